@@ -1,0 +1,62 @@
+# Shared build helpers.
+
+# Adds every folder below each area that has a CMakeLists.txt (one level, or two for plugins/<kind>/<name>).
+# Targets may link targets defined in a later folder: CMake resolves them at generate time.
+function(ombrix_add_areas)
+  foreach(area IN LISTS ARGN)
+    file(GLOB lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${area}/*/CMakeLists.txt ${area}/*/*/CMakeLists.txt)
+    list(SORT lists)
+    foreach(l IN LISTS lists)
+      get_filename_component(dir ${l} DIRECTORY)
+      # a tests/ folder belongs to its target's own CMakeLists
+      get_filename_component(leaf ${dir} NAME)
+      if(leaf STREQUAL "tests")
+        continue()
+      endif()
+      get_filename_component(parent ${dir} DIRECTORY)
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${parent}/CMakeLists.txt AND NOT parent STREQUAL area)
+        continue()
+      endif()
+      add_subdirectory(${dir})
+    endforeach()
+  endforeach()
+endfunction()
+
+# Common settings for every target of ours: warnings, include root, shared precompiled Qt headers.
+function(ombrix_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+  get_target_property(type ${target} TYPE)
+  if(NOT OMBRIX_NO_PCH)
+    target_precompile_headers(${target} REUSE_FROM ombrix_pch)
+  endif()
+endfunction()
+
+# ombrix_library(<name> SHARED|STATIC SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# The folder of the CMakeLists is the public include folder; tests/ is added when tests are on.
+function(ombrix_library name kind)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} ${kind} ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  ombrix_target_defaults(${name})
+  if(OMBRIX_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
+    add_subdirectory(tests)
+  endif()
+endfunction()
+
+# ombrix_tests(<name> SOURCES ... LIBS ...)
+# One test executable per target. Each test case runs in its own process with HOME and the
+# XDG folders pointed at a fresh temporary folder (see tests/support/TestMain.cpp).
+function(ombrix_tests name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} ombrix_testsupport)
+  ombrix_target_defaults(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;QT_LOGGING_RULES=*.debug=false"
+               TIMEOUT 120)
+endfunction()

@@ -1,0 +1,63 @@
+// The main of every test executable.
+//
+// Before anything else it points HOME and every XDG folder at a fresh temporary folder, so no
+// test can read or write the real user's files; it fixes the platform (offscreen), the locale
+// and the DPI so results don't depend on the machine. A QApplication exists for the whole run.
+
+#include "TestDir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <clocale>
+#include <cstdlib>
+
+namespace {
+QString s_root;
+}
+
+QString testRoot()
+{
+    return s_root;
+}
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/ombrix-test-XXXXXX"));
+    if (!tmp.isValid())
+        return 2;
+    s_root = tmp.path();
+    const QByteArray root = QFile::encodeName(s_root);
+    struct Folder { const char *var; const char *sub; };
+    for (const Folder &f : {Folder{"HOME", "home"}, Folder{"XDG_CONFIG_HOME", "home/.config"},
+                            Folder{"XDG_DATA_HOME", "home/.local/share"}, Folder{"XDG_CACHE_HOME", "home/.cache"},
+                            Folder{"XDG_STATE_HOME", "home/.local/state"}, Folder{"XDG_RUNTIME_DIR", "run"}}) {
+        const QByteArray p = root + '/' + f.sub;
+        QDir().mkpath(QString::fromLocal8Bit(p));
+        ::setenv(f.var, p.constData(), 1);
+    }
+    QFile::setPermissions(s_root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ::setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
+    ::setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    ::setenv("QT_SCALE_FACTOR", "1", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::setenv("TZ", "UTC", 1);
+    std::setlocale(LC_ALL, "C.UTF-8");
+    QStandardPaths::setTestModeEnabled(false);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ombrix"));
+    QApplication::setOrganizationName(QStringLiteral("Ombrix"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
