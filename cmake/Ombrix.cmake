@@ -4,7 +4,7 @@
 # Targets may link targets defined in a later folder: CMake resolves them at generate time.
 function(ombrix_add_areas)
   foreach(area IN LISTS ARGN)
-    file(GLOB lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+    file(GLOB lists CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
          ${area}/*/CMakeLists.txt ${area}/*/*/CMakeLists.txt)
     list(SORT lists)
     foreach(l IN LISTS lists)
