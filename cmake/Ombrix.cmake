@@ -4,7 +4,7 @@
 # Targets may link targets defined in a later folder: CMake resolves them at generate time.
 function(ombrix_add_areas)
   foreach(area IN LISTS ARGN)
-    file(GLOB lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+    file(GLOB lists CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
          ${area}/*/CMakeLists.txt ${area}/*/*/CMakeLists.txt)
     list(SORT lists)
     foreach(l IN LISTS lists)
@@ -27,8 +27,7 @@ endfunction()
 function(ombrix_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
-  get_target_property(type ${target} TYPE)
-  if(NOT OMBRIX_NO_PCH)
+  if(OMBRIX_PCH)
     target_precompile_headers(${target} REUSE_FROM ombrix_pch)
   endif()
 endfunction()

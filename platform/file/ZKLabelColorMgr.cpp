@@ -1,6 +1,7 @@
 #include "ZKLabelColorMgr.h"
 
 #include "ZKFileMetadata.h"
+#include "ZKNotificationCenter.h"
 
 #include <QCoreApplication>
 
@@ -58,4 +59,5 @@ void ZKLabelColorMgr::setLabelColors(const QList<QColor> &colors)
         return;
     m_colors = next;
     Q_EMIT labelColorsChanged();
+    ZKNotificationCenter::defaultCenter().post(QString::fromLatin1(kNotificationName), this);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The seven colour labels: their names, colours and the order they are shown in. Lives on the
-// main thread; a change of colours is announced by labelColorsChanged (the notification named
-// kNotificationName once the notification centre carries it).
+// main thread; a change of colours is announced by labelColorsChanged and by the notification
+// kNotificationName (object: the manager).
 
 #include <QColor>
 #include <QList>

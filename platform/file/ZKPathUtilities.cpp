@@ -1,5 +1,7 @@
 #include "ZKPathUtilities.h"
 
+#include <QList>
+
 #include <sys/stat.h>
 #include <unistd.h>
 

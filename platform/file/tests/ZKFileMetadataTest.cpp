@@ -4,6 +4,7 @@
 #include "ZKFileDesc.h"
 #include "ZKFileMetadata.h"
 #include "ZKLabelColorMgr.h"
+#include "ZKNotificationCenter.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -119,8 +120,12 @@ TEST(ZKLabelColorMgr, ColoursNamesAndOrder)
         EXPECT_NE(m->fillColor(n), m->borderColor(n));
     }
     QSignalSpy spy(m, &ZKLabelColorMgr::labelColorsChanged);
+    int posted = 0;
+    auto obs = ZKNotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("ZKLabelColorMgrNotification"), m, [&](const ZKNotification &) { ++posted; });
     m->setLabelColors({QColor(Qt::black)});
     EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(posted, 1);
     EXPECT_EQ(m->fillColor(1), QColor(Qt::black));
     EXPECT_EQ(m->fillColor(2), m->defaultColors()[1]);
     m->setLabelColors({});

@@ -1,0 +1,246 @@
+#include "ZKPropertyList.h"
+#include "ZKAtomicFile.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <plist/plist.h>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+// Property-list dates count seconds from 2001-01-01 00:00:00 UTC.
+constexpr qint64 kPlistEpochOffsetSecs = 978307200;
+constexpr int kMaxDepth = 256;
+
+struct PlistDeleter {
+    void operator()(void *p) const { plist_free(static_cast<plist_t>(p)); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+QVariant toVariant(plist_t node, int depth, QString *error)
+{
+    if (depth > kMaxDepth) {
+        if (error)
+            *error = QStringLiteral("property list nested too deeply");
+        return {};
+    }
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return bool(b);
+    }
+    case PLIST_UINT: {
+        uint64_t v = 0;
+        plist_get_uint_val(node, &v);
+        return qint64(v);
+    }
+    case PLIST_REAL: {
+        double v = 0;
+        plist_get_real_val(node, &v);
+        return v;
+    }
+    case PLIST_STRING: {
+        uint64_t len = 0;
+        const char *s = plist_get_string_ptr(node, &len);
+        return QString::fromUtf8(s, qsizetype(len));
+    }
+    case PLIST_DATA: {
+        uint64_t len = 0;
+        const char *s = plist_get_data_ptr(node, &len);
+        return QByteArray(s, qsizetype(len));
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        const qint64 ms = (qint64(sec) + kPlistEpochOffsetSecs) * 1000 + usec / 1000;
+        return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+    }
+    case PLIST_ARRAY: {
+        QVariantList list;
+        const uint32_t n = plist_array_get_size(node);
+        list.reserve(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            QVariant v = toVariant(plist_array_get_item(node, i), depth + 1, error);
+            if (!v.isValid())
+                return {};
+            list.append(std::move(v));
+        }
+        return list;
+    }
+    case PLIST_DICT: {
+        QVariantMap map;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            char *key = nullptr;
+            plist_t val = nullptr;
+            plist_dict_next_item(node, it, &key, &val);
+            if (!val) {
+                free(key);
+                break;
+            }
+            QVariant v = toVariant(val, depth + 1, error);
+            const QString k = QString::fromUtf8(key);
+            free(key);
+            if (!v.isValid()) {
+                free(it);
+                return {};
+            }
+            map.insert(k, std::move(v));
+        }
+        free(it);
+        return map;
+    }
+    case PLIST_UID: {
+        uint64_t v = 0;
+        plist_get_uid_val(node, &v);
+        return qint64(v);
+    }
+    default:
+        if (error)
+            *error = QStringLiteral("property list holds a value of an unknown type");
+        return {};
+    }
+}
+
+plist_t fromVariant(const QVariant &v, int depth, QString *error)
+{
+    if (depth > kMaxDepth) {
+        if (error)
+            *error = QStringLiteral("value nested too deeply for a property list");
+        return nullptr;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        return plist_new_bool(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        return plist_new_uint(uint64_t(v.toLongLong()));
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return plist_new_uint(v.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return plist_new_real(v.toDouble());
+    case QMetaType::QString:
+        return plist_new_string(v.toString().toUtf8().constData());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return plist_new_data(b.constData(), uint64_t(b.size()));
+    }
+    case QMetaType::QDateTime: {
+        const qint64 ms = v.toDateTime().toMSecsSinceEpoch() - kPlistEpochOffsetSecs * 1000;
+        qint64 sec = ms / 1000, rem = ms % 1000;
+        if (rem < 0) {
+            rem += 1000;
+            --sec;
+        }
+        return plist_new_date(int32_t(sec), int32_t(rem * 1000));
+    }
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        plist_t arr = plist_new_array();
+        for (const QVariant &item : v.toList()) {
+            plist_t child = fromVariant(item, depth + 1, error);
+            if (!child) {
+                plist_free(arr);
+                return nullptr;
+            }
+            plist_array_append_item(arr, child);
+        }
+        return arr;
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        plist_t dict = plist_new_dict();
+        const QVariantMap m = v.toMap();
+        for (auto it = m.cbegin(); it != m.cend(); ++it) {
+            plist_t child = fromVariant(it.value(), depth + 1, error);
+            if (!child) {
+                plist_free(dict);
+                return nullptr;
+            }
+            plist_dict_set_item(dict, it.key().toUtf8().constData(), child);
+        }
+        return dict;
+    }
+    default:
+        if (error)
+            *error = QStringLiteral("a value of type %1 has no property-list form")
+                         .arg(QLatin1String(v.isValid() ? v.typeName() : "invalid"));
+        return nullptr;
+    }
+}
+} // namespace
+
+QVariant ZKPropertyList::fromData(const QByteArray &data, QString *error)
+{
+    if (data.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("empty property list");
+        return {};
+    }
+    plist_t root = nullptr;
+    if (plist_is_binary(data.constData(), uint32_t(data.size())))
+        plist_from_bin(data.constData(), uint32_t(data.size()), &root);
+    else
+        plist_from_xml(data.constData(), uint32_t(data.size()), &root);
+    if (!root) {
+        if (error)
+            *error = QStringLiteral("not a property list");
+        return {};
+    }
+    PlistPtr guard(root);
+    return toVariant(root, 0, error);
+}
+
+QByteArray ZKPropertyList::toData(const QVariant &value, Format format, QString *error)
+{
+    plist_t root = fromVariant(value, 0, error);
+    if (!root)
+        return {};
+    PlistPtr guard(root);
+    char *out = nullptr;
+    uint32_t len = 0;
+    QByteArray result;
+    if (format == Format::Binary) {
+        plist_to_bin(root, &out, &len);
+        result = QByteArray(out, qsizetype(len));
+        plist_to_bin_free(out);
+    } else {
+        plist_to_xml(root, &out, &len);
+        result = QByteArray(out, qsizetype(len));
+        plist_to_xml_free(out);
+    }
+    if (result.isEmpty() && error)
+        *error = QStringLiteral("cannot encode property list");
+    return result;
+}
+
+QVariant ZKPropertyList::readFile(const QString &path, QString *error)
+{
+    QByteArray data;
+    if (!ZKAtomicFile::read(path, &data, error))
+        return {};
+    QString why;
+    QVariant v = fromData(data, &why);
+    if (!v.isValid() && error)
+        *error = QStringLiteral("%1: %2").arg(path, why);
+    return v;
+}
+
+bool ZKPropertyList::writeFile(const QString &path, const QVariant &value, Format format, QString *error)
+{
+    const QByteArray data = toData(value, format, error);
+    if (data.isEmpty())
+        return false;
+    return ZKAtomicFile::write(path, data, error);
+}

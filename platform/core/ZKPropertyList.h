@@ -1,0 +1,25 @@
+#pragma once
+// Property lists (XML and binary) over libplist, as QVariant values:
+//   dictionary ↔ QVariantMap, array ↔ QVariantList (a QStringList writes as an array),
+//   string ↔ QString, boolean ↔ bool, integer ↔ qint64, real ↔ double, date ↔ QDateTime (UTC; XML
+//   keeps whole seconds only, binary keeps milliseconds),
+//   data ↔ QByteArray.
+// Values with no property-list form (an invalid QVariant, a null inside a container) are refused
+// when writing, with a reason; nothing is written silently wrong.
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+struct ZKPropertyList {
+    enum class Format { Binary, Xml };
+
+    static QVariant fromData(const QByteArray &data, QString *error = nullptr);
+    static QByteArray toData(const QVariant &value, Format format = Format::Binary, QString *error = nullptr);
+
+    // Reads a property-list file; an invalid QVariant with a reason when missing, unreadable or corrupt.
+    static QVariant readFile(const QString &path, QString *error = nullptr);
+    // Writes atomically (temporary file, flush, rename).
+    static bool writeFile(const QString &path, const QVariant &value, Format format = Format::Binary,
+                          QString *error = nullptr);
+};

@@ -1,0 +1,261 @@
+#include "ZKUserDefaults.h"
+#include "ZKAtomicFile.h"
+#include "ZKLog.h"
+#include "ZKPropertyList.h"
+#include "ZKSerialQueue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+#include <atomic>
+#include <mutex>
+
+struct ZKUserDefaults::Private {
+    QString path;
+    QString movedAside;
+    mutable std::mutex mutex;
+    QVariantMap stored;
+    QVariantMap registered;
+    quint64 changeCount = 0;     // guarded by mutex
+    quint64 savedCount = 0;      // guarded by mutex
+    bool lastWriteOk = true;
+    std::atomic<bool> saveScheduled{false};
+    QObject context;   // timers and queued calls die with the defaults
+    ZKSerialQueue writer{QStringLiteral("ombrix-defaults")};
+
+    // Queues a write of the current values; all writes go through the one queue, in order.
+    void queueWrite()
+    {
+        QVariantMap snapshot;
+        quint64 count;
+        {
+            std::lock_guard lock(mutex);
+            snapshot = stored;
+            count = changeCount;
+        }
+        writer.async([this, snapshot, count] {
+            if (path.isEmpty())
+                return;
+            QString why;
+            const bool ok = ZKPropertyList::writeFile(path, snapshot, ZKPropertyList::Format::Xml, &why);
+            std::lock_guard lock(mutex);
+            lastWriteOk = ok;
+            if (ok)
+                savedCount = std::max(savedCount, count);
+            else
+                ZKLog("ZKUserDefaults", "synchronize", why);
+        });
+    }
+};
+
+namespace {
+const QString kObserverPrefix = QStringLiteral("ZKUserDefaultsKey:");
+}
+
+QString ZKUserDefaults::standardFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Ombrix/com.velnor.Ombrix.plist");
+}
+
+ZKUserDefaults &ZKUserDefaults::standardUserDefaults()
+{
+    // Lives until the process ends; the final write happens at quit.
+    static ZKUserDefaults *defaults = [] {
+        auto *d = new ZKUserDefaults(standardFilePath());
+        if (auto *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [d] { d->synchronize(); });
+        return d;
+    }();
+    return *defaults;
+}
+
+ZKUserDefaults::ZKUserDefaults(const QString &filePath) : d(std::make_unique<Private>())
+{
+    d->path = filePath;
+    if (!QFileInfo::exists(filePath))
+        return;
+    QString why;
+    const QVariant v = ZKPropertyList::readFile(filePath, &why);
+    if (v.metaType().id() == QMetaType::QVariantMap) {
+        d->stored = v.toMap();
+        return;
+    }
+    if (why.isEmpty())
+        why = QStringLiteral("the file does not hold a dictionary");
+    d->movedAside = ZKAtomicFile::moveAside(filePath);
+    ZKLog("ZKUserDefaults", "load",
+          QStringLiteral("unusable defaults file %1 (%2); moved aside to %3, starting from factory defaults")
+              .arg(filePath, why, d->movedAside.isEmpty() ? QStringLiteral("(could not move it; it will not be overwritten)") : d->movedAside));
+    if (d->movedAside.isEmpty())
+        d->lastWriteOk = false, d->path.clear();   // keep the bad file: never write over it
+}
+
+ZKUserDefaults::~ZKUserDefaults()
+{
+    synchronize();
+}
+
+const QString &ZKUserDefaults::filePath() const
+{
+    return d->path;
+}
+
+QString ZKUserDefaults::movedAsidePath() const
+{
+    return d->movedAside;
+}
+
+void ZKUserDefaults::registerDefaults(const QVariantMap &factoryDefaults)
+{
+    std::lock_guard lock(d->mutex);
+    for (auto it = factoryDefaults.cbegin(); it != factoryDefaults.cend(); ++it)
+        d->registered.insert(it.key(), it.value());
+}
+
+QVariantMap ZKUserDefaults::registeredDefaults() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->registered;
+}
+
+QVariant ZKUserDefaults::objectForKey(const QString &key) const
+{
+    std::lock_guard lock(d->mutex);
+    auto it = d->stored.constFind(key);
+    if (it != d->stored.cend())
+        return *it;
+    return d->registered.value(key);
+}
+
+bool ZKUserDefaults::hasStoredValue(const QString &key) const
+{
+    std::lock_guard lock(d->mutex);
+    return d->stored.contains(key);
+}
+
+QString ZKUserDefaults::stringForKey(const QString &key) const
+{
+    const QVariant v = objectForKey(key);
+    return v.metaType().id() == QMetaType::QString ? v.toString() : QString();
+}
+
+bool ZKUserDefaults::boolForKey(const QString &key) const
+{
+    const QVariant v = objectForKey(key);
+    if (v.metaType().id() == QMetaType::QString)
+        return v.toString().compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0
+            || v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v.toString().toInt() != 0;
+    return v.toBool();
+}
+
+qint64 ZKUserDefaults::integerForKey(const QString &key) const
+{
+    return objectForKey(key).toLongLong();
+}
+
+double ZKUserDefaults::doubleForKey(const QString &key) const
+{
+    return objectForKey(key).toDouble();
+}
+
+QByteArray ZKUserDefaults::dataForKey(const QString &key) const
+{
+    const QVariant v = objectForKey(key);
+    return v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+}
+
+QVariantList ZKUserDefaults::arrayForKey(const QString &key) const
+{
+    const QVariant v = objectForKey(key);
+    const int t = v.metaType().id();
+    return t == QMetaType::QVariantList || t == QMetaType::QStringList ? v.toList() : QVariantList();
+}
+
+QStringList ZKUserDefaults::stringArrayForKey(const QString &key) const
+{
+    QStringList out;
+    for (const QVariant &v : arrayForKey(key)) {
+        if (v.metaType().id() != QMetaType::QString)
+            return {};
+        out.append(v.toString());
+    }
+    return out;
+}
+
+QVariantMap ZKUserDefaults::dictionaryForKey(const QString &key) const
+{
+    const QVariant v = objectForKey(key);
+    return v.metaType().id() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
+}
+
+void ZKUserDefaults::setObject(const QString &key, const QVariant &value)
+{
+    if (value.isValid()) {
+        QString why;
+        if (ZKPropertyList::toData(QVariantMap{{key, value}}, ZKPropertyList::Format::Binary, &why).isEmpty()) {
+            ZKLog("ZKUserDefaults", "setObject:forKey:", QStringLiteral("refused value for \"%1\": %2").arg(key, why));
+            return;
+        }
+    }
+    QVariant effective;
+    {
+        std::lock_guard lock(d->mutex);
+        if (value.isValid()) {
+            auto it = d->stored.constFind(key);
+            if (it != d->stored.cend() && *it == value)
+                return;
+            d->stored.insert(key, value);
+            effective = value;
+        } else {
+            if (!d->stored.remove(key))
+                return;
+            effective = d->registered.value(key);
+        }
+        ++d->changeCount;
+    }
+    if (!d->saveScheduled.exchange(true)) {
+        if (QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(&d->context, [this] {
+                QTimer::singleShot(int(kSaveDelay * 1000), &d->context, [this] {
+                    d->saveScheduled = false;
+                    d->queueWrite();
+                });
+            }, Qt::QueuedConnection);
+        } else {
+            d->saveScheduled = false;   // no event loop: synchronize() writes
+        }
+    }
+    auto &center = ZKNotificationCenter::defaultCenter();
+    center.post(kObserverPrefix + key, this, QVariantMap{{QStringLiteral("value"), effective}});
+    center.post(kZKUserDefaultsDidChangeNotification, this, QVariantMap{{kZKChangedKeys, QStringList{key}}});
+}
+
+ZKObservation ZKUserDefaults::observeKey(const QString &key, std::function<void(const QVariant &)> handler)
+{
+    return ZKNotificationCenter::defaultCenter().addObserver(kObserverPrefix + key, this,
+        [handler = std::move(handler)](const ZKNotification &n) { handler(n.userInfo.value(QStringLiteral("value"))); });
+}
+
+void ZKUserDefaults::observeKey(QObject *owner, const QString &key, std::function<void(const QVariant &)> handler)
+{
+    ZKNotificationCenter::defaultCenter().addObserver(owner, kObserverPrefix + key, this,
+        [handler = std::move(handler)](const ZKNotification &n) { handler(n.userInfo.value(QStringLiteral("value"))); });
+}
+
+bool ZKUserDefaults::synchronize()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->path.isEmpty())
+            return false;
+        if (d->savedCount == d->changeCount)
+            return d->lastWriteOk;
+    }
+    d->queueWrite();
+    d->writer.drain();
+    std::lock_guard lock(d->mutex);
+    return d->lastWriteOk && d->savedCount == d->changeCount;
+}

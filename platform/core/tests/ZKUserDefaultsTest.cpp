@@ -1,0 +1,95 @@
+#include "ZKPropertyList.h"
+#include "ZKUserDefaults.h"
+#include "TestDir.h"
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(ZKUserDefaults, StoredValueThenFactoryDefaultThenEmpty)
+{
+    TestDir d;
+    ZKUserDefaults defaults(d.abs(QStringLiteral("prefs.plist")));
+    defaults.registerDefaults({{QStringLiteral("kSpringLoadedFolders"), true}, {QStringLiteral("kSpringLoadedTimerInterval"), 1.3}});
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("kSpringLoadedFolders")));
+    EXPECT_DOUBLE_EQ(defaults.doubleForKey(QStringLiteral("kSpringLoadedTimerInterval")), 1.3);
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("kArrowKeysLoopAround")));   // no factory default: NO
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("missing")), QString());
+
+    defaults.setBool(QStringLiteral("kSpringLoadedFolders"), false);
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("kSpringLoadedFolders")));
+    defaults.removeObjectForKey(QStringLiteral("kSpringLoadedFolders"));
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("kSpringLoadedFolders")));
+
+    // typed reads never hand back a value of another type
+    defaults.setObject(QStringLiteral("list"), QStringLiteral("not a list"));
+    EXPECT_TRUE(defaults.arrayForKey(QStringLiteral("list")).isEmpty());
+    EXPECT_TRUE(defaults.dictionaryForKey(QStringLiteral("list")).isEmpty());
+}
+
+TEST(ZKUserDefaults, WritesCoalescedAtomicallyAndReadsBack)
+{
+    TestDir d;
+    const QString path = d.abs(QStringLiteral("cfg/prefs.plist"));
+    {
+        ZKUserDefaults defaults(path);
+        for (int i = 0; i < 50; ++i)
+            defaults.setInteger(QStringLiteral("counter"), i);
+        defaults.setObject(QStringLiteral("tabs"), QVariantList{QStringLiteral("a"), QStringLiteral("b")});
+        // the coalesced write lands by itself
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path) && ZKPropertyList::readFile(path).toMap().value(QStringLiteral("counter")) == 49, 5000);
+        defaults.setInteger(QStringLiteral("counter"), 50);
+    }   // the final write at the end
+    ZKUserDefaults again(path);
+    EXPECT_EQ(again.integerForKey(QStringLiteral("counter")), 50);
+    EXPECT_EQ(again.stringArrayForKey(QStringLiteral("tabs")), (QStringList{"a", "b"}));
+    EXPECT_TRUE(again.movedAsidePath().isEmpty());
+}
+
+TEST(ZKUserDefaults, CorruptFileIsKeptAsideAndFactoryDefaultsApply)
+{
+    TestDir d;
+    const QString path = d.file(QStringLiteral("prefs.plist"), "this is not a property list");
+    ZKUserDefaults defaults(path);
+    defaults.registerDefaults({{QStringLiteral("QOLabelsDisplayMode"), 0}});
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("QOLabelsDisplayMode")), 0);
+    ASSERT_FALSE(defaults.movedAsidePath().isEmpty());
+    QFile aside(defaults.movedAsidePath());
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray("this is not a property list"));
+
+    defaults.setInteger(QStringLiteral("QOLabelsDisplayMode"), 2);
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(ZKPropertyList::readFile(path).toMap().value(QStringLiteral("QOLabelsDisplayMode")).toInt(), 2);
+
+    // A property list that is not a dictionary is unusable too.
+    const QString arrayPath = d.abs(QStringLiteral("array.plist"));
+    ASSERT_TRUE(ZKPropertyList::writeFile(arrayPath, QVariantList{1, 2}));
+    ZKUserDefaults fromArray(arrayPath);
+    EXPECT_FALSE(fromArray.movedAsidePath().isEmpty());
+}
+
+TEST(ZKUserDefaults, ObserversHearTheNewEffectiveValue)
+{
+    TestDir d;
+    ZKUserDefaults defaults(d.abs(QStringLiteral("prefs.plist")));
+    defaults.registerDefaults({{QStringLiteral("QOUseSystemColors"), true}});
+    QVariantList heard;
+    auto obs = defaults.observeKey(QStringLiteral("QOUseSystemColors"), [&](const QVariant &v) { heard << v; });
+    QStringList changed;
+    auto all = ZKNotificationCenter::defaultCenter().addObserver(kZKUserDefaultsDidChangeNotification, &defaults,
+        [&](const ZKNotification &n) { changed += n.changedKeys(); });
+
+    defaults.setBool(QStringLiteral("QOUseSystemColors"), false);
+    defaults.setBool(QStringLiteral("QOUseSystemColors"), false);   // no change: no report
+    defaults.removeObjectForKey(QStringLiteral("QOUseSystemColors"));
+    defaults.setInteger(QStringLiteral("other"), 1);
+    EXPECT_EQ(heard, (QVariantList{false, true}));
+    EXPECT_EQ(changed, (QStringList{"QOUseSystemColors", "QOUseSystemColors", "other"}));
+}
+
+TEST(ZKUserDefaults, StandardFileLivesInTheConfigFolder)
+{
+    EXPECT_EQ(ZKUserDefaults::standardFilePath(),
+              qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Ombrix/com.velnor.Ombrix.plist"));
+}
