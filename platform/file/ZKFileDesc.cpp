@@ -101,7 +101,8 @@ ZKFileDesc::~ZKFileDesc() = default;
 
 ZKFileDescPtr ZKFileDesc::descNoResolve(const QByteArray &nativePath)
 {
-    if (nativePath.isEmpty())
+    // A NUL would cut the path short in every system call, naming another item.
+    if (nativePath.isEmpty() || nativePath.contains('\0'))
         return nullptr;
     return std::make_shared<const ZKFileDesc>(Private{}, ZKPathUtilities::normalize(nativePath));
 }

@@ -45,8 +45,8 @@ class ZKFileDesc : public std::enable_shared_from_this<ZKFileDesc> {
 public:
     // ---- Making descriptors -------------------------------------------------------------------
     // The path as given (a symbolic link stays a link). A relative path is taken from the current
-    // folder; "//", "/./", "/../" and a trailing "/" are folded away by name. Never null for a
-    // non-empty path; an empty path gives null.
+    // folder; "//", "/./", "/../" and a trailing "/" are folded away by name. Null for an empty
+    // path and for one holding a NUL byte (no item can have it; a system call would stop there).
     static ZKFileDescPtr descNoResolve(const QByteArray &nativePath);
     static ZKFileDescPtr descNoResolve(const QString &path);
     // The path with symbolic links of its last component followed to their end (reads the disk).

@@ -38,6 +38,7 @@ TEST(ZKFileDesc, PathsAreNormalisedByNameAndKeptOtherwise)
         EXPECT_EQ(d->nativePath(), QByteArray(c.out)) << c.in;
     }
     EXPECT_FALSE(ZKFileDesc::descNoResolve(QByteArray()));
+    EXPECT_FALSE(ZKFileDesc::descNoResolve(QByteArray("/tmp/a\0/etc/passwd", 19))) << "a NUL would name another item";
     const QByteArray normal("/already/normal");
     EXPECT_EQ(ZKFileDesc::descNoResolve(normal)->nativePath().constData(), normal.constData()) << "shared, not copied";
 }
