@@ -89,6 +89,9 @@ bool QOSniffTextEncodings(const QList<QOScriptEncoding> &encodings, const char *
                           QList<QOSniffResult> *results)
 {
     results->clear();
+    // Text of 7-bit bytes can only show features in an escape-sequence encoding; in the others
+    // it is plain ASCII, so they need not decode it.
+    const bool sevenBit = std::all_of(bytes, bytes + length, [](char c) { return uchar(c) < 0x80; });
     QList<QOSniffResult> found;
     for (QOScriptEncoding e : encodings) {
         const char *name = QOStringEncodingName(QOStringEncodingFromScriptEncoding(e));
@@ -100,7 +103,9 @@ bool QOSniffTextEncodings(const QList<QOScriptEncoding> &encodings, const char *
             return false;
         QOSniffResult r;
         r.encoding = e;
-        if (!sniffOne(conv.get(), bytes, length, maxErrors, &r))
+        if (sevenBit && ucnv_getType(conv.get()) != UCNV_ISO_2022)
+            r.errors = 1;
+        else if (!sniffOne(conv.get(), bytes, length, maxErrors, &r))
             return false;
         found.append(r);
     }

@@ -10,7 +10,7 @@
 //   byte decodes as one in Shift-JIS, so it speaks for nothing).
 //
 // An encoding in which nothing but ASCII came out of the sample shows no sign of being used, and
-// gets one error. Counting stops at maxErrors errors; features are counted over the whole sample,
+// gets one error (7-bit text is not decoded at all in encodings without escape sequences). Counting stops at maxErrors errors; features are counted over the whole sample,
 // so a better fit is never tied with a worse one.
 //
 // The results are ordered by likelihood: fewer errors first, then more features, then the order

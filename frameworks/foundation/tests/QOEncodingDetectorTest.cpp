@@ -7,6 +7,7 @@
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unicode/ucnv.h>
 #include <unistd.h>
@@ -292,4 +293,25 @@ TEST(QOEncodingDetector, LargeFilesAreSampled)
     // What lies past the first MiB is not looked at.
     d.file("ascii-then-sjis.txt", QByteArray(kQOEncodingSampleLimit + 10, 'a') + sjis);
     EXPECT_EQ(at("ascii-then-sjis.txt"), QOASCIIStringEncoding);
+}
+
+// Detections share nothing, so they may run on several threads at once.
+TEST(QOEncodingDetector, ConcurrentDetections)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    const QByteArray samples[] = {encode(lines(kJapanese, 50, crlf), "Shift_JIS"), encode(lines(kJapanese, 50, crlf), "EUC-JP"),
+                                  encode(lines(kJapanese, 50, crlf), "UTF-8"), encode(lines(kJapanese, 50, crlf), "ISO-2022-JP")};
+    const QOStringEncoding expected[] = {QOShiftJISStringEncoding, QOJapaneseEUCStringEncoding, QOUTF8StringEncoding,
+                                         QOISO2022JPStringEncoding};
+    std::atomic<int> wrong {0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i)
+                if (detect(samples[(t + i) % 4]) != expected[(t + i) % 4])
+                    ++wrong;
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
