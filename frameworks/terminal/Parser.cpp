@@ -4,6 +4,7 @@
 #include "Dispatcher.h"
 
 #include <bit>
+#include <cstring>
 #include <string>
 
 namespace term {
@@ -26,6 +27,27 @@ bool isPrintableAscii(uint8_t byte)
 {
     return byte >= 0x20 && byte < 0x7F;
 }
+
+// The end of the run of printable ASCII characters that starts at the given byte, looking at
+// eight bytes at a time.
+size_t printableRunEnd(const unsigned char *bytes, size_t i, size_t length)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    while (i + 8 <= length) {
+        uint64_t w;
+        std::memcpy(&w, bytes + i, 8);
+        // A byte below 0x20, or one of 0x7F and above, ends the run.
+        const uint64_t low = (w - 0x20 * kOnes) & ~w & kHigh;
+        const uint64_t high = (w | (w + kOnes)) & kHigh;
+        if (low | high)
+            break;
+        i += 8;
+    }
+    while (i < length && isPrintableAscii(bytes[i]))
+        ++i;
+    return i;
+}
 } // namespace
 
 Parser::Parser(Dispatcher &dispatcher)
@@ -39,15 +61,51 @@ void Parser::parse(const unsigned char *bytes, size_t length)
     while (i < length) {
         if (m_state == Text && isPrintableAscii(bytes[i])) {
             // Plain text goes to the screen in runs rather than byte by byte.
-            size_t end = i + 1;
-            while (end < length && isPrintableAscii(bytes[end]))
-                ++end;
+            const size_t end = printableRunEnd(bytes, i + 1, length);
             m_dispatcher.text(bytes + i, end - i);
             i = end;
             continue;
         }
+        if (m_state == Text && bytes[i] == kEscape && i + 1 < length && bytes[i + 1] == '['
+            && parseWholeControlSequence(bytes, length, i))
+            continue;
         parse(bytes[i++]);
     }
+}
+
+bool Parser::parseWholeControlSequence(const unsigned char *bytes, size_t length, size_t &i)
+{
+    // The same rules as the byte-by-byte state below, in one loop over the buffer.
+    uint32_t parameters[kMaxParameters];
+    size_t count = 0;
+    bool isPrivate = false;
+    bool overflowed = false;
+    for (size_t j = i + 2; j < length; ++j) {
+        const uint8_t c = bytes[j];
+        if (c >= '0' && c <= '9') {
+            if (count == 0)
+                parameters[count++] = 0;
+            if (!overflowed)
+                parameters[count - 1] = parameters[count - 1] * 10 + uint32_t(c - '0');
+        } else if (c == ';') {
+            if (count == 0)
+                parameters[count++] = 0;
+            if (count < kMaxParameters)
+                parameters[count++] = 0;
+            else
+                overflowed = true;
+        } else if (c == '?') {
+            isPrivate = true;
+        } else if (c == '!' || c == '>') {
+        } else if (c < 0x20) {
+            return false;
+        } else {
+            m_dispatcher.controlSequence(c, isPrivate, std::span<const uint32_t>(parameters, count));
+            i = j + 1;
+            return true;
+        }
+    }
+    return false;
 }
 
 void Parser::parse(uint8_t byte)

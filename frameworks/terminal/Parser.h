@@ -48,6 +48,9 @@ private:
     void parseLineAttributeSequenceChar(uint8_t byte);
     void parseControlSequenceChar(uint8_t byte);
     void parseOperatingSystemCommandChar(uint8_t byte);
+    // Parses a whole control sequence starting at bytes[i] (ESC "[") when it ends within the
+    // buffer and holds no control characters; answers false, consuming nothing, otherwise.
+    bool parseWholeControlSequence(const unsigned char *bytes, size_t length, size_t &i);
     // CAN and SUB cancel the sequence in progress; nothing of it is acted on.
     void cancelSequence();
 

@@ -2,6 +2,8 @@
 // The values the emulator core passes around: screen positions and character cells.
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 namespace term {
 
@@ -34,5 +36,26 @@ struct StyledChar {
     friend bool operator==(const StyledChar &, const StyledChar &) = default;
 };
 static_assert(sizeof(StyledChar) == 8, "a cell must stay eight bytes");
+
+// The allocator of a line's cells. Growing a line without a value (resize(n)) leaves the new cells
+// for the caller to write, so that text appended to a line is written once, not twice; every
+// other way of adding cells constructs them as usual.
+template <typename T>
+struct CellAllocator : std::allocator<T> {
+    using std::allocator<T>::allocator;
+    template <typename U>
+    struct rebind {
+        using other = CellAllocator<U>;
+    };
+    template <typename U>
+    void construct(U *) noexcept
+    {
+    }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        std::construct_at(p, std::forward<Args>(args)...);
+    }
+};
 
 } // namespace term

@@ -3,6 +3,12 @@
 #include "Diagnostics.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <string>
 
 namespace term {
@@ -52,7 +58,7 @@ int64_t TextArea::firstRowOfLine(size_t index) const
     return m_lineTops[j];
 }
 
-LongTuple TextArea::rowEntry(int64_t row) const
+LongTuple TextArea::rowEntrySlow(int64_t row) const
 {
     const int64_t used = rowsUsed();
     if (row >= used)
@@ -236,20 +242,60 @@ StyledChar TextArea::read(LongTuple grid) const
 
 void TextArea::write(LongTuple grid, const StyledChar &cell)
 {
-    if (refuseInvalid(grid, "write"))
+    // One mapping serves both the check and the write.
+    const LongTuple loc = grid.x >= 0 && grid.x < int64_t(m_width) && grid.y < int64_t(m_height)
+        ? lineLocForGridLoc(grid)
+        : LongTuple{0, -1};
+    if (loc.y < 0) {
+        refuseInvalid(grid, "write");
         return;
-    const LongTuple loc = lineLocForGridLoc(grid);
+    }
     Line &line = m_lines[size_t(ensureLine(loc.y))];
     const size_t pos = size_t(loc.x);
-    const int64_t before = heightOf(line.size());
     if (pos < line.size()) {
         line[pos] = cell;
         return;
     }
+    const int64_t before = heightOf(line.size());
     setLineLength(line, pos, StyledChar::blank());
     line.push_back(cell);
     lineHeightChanged(before, heightOf(line.size()));
 }
+
+namespace {
+// Writes cells of one style with the given characters, building each cell as a 64-bit pattern
+// (the character is the cell's low 32 bits) so that the loop stays in registers.
+void storeCells(StyledChar *out, const StyledChar &style, const unsigned char *characters, size_t count)
+{
+    static_assert(std::endian::native == std::endian::little, "the cell pattern assumes little-endian");
+    StyledChar blankCharacter = style;
+    blankCharacter.character = 0;
+    const uint64_t pattern = std::bit_cast<uint64_t>(blankCharacter);
+    size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen characters at a time: widen each byte to 32 bits and pair it with the style half.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i high = _mm_set1_epi32(int32_t(pattern >> 32));
+    for (; i + 16 <= count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(characters + i));
+        const __m128i words[2] = {_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)};
+        auto *target = reinterpret_cast<__m128i *>(out + i);
+        for (int w = 0; w < 2; ++w) {
+            const __m128i lo = _mm_unpacklo_epi16(words[w], zero);
+            const __m128i hi = _mm_unpackhi_epi16(words[w], zero);
+            _mm_storeu_si128(target + 4 * w + 0, _mm_unpacklo_epi32(lo, high));
+            _mm_storeu_si128(target + 4 * w + 1, _mm_unpackhi_epi32(lo, high));
+            _mm_storeu_si128(target + 4 * w + 2, _mm_unpacklo_epi32(hi, high));
+            _mm_storeu_si128(target + 4 * w + 3, _mm_unpackhi_epi32(hi, high));
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        const uint64_t cell = pattern | characters[i];
+        std::memcpy(static_cast<void *>(out + i), &cell, sizeof cell);
+    }
+}
+} // namespace
 
 void TextArea::writeRun(LongTuple grid, const StyledChar &style, const unsigned char *characters, size_t count)
 {
@@ -272,29 +318,16 @@ void TextArea::writeRun(LongTuple grid, const StyledChar &style, const unsigned 
     const size_t pos = size_t(loc.x);
     const size_t length = line.size();
     const size_t end = pos + count;
-    StyledChar cell = style;
     if (end <= length) {
-        StyledChar *out = line.data() + pos;
-        for (size_t i = 0; i < count; ++i) {
-            cell.character = characters[i];
-            out[i] = cell;
-        }
+        storeCells(line.data() + pos, style, characters, count);
         return;
     }
     const int64_t before = heightOf(length);
     reserveFor(line, end);
     if (pos > length)
         line.resize(pos, StyledChar::blank());
-    const size_t overwrite = pos < length ? length - pos : 0;
-    StyledChar *out = line.data() + pos;
-    for (size_t i = 0; i < overwrite; ++i) {
-        cell.character = characters[i];
-        out[i] = cell;
-    }
-    for (size_t i = overwrite; i < count; ++i) {
-        cell.character = characters[i];
-        line.push_back(cell);
-    }
+    line.resize(end);
+    storeCells(line.data() + pos, style, characters, count);
     lineHeightChanged(before, heightOf(line.size()));
 }
 

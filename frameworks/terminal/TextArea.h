@@ -21,7 +21,9 @@ namespace term {
 
 class TextArea {
 public:
-    using Line = std::vector<StyledChar>;
+    // A logical line. Note that resize(n) leaves new cells unwritten (see CellAllocator): pass a
+    // value whenever the cells are not written right after.
+    using Line = std::vector<StyledChar, CellAllocator<StyledChar>>;
     using LineBuffer = boost::circular_buffer<Line>;
 
     // The scrollback never holds fewer lines than this, whatever is asked for.
@@ -99,7 +101,14 @@ private:
     // First grid row of a stored line.
     int64_t firstRowOfLine(size_t index) const;
     // The line location a grid row starts with.
-    LongTuple rowEntry(int64_t row) const;
+    LongTuple rowEntry(int64_t row) const
+    {
+        const int64_t k = bottomRow() - row;
+        if (k >= 0 && size_t(k) < m_rowMap.size())
+            return m_rowMap[size_t(k)];
+        return rowEntrySlow(row);
+    }
+    LongTuple rowEntrySlow(int64_t row) const;
 
     // Appends one line (a full row of the fill, or empty); answers whether the oldest was dropped.
     bool pushLine(std::optional<StyledChar> fill);

@@ -42,7 +42,9 @@ TEST(ContextTest, WrappingOnTheBottomRowScrolls)
 TEST(ContextTest, WithoutAutowrapTheLastColumnIsOverwritten)
 {
     Screen s(80, 25);
-    s.feed("\x1b[?7l" + std::string(79, 'a') + "bc");
+    std::string input = "\x1b[?7l";
+    input.append(79, 'a').append("bc");
+    s.feed(input);
     EXPECT_EQ(s.row(0), std::string(79, 'a') + "c");
     EXPECT_EQ(s.row(1), "");
     EXPECT_EQ(s.context.cursorLoc(), (LongTuple{79, 0}));

@@ -12,7 +12,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <signal.h>
 
 #include <functional>
@@ -195,12 +198,21 @@ TEST(PTYConnectionTest, ForegroundProcessFacts)
 TEST(PTYConnectionTest, LargeInputIsSentWhenTheShellReadsIt)
 {
     TestDir dir;
-    Session s({"/bin/sh", "-c", "stty raw -echo; printf ready; head -c 300000 >/dev/null; printf done"}, dirPath(dir));
+    // The shell reads nothing until the test says so through a FIFO, so the terminal fills up.
+    const std::string go = dirPath(dir) + "/go";
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    Session s({"/bin/sh", "-c", "stty raw -echo; printf ready; read g < go; head -c 300000 >/dev/null; printf done"},
+              dirPath(dir));
     ASSERT_TRUE(s.pumpUntil([&] { return s.text().find("ready") != std::string::npos; }));
     term::QtWriteWatcher watcher(*s.terminal);
     s.terminal->writeAll(std::string(300000, 'x'));
     EXPECT_GT(s.terminal->pendingInputSize(), 0u) << "the terminal does not take it all at once";
     EXPECT_TRUE(watcher.isWatching());
+
+    const int fifo = ::open(go.c_str(), O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    ASSERT_EQ(::write(fifo, "go\n", 3), 3);
+    ::close(fifo);
     // Only the event loop runs here: the watcher alone must get the rest through.
     QDeadlineTimer deadline(kPatienceMs);
     while (s.terminal->pendingInputSize() > 0 && !deadline.hasExpired())
