@@ -1,0 +1,150 @@
+#pragma once
+// The screen state of one terminal session: the main and alternate text areas, the cursor, the
+// scrolling margins, tab stops, the current colours and attributes, the modes and one pending
+// reply to the program. The dispatcher drives it; the session collects its reply.
+
+#include "StyledChar.h"
+#include "TextArea.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace term {
+
+enum class EraseInLineMode { ToEnd = 0, ToStart = 1, All = 2 };
+enum class EraseInDisplayMode { ToEnd = 0, ToStart = 1, All = 2 };
+
+class Context {
+public:
+    using BellCallback = std::function<void()>;
+    using ResizeCallback = std::function<void(Context &, int columns, int rows)>;
+
+    Context(int columns, int rows, int scrollbackLines, BellCallback bell = {}, ResizeCallback resize = {});
+    Context(const Context &) = delete;
+    Context &operator=(const Context &) = delete;
+
+    // State access.
+    TextArea &textArea() { return *m_current; }
+    const TextArea &textArea() const { return *m_current; }
+    int bufferIndex() const { return m_current == &m_alternate ? 1 : 0; }
+    LongTuple cursorLoc() const { return m_cursor; }
+    void setCursorLoc(LongTuple loc);
+    bool shouldShowCursor() const { return m_cursorVisible; }
+    const StyledChar &style() const { return m_style; }
+    int topMargin() const { return m_topMargin; }
+    int bottomMargin() const { return m_bottomMargin; }
+    bool pendingWrap() const { return m_pendingWrap; }
+    bool insertMode() const { return m_insertMode; }
+    bool autowrap() const { return m_autowrap; }
+    bool originMode() const { return m_originMode; }
+
+    // Output.
+    void echo(uint32_t codePoint);
+    void echo(const uint32_t *codePoints, size_t count);
+    // A run of printable ASCII characters (0x20 to 0x7E): the same as echoing each in turn.
+    void echoAscii(const unsigned char *characters, size_t count);
+    void addDiacritic(uint32_t mark);
+
+    // Cursor. Counts of 0 or less mean 1.
+    void moveCursorUp(int64_t n);
+    void moveCursorDown(int64_t n);
+    void moveCursorLeft(int64_t n);
+    void moveCursorRight(int64_t n);
+    void moveCursorToFarLeft();
+    void moveCursorToNextTabStop();
+    void moveCursorToRowCol(int64_t row, int64_t column); // one-based
+    void pushCursorUp();
+    void pushCursorDown();
+    void pushCursorToNewLine();
+    void pushCursorToFirstColOfNewLine();
+    void saveCursor();
+    void restoreCursor();
+
+    // Scrolling; margins are zero-based and inclusive.
+    void scrollUp(int64_t n);
+    void scrollDown(int64_t n);
+    void scrollUp(int top, int bottom, int64_t n);
+    void scrollDown(int top, int bottom, int64_t n);
+    void setTopAndBottomMargins(int64_t top, int64_t bottom); // one-based
+
+    // Editing.
+    void eraseInLine(EraseInLineMode mode);
+    void eraseInDisplay(EraseInDisplayMode mode);
+    void eraseCharacters(int64_t n);
+    void deleteCharacters(int64_t n);
+    void insertBlankCharacters(int64_t n);
+    void insertLines(int64_t n);
+    void deleteLines(int64_t n);
+    void fillWithTestPattern();
+    void clearBuffer();
+
+    // Tabs.
+    void setTabStop();
+    void clearTabStop();
+    void clearAllTabStops();
+
+    // Attributes and modes.
+    void selectGraphicRendition(std::span<const uint32_t> parameters);
+    void setUseLineDrawingCharacters(bool on) { m_lineDrawing = on; }
+    void enableMode(std::span<const uint32_t> parameters, bool isPrivate);
+    void disableMode(std::span<const uint32_t> parameters, bool isPrivate);
+
+    // Replies to the program.
+    void requestDeviceAttributes() { m_pendingRequest = Request::DeviceAttributes; }
+    void requestDeviceStatusReport(int64_t n);
+    // The pending reply, which is then forgotten; empty when none is pending.
+    std::string_view getResponse();
+
+    void reset();
+    void resize(int columns, int rows, bool notify, bool adjustBottomMargin, bool keepCursorOnLine);
+    void bell();
+    void setTitle(std::string_view) {}
+
+private:
+    enum class Request { None, DeviceAttributes, CursorPosition };
+
+    int columns() const { return int(m_current->width()); }
+    int rows() const { return int(m_current->height()); }
+    // Cells scrolled in or inserted: spaces in the current background when background colour
+    // erase applies, otherwise nothing (empty lines) or default blanks.
+    std::optional<StyledChar> scrollFill() const;
+    StyledChar insertedBlank() const;
+    void erase(LongTuple start, LongTuple end);
+    void advanceAfterWrite();
+    void wrapAndWrite(const StyledChar &cell);
+    void clampCursor();
+    void setMode(uint32_t mode, bool isPrivate, bool on);
+    void enterAlternateScreen(bool saveAndErase);
+    void leaveAlternateScreen(bool eraseMain);
+
+    TextArea m_main;
+    TextArea m_alternate;
+    TextArea *m_current;
+    LongTuple m_cursor;
+    LongTuple m_savedCursor;
+    StyledChar m_style;
+    StyledChar m_savedStyle;
+    int m_topMargin = 0;
+    int m_bottomMargin = 0;
+    std::set<uint64_t> m_tabStops;
+    bool m_insertMode = false;
+    bool m_autowrap = true;
+    bool m_reverseWraparound = false;
+    bool m_originMode = false;
+    bool m_newlineMode = false;
+    bool m_lineDrawing = false;
+    bool m_pendingWrap = false;
+    bool m_backgroundColorErase = true;
+    bool m_cursorVisible = true;
+    BellCallback m_bellCallback;
+    ResizeCallback m_resizeCallback;
+    Request m_pendingRequest = Request::None;
+    std::string m_reply;
+};
+
+} // namespace term

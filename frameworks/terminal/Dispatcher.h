@@ -1,0 +1,33 @@
+#pragma once
+// Maps what the parser recognised onto operations of the screen state: a VT102-class terminal
+// with the xterm additions of the alternate screen, bright colours and 256-colour indexes.
+// Unknown control functions are reported as diagnostics and otherwise ignored.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace term {
+
+class Context;
+
+class Dispatcher {
+public:
+    explicit Dispatcher(Context &context) : m_context(context) {}
+
+    void text(uint32_t codePoint);
+    // A run of printable ASCII characters: the same as text for each of them.
+    void text(const unsigned char *characters, size_t count);
+    void diacritic(uint32_t codePoint);
+    void controlChar(uint8_t byte);
+    void escapeSequence(uint8_t finalByte, std::span<const uint32_t> collected);
+    void controlSequence(uint8_t finalByte, bool isPrivate, std::span<const uint32_t> parameters);
+    void charsetSequence(uint8_t designator, std::span<const uint32_t> collected);
+    void lineAttributeSequence(uint8_t byte);
+    void operatingSystemCommand(std::string_view text);
+
+private:
+    Context &m_context;
+};
+
+} // namespace term

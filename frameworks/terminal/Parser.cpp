@@ -1,0 +1,300 @@
+#include "Parser.h"
+
+#include "Diagnostics.h"
+#include "Dispatcher.h"
+
+#include <bit>
+#include <cstring>
+#include <string>
+
+namespace term {
+
+namespace {
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kBell = 0x07;
+constexpr uint8_t kCancel = 0x18;
+constexpr uint8_t kSubstitute = 0x1A;
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
+
+void reportByte(const char *text, uint8_t byte)
+{
+    std::string line(text);
+    line.push_back(char(byte));
+    diagnostic(line);
+}
+
+bool isPrintableAscii(uint8_t byte)
+{
+    return byte >= 0x20 && byte < 0x7F;
+}
+
+// The end of the run of printable ASCII characters that starts at the given byte, looking at
+// eight bytes at a time.
+size_t printableRunEnd(const unsigned char *bytes, size_t i, size_t length)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    while (i + 8 <= length) {
+        uint64_t w;
+        std::memcpy(&w, bytes + i, 8);
+        // A byte below 0x20, or one of 0x7F and above, ends the run.
+        const uint64_t low = (w - 0x20 * kOnes) & ~w & kHigh;
+        const uint64_t high = (w | (w + kOnes)) & kHigh;
+        if (low | high)
+            break;
+        i += 8;
+    }
+    while (i < length && isPrintableAscii(bytes[i]))
+        ++i;
+    return i;
+}
+} // namespace
+
+Parser::Parser(Dispatcher &dispatcher)
+    : m_dispatcher(dispatcher)
+{
+}
+
+void Parser::parse(const unsigned char *bytes, size_t length)
+{
+    size_t i = 0;
+    while (i < length) {
+        if (m_state == Text && isPrintableAscii(bytes[i])) {
+            // Plain text goes to the screen in runs rather than byte by byte.
+            const size_t end = printableRunEnd(bytes, i + 1, length);
+            m_dispatcher.text(bytes + i, end - i);
+            i = end;
+            continue;
+        }
+        if (m_state == Text && bytes[i] == kEscape && i + 1 < length && bytes[i + 1] == '['
+            && parseWholeControlSequence(bytes, length, i))
+            continue;
+        parse(bytes[i++]);
+    }
+}
+
+bool Parser::parseWholeControlSequence(const unsigned char *bytes, size_t length, size_t &i)
+{
+    // The same rules as the byte-by-byte state below, in one loop over the buffer.
+    uint32_t parameters[kMaxParameters];
+    size_t count = 0;
+    bool isPrivate = false;
+    bool overflowed = false;
+    for (size_t j = i + 2; j < length; ++j) {
+        const uint8_t c = bytes[j];
+        if (c >= '0' && c <= '9') {
+            if (count == 0)
+                parameters[count++] = 0;
+            if (!overflowed)
+                parameters[count - 1] = parameters[count - 1] * 10 + uint32_t(c - '0');
+        } else if (c == ';') {
+            if (count == 0)
+                parameters[count++] = 0;
+            if (count < kMaxParameters)
+                parameters[count++] = 0;
+            else
+                overflowed = true;
+        } else if (c == '?') {
+            isPrivate = true;
+        } else if (c == '!' || c == '>') {
+        } else if (c < 0x20) {
+            return false;
+        } else {
+            m_dispatcher.controlSequence(c, isPrivate, std::span<const uint32_t>(parameters, count));
+            i = j + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Parser::parse(uint8_t byte)
+{
+    switch (m_state) {
+    case Text: parseTextChar(byte); break;
+    case UnicodeContinuation: parseUnicodeTextChar(byte); break;
+    case Escape: parseEscapeSequenceChar(byte); break;
+    case CharacterSet: parseCharacterSetSequenceChar(byte); break;
+    case LineAttribute: parseLineAttributeSequenceChar(byte); break;
+    case ControlSequence: parseControlSequenceChar(byte); break;
+    case OperatingSystemCommand: parseOperatingSystemCommandChar(byte); break;
+    }
+}
+
+void Parser::cancelSequence()
+{
+    m_collected.clear();
+    m_parameters.clear();
+    m_commandText.clear();
+    m_private = m_parametersOverflowed = m_commandOverflowed = m_commandEscape = false;
+    m_state = Text;
+}
+
+void Parser::parseTextChar(uint8_t byte)
+{
+    if (byte == kEscape) {
+        m_state = Escape;
+    } else if (byte < 0x20) {
+        m_dispatcher.controlChar(byte);
+    } else if (byte < 0x7F) {
+        m_dispatcher.text(uint32_t(byte));
+    } else if (byte == 0x7F) {
+        // DEL is ignored.
+    } else if (byte < 0xC0) {
+        reportByte("Unexpected UTF-8 continuation byte: ", byte);
+    } else if (byte < 0xC2 || byte > 0xF4) {
+        reportByte("Illegal UTF-8 byte: ", byte);
+    } else {
+        const int ones = std::countl_one(byte);
+        m_remaining = ones - 1;
+        m_codePoint = byte & (0xFF >> (ones + 1));
+        m_state = UnicodeContinuation;
+    }
+}
+
+void Parser::parseUnicodeTextChar(uint8_t byte)
+{
+    if (byte >= 0x80 && byte <= 0xBF) {
+        m_codePoint = (m_codePoint << 6) | (byte & 0x3F);
+    } else {
+        reportByte("Invalid UTF-8 continuation byte: ", byte);
+        m_invalid = true;
+    }
+    if (--m_remaining > 0)
+        return;
+    m_state = Text;
+    const uint32_t c = uint32_t(m_codePoint);
+    if (m_invalid) {
+        diagnostic("Invalid UTF-8 sequence.");
+        m_invalid = false;
+    } else if (c >= 0x300 && c <= 0x36F) {
+        m_dispatcher.diacritic(c);
+    } else if (c < 0x20) {
+        diagnostic("Unsupported unicode character: " + std::to_string(c));
+        m_dispatcher.text(uint32_t('?'));
+    } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+        // Surrogates and values beyond Unicode are not characters.
+        m_dispatcher.text(kReplacementCharacter);
+    } else {
+        m_dispatcher.text(c);
+    }
+}
+
+void Parser::parseEscapeSequenceChar(uint8_t byte)
+{
+    if (byte == kCancel || byte == kSubstitute) {
+        cancelSequence();
+        return;
+    }
+    if (byte < 0x20) {
+        m_dispatcher.controlChar(byte);
+        return;
+    }
+    switch (byte) {
+    case '#': m_state = LineAttribute; break;
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+        m_designator = byte;
+        m_state = CharacterSet;
+        break;
+    case '[': m_state = ControlSequence; break;
+    case ']': m_state = OperatingSystemCommand; break;
+    default:
+        m_dispatcher.escapeSequence(byte, m_collected);
+        m_collected.clear();
+        m_state = Text;
+        break;
+    }
+}
+
+void Parser::parseCharacterSetSequenceChar(uint8_t byte)
+{
+    if (byte == kCancel || byte == kSubstitute) {
+        cancelSequence();
+    } else if (byte >= 0x20 && byte <= 0x2F) {
+        if (m_collected.size() < kMaxCollected)
+            m_collected.push_back(byte);
+    } else if (byte >= 0x30 && byte <= 0x7C) {
+        m_collected.push_back(byte);
+        m_dispatcher.charsetSequence(m_designator, m_collected);
+        m_collected.clear();
+        m_state = Text;
+    }
+}
+
+void Parser::parseLineAttributeSequenceChar(uint8_t byte)
+{
+    if (byte == kCancel || byte == kSubstitute) {
+        cancelSequence();
+        return;
+    }
+    m_collected.push_back(byte);
+    m_dispatcher.lineAttributeSequence(byte);
+    m_collected.clear();
+    m_state = Text;
+}
+
+void Parser::parseControlSequenceChar(uint8_t byte)
+{
+    if (byte >= '0' && byte <= '9') {
+        if (m_parameters.empty())
+            m_parameters.push_back(0);
+        if (!m_parametersOverflowed)
+            m_parameters.back() = m_parameters.back() * 10 + uint32_t(byte - '0');
+        return;
+    }
+    if (byte == kCancel || byte == kSubstitute) {
+        cancelSequence();
+        return;
+    }
+    if (byte < 0x20) {
+        m_dispatcher.controlChar(byte);
+        return;
+    }
+    switch (byte) {
+    case '!':
+    case '>': break;
+    case '?': m_private = true; break;
+    case ';':
+        if (m_parameters.empty())
+            m_parameters.push_back(0);
+        if (m_parameters.size() < kMaxParameters)
+            m_parameters.push_back(0);
+        else
+            m_parametersOverflowed = true;
+        break;
+    default:
+        m_dispatcher.controlSequence(byte, m_private, m_parameters);
+        m_parameters.clear();
+        m_collected.clear();
+        m_private = m_parametersOverflowed = false;
+        m_state = Text;
+        break;
+    }
+}
+
+void Parser::parseOperatingSystemCommandChar(uint8_t byte)
+{
+    if (byte == kCancel || byte == kSubstitute) {
+        cancelSequence();
+        return;
+    }
+    const bool ends = byte == kBell || (byte == '\\' && m_commandEscape);
+    if (!ends) {
+        m_commandEscape = byte == kEscape;
+        if (m_commandText.size() < kMaxCommandLength)
+            m_commandText.push_back(char(byte));
+        else
+            m_commandOverflowed = true;
+        return;
+    }
+    if (!m_commandOverflowed)
+        m_dispatcher.operatingSystemCommand(m_commandText);
+    m_commandText.clear();
+    m_commandOverflowed = m_commandEscape = false;
+    m_state = Text;
+}
+
+} // namespace term

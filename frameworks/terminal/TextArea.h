@@ -1,0 +1,139 @@
+#pragma once
+// What a terminal screen shows and what has scrolled off it, stored as logical lines.
+//
+// A logical line is what the program wrote between two line breaks, kept unwrapped. The visible
+// grid of width × height cells shows the newest lines wrapped at the current width, so changing
+// the width re-wraps everything by recomputing the mapping only. Two kinds of position:
+//   grid location  (column, row): row 0 is the top of the screen, the scrollback has negative rows;
+//   line location  (position, line index): line 0 is the oldest stored line.
+// The lines are kept in a bounded ring; pushing into a full ring drops (and recycles) the oldest.
+
+#include "StyledChar.h"
+
+#include <boost/circular_buffer.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace term {
+
+class TextArea {
+public:
+    // A logical line. Note that resize(n) leaves new cells unwritten (see CellAllocator): pass a
+    // value whenever the cells are not written right after.
+    using Line = std::vector<StyledChar, CellAllocator<StyledChar>>;
+    using LineBuffer = boost::circular_buffer<Line>;
+
+    // The scrollback never holds fewer lines than this, whatever is asked for.
+    static constexpr uint64_t kMinimumLineCapacity = 1000;
+
+    TextArea(uint64_t width, uint64_t height, uint64_t lineCapacity);
+
+    uint64_t width() const { return m_width; }
+    uint64_t height() const { return m_height; }
+    uint64_t lineCapacity() const { return m_lines.capacity(); }
+    // Rows of the whole stack of lines at the current width, at least the screen's height.
+    uint64_t totalRows() const { return std::max<uint64_t>(m_height, m_totalRows); }
+    // Lines at least partly on the visible screen.
+    uint64_t activeLines() const;
+    uint64_t totalLines() const { return m_lines.size(); }
+    uint64_t droppedLines() const { return m_droppedLines; }
+    LongTuple topLeft() const { return {0, 0}; }
+    LongTuple bottomRightEnd() const { return {int32_t(m_width), int32_t(m_height) - 1}; }
+    // The line location just after the last cell of the last line; (0, 0) when empty.
+    LongTuple lastLineEnd() const;
+
+    const Line &lineForIndex(uint64_t index) const { return m_lines[index]; }
+    // The stored line shown on a grid row, or null when the row shows none.
+    const Line *lineForRow(int64_t row) const;
+
+    LongTuple lineLocForGridLoc(LongTuple grid) const;
+    LongTuple gridLocForLineLoc(LongTuple lineLoc) const;
+    LongTuple gridLocationByShifting(LongTuple grid, int64_t n) const;
+    bool gridLocationIsValid(LongTuple grid) const;
+
+    // Cells at grid locations; range ends are exclusive grid locations.
+    StyledChar read(LongTuple grid) const;
+    void write(LongTuple grid, const StyledChar &cell);
+    void insert(LongTuple grid, const StyledChar &cell);
+    void fill(LongTuple start, LongTuple end, const StyledChar &cell);
+    void clear(LongTuple start, LongTuple end);
+    void remove(LongTuple start, LongTuple end);
+
+    // Writes count printable ASCII characters in the given style from a grid location onwards;
+    // all of them must fit in the location's row. The same as count calls of write, only faster.
+    void writeRun(LongTuple grid, const StyledChar &style, const unsigned char *characters, size_t count);
+    // Inserts count copies of a cell at a grid location (count calls of insert, only faster).
+    void insertCells(LongTuple grid, const StyledChar &cell, uint64_t count);
+    // Deletes up to count cells of a logical line from a grid location on; the rest of the line
+    // moves left. When the line loses rows, empty lines take their place, so no other line moves.
+    void deleteCells(LongTuple grid, uint64_t count);
+
+    void appendEmptyLines(uint64_t n, std::optional<StyledChar> fill = std::nullopt);
+    // Appends empty lines until the stored lines reach the bottom row of the screen, so that
+    // lines appended after that scroll what is shown.
+    void fillScreen();
+    void insertLines(uint64_t index, uint64_t n, const Line &line);
+    void insertLine(uint64_t index, const Line &line);
+    void eraseLines(uint64_t from, uint64_t to);
+    void split(int64_t row);
+    void join(int64_t row);
+    void shift(int64_t top, int64_t bottom, int64_t n, std::optional<StyledChar> fill = std::nullopt);
+    void clearActiveRows();
+    void clearAllLines();
+    void removeAllLines();
+
+    void setSize(uint64_t columns, uint64_t rows, int64_t cursorRow);
+    void recalculateLayout();
+
+private:
+    int64_t heightOf(size_t length) const
+    {
+        return length <= m_width ? 1 : int64_t((length + m_width - 1) / m_width);
+    }
+    int64_t rowsUsed() const { return int64_t(std::min<uint64_t>(m_height, m_totalRows)); }
+    // Grid row of the last row of the newest line (-1 with no lines).
+    int64_t bottomRow() const { return rowsUsed() - 1; }
+    void extendRows(size_t k) const;
+    void extendLines(size_t j) const;
+    // First grid row of a stored line.
+    int64_t firstRowOfLine(size_t index) const;
+    // The line location a grid row starts with.
+    LongTuple rowEntry(int64_t row) const
+    {
+        const int64_t k = bottomRow() - row;
+        if (k >= 0 && size_t(k) < m_rowMap.size())
+            return m_rowMap[size_t(k)];
+        return rowEntrySlow(row);
+    }
+    LongTuple rowEntrySlow(int64_t row) const;
+
+    // Appends one line (a full row of the fill, or empty); answers whether the oldest was dropped.
+    bool pushLine(std::optional<StyledChar> fill);
+    // Appends empty lines until the index is stored; answers the index after any drops.
+    int64_t ensureLine(int64_t index);
+    // Inserts empty lines after a line that lost rows, so that the rows below stay put; answers how
+    // many lines the ring dropped at its front to make room.
+    uint64_t keepRows(uint64_t index, int64_t lostRows);
+    void setLineLength(Line &line, size_t length, const StyledChar &pad);
+    void reserveFor(Line &line, size_t length) const;
+    void lineHeightChanged(int64_t before, int64_t after);
+    bool refuseInvalid(LongTuple grid, const char *what) const;
+    // Line locations of the first cell of a range and just past its last one; false when empty.
+    bool rangeEnds(LongTuple start, LongTuple end, LongTuple &s, LongTuple &e) const;
+
+    uint64_t m_width;
+    uint64_t m_height;
+    uint64_t m_droppedLines = 0;
+    uint64_t m_totalRows = 0;
+    // Caches of the mapping, filled from the bottom of the screen upwards as lookups need them:
+    // m_rowMap[k] is the line location that row bottomRow() - k starts with, m_lineTops[j] the
+    // first row of line (totalLines() - 1 - j).
+    mutable std::vector<LongTuple> m_rowMap;
+    mutable std::vector<int64_t> m_lineTops;
+    LineBuffer m_lines;
+};
+
+} // namespace term

@@ -1,0 +1,91 @@
+#include "ScreenHarness.h"
+
+#include <sstream>
+
+std::string utf8(uint32_t c)
+{
+    std::string s;
+    if (c < 0x80) {
+        s.push_back(char(c));
+    } else if (c < 0x800) {
+        s.push_back(char(0xC0 | (c >> 6)));
+        s.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        s.push_back(char(0xE0 | (c >> 12)));
+        s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        s.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        s.push_back(char(0xF0 | (c >> 18)));
+        s.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        s.push_back(char(0x80 | (c & 0x3F)));
+    }
+    return s;
+}
+
+Screen::Screen(int columns, int rows, int scrollback)
+    : context(columns, rows, scrollback)
+    , dispatcher(context)
+    , parser(dispatcher)
+{
+    m_previousSink = term::setDiagnosticSink([this](std::string_view line) { diagnostics.emplace_back(line); });
+}
+
+Screen::~Screen()
+{
+    term::setDiagnosticSink(std::move(m_previousSink));
+}
+
+Screen &Screen::feed(std::string_view bytes)
+{
+    parser.parse(bytes.data(), bytes.size());
+    return *this;
+}
+
+std::string Screen::row(int r) const
+{
+    std::string text;
+    const int columns = int(context.textArea().width());
+    for (int c = 0; c < columns; ++c) {
+        const uint32_t ch = cell(c, r).character;
+        text += utf8(ch == 0 ? ' ' : ch);
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+std::vector<std::string> Screen::rows() const
+{
+    std::vector<std::string> result;
+    for (int r = 0; r < int(context.textArea().height()); ++r)
+        result.push_back(row(r));
+    while (!result.empty() && result.back().empty())
+        result.pop_back();
+    return result;
+}
+
+std::string Screen::snapshot()
+{
+    std::ostringstream out;
+    const term::TextArea &area = context.textArea();
+    for (int r = 0; r < int(area.height()); ++r) {
+        out << row(r) << '|';
+        for (int c = 0; c < int(area.width()); ++c) {
+            const term::StyledChar x = cell(c, r);
+            if (x.foreground != 15 || x.background != 0 || x.bold || x.inverse || x.underline || x.blink)
+                out << ' ' << c << ':' << int(x.foreground) << '/' << int(x.background) << '/' << int(x.bold)
+                    << int(x.inverse) << int(x.underline) << int(x.blink);
+        }
+        out << '\n';
+    }
+    const term::StyledChar &s = context.style();
+    out << "cursor " << context.cursorLoc().x << ',' << context.cursorLoc().y << " wrap " << context.pendingWrap()
+        << " style " << int(s.foreground) << '/' << int(s.background) << '/' << int(s.bold) << int(s.inverse)
+        << int(s.underline) << int(s.blink) << " margins " << context.topMargin() << '-' << context.bottomMargin()
+        << " buffer " << context.bufferIndex() << " shown " << context.shouldShowCursor() << " lines "
+        << area.totalLines() << " dropped " << area.droppedLines() << " reply " << reply() << '\n';
+    for (const std::string &d : diagnostics)
+        out << "diag " << d << '\n';
+    return out.str();
+}
