@@ -1,0 +1,259 @@
+// The listing engine on big folders: from a request to the delegate's did-update, with every
+// attribute read and the names sorted naturally, beside `ls -l` and Qt's QFileSystemModel (until
+// fully populated and sorted) on the same folders, run interleaved. Also: memory per listed item,
+// the longest stretch the main thread was busy, and how 1,000 files made in a shown folder reach
+// the delegate. Prints figures and ratios; no pass or fail.
+//
+// Usage: bench_listing [folder for the test folders, default /tmp/obl]
+
+#include "ZKFileServer.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 3;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Records the longest gap between two turns of the event loop while it runs.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_max = std::max(m_max, now - m_last);
+            m_last = now;
+        });
+    }
+    void start() { m_clock.start(); m_last = 0; m_max = 0; m_timer.start(); }
+    double stopMs() { m_timer.stop(); m_max = std::max(m_max, m_clock.nsecsElapsed() - m_last); return m_max / 1e6; }
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0, m_max = 0;
+};
+
+struct Delegate : ZKFileServerDelegateProtocol {
+    int updates = 0;
+    ZKFileServer *server = nullptr;
+    ZKFileServerRequestPtr request;
+    qsizetype lastCount = 0;
+    std::function<void()> onUpdate;
+    ZKSavedState fileServer_willUpdateRequest(const ZKFileServerRequestPtr &) override { return {}; }
+    void fileServer_didUpdateRequest(const ZKFileServerRequestPtr &, const ZKSavedState &) override
+    {
+        ++updates;
+        lastCount = server->listForRequest(request).size();
+        if (onUpdate)
+            onUpdate();
+    }
+};
+
+void makeFolder(const QByteArray &dir, int n)
+{
+    struct stat st;
+    const QByteArray marker = dir + "/.complete";
+    if (::stat(marker.constData(), &st) == 0)
+        return;
+    ::mkdir(dir.constData(), 0755);
+    std::printf("making %d files in %s …\n", n, dir.constData());
+    for (int i = 0; i < n; ++i) {
+        const QByteArray p = dir + "/file-" + QByteArray::number(i) + (i % 3 ? ".txt" : ".png");
+        const int fd = ::open(p.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const int fd = ::open(marker.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+struct EngineRun { double ms; double stallMs; double bytesPerItem; qsizetype count; };
+
+EngineRun runEngine(const QByteArray &dir, bool measureMemory)
+{
+    malloc_trim(0);
+    const size_t before = mallinfo2().uordblks;
+    Delegate d;
+    auto server = std::make_unique<ZKFileServer>(&d);
+    d.server = server.get();
+    auto settings = std::make_shared<ZKFileServerSettings>();
+    settings->setHideInvisibles(false);
+    server->setServerSettings(settings);
+    d.request = ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(dir));
+    QEventLoop loop;
+    d.onUpdate = [&] { loop.quit(); };
+    StallMeter stall;
+    stall.start();
+    QElapsedTimer t;
+    t.start();
+    server->listForRequest(d.request);
+    loop.exec();
+    const double ms = t.nsecsElapsed() / 1e6;
+    const double stallMs = stall.stopMs();
+    double perItem = 0;
+    if (measureMemory) {
+        // Let the workers' hand-offs settle, then count what the listing holds.
+        QEventLoop settle;
+        QTimer::singleShot(200, &settle, &QEventLoop::quit);
+        settle.exec();
+        perItem = double(mallinfo2().uordblks - before) / std::max<qsizetype>(1, d.lastCount);
+    }
+    const qsizetype count = d.lastCount;
+    server->clearDelegate();
+    server.reset();
+    // The listing is released on a worker; give it time before the next run.
+    QEventLoop drain;
+    QTimer::singleShot(100, &drain, &QEventLoop::quit);
+    drain.exec();
+    return {ms, stallMs, perItem, count};
+}
+
+double runLs(const QByteArray &dir)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("ls"), {QStringLiteral("-l"), QString::fromLocal8Bit(dir)});
+    p.waitForFinished(-1);
+    return t.nsecsElapsed() / 1e6;
+}
+
+struct ModelRun { double ms; double stallMs; };
+
+ModelRun runModel(const QByteArray &dir, int n)
+{
+    QFileSystemModel model;
+    StallMeter stall;
+    QEventLoop loop;
+    QElapsedTimer t;
+    QModelIndex root;
+    auto check = [&] {
+        if (root.isValid() && model.rowCount(root) >= n)
+            loop.quit();
+    };
+    QObject::connect(&model, &QFileSystemModel::rowsInserted, &loop, check);
+    QObject::connect(&model, &QFileSystemModel::directoryLoaded, &loop, check);
+    QObject::connect(&model, &QFileSystemModel::layoutChanged, &loop, check);
+    model.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    stall.start();
+    t.start();
+    root = model.setRootPath(QString::fromLocal8Bit(dir));
+    model.sort(0);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(120000);
+    check();
+    if (model.rowCount(root) < n)
+        loop.exec();
+    return {t.nsecsElapsed() / 1e6, stall.stopMs()};
+}
+
+// 1,000 files made in a shown folder: how many updates reach the delegate and when the last one
+// arrives, counted from the first file made.
+void runLive(const QByteArray &base)
+{
+    const QByteArray dir = base + "/live";
+    ::mkdir(dir.constData(), 0755);
+    for (int i = 0; i < 1000; ++i)
+        ::unlink((dir + "/n-" + QByteArray::number(i)).constData());
+    Delegate d;
+    ZKFileServer server(&d);
+    d.server = &server;
+    d.request = ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(dir));
+    QEventLoop loop;
+    d.onUpdate = [&] { loop.quit(); };
+    server.listForRequest(d.request);
+    loop.exec();
+    const int before = d.updates;
+    QElapsedTimer t;
+    double lastMs = 0;
+    d.onUpdate = [&] {
+        lastMs = t.nsecsElapsed() / 1e6;
+        if (d.lastCount >= 1000)
+            loop.quit();
+    };
+    t.start();
+    std::thread maker([dir] {
+        for (int i = 0; i < 1000; ++i) {
+            const int fd = ::open((dir + "/n-" + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    maker.join();
+    std::printf("live: 1,000 files made in a shown folder: %d update(s), the last %.0f ms after the first file, %lld items\n",
+                d.updates - before, lastMs, qlonglong(d.lastCount));
+    server.clearDelegate();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QByteArray base = argc > 1 ? QByteArray(argv[1]) : QByteArray("/tmp/obl");
+    ::mkdir(base.constData(), 0755);
+    const int sizes[] = {1000, 10000, 100000};
+    for (int n : sizes)
+        makeFolder(base + '/' + QByteArray::number(n), n);
+    std::printf("%u processors; warm caches; medians of %d runs (QFileSystemModel: 1 run at 100,000)\n\n",
+                std::thread::hardware_concurrency(), kRounds);
+    std::printf("%8s | %10s %10s %10s | %8s %8s | %11s %11s | %9s\n", "files", "engine ms", "ls -l ms", "QFSM ms",
+                "eng/ls", "QFSM/eng", "engine stall", "QFSM stall", "B/item");
+    for (int n : sizes) {
+        const QByteArray dir = base + '/' + QByteArray::number(n);
+        runEngine(dir, false);   // warm the caches
+        runLs(dir);
+        std::vector<double> eng, ls, fsm, engStall, fsmStall;
+        double perItem = 0;
+        qsizetype count = 0;
+        const int modelRounds = n >= 100000 ? 1 : kRounds;
+        for (int r = 0; r < kRounds; ++r) {
+            const EngineRun e = runEngine(dir, r == 0);
+            if (r == 0)
+                perItem = e.bytesPerItem;
+            count = e.count;
+            eng.push_back(e.ms);
+            engStall.push_back(e.stallMs);
+            ls.push_back(runLs(dir));
+            if (r < modelRounds) {
+                const ModelRun m = runModel(dir, n + 1);
+                fsm.push_back(m.ms);
+                fsmStall.push_back(m.stallMs);
+            }
+        }
+        const double e = median(eng), l = median(ls), m = median(fsm);
+        std::printf("%8d | %10.1f %10.1f %10.1f | %7.2fx %7.1fx | %9.1f ms %8.1f ms | %9.0f%s\n", n, e, l, m, e / l, m / e,
+                    *std::max_element(engStall.begin(), engStall.end()), *std::max_element(fsmStall.begin(), fsmStall.end()),
+                    perItem, count == n + 1 ? "" : "  (item count differs!)");
+    }
+    std::printf("\n");
+    runLive(base);
+    return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Lists one folder fast, for worker threads: the entries are read with getdents64 while other
+// threads already call one statx per entry relative to the folder's descriptor, so reading and
+// asking overlap. Each entry becomes a descriptor holding its attributes (and whether the folder's
+// ".hidden" names it), handed to `sink` on the thread that read it.
+//
+// Never call it on the main thread: a folder on a hung mount blocks the caller until the mount
+// answers. `cancelled` is polled between chunks; a cancelled read returns ECANCELED.
+
+#include "ZKFileDesc.h"
+
+#include <atomic>
+#include <functional>
+
+class ZKDirectoryReader {
+public:
+    // `thread` is 0 for the calling thread, 1… for helpers; at most kMaxThreads in all.
+    using Sink = std::function<void(ZKFileDescPtr desc, int thread)>;
+
+    // Returns 0, or the errno of opening or reading the folder (EACCES, ENOENT, ENOTDIR…).
+    // Entries that vanish between reading and statx are dropped.
+    static int read(const QByteArray &nativeDir, const Sink &sink, int threads = 0,
+                    const std::atomic<bool> *cancelled = nullptr);
+    // The number of threads `read` uses for 0: one per processor, at most kMaxThreads.
+    static int defaultThreads();
+
+    static constexpr int kMaxThreads = 8;
+    // Names a helper takes at a time; big enough to keep the queue's lock cold. A folder with fewer
+    // entries is read on the calling thread alone.
+    static constexpr int kChunkSize = 256;
+};

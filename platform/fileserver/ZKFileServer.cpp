@@ -1,0 +1,561 @@
+#include "ZKFileServer.h"
+
+#include "ZKException.h"
+#include "ZKFolderListing.h"
+#include "ZKItemDetails.h"
+#include "ZKListingPool.h"
+#include "ZKPerform.h"
+
+#include <QDateTime>
+#include <QSet>
+
+namespace {
+
+struct RequestState {
+    ZKFileServerRequestPtr request;
+    std::shared_ptr<ZKFolderListing> listing;
+    ZKFileServerItemList items;
+    ZKItemFilter filter;
+    bool hasOwnFilter = false;
+    quint64 generation = 0;       // of the newest arranging job; older results are dropped
+    bool arranging = false;
+    bool delivered = false;
+    bool held = false;            // a delivery waits for the delegate
+    ZKFileServerItemList heldItems;
+    int heldError = 0;
+    ZKFileServerItemList pendingRefresh;
+    int error = 0;
+};
+using StatePtr = std::shared_ptr<RequestState>;
+
+bool sameItems(const ZKFileServerItemList &a, const ZKFileServerItemList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// The items of `list` that are among `wanted`, in list order.
+ZKFileServerItemList intersect(const ZKFileServerItemList &list, const ZKFileServerItemList &wanted)
+{
+    ZKFileServerItemList out;
+    if (wanted.isEmpty())
+        return out;
+    QSet<const ZKFileServerItem *> set;
+    for (const auto &w : wanted)
+        set.insert(w.get());
+    for (const auto &i : list)
+        if (set.contains(i.get()))
+            out.append(i);
+    return out;
+}
+
+} // namespace
+
+struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
+    ZKFileServerDelegateProtocol *delegate = nullptr;
+    std::vector<StatePtr> states;
+    ZKFileServerSettingsPtr settings;
+    ZKItemFilter globalFilter;
+    QSet<const ZKFileServerItem *> removed;
+    bool disableUpdates = false;
+    bool reportedBusy = false;
+    ZKPerformHandle retry;
+    std::shared_ptr<ZKItemDetails::SizeJob> sizeJob;
+    bool stopped = false;
+    std::weak_ptr<Impl> self;
+
+    ~Impl() override
+    {
+        retry.cancel();
+        if (settings)
+            settings->setChangeHandler(nullptr);
+        if (sizeJob)
+            sizeJob->cancel();
+        for (const auto &s : states)
+            if (s->listing)
+                s->listing->removeObserver(this);
+    }
+
+    StatePtr find(const ZKFileServerRequestPtr &r) const
+    {
+        if (!r)
+            return nullptr;
+        for (const auto &s : states)
+            if (s->request->isLocationEqual(r))
+                return s;
+        return nullptr;
+    }
+
+    void installSettings(ZKFileServerSettingsPtr s)
+    {
+        if (settings)
+            settings->setChangeHandler(nullptr);
+        settings = s ? std::move(s) : std::make_shared<ZKFileServerSettings>();
+        settings->setChangeHandler([this](unsigned what) { settingsChanged(what); });
+    }
+
+    void settingsChanged(unsigned what)
+    {
+        if (what & (ZKFileServerSettings::Order | ZKFileServerSettings::Filter)) {
+            arrangeAll();
+        } else if (what & ZKFileServerSettings::Display) {
+            // Same items, new look: the views redraw them through a plain update.
+            for (const StatePtr &s : std::vector<StatePtr>(states))
+                if (s->delivered && !s->arranging)
+                    offer(s, s->items, s->error, true);
+        }
+        if (what & ZKFileServerSettings::FolderSizes)
+            startFolderSizes();
+    }
+
+    void unobserveIfUnused(const std::shared_ptr<ZKFolderListing> &l)
+    {
+        for (const auto &s : states)
+            if (s->listing == l)
+                return;
+        l->removeObserver(this);
+    }
+
+    void arrangeAll()
+    {
+        for (const StatePtr &s : std::vector<StatePtr>(states))
+            if (s->listing && s->listing->isLoaded())
+                arrange(s);
+    }
+
+    void arrange(const StatePtr &s)
+    {
+        if (!s->listing)
+            return;
+        stopped = false;
+        const quint64 gen = ++s->generation;
+        s->arranging = true;
+        ZKListingArranger::Input in;
+        in.snapshot = s->listing->snapshot();
+        in.settings = settings->copy();
+        in.filter = s->hasOwnFilter ? s->filter : globalFilter;
+        in.removed = removed;
+        in.now = QDateTime::currentDateTime();
+        std::weak_ptr<Impl> me = self;
+        std::weak_ptr<RequestState> ws = s;
+        ZKListingPool::run([me, ws, gen, in = std::move(in)] {
+            auto items = std::make_shared<ZKFileServerItemList>(ZKListingArranger::arrange(in));
+            const int error = in.snapshot ? in.snapshot->error : 0;
+            ZKPerform::onMainThread([me, ws, gen, items, error] {
+                auto impl = me.lock();
+                auto st = ws.lock();
+                if (!impl || !st || st->generation != gen)
+                    return;
+                st->arranging = false;
+                impl->offer(st, std::move(*items), error, false);
+                impl->updateBusy();
+                impl->afterDelivery();
+            });
+        });
+        updateBusy();
+    }
+
+    bool mayUpdate()
+    {
+        if (disableUpdates)
+            return false;
+        return !delegate || delegate->fileServer_shouldUpdate();
+    }
+
+    // A new list for a request: delivered now, or held while the delegate does not want updates.
+    void offer(const StatePtr &s, ZKFileServerItemList items, int error, bool force)
+    {
+        const bool changed = force || !s->delivered || error != s->error || !sameItems(items, s->items);
+        if (!changed) {
+            s->held = false;
+            refresh(s, {});
+            return;
+        }
+        if (!mayUpdate()) {
+            s->held = true;
+            s->heldItems = std::move(items);
+            s->heldError = error;
+            scheduleRetry();
+            return;
+        }
+        s->held = false;
+        s->heldItems.clear();
+        commit(s, std::move(items), error);
+    }
+
+    void commit(const StatePtr &s, ZKFileServerItemList items, int error)
+    {
+        const ZKFileServerRequestPtr request = s->request;
+        ZKSavedState saved;
+        if (delegate)
+            saved = delegate->fileServer_willUpdateRequest(request);
+        s->items = std::move(items);
+        s->error = error;
+        s->delivered = true;
+        s->pendingRefresh.clear();
+        if (delegate)
+            delegate->fileServer_didUpdateRequest(request, saved);
+        if (error && delegate)
+            delegate->fileServer_Error(request, error);
+    }
+
+    // Items changed in place: told now unless updates are held.
+    void refresh(const StatePtr &s, const ZKFileServerItemList &changed)
+    {
+        s->pendingRefresh += changed;
+        if (s->pendingRefresh.isEmpty() || !s->delivered)
+            return;
+        if (!mayUpdate()) {
+            scheduleRetry();
+            return;
+        }
+        const ZKFileServerItemList items = intersect(s->items, s->pendingRefresh);
+        s->pendingRefresh.clear();
+        if (!items.isEmpty() && delegate)
+            delegate->fileServer_itemsNeedRefresh(items, s->request);
+    }
+
+    void scheduleRetry()
+    {
+        if (disableUpdates || retry.isPending())
+            return;
+        retry = ZKPerform::afterDelay(this, ZKFileServer::kHeldUpdateRetry, [this] { deliverHeld(); });
+    }
+
+    void deliverHeld()
+    {
+        for (const StatePtr &s : std::vector<StatePtr>(states)) {
+            if (std::find(states.begin(), states.end(), s) == states.end())
+                continue;
+            if (s->held)
+                offer(s, std::move(s->heldItems), s->heldError, true);
+            else if (!s->pendingRefresh.isEmpty())
+                refresh(s, {});
+        }
+    }
+
+    bool computeBusy() const
+    {
+        for (const auto &s : states)
+            if (s->arranging || (s->listing && s->listing->isBusy()))
+                return true;
+        return false;
+    }
+
+    void updateBusy()
+    {
+        const bool busy = !stopped && computeBusy();
+        if (busy == reportedBusy)
+            return;
+        reportedBusy = busy;
+        if (delegate)
+            delegate->fileServer_isBusy(busy);
+    }
+
+    void afterDelivery()
+    {
+        if (settings->calculateFolderSizes())
+            startFolderSizes();
+    }
+
+    void startFolderSizes()
+    {
+        if (sizeJob) {
+            sizeJob->cancel();
+            sizeJob.reset();
+        }
+        if (!settings->calculateFolderSizes())
+            return;
+        ZKFileServerItemList folders;
+        for (const auto &s : states)
+            for (const auto &i : s->items)
+                if (i->desc() && i->hasChildren() && i->folderSize() < 0 && !i->desc()->isComputer())
+                    folders.append(i);
+        if (folders.isEmpty())
+            return;
+        sizeJob = ZKItemDetails::sharedInstance().computeFolderSizes(folders, this,
+            [this](const ZKFileServerItemList &done, bool finished) {
+                for (const StatePtr &s : std::vector<StatePtr>(states))
+                    refresh(s, intersect(s->items, done));
+                if (finished) {
+                    sizeJob.reset();
+                    if (settings->sortAttribute() == ZKAttributeSize || settings->arrangeAttribute() == ZKAttributeSize)
+                        arrangeAll();
+                }
+            });
+    }
+
+    // ---- Listing observer ------------------------------------------------------------------
+    void listingDidChange(ZKFolderListing *listing, const ZKFileServerItemList &modified) override
+    {
+        for (const StatePtr &s : std::vector<StatePtr>(states)) {
+            if (s->listing.get() != listing)
+                continue;
+            s->pendingRefresh += modified;
+            arrange(s);
+        }
+    }
+
+    void listingItemsDidChange(ZKFolderListing *listing, const ZKFileServerItemList &items) override
+    {
+        for (const StatePtr &s : std::vector<StatePtr>(states))
+            if (s->listing.get() == listing)
+                refresh(s, intersect(s->items, items));
+    }
+
+    void listingBusyDidChange(ZKFolderListing *) override { updateBusy(); }
+};
+
+// ---- ZKFileServer ---------------------------------------------------------------------------------
+
+ZKFileServer::ZKFileServer(ZKFileServerDelegateProtocol *delegate)
+    : d(std::make_shared<Impl>())
+{
+    d->self = d;
+    d->delegate = delegate;
+    d->installSettings(nullptr);
+}
+
+ZKFileServer::~ZKFileServer()
+{
+    ZKRequireDelegateCleared(d->delegate, "ZKFileServer");
+    d->delegate = nullptr;
+}
+
+void ZKFileServer::clearDelegate()
+{
+    d->delegate = nullptr;
+}
+
+ZKFileServerDelegateProtocol *ZKFileServer::delegate() const
+{
+    return d->delegate;
+}
+
+ZKFileServerItemList ZKFileServer::listForRequest(const ZKFileServerRequestPtr &request)
+{
+    if (!request || request->isNull() || !request->directory())
+        return {};
+    if (const StatePtr s = d->find(request))
+        return s->items;
+    auto s = std::make_shared<RequestState>();
+    s->request = request;
+    s->listing = ZKFolderListing::listingFor(request->directory());
+    d->states.push_back(s);
+    s->listing->addObserver(d.get());
+    if (s->listing->isLoaded())
+        d->arrange(s);
+    else
+        s->listing->ensureLoaded();
+    d->updateBusy();
+    return {};
+}
+
+bool ZKFileServer::hasServerRequest(const ZKFileServerRequestPtr &request) const
+{
+    return d->find(request) != nullptr;
+}
+
+QList<ZKFileServerRequestPtr> ZKFileServer::serverRequests() const
+{
+    QList<ZKFileServerRequestPtr> out;
+    for (const auto &s : d->states)
+        out.append(s->request);
+    return out;
+}
+
+ZKFileServerRequestPtr ZKFileServer::serverRequestAtIndex(qsizetype index) const
+{
+    return index >= 0 && size_t(index) < d->states.size() ? d->states[size_t(index)]->request : nullptr;
+}
+
+void ZKFileServer::reloadRequest(const ZKFileServerRequestPtr &request)
+{
+    if (const StatePtr s = d->find(request)) {
+        // Items taken off the display come back when their folder is read again.
+        for (const auto &i : s->items)
+            d->removed.remove(i.get());
+        if (s->listing->isLoaded() || !s->listing->isBusy())
+            s->listing->reload();
+        d->updateBusy();
+    }
+}
+
+void ZKFileServer::removeAllRequests()
+{
+    removeAllRequestsExceptRequests({});
+}
+
+void ZKFileServer::removeAllRequestsExceptRequests(const QList<ZKFileServerRequestPtr> &keep)
+{
+    std::vector<StatePtr> kept, dropped;
+    for (const StatePtr &s : d->states) {
+        bool k = false;
+        for (const auto &r : keep)
+            if (s->request->isLocationEqual(r)) {
+                k = true;
+                break;
+            }
+        (k ? kept : dropped).push_back(s);
+    }
+    d->states = std::move(kept);
+    for (const StatePtr &s : dropped) {
+        ++s->generation;
+        d->unobserveIfUnused(s->listing);
+    }
+    if (d->states.empty()) {
+        d->removed.clear();
+        if (d->sizeJob) {
+            d->sizeJob->cancel();
+            d->sizeJob.reset();
+        }
+    }
+    d->updateBusy();
+}
+
+void ZKFileServer::stopServer()
+{
+    for (const StatePtr &s : d->states) {
+        ++s->generation;
+        s->arranging = false;
+    }
+    if (d->sizeJob) {
+        d->sizeJob->cancel();
+        d->sizeJob.reset();
+    }
+    d->stopped = true;
+    d->updateBusy();
+}
+
+void ZKFileServer::removeItems(const ZKFileServerItemList &items)
+{
+    if (items.isEmpty())
+        return;
+    for (const auto &i : items)
+        d->removed.insert(i.get());
+    std::weak_ptr<Impl> me = d;
+    ZKPerform::nextTurn(d.get(), [me] {
+        auto impl = me.lock();
+        if (!impl)
+            return;
+        for (const StatePtr &s : std::vector<StatePtr>(impl->states)) {
+            if (!s->delivered)
+                continue;
+            ZKFileServerItemList kept;
+            kept.reserve(s->items.size());
+            for (const auto &i : s->items)
+                if (!impl->removed.contains(i.get()))
+                    kept.append(i);
+            if (kept.size() != s->items.size())
+                impl->offer(s, std::move(kept), s->error, false);
+        }
+    });
+}
+
+bool ZKFileServer::disableUpdates() const
+{
+    return d->disableUpdates;
+}
+
+void ZKFileServer::setDisableUpdates(bool disable)
+{
+    if (d->disableUpdates == disable)
+        return;
+    d->disableUpdates = disable;
+    if (!disable)
+        d->deliverHeld();
+}
+
+bool ZKFileServer::isBusy() const
+{
+    return d->reportedBusy;
+}
+
+int ZKFileServer::errorForRequest(const ZKFileServerRequestPtr &request) const
+{
+    const StatePtr s = d->find(request);
+    return s ? s->error : 0;
+}
+
+ZKFileServerSettingsPtr ZKFileServer::serverSettings() const
+{
+    return d->settings;
+}
+
+void ZKFileServer::setServerSettings(ZKFileServerSettingsPtr settings)
+{
+    if (settings == d->settings)
+        return;
+    d->installSettings(std::move(settings));
+    d->arrangeAll();
+    d->startFolderSizes();
+}
+
+void ZKFileServer::setItemFilter(ZKItemFilter filter)
+{
+    d->globalFilter = std::move(filter);
+    for (const StatePtr &s : d->states) {
+        s->hasOwnFilter = false;
+        s->filter = nullptr;
+    }
+    d->arrangeAll();
+}
+
+ZKItemFilter ZKFileServer::itemFilterForRequest(const ZKFileServerRequestPtr &request) const
+{
+    const StatePtr s = d->find(request);
+    if (!s)
+        return nullptr;
+    return s->hasOwnFilter ? s->filter : d->globalFilter;
+}
+
+void ZKFileServer::setItemFilter(ZKItemFilter filter, const ZKFileServerRequestPtr &request)
+{
+    const StatePtr s = d->find(request);
+    if (!s)
+        return;
+    s->filter = std::move(filter);
+    s->hasOwnFilter = true;
+    if (s->listing->isLoaded())
+        d->arrange(s);
+}
+
+// ---- Sort mapping ---------------------------------------------------------------------------------
+
+ZKAttributeID ZKFileServer::attributeIDForSortOrder(int sortOrder)
+{
+    return ZKAttributes::isValid(sortOrder) ? ZKAttributeID(sortOrder) : ZKAttributeNone;
+}
+
+ZKSortDescriptor ZKFileServer::sortDescriptorForAttributeID(ZKAttributeID id, bool ascending)
+{
+    return ZKSortDescriptor{ZKAttributes::isValid(id) ? id : ZKAttributeName, ascending};
+}
+
+ZKSortDescriptor ZKFileServer::sortDescriptorForAttributeID(const QString &identifier, bool ascending)
+{
+    return sortDescriptorForAttributeID(ZKAttributes::forIdentifier(identifier), ascending);
+}
+
+int ZKFileServer::arrangeOrderForSortDescriptors(const ZKSortDescriptors &descriptors)
+{
+    return descriptors.size() >= 2 ? int(descriptors.first().attributeID) : 0;
+}
+
+int ZKFileServer::sortOrderForSortDescriptors(const ZKSortDescriptors &descriptors)
+{
+    return descriptors.isEmpty() ? int(ZKAttributeName) : int(descriptors.last().attributeID);
+}
+
+ZKSortDescriptors ZKFileServer::sortDescriptors(int arrangeOrder, bool arrangeAscending, int sortOrder, bool sortAscending)
+{
+    ZKSortDescriptors out;
+    if (arrangeOrder != 0 && ZKAttributes::isValid(arrangeOrder))
+        out.append(ZKSortDescriptor{ZKAttributeID(arrangeOrder), arrangeAscending});
+    out.append(sortDescriptorForAttributeID(attributeIDForSortOrder(sortOrder), sortAscending));
+    return out;
+}

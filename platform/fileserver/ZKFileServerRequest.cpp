@@ -1,0 +1,68 @@
+#include "ZKFileServerRequest.h"
+
+#include "ZKFileAttrs.h"
+
+ZKSelectionSpecPtr ZKSelectionSpec::spec(const ZKFileDescList &descs, bool optional)
+{
+    auto s = std::make_shared<ZKSelectionSpec>();
+    s->m_selection = descs;
+    s->m_optional = optional;
+    return s;
+}
+
+bool ZKSelectionSpec::isEqualToDescs(const ZKFileDescList &descs, bool matchOrder) const
+{
+    return ZKFileDesc::isEqualToDescs(m_selection, descs, matchOrder);
+}
+
+ZKFileServerRequestPtr ZKFileServerRequest::nullRequest()
+{
+    return std::make_shared<ZKFileServerRequest>(Null, nullptr);
+}
+
+ZKFileServerRequestPtr ZKFileServerRequest::requestWithDirectory(const ZKFileDescPtr &dir)
+{
+    if (!dir)
+        return nullptr;
+    return std::make_shared<ZKFileServerRequest>(Directory, dir);
+}
+
+QString ZKFileServerRequest::displayName() const
+{
+    return m_directory ? m_directory->displayName() : QString();
+}
+
+bool ZKFileServerRequest::isLocationEqual(const ZKFileServerRequestPtr &other) const
+{
+    if (!other)
+        return false;
+    if (other.get() == this)
+        return true;
+    if (m_type != other->m_type)
+        return false;
+    if (!m_directory || !other->m_directory)
+        return !m_directory && !other->m_directory;
+    if (m_directory->nativePath() == other->m_directory->nativePath())
+        return true;
+    if (m_directory->isComputer() || other->m_directory->isComputer())
+        return false;
+    const auto a = m_directory->attrsIfLoaded(), b = other->m_directory->attrsIfLoaded();
+    return a && b && a->error == 0 && b->error == 0 && a->node == b->node;
+}
+
+bool ZKFileServerRequest::isEqualTo(const ZKFileServerRequestPtr &other) const
+{
+    if (!isLocationEqual(other))
+        return false;
+    const auto &a = m_selectionSpec, &b = other->m_selectionSpec;
+    if (!a || !b)
+        return !a && !b;
+    return a->isEqualToDescs(b->selection(), true);
+}
+
+ZKFileServerRequestPtr ZKFileServerRequest::copy() const
+{
+    auto r = std::make_shared<ZKFileServerRequest>(m_type, m_directory);
+    r->m_selectionSpec = m_selectionSpec;
+    return r;
+}

@@ -1,0 +1,518 @@
+#include "ZKFolderListing.h"
+
+#include "ZKDefaultDirectory.h"
+#include "ZKDirectoryReader.h"
+#include "ZKFileAttributeLoader.h"
+#include "ZKFileAttrs.h"
+#include "ZKFileWatcher.h"
+#include "ZKListingPool.h"
+#include "ZKNaturalSort.h"
+#include "ZKPathUtilities.h"
+#include "ZKPerform.h"
+
+#include <QHash>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---- Keys ---------------------------------------------------------------------------------------
+
+QByteArrayView ZKKeyArena::add(QByteArrayView key)
+{
+    if (size_t(key.size()) > kBlockSize / 4) {
+        // A long key gets a block of its own, so blocks stay well filled.
+        m_blocks.insert(m_blocks.begin(), std::make_unique<char[]>(key.size()));
+        std::memcpy(m_blocks.front().get(), key.data(), key.size());
+        return QByteArrayView(m_blocks.front().get(), key.size());
+    }
+    if (m_used + key.size() > kBlockSize) {
+        m_blocks.push_back(std::make_unique<char[]>(kBlockSize));
+        m_used = 0;
+    }
+    char *p = m_blocks.back().get() + m_used;
+    std::memcpy(p, key.data(), key.size());
+    m_used += key.size();
+    return QByteArrayView(p, key.size());
+}
+
+QByteArrayView ZKListingEntry::name() const
+{
+    const QByteArray &path = item->desc()->nativePath();
+    const qsizetype slash = path.lastIndexOf('/');
+    return QByteArrayView(path.constData() + slash + 1, path.size() - slash - 1);
+}
+
+namespace {
+
+QHash<QByteArray, std::weak_ptr<ZKFolderListing>> &registry()
+{
+    static QHash<QByteArray, std::weak_ptr<ZKFolderListing>> r;
+    return r;
+}
+
+QByteArray registryKey(const ZKFileDescPtr &folder)
+{
+    // The computer root has no path; no real path can start with a NUL.
+    return folder->isComputer() ? QByteArray("\0computer", 9) : folder->nativePath();
+}
+
+// Drops a large object on a worker: freeing 100,000 items takes longer than a frame.
+template <class T>
+void releaseOffMainThread(std::shared_ptr<T> p)
+{
+    if (p && p.use_count() == 1)
+        ZKListingPool::run([p = std::move(p)]() mutable { p.reset(); });
+}
+
+bool sameNode(const ZKFileAttrs &a, const ZKFileAttrs &b)
+{
+    return a.node == b.node && (a.mode & S_IFMT) == (b.mode & S_IFMT);
+}
+
+bool attrsDiffer(const ZKFileAttrs &a, const ZKFileAttrs &b)
+{
+    return a.mtimeNs != b.mtimeNs || a.ctimeNs != b.ctimeNs || a.size != b.size || a.mode != b.mode
+        || a.uid != b.uid || a.gid != b.gid || a.listedHidden != b.listedHidden;
+}
+
+quint32 flagsFor(const ZKFileDesc &desc, QByteArrayView name, bool linkToFolder)
+{
+    const auto a = desc.attrsIfLoaded();
+    quint32 f = 0;
+    if (!a)
+        return f;
+    const quint32 t = a->mode & S_IFMT;
+    if (t == S_IFDIR)
+        f |= ZKListingEntry::Directory;
+    if (t == S_IFREG) {
+        f |= ZKListingEntry::Regular;
+        if (name.endsWith(".desktop"))
+            f |= ZKListingEntry::Application;
+    }
+    if (t == S_IFLNK)
+        f |= ZKListingEntry::Link;
+    if (linkToFolder)
+        f |= ZKListingEntry::LinkToFolder;
+    if ((!name.isEmpty() && name[0] == '.') || a->listedHidden)
+        f |= ZKListingEntry::Hidden;
+    return f;
+}
+
+QByteArrayView nameOf(const ZKFileDesc &d)
+{
+    const QByteArray &path = d.nativePath();
+    const qsizetype slash = path.lastIndexOf('/');
+    return QByteArrayView(path.constData() + slash + 1, path.size() - slash - 1);
+}
+
+ZKListingEntry makeEntry(ZKFileServerItemPtr item, ZKKeyArena &arena)
+{
+    const ZKFileDesc &d = *item->desc();
+    ZKListingEntry e;
+    const QByteArrayView name = d.isComputer() ? QByteArrayView() : nameOf(d);
+    if (ZKNaturalSort::isOwnKey(name)) {
+        e.key = name.data();
+        e.keyLength = quint32(name.size());
+    } else {
+        const QByteArrayView k = arena.add(ZKNaturalSort::key(name));
+        e.key = k.data();
+        e.keyLength = quint32(k.size());
+    }
+    e.flags = flagsFor(d, name, item->hasChildren() && !d.isDirectory());
+    e.item = std::move(item);
+    return e;
+}
+
+// A symbolic link lists as a link; it has children only when it ends at a folder.
+bool linkEndsAtFolder(const ZKFileDesc &d)
+{
+    const auto a = d.attrsIfLoaded();
+    if (!a || !S_ISLNK(a->mode))
+        return false;
+    struct stat st;
+    return ::stat(d.nativePath().constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+using OldIndex = QHash<QByteArrayView, const ZKListingEntry *>;
+
+OldIndex indexByName(const ZKListingSnapshotPtr &s)
+{
+    OldIndex idx;
+    if (!s)
+        return idx;
+    idx.reserve(qsizetype(s->entries.size()));
+    for (const ZKListingEntry &e : s->entries)
+        idx.insert(e.name(), &e);
+    return idx;
+}
+
+struct Built {
+    ZKListingSnapshotPtr snapshot;
+    ZKFileServerItemList modified;
+};
+
+// Reads a folder, reusing the items of `old` whose entry is still the same node.
+Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, const std::atomic<bool> &cancel)
+{
+    auto snap = std::make_shared<ZKListingSnapshot>();
+    snap->folder = folder;
+    Built out;
+    const OldIndex oldIndex = indexByName(old);
+    const int threads = ZKDirectoryReader::defaultThreads();
+    struct Part {
+        std::vector<ZKListingEntry> entries;
+        std::shared_ptr<ZKKeyArena> arena = std::make_shared<ZKKeyArena>();
+        ZKFileServerItemList modified;
+    };
+    std::vector<Part> parts(size_t(threads) + 1);
+    auto take = [&](ZKFileDescPtr desc, int t) {
+        Part &part = parts[size_t(t)];
+        if (!oldIndex.isEmpty()) {
+            const auto it = oldIndex.constFind(nameOf(*desc));
+            if (it != oldIndex.constEnd()) {
+                const ZKListingEntry &was = **it;
+                const auto before = was.item->desc()->attrsIfLoaded();
+                const auto now = desc->attrsIfLoaded();
+                if (before && now && sameNode(*before, *now)) {
+                    if (attrsDiffer(*before, *now)) {
+                        was.item->desc()->setAttrs(now);
+                        part.modified.append(was.item);
+                    }
+                    ZKListingEntry e = was;
+                    e.flags = flagsFor(*was.item->desc(), was.name(), e.flags & ZKListingEntry::LinkToFolder);
+                    part.entries.push_back(std::move(e));
+                    return;
+                }
+            }
+        }
+        const bool toFolder = linkEndsAtFolder(*desc);
+        part.entries.push_back(makeEntry(ZKFileServerItem::item(std::move(desc), toFolder), *part.arena));
+    };
+    if (folder->isComputer()) {
+        const ZKFileDescList vols = ZKDefaultDirectory::computerContents();
+        ZKFileAttributeLoader::loadBlocking(vols);
+        for (const auto &v : vols) {
+            // A volume's item is listed by its mount point; the key is its shown name.
+            ZKListingEntry e;
+            auto item = ZKFileServerItem::item(v, false);
+            const QByteArrayView k = parts[0].arena->add(ZKNaturalSort::keyForText(v->displayName()));
+            e.key = k.data();
+            e.keyLength = quint32(k.size());
+            e.flags = ZKListingEntry::Directory;
+            e.item = std::move(item);
+            parts[0].entries.push_back(std::move(e));
+        }
+    } else {
+        snap->error = ZKDirectoryReader::read(folder->nativePath(), take, threads, &cancel);
+    }
+    size_t total = 0;
+    for (const Part &p : parts)
+        total += p.entries.size();
+    snap->entries.reserve(total);
+    for (Part &p : parts) {
+        std::move(p.entries.begin(), p.entries.end(), std::back_inserter(snap->entries));
+        out.modified += p.modified;
+        snap->arenas.push_back(std::move(p.arena));
+    }
+    if (old)
+        snap->arenas.insert(snap->arenas.end(), old->arenas.begin(), old->arenas.end());
+    if (snap->error)
+        snap->entries.clear();
+    out.snapshot = std::move(snap);
+    return out;
+}
+
+struct Refreshed {
+    ZKListingSnapshotPtr snapshot;
+    ZKFileServerItemList modified;
+    bool needsReload = false;
+};
+
+// Applies changes to a few names: one statx each, relative to the folder.
+Refreshed refreshNames(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, const QSet<QByteArray> &names)
+{
+    Refreshed out;
+    if (names.contains(".hidden")) {
+        out.needsReload = true;   // every entry's hidden flag may have changed
+        return out;
+    }
+    const QByteArray &dir = folder->nativePath();
+    const int fd = ::open(dir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    auto snap = std::make_shared<ZKListingSnapshot>();
+    snap->folder = folder;
+    if (fd < 0) {
+        snap->error = errno;
+        out.snapshot = std::move(snap);
+        return out;
+    }
+    const auto hidden = ZKFileAttrsReader::hiddenNames(dir, fd);
+    QHash<QByteArrayView, size_t> index;
+    index.reserve(qsizetype(old->entries.size()));
+    for (size_t i = 0; i < old->entries.size(); ++i)
+        index.insert(old->entries[i].name(), i);
+    std::vector<char> drop(old->entries.size(), 0);
+    std::vector<ZKListingEntry> added;
+    auto arena = std::make_shared<ZKKeyArena>();
+    const QByteArray prefix = dir.endsWith('/') ? dir : dir + '/';
+    for (const QByteArray &name : names) {
+        std::shared_ptr<ZKFileAttrs> a = ZKFileAttrsReader::read(fd, name.constData());
+        const auto it = index.constFind(QByteArrayView(name));
+        if (a->error != 0) {
+            if (it != index.constEnd())
+                drop[*it] = 1;
+            continue;
+        }
+        if (hidden)
+            a->listedHidden = hidden->contains(name);
+        if (it != index.constEnd()) {
+            const ZKListingEntry &was = old->entries[*it];
+            const auto before = was.item->desc()->attrsIfLoaded();
+            if (before && sameNode(*before, *a)) {
+                if (attrsDiffer(*before, *a)) {
+                    was.item->desc()->setAttrs(a);
+                    out.modified.append(was.item);
+                }
+                continue;
+            }
+            drop[*it] = 1;   // a new node under the old name: a new item
+        }
+        ZKFileDescPtr d = ZKFileDesc::descNoResolve(prefix + name);
+        if (!d)
+            continue;
+        d->setAttrs(a);
+        const bool toFolder = linkEndsAtFolder(*d);
+        added.push_back(makeEntry(ZKFileServerItem::item(std::move(d), toFolder), *arena));
+    }
+    ::close(fd);
+    snap->entries.reserve(old->entries.size() + added.size());
+    for (size_t i = 0; i < old->entries.size(); ++i) {
+        if (drop[i])
+            continue;
+        ZKListingEntry e = old->entries[i];
+        e.flags = flagsFor(*e.item->desc(), e.name(), e.flags & ZKListingEntry::LinkToFolder);
+        snap->entries.push_back(std::move(e));
+    }
+    std::move(added.begin(), added.end(), std::back_inserter(snap->entries));
+    snap->arenas = old->arenas;
+    snap->arenas.push_back(std::move(arena));
+    out.snapshot = std::move(snap);
+    return out;
+}
+
+} // namespace
+
+// ---- The listing --------------------------------------------------------------------------------
+
+std::shared_ptr<ZKFolderListing> ZKFolderListing::listingFor(const ZKFileDescPtr &folder)
+{
+    if (!folder)
+        return nullptr;
+    const QByteArray key = registryKey(folder);
+    if (auto l = registry().value(key).lock())
+        return l;
+    auto l = std::make_shared<ZKFolderListing>(folder);
+    registry().insert(key, l);
+    return l;
+}
+
+void ZKFolderListing::itemsDidChange(const ZKFileServerItemList &items)
+{
+    QHash<QByteArray, ZKFileServerItemList> byFolder;
+    for (const auto &i : items)
+        if (i && i->desc() && !i->desc()->isComputer())
+            byFolder[i->desc()->parentPath()].append(i);
+    for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it) {
+        const auto l = registry().value(it.key()).lock();
+        if (!l)
+            continue;
+        const auto observers = l->m_observers;
+        for (auto *o : observers)
+            if (l->m_observers.contains(o))
+                o->listingItemsDidChange(l.get(), *it);
+    }
+}
+
+ZKFolderListing::ZKFolderListing(ZKFileDescPtr folder)
+    : m_folder(std::move(folder))
+{
+    m_settleTimer.setSingleShot(true);
+    m_settleTimer.setInterval(kRefreshSettleMs);
+    m_maxDelayTimer.setSingleShot(true);
+    m_maxDelayTimer.setInterval(kRefreshMaxDelayMs);
+    connect(&m_settleTimer, &QTimer::timeout, this, [this] { startRefresh(); });
+    connect(&m_maxDelayTimer, &QTimer::timeout, this, [this] { startRefresh(); });
+}
+
+ZKFolderListing::~ZKFolderListing()
+{
+    const QByteArray key = registryKey(m_folder);
+    auto it = registry().find(key);
+    if (it != registry().end() && it->expired())
+        registry().erase(it);
+    if (m_cancel)
+        m_cancel->store(true);
+    if (m_watchToken)
+        ZKFileWatcher::sharedInstance().unwatch(m_watchToken);
+    releaseOffMainThread(std::const_pointer_cast<ZKListingSnapshot>(std::move(m_snapshot)));
+}
+
+void ZKFolderListing::addObserver(ZKFolderListingObserver *o)
+{
+    if (!m_observers.contains(o))
+        m_observers.append(o);
+}
+
+void ZKFolderListing::removeObserver(ZKFolderListingObserver *o)
+{
+    m_observers.removeAll(o);
+}
+
+void ZKFolderListing::ensureLoaded()
+{
+    if (m_snapshot || m_loading)
+        return;
+    startLoad();
+}
+
+void ZKFolderListing::reload()
+{
+    m_pendingNames.clear();
+    m_pendingRescan = false;
+    m_settleTimer.stop();
+    m_maxDelayTimer.stop();
+    startLoad();
+}
+
+void ZKFolderListing::startLoad()
+{
+    if (m_cancel)
+        m_cancel->store(true);
+    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    const quint64 gen = ++m_generation;
+    const bool wasBusy = isBusy();
+    m_loading = true;
+    m_refreshing = false;
+    // The watch starts once a read has worked (publish): adding one walks the path on this
+    // thread, which must not touch a folder that may sit on a hung mount.
+    std::weak_ptr<ZKFolderListing> self = registry().value(registryKey(m_folder));
+    ZKListingPool::run([self, folder = m_folder, old = m_snapshot, cancel = m_cancel, gen] {
+        Built b = readFolder(folder, old, *cancel);
+        if (cancel->load())
+            return;
+        ZKPerform::onMainThread([self, gen, b = std::move(b)]() mutable {
+            if (auto l = self.lock())
+                l->loadFinished(gen, std::move(b.snapshot), std::move(b.modified));
+        });
+    });
+    if (!wasBusy)
+        busyChanged();
+}
+
+void ZKFolderListing::loadFinished(quint64 generation, ZKListingSnapshotPtr snapshot, ZKFileServerItemList modified)
+{
+    if (generation != m_generation)
+        return;
+    m_loading = false;
+    publish(std::move(snapshot), modified);
+    busyChanged();
+    if (!m_pendingNames.isEmpty() || m_pendingRescan)
+        startRefresh();
+}
+
+void ZKFolderListing::watch()
+{
+    if (m_watchToken || m_folder->isComputer())
+        return;
+    m_watchToken = ZKFileWatcher::sharedInstance().watchFolder(m_folder->nativePath(), this,
+        [this](const QList<ZKFileChange> &c) { changesArrived(c); });
+}
+
+void ZKFolderListing::changesArrived(const QList<ZKFileChange> &changes)
+{
+    const QByteArray &dir = m_folder->nativePath();
+    for (const ZKFileChange &c : changes) {
+        if (c.kind == ZKFileChange::Rescan || (c.path == dir && c.kind == ZKFileChange::Removed)) {
+            m_pendingRescan = true;
+            if (c.path == dir) {
+                // The folder itself went away: its watch has ended; watch again when it is back.
+                m_watchToken = 0;
+            }
+            continue;
+        }
+        if (c.path == dir)
+            continue;   // the folder's own attributes
+        if (ZKPathUtilities::deletingLastComponent(c.path) != dir)
+            continue;
+        m_pendingNames.insert(ZKPathUtilities::lastComponent(c.path));
+    }
+    if (m_pendingNames.isEmpty() && !m_pendingRescan)
+        return;
+    m_settleTimer.start();
+    if (!m_maxDelayTimer.isActive())
+        m_maxDelayTimer.start();
+}
+
+void ZKFolderListing::startRefresh()
+{
+    m_settleTimer.stop();
+    m_maxDelayTimer.stop();
+    if (m_loading || m_refreshing)
+        return;   // picked up when the running job ends
+    if (m_pendingRescan || !m_snapshot || m_snapshot->error) {
+        reload();
+        return;
+    }
+    if (m_pendingNames.isEmpty())
+        return;
+    QSet<QByteArray> names;
+    names.swap(m_pendingNames);
+    const quint64 gen = m_generation;
+    m_refreshing = true;
+    busyChanged();
+    std::weak_ptr<ZKFolderListing> self = registry().value(registryKey(m_folder));
+    ZKListingPool::run([self, folder = m_folder, old = m_snapshot, names = std::move(names), gen] {
+        Refreshed r = refreshNames(folder, old, names);
+        ZKPerform::onMainThread([self, gen, r = std::move(r)]() mutable {
+            if (auto l = self.lock())
+                l->refreshFinished(gen, std::move(r.snapshot), std::move(r.modified), r.needsReload);
+        });
+    });
+}
+
+void ZKFolderListing::refreshFinished(quint64 generation, ZKListingSnapshotPtr snapshot, ZKFileServerItemList modified,
+                                      bool needsReload)
+{
+    if (generation != m_generation)
+        return;
+    m_refreshing = false;
+    if (needsReload) {
+        reload();
+        return;
+    }
+    publish(std::move(snapshot), modified);
+    busyChanged();
+    if (!m_pendingNames.isEmpty() || m_pendingRescan)
+        startRefresh();
+}
+
+void ZKFolderListing::publish(ZKListingSnapshotPtr snapshot, const ZKFileServerItemList &modified)
+{
+    ZKListingSnapshotPtr old = std::move(m_snapshot);
+    m_snapshot = std::move(snapshot);
+    if (m_snapshot && m_snapshot->error == 0 && !m_watchToken)
+        watch();
+    const auto observers = m_observers;
+    for (auto *o : observers)
+        if (m_observers.contains(o))
+            o->listingDidChange(this, modified);
+    releaseOffMainThread(std::const_pointer_cast<ZKListingSnapshot>(std::move(old)));
+}
+
+void ZKFolderListing::busyChanged()
+{
+    const auto observers = m_observers;
+    for (auto *o : observers)
+        if (m_observers.contains(o))
+            o->listingBusyDidChange(this);
+}

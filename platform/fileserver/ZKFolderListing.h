@@ -1,0 +1,122 @@
+#pragma once
+// The live listing of one folder, shared by every server and request that shows it.
+//
+// A listing reads its folder on a worker (ZKDirectoryReader: getdents64 with statx in parallel),
+// makes one item per entry with its collation key, and publishes the result as an immutable
+// snapshot. While anyone holds it, it watches the folder (inotify) and refreshes incrementally:
+// a burst of changes is folded into one refresh, an entry whose node and type stay the same keeps
+// its item (its attributes are refreshed in place), new and removed entries are added and removed.
+// A lost-events notice or a change of the folder's ".hidden" lists the whole folder again, still
+// keeping the items of unchanged entries.
+//
+// Main thread, except the snapshots, which any thread may read.
+
+#include "ZKFileServerItem.h"
+#include "ZKFileWatcher.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// Stores collation keys of names that are not plain ASCII, in blocks that never move.
+class ZKKeyArena {
+public:
+    QByteArrayView add(QByteArrayView key);
+    size_t bytes() const { return m_blocks.size() * kBlockSize; }
+private:
+    static constexpr size_t kBlockSize = 16 * 1024;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_used = kBlockSize;
+};
+
+struct ZKListingEntry {
+    enum Flag : quint32 { Directory = 1, Hidden = 2, Application = 4, Link = 8, LinkToFolder = 16, Regular = 32 };
+    ZKFileServerItemPtr item;
+    const char *key = nullptr;   // collation key: the name itself, or a key in an arena
+    quint32 keyLength = 0;
+    quint32 flags = 0;
+
+    QByteArrayView keyView() const { return QByteArrayView(key, keyLength); }
+    QByteArrayView name() const;      // the raw name, from the descriptor's path
+    bool isFolderLike() const { return flags & (Directory | LinkToFolder); }
+};
+
+struct ZKListingSnapshot {
+    ZKFileDescPtr folder;
+    std::vector<ZKListingEntry> entries;   // in the order read; servers sort them
+    std::vector<std::shared_ptr<const ZKKeyArena>> arenas;
+    int error = 0;                         // errno of the last read, 0 when it worked
+};
+using ZKListingSnapshotPtr = std::shared_ptr<const ZKListingSnapshot>;
+
+class ZKFolderListing;
+
+class ZKFolderListingObserver {
+public:
+    virtual ~ZKFolderListingObserver() = default;
+    // A new snapshot: `modified` are items of the old one whose attributes changed in place.
+    virtual void listingDidChange(ZKFolderListing *listing, const ZKFileServerItemList &modified) = 0;
+    // Items refreshed in place without a new snapshot (details or folder sizes arrived).
+    virtual void listingItemsDidChange(ZKFolderListing *listing, const ZKFileServerItemList &items) = 0;
+    virtual void listingBusyDidChange(ZKFolderListing *listing) = 0;
+};
+
+class ZKFolderListing : public QObject {
+public:
+    // The listing of a folder (shared while anyone holds it). Does not start reading.
+    static std::shared_ptr<ZKFolderListing> listingFor(const ZKFileDescPtr &folder);
+    // Tells the listings that hold these items that they changed in place.
+    static void itemsDidChange(const ZKFileServerItemList &items);
+
+    const ZKFileDescPtr &folder() const { return m_folder; }
+    ZKListingSnapshotPtr snapshot() const { return m_snapshot; }
+    bool isLoaded() const { return m_snapshot != nullptr; }
+    // Reading or refreshing.
+    bool isBusy() const { return m_loading || m_refreshing; }
+
+    // Reads the folder unless it is read or being read.
+    void ensureLoaded();
+    // Reads the whole folder again (keeping the items of unchanged entries).
+    void reload();
+
+    void addObserver(ZKFolderListingObserver *o);
+    void removeObserver(ZKFolderListingObserver *o);
+
+    ~ZKFolderListing() override;
+
+    // Changes are folded this long after the last one (a burst ends) …
+    static constexpr int kRefreshSettleMs = 40;
+    // … but never held longer than this after the first, so a steady stream still shows.
+    static constexpr int kRefreshMaxDelayMs = 250;
+
+    explicit ZKFolderListing(ZKFileDescPtr folder);
+
+private:
+    void startLoad();
+    void loadFinished(quint64 generation, ZKListingSnapshotPtr snapshot, ZKFileServerItemList modified);
+    void watch();
+    void changesArrived(const QList<ZKFileChange> &changes);
+    void startRefresh();
+    void refreshFinished(quint64 generation, ZKListingSnapshotPtr snapshot, ZKFileServerItemList modified,
+                         bool needsReload);
+    void publish(ZKListingSnapshotPtr snapshot, const ZKFileServerItemList &modified);
+    void busyChanged();
+
+    ZKFileDescPtr m_folder;
+    ZKListingSnapshotPtr m_snapshot;
+    QList<ZKFolderListingObserver *> m_observers;
+    quint64 m_generation = 0;
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+    bool m_loading = false;
+    bool m_refreshing = false;
+    bool m_reloadAfterRefresh = false;
+    quint64 m_watchToken = 0;
+    QSet<QByteArray> m_pendingNames;
+    bool m_pendingRescan = false;
+    QTimer m_settleTimer;
+    QTimer m_maxDelayTimer;
+};

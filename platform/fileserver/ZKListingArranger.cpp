@@ -1,0 +1,337 @@
+#include "ZKListingArranger.h"
+
+#include "ZKDirectoryReader.h"
+#include "ZKFileAttrs.h"
+#include "ZKFileMetadata.h"
+#include "ZKItemDetails.h"
+#include "ZKLocalizedString.h"
+#include "ZKNaturalSort.h"
+#include "ZKPathUtilities.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+// One shown entry while sorting.
+struct Rec {
+    const ZKListingEntry *e;
+    qint64 num = 0;         // numeric sort value
+    qint64 groupRank = 0;
+    quint32 str = 0;        // index of the text sort value in `texts`, +1 (0: none)
+    quint32 groupKey = 0;   // index of the group key in `texts`, +1
+    quint8 smartRank = 0;
+};
+
+bool isNumeric(ZKAttributeID a)
+{
+    switch (a) {
+    case ZKAttributeDate: case ZKAttributeCDate: case ZKAttributeAdded: case ZKAttributeLastOpened:
+    case ZKAttributeSize: case ZKAttributeAccess: case ZKAttributeRating: case ZKAttributeItemInfo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qint64 numericValue(const ZKListingEntry &e, ZKAttributeID a, const ZKFileServerItem::Details *det)
+{
+    const auto attrs = e.item->desc()->attrsIfLoaded();
+    if (!attrs)
+        return 0;
+    switch (a) {
+    case ZKAttributeDate: return attrs->mtimeNs;
+    case ZKAttributeCDate: return attrs->btimeNs;
+    case ZKAttributeAdded: return attrs->ctimeNs;
+    case ZKAttributeLastOpened: return attrs->atimeNs;
+    case ZKAttributeSize: return e.isFolderLike() ? e.item->folderSize() : qint64(attrs->size);
+    case ZKAttributeAccess: return ZKItemDetails::accessRank(*e.item->desc());
+    case ZKAttributeRating: return det ? det->rating : 0;
+    case ZKAttributeItemInfo: return det ? det->childCount : -1;
+    default: return 0;
+    }
+}
+
+QString textValue(const ZKListingEntry &e, ZKAttributeID a, const ZKFileServerItem::Details *det)
+{
+    const ZKFileDesc &d = *e.item->desc();
+    switch (a) {
+    case ZKAttributeKind: return ZKItemDetails::kindText(d);
+    case ZKAttributePath: return ZKPathUtilities::displayString(d.nativePath());
+    case ZKAttributeOwner: return d.ownerName();
+    case ZKAttributeGroup: return d.groupName();
+    case ZKAttributeExtension: return e.flags & ZKListingEntry::Directory ? QString() : d.extension();
+    case ZKAttributeComment: return det ? det->comment : QString();
+    case ZKAttributeApplication: return det ? det->application : QString();
+    case ZKAttributeTags: {
+        QStringList names;
+        if (det)
+            for (const QString &t : det->tags)
+                names << t.section(QLatin1Char('\n'), 0, 0);
+        return names.join(QLatin1Char(','));
+    }
+    case ZKAttributeLabel: {
+        if (!det)
+            return {};
+        const QList<int> labels = QOTags::labelsInTags(det->tags);
+        const QStringList names = QOTags::labelNames();
+        return labels.isEmpty() || labels.last() < 1 || labels.last() > names.size() ? QString() : names[labels.last() - 1];
+    }
+    default:
+        return {};   // version, parent: the same for every item here; the name decides
+    }
+}
+
+int smartType(const ZKListingEntry &e)
+{
+    if (e.flags & ZKListingEntry::Application)
+        return 0;
+    if (e.isFolderLike())
+        return 2;
+    return 3;
+}
+
+template <class It, class Cmp>
+void parallelSort(It first, It last, Cmp cmp)
+{
+    const size_t n = size_t(last - first);
+    const int threads = ZKDirectoryReader::defaultThreads();
+    if (n < ZKListingArranger::kParallelSortThreshold || threads < 2) {
+        std::sort(first, last, cmp);
+        return;
+    }
+    // Sort slices on their own threads, then merge neighbours pairwise.
+    std::vector<size_t> bounds;
+    for (int t = 0; t <= threads; ++t)
+        bounds.push_back(n * size_t(t) / size_t(threads));
+    {
+        std::vector<std::thread> pool;
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back([&, t] { std::sort(first + bounds[t], first + bounds[t + 1], cmp); });
+        std::sort(first + bounds[0], first + bounds[1], cmp);
+        for (auto &th : pool)
+            th.join();
+    }
+    while (bounds.size() > 2) {
+        std::vector<size_t> next{bounds[0]};
+        std::vector<std::thread> pool;
+        for (size_t i = 0; i + 2 < bounds.size(); i += 2) {
+            const size_t a = bounds[i], m = bounds[i + 1], b = bounds[i + 2];
+            pool.emplace_back([=] { std::inplace_merge(first + a, first + m, first + b, cmp); });
+            next.push_back(b);
+        }
+        if (bounds.size() % 2 == 0)
+            next.push_back(bounds.back());
+        for (auto &th : pool)
+            th.join();
+        bounds.swap(next);
+    }
+}
+
+constexpr qint64 kUnknownDate = -100000;
+
+QString dateGroupTitle(qint64 rank)
+{
+    switch (rank) {
+    case 5: return ZKLocalizedString(QStringLiteral("Today"));
+    case 4: return ZKLocalizedString(QStringLiteral("Yesterday"));
+    case 3: return ZKLocalizedString(QStringLiteral("Previous 7 Days"));
+    case 2: return ZKLocalizedString(QStringLiteral("Previous 30 Days"));
+    case kUnknownDate: return ZKLocalizedString(QStringLiteral("Unknown"));
+    default: return {};
+    }
+}
+
+} // namespace
+
+namespace ZKListingArranger {
+
+Group groupFor(const ZKListingEntry &e, ZKAttributeID attribute, const QDateTime &now)
+{
+    Group g;
+    const auto attrs = e.item->desc()->attrsIfLoaded();
+    switch (attribute) {
+    case ZKAttributeName: {
+        const QString name = e.item->desc()->displayName();
+        QString first = name.isEmpty() ? QString() : QString(name.at(0)).normalized(QString::NormalizationForm_KD).left(1).toUpper();
+        if (first.isEmpty() || !first.at(0).isLetter())
+            first = first.isEmpty() || !first.at(0).isDigit() ? QStringLiteral("#") : QStringLiteral("0–9");
+        g.key = ZKNaturalSort::keyForText(first);
+        g.title = first;
+        return g;
+    }
+    case ZKAttributeDate: case ZKAttributeCDate: case ZKAttributeAdded: case ZKAttributeLastOpened: {
+        const qint64 ns = numericValue(e, attribute, nullptr);
+        if (!attrs || (attribute == ZKAttributeCDate && ns < 0)) {
+            g.rank = kUnknownDate;
+        } else {
+            const QDate day = QDateTime::fromMSecsSinceEpoch(ns / 1000000).toLocalTime().date();
+            const qint64 days = day.daysTo(now.date());
+            // Newer groups rank higher, so an ascending arrangement puts the oldest first; earlier
+            // years rank 0 (this year), −1, −2 …
+            if (days <= 0) g.rank = 5;
+            else if (days == 1) g.rank = 4;
+            else if (days < 7) g.rank = 3;
+            else if (days < 30) g.rank = 2;
+            else g.rank = day.year() - now.date().year();
+            g.title = g.rank > 1 ? dateGroupTitle(g.rank) : QString::number(day.year());
+        }
+        if (g.rank == kUnknownDate)
+            g.title = dateGroupTitle(g.rank);
+        return g;
+    }
+    case ZKAttributeSize: {
+        if (e.isFolderLike() && e.item->folderSize() < 0) {
+            g.rank = -1;
+            g.title = ZKLocalizedString(QStringLiteral("Folders"));
+            return g;
+        }
+        const qint64 s = numericValue(e, attribute, nullptr);
+        struct B { qint64 below; const char *title; };
+        static const B buckets[] = {{1, "Zero bytes"}, {100000, "Under 100 KB"}, {1000000, "100 KB to 1 MB"},
+                                    {100000000, "1 MB to 100 MB"}, {1000000000, "100 MB to 1 GB"},
+                                    {std::numeric_limits<qint64>::max(), "Over 1 GB"}};
+        for (qint64 i = 0; i < qint64(std::size(buckets)); ++i)
+            if (s < buckets[i].below) {
+                g.rank = i;
+                g.title = ZKLocalizedString(QLatin1String(buckets[i].title));
+                break;
+            }
+        return g;
+    }
+    case ZKAttributeAccess: {
+        g.rank = ZKItemDetails::accessRank(*e.item->desc());
+        g.title = ZKItemDetails::accessText(*e.item->desc());
+        return g;
+    }
+    default: {
+        const ZKFileServerItem::Details det = ZKAttributes::isDetail(attribute)
+            ? ZKItemDetails::read(e.item->desc()) : ZKFileServerItem::Details();
+        if (attribute == ZKAttributeRating) {
+            g.rank = (det.rating + 1) / 2;
+            g.title = g.rank ? QString(int(g.rank), QChar(0x2605)) : ZKLocalizedString(QStringLiteral("None"));
+            return g;
+        }
+        QString text = textValue(e, attribute, &det);
+        if (attribute == ZKAttributeTags)
+            text = text.section(QLatin1Char(','), 0, 0);
+        if (text.isEmpty()) {
+            g.rank = 1;   // the empty group comes last
+            g.title = ZKLocalizedString(QStringLiteral("None"));
+        } else {
+            g.key = ZKNaturalSort::keyForText(text);
+            g.title = text;
+        }
+        return g;
+    }
+    }
+}
+
+ZKFileServerItemList arrange(const Input &in)
+{
+    ZKFileServerItemList out;
+    if (!in.snapshot || in.snapshot->error)
+        return out;
+    const ZKFileServerSettings &s = *in.settings;
+    const ZKAttributeID sortBy = s.sortAttribute();
+    const ZKAttributeID arrangeBy = s.arrangeAttribute();
+    const bool ascending = ZKSortDescriptor::sortAscending(s.sortDescriptors());
+    const bool arrangeAscending = ZKSortDescriptor::arrangeAscending(s.sortDescriptors());
+    const bool smart = s.smartSort();
+    const auto ranks = s.smartSortRanks();
+
+    std::vector<Rec> recs;
+    recs.reserve(in.snapshot->entries.size());
+    for (const ZKListingEntry &e : in.snapshot->entries) {
+        if (s.hideInvisibles() && (e.flags & ZKListingEntry::Hidden))
+            continue;
+        if (!in.removed.isEmpty() && in.removed.contains(e.item.get()))
+            continue;
+        if (in.filter && !in.filter(*e.item))
+            continue;
+        Rec r;
+        r.e = &e;
+        r.smartRank = smart ? quint8(ranks[smartType(e)]) : 0;
+        recs.push_back(r);
+    }
+
+    // Values that are not in the entry: worked out once per item, before sorting.
+    std::vector<QByteArray> texts;
+    QHash<QByteArray, QString> groupTitles;
+    const bool needsDetails = ZKAttributes::isDetail(sortBy);
+    if (sortBy != ZKAttributeName || arrangeBy != ZKAttributeNone) {
+        texts.reserve(recs.size());
+        for (Rec &r : recs) {
+            ZKFileServerItem::Details det;
+            if (needsDetails)
+                det = ZKItemDetails::read(r.e->item->desc());
+            if (isNumeric(sortBy)) {
+                r.num = numericValue(*r.e, sortBy, &det);
+            } else if (sortBy != ZKAttributeName) {
+                texts.push_back(ZKNaturalSort::keyForText(textValue(*r.e, sortBy, &det)));
+                r.str = quint32(texts.size());
+            }
+            if (arrangeBy != ZKAttributeNone) {
+                Group g = groupFor(*r.e, arrangeBy, in.now);
+                r.groupRank = g.rank;
+                QByteArray id = QByteArray::number(g.rank) + '\x01' + g.key;
+                groupTitles.insert(id, g.title);
+                texts.push_back(g.key);
+                r.groupKey = quint32(texts.size());
+            }
+        }
+    }
+
+    auto byName = [](const Rec &a, const Rec &b) {
+        if (const int c = ZKNaturalSort::compare(a.e->keyView(), b.e->keyView()))
+            return c;
+        const QByteArrayView na = a.e->name(), nb = b.e->name();
+        if (const int c = na.compare(nb))
+            return c;
+        return a.e->item.get() < b.e->item.get() ? -1 : (a.e->item.get() > b.e->item.get() ? 1 : 0);
+    };
+    auto less = [&](const Rec &a, const Rec &b) {
+        if (arrangeBy != ZKAttributeNone) {
+            int c = 0;
+            if (a.groupRank != b.groupRank)
+                c = a.groupRank < b.groupRank ? -1 : 1;
+            else
+                c = ZKNaturalSort::compare(texts[a.groupKey - 1], texts[b.groupKey - 1]);
+            if (c)
+                return arrangeAscending ? c < 0 : c > 0;
+        }
+        if (a.smartRank != b.smartRank)
+            return a.smartRank < b.smartRank;
+        int c = 0;
+        if (isNumeric(sortBy)) {
+            if (a.num != b.num)
+                c = a.num < b.num ? -1 : 1;
+        } else if (sortBy != ZKAttributeName) {
+            c = ZKNaturalSort::compare(texts[a.str - 1], texts[b.str - 1]);
+        }
+        if (c)
+            return ascending ? c < 0 : c > 0;
+        // Ties: by name, in the sort's direction when sorting by name, else ascending.
+        c = byName(a, b);
+        return (sortBy == ZKAttributeName && !ascending) ? c > 0 : c < 0;
+    };
+    parallelSort(recs.begin(), recs.end(), less);
+
+    out.reserve(qsizetype(recs.size()) + (arrangeBy ? 16 : 0));
+    const Rec *prev = nullptr;
+    for (const Rec &r : recs) {
+        if (arrangeBy != ZKAttributeNone && (!prev || prev->groupRank != r.groupRank
+                                             || texts[prev->groupKey - 1] != texts[r.groupKey - 1])) {
+            const QByteArray id = QByteArray::number(r.groupRank) + '\x01' + texts[r.groupKey - 1];
+            out.append(ZKFileServerItem::groupHeader(arrangeBy, groupTitles.value(id)));
+        }
+        out.append(r.e->item);
+        prev = &r;
+    }
+    return out;
+}
+
+} // namespace ZKListingArranger

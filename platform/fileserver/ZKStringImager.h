@@ -1,0 +1,51 @@
+#pragma once
+// A text image: one attribute's text laid out to fit a rectangle, truncated in the middle when it
+// does not fit, optionally on an oval plate with label-colour dots, and drawn with QPainter.
+// Main thread (it uses fonts).
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+class ZKStringImager {
+public:
+    struct Options {
+        QFont font;
+        QColor textColor;            // the image's own colour; invalid: the palette's text colour
+        QList<QColor> tagColors;     // drawn as dots after the text
+        bool ovalBackground = false;
+        bool shadowText = false;
+        bool verticallyCenter = true;
+        int numLines = 1;
+        int alignment = 0;           // 0 left, 1 right, 2 centre
+        bool displayDashesIfBlank = false;
+    };
+
+    ZKStringImager(QString text, Options options);
+
+    const QString &text() const { return m_text; }      // "-" when blank and dashes are asked for
+    const Options &options() const { return m_options; }
+
+    // The lines as they fit `width` (the last one truncated in the middle).
+    QStringList layout(qreal width, bool *elided = nullptr) const;
+    // The part of `rect` the text covers; with endcaps, the oval plate's round ends included.
+    QRectF textRectForRect(const QRectF &rect, bool includeEndcaps = false) const;
+    // Draws into `rect`. Invalid colours mean the image's own. `backColor` fills the oval plate;
+    // `dragging` draws lighter; `shadowBackground` adds a soft plate behind the text.
+    void drawInRect(QPainter *p, const QRectF &rect, const QColor &textColor = {}, const QColor &backColor = {},
+                    bool dragging = false, bool shadowBackground = false) const;
+    // The whole image at a given width (for tests and drag images).
+    QImage image(int width, qreal devicePixelRatio = 1.0) const;
+
+    qreal endcapWidth() const;
+    static constexpr qreal kTagDotDiameter = 8;
+
+private:
+    QString m_text;
+    Options m_options;
+};

@@ -1,0 +1,141 @@
+// Live folders: changes made underneath a shown folder reach the delegate as incremental updates
+// that keep the objects of unchanged and modified items; shared listings; details and sizes.
+
+#include "Recorder.h"
+#include "TestDir.h"
+#include "ZKFileMetadata.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+struct Shown {
+    Recorder rec;
+    ZKFileServer server{&rec};
+    ZKFileServerRequestPtr req;
+    explicit Shown(const QString &path, bool hideInvisibles = true)
+    {
+        server.serverSettings()->setHideInvisibles(hideInvisibles);
+        req = ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(path));
+        server.listForRequest(req);
+        EXPECT_TRUE(rec.waitFor(QStringLiteral("did")));
+    }
+    ~Shown() { server.clearDelegate(); }
+    ZKFileServerItemList items() { return server.listForRequest(req); }
+    ZKFileServerItemPtr item(const QString &name)
+    {
+        for (const auto &i : items())
+            if (i->desc() && i->desc()->name() == name)
+                return i;
+        return nullptr;
+    }
+    bool waitForNames(const QStringList &wanted)
+    {
+        return QTest::qWaitFor([&] { return names(items()) == wanted; }, 10000);
+    }
+};
+
+} // namespace
+
+TEST(ZKFileServerLive, CreateDeleteRenameAndModifyUnderneath)
+{
+    TestDir t;
+    t.file("d/keep", "1");
+    t.file("d/gone");
+    t.file("d/old");
+    Shown s(t.abs("d"));
+    const auto keep = s.item(QStringLiteral("keep"));
+    ASSERT_TRUE(keep);
+
+    t.file("d/new");
+    ASSERT_TRUE(::unlink(QFile::encodeName(t.abs("d/gone")).constData()) == 0);
+    ASSERT_TRUE(::rename(QFile::encodeName(t.abs("d/old")).constData(), QFile::encodeName(t.abs("d/renamed")).constData()) == 0);
+    ASSERT_TRUE(s.waitForNames({"keep", "new", "renamed"}));
+    EXPECT_EQ(s.item(QStringLiteral("keep")), keep);   // the same object
+    const int dids = s.rec.count(QStringLiteral("did"));
+
+    // Writing to a file refreshes that item in place: no new list, the same object, new size.
+    QFile f(t.abs("d/keep"));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("more");
+    f.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.rec.refreshed.isEmpty(); }, 10000));
+    EXPECT_EQ(s.rec.refreshed.last(), ZKFileServerItemList{keep});
+    EXPECT_EQ(keep->valueForAttributeID(ZKAttributeSize).toLongLong(), 5);
+    EXPECT_EQ(s.rec.count(QStringLiteral("did")), dids);
+    EXPECT_EQ(s.item(QStringLiteral("keep")), keep);
+    EXPECT_FALSE(s.rec.offMainThread);
+}
+
+TEST(ZKFileServerLive, ABurstOfChangesIsOneOrTwoUpdates)
+{
+    TestDir t;
+    t.dir("d");
+    Shown s(t.abs("d"));
+    const int before = s.rec.count(QStringLiteral("did"));
+    for (int i = 0; i < 300; ++i)
+        t.file(QStringLiteral("d/f%1").arg(i));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.items().size() == 300; }, 10000));
+    EXPECT_LE(s.rec.count(QStringLiteral("did")) - before, 3);
+}
+
+TEST(ZKFileServerLive, TheShownFolderVanishing)
+{
+    TestDir t;
+    t.file("d/a");
+    Shown s(t.abs("d"));
+    ASSERT_EQ(::unlink(QFile::encodeName(t.abs("d/a")).constData()), 0);
+    ASSERT_EQ(::rmdir(QFile::encodeName(t.abs("d")).constData()), 0);
+    ASSERT_TRUE(s.rec.waitFor(QStringLiteral("error")));
+    EXPECT_TRUE(s.rec.log.contains(QStringLiteral("error d %1").arg(ENOENT)));
+    EXPECT_TRUE(s.items().isEmpty());
+}
+
+TEST(ZKFileServerLive, ServersShareOneListingAndItsItems)
+{
+    TestDir t;
+    t.file("d/a");
+    t.file("d/b");
+    Shown one(t.abs("d"));
+    Shown two(t.abs("d"));
+    ASSERT_EQ(one.items().size(), 2);
+    EXPECT_EQ(one.items()[0], two.items()[0]);
+    // Sorting differently in one does not change the other.
+    one.server.serverSettings()->setSortDescriptors({{ZKAttributeName, false}});
+    ASSERT_TRUE(one.rec.waitFor(QStringLiteral("did"), 2));
+    EXPECT_EQ(names(one.items()), (QStringList{"b", "a"}));
+    EXPECT_EQ(names(two.items()), (QStringList{"a", "b"}));
+    // A change is seen by both.
+    t.file("d/c");
+    ASSERT_TRUE(one.waitForNames({"c", "b", "a"}));
+    ASSERT_TRUE(two.waitForNames({"a", "b", "c"}));
+}
+
+TEST(ZKFileServerLive, DetailsAndFolderSizesArriveAsRefreshes)
+{
+    TestDir t;
+    t.file("d/tagged");
+    t.file("d/sub/one", QByteArray(1000, 'x'));
+    t.file("d/sub/two", QByteArray(500, 'x'));
+    int err = 0;
+    const bool xattrs = ZKFileMetadata::setComment(QFile::encodeName(t.abs("d/tagged")), QStringLiteral("hello"), &err);
+    Shown s(t.abs("d"));
+    const auto tagged = s.item(QStringLiteral("tagged"));
+    const auto sub = s.item(QStringLiteral("sub"));
+    ASSERT_TRUE(tagged && sub);
+    EXPECT_EQ(tagged->valueForAttributeID(ZKAttributeComment).toString(), QString());   // not read yet
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tagged->hasDetails(); }, 10000));
+    if (xattrs)
+        EXPECT_EQ(tagged->valueForAttributeID(ZKAttributeComment).toString(), QStringLiteral("hello"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.rec.count(QStringLiteral("refresh")) > 0; }, 10000));
+    EXPECT_EQ(sub->valueForAttributeID(ZKAttributeItemInfo).toString(), QString());   // asks for it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sub->valueForAttributeID(ZKAttributeItemInfo).toString().isEmpty(); }, 10000));
+    EXPECT_EQ(sub->valueForAttributeID(ZKAttributeItemInfo).toString(), QStringLiteral("2 items"));
+
+    EXPECT_EQ(sub->valueForAttributeID(ZKAttributeSize).toLongLong(), -1);
+    s.server.serverSettings()->setCalculateFolderSizes(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sub->folderSize() >= 0; }, 10000));
+    EXPECT_EQ(sub->folderSize(), 1500);
+}

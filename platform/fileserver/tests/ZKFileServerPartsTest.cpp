@@ -1,0 +1,154 @@
+// The engine's parts on their own: natural order, the sort mapping, settings, requests, the item
+// search and text images.
+
+#include "TestDir.h"
+#include "ZKFileServer.h"
+#include "ZKFileServerItemSearch.h"
+#include "ZKNaturalSort.h"
+#include "ZKStringImager.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+TEST(ZKNaturalSort, OrdersNamesAsPeopleExpect)
+{
+    // Each name sorts before the next.
+    const QStringList order{" lead", "1", "01", "2", "10", "a", "A1", "a2", "a10", "b", QString::fromUtf8("\xc3\xa9") + "cole",
+                            "ecole2", "file", "file 2", "file-2", "file2", "file10", "File11", "z"};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) {
+        EXPECT_LT(ZKNaturalSort::compareTexts(order[i], order[i + 1]), 0) << order[i].toStdString() << " / " << order[i + 1].toStdString();
+        EXPECT_GT(ZKNaturalSort::compareTexts(order[i + 1], order[i]), 0) << order[i].toStdString();
+    }
+    EXPECT_EQ(ZKNaturalSort::compareTexts(QStringLiteral("ABC"), QStringLiteral("abc")), 0);
+    EXPECT_TRUE(ZKNaturalSort::isOwnKey("plain.txt"));
+    EXPECT_FALSE(ZKNaturalSort::isOwnKey("\xc3\xa9"));
+    EXPECT_EQ(ZKNaturalSort::key("bad\xff"), QByteArray("bad\xff"));   // not UTF-8: its bytes
+}
+
+TEST(ZKFileServer, SortMappingRoundTrips)
+{
+    struct Case { int arrange; bool arrangeAsc; int sort; bool sortAsc; int count; };
+    const Case cases[] = {{0, true, 1, true, 1}, {5, false, 2, true, 2}, {0, true, 21, false, 1}, {19, true, 17, false, 2}};
+    for (const Case &c : cases) {
+        const auto d = ZKFileServer::sortDescriptors(c.arrange, c.arrangeAsc, c.sort, c.sortAsc);
+        EXPECT_EQ(d.size(), c.count);
+        EXPECT_EQ(ZKFileServer::arrangeOrderForSortDescriptors(d), c.arrange);
+        EXPECT_EQ(ZKFileServer::sortOrderForSortDescriptors(d), c.sort);
+        EXPECT_EQ(ZKSortDescriptor::arrangeAscending(d), c.arrange ? c.arrangeAsc : true);
+        EXPECT_EQ(ZKSortDescriptor::sortAscending(d), c.sortAsc);
+    }
+    for (ZKAttributeID a : ZKAttributes::all()) {
+        EXPECT_EQ(ZKFileServer::attributeIDForSortOrder(int(a)), a);
+        EXPECT_EQ(ZKAttributes::forIdentifier(ZKAttributes::identifier(a)), a);
+        EXPECT_EQ(ZKFileServer::sortDescriptorForAttributeID(ZKAttributes::identifier(a), false).attributeID, a);
+    }
+    EXPECT_EQ(ZKAttributes::all().size(), 20);
+    EXPECT_EQ(ZKFileServer::attributeIDForSortOrder(16), ZKAttributeNone);
+    EXPECT_EQ(ZKFileServer::sortDescriptorForAttributeID(QStringLiteral("nonsense"), true).attributeID, ZKAttributeName);
+}
+
+TEST(ZKFileServerSettings, MadeFromADictionaryAndTellingTheirServer)
+{
+    const auto s = ZKFileServerSettings::settings({
+        {"sortDescriptors", QVariantList{QVariantMap{{"key", "kind"}, {"ascending", false}}, QVariantMap{{"key", "size"}}}},
+        {"hideInvisibles", false}, {"smartSort", false}, {"calculateFolderSizes", true},
+        {"smartSortOrderArray", QVariantList{QVariantMap{{"type", 2}, {"enabled", true}}, QVariantMap{{"type", 3}, {"enabled", false}},
+                                             QVariantMap{{"type", 0}, {"enabled", true}}}}});
+    EXPECT_EQ(s->arrangeAttribute(), ZKAttributeKind);
+    EXPECT_EQ(s->sortAttribute(), ZKAttributeSize);
+    EXPECT_FALSE(ZKSortDescriptor::arrangeAscending(s->sortDescriptors()));
+    EXPECT_FALSE(s->hideInvisibles());
+    EXPECT_TRUE(s->calculateFolderSizes());
+    EXPECT_EQ(s->smartSortRanks(), (std::array<int, 4>{1, 4, 0, 4}));
+    unsigned seen = 0;
+    s->setChangeHandler([&](unsigned w) { seen |= w; });
+    s->setHideInvisibles(false);   // unchanged: no call
+    EXPECT_EQ(seen, 0u);
+    s->setBoldFolders(true);
+    s->setSortDescriptors({{ZKAttributeName, true}});
+    EXPECT_EQ(seen, unsigned(ZKFileServerSettings::Display | ZKFileServerSettings::Order));
+}
+
+TEST(ZKFileServerRequest, LocationAndSelection)
+{
+    TestDir t;
+    t.file("a/x");
+    const auto a = ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(t.abs("a")));
+    const auto a2 = ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(t.abs("a") + QStringLiteral("//")));
+    const auto b = ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(t.abs("b")));
+    EXPECT_TRUE(a->isLocationEqual(a2));
+    EXPECT_FALSE(a->isLocationEqual(b));
+    EXPECT_TRUE(ZKFileServerRequest::nullRequest()->isNull());
+    EXPECT_FALSE(ZKFileServerRequest::requestWithDirectory(nullptr));
+    a2->setSelectionSpec(ZKSelectionSpec::spec({ZKFileDesc::descNoResolve(t.abs("a/x"))}));
+    EXPECT_FALSE(a->isEqualTo(a2));
+    const auto c = a2->copy();
+    EXPECT_TRUE(c->isEqualTo(a2));
+    EXPECT_TRUE(c->selectionSpec()->isEqualToDescs({ZKFileDesc::descNoResolve(t.abs("a/x"))}, true));
+    Q_UNUSED(b)
+}
+
+TEST(ZKFileServerItemSearch, FindsByNodePathAndName)
+{
+    TestDir t;
+    ZKFileServerItemList items;
+    for (const char *n : {"one", "two", "three"}) {
+        auto d = ZKFileDesc::descNoResolve(t.file(QLatin1String(n)));
+        d->refresh();
+        items.append(ZKFileServerItem::item(d));
+    }
+    items.insert(1, ZKFileServerItem::groupHeader(ZKAttributeKind, QStringLiteral("Group")));
+    const auto s = ZKFileServerItemSearch::search(items);
+    EXPECT_EQ(s->indexWithDesc(ZKFileDesc::descNoResolve(t.abs("three"))), 3);
+    EXPECT_EQ(s->indexWithDisplayName(QStringLiteral("two")), 2);
+    EXPECT_EQ(s->indexWithDisplayName(QStringLiteral("Group")), ZKFileServerItemSearch::kNotFound);
+
+    // Renamed since: found by its node; a representation of a lost item is found by name.
+    const ZKFileRep rep = ZKFileRep::rep(items[0]->desc());
+    ASSERT_EQ(::rename(QFile::encodeName(t.abs("one")).constData(), QFile::encodeName(t.abs("uno")).constData()), 0);
+    bool byName = true;
+    EXPECT_EQ(s->indexWithFileRep(rep, &byName), 0);
+    EXPECT_FALSE(byName);
+    const auto moved = ZKFileDesc::descNoResolve(t.abs("uno"));
+    moved->refresh();
+    EXPECT_EQ(s->indexWithDesc(moved), 0);
+    TestDir other;
+    const ZKFileRep stranger = ZKFileRep::rep(ZKFileDesc::descNoResolve(other.file("two")));
+    EXPECT_EQ(s->indexWithFileRep(stranger, &byName), 2);
+    EXPECT_TRUE(byName);
+    EXPECT_EQ(s->indexWithDesc(ZKFileDesc::descNoResolve(other.abs("nothing"))), ZKFileServerItemSearch::kNotFound);
+}
+
+TEST(ZKFileServerItem, ValuesAndTextImages)
+{
+    TestDir t;
+    auto d = ZKFileDesc::descNoResolve(t.file("report.txt", "hello"));
+    d->refresh();
+    const auto item = ZKFileServerItem::item(d);
+    EXPECT_EQ(item->valueForAttributeID(QStringLiteral("name")).toString(), QStringLiteral("report.txt"));
+    EXPECT_EQ(item->valueForAttributeID(ZKAttributeSize).toLongLong(), 5);
+    EXPECT_EQ(item->textForAttributeID(ZKAttributeSize), QStringLiteral("5 bytes"));
+    EXPECT_EQ(item->valueForAttributeID(ZKAttributeExtension).toString(), QStringLiteral("txt"));
+    EXPECT_TRUE(item->textForAttributeID(ZKAttributeDate, true).startsWith(QStringLiteral("Today, ")));
+    EXPECT_FALSE(item->textForAttributeID(ZKAttributeKind).isEmpty());
+    EXPECT_FALSE(item->hasChildren());
+    EXPECT_FALSE(item->serverRequestForChildren());
+    item->setValue(QStringLiteral("renamed.txt"), ZKAttributeName);
+    EXPECT_EQ(item->valueForAttributeID(ZKAttributeName).toString(), QStringLiteral("renamed.txt"));
+    item->setValue(QVariant(), ZKAttributeName);
+    EXPECT_EQ(item->valueForAttributeID(ZKAttributeName).toString(), QStringLiteral("report.txt"));
+
+    ZKTextAttributes attrs = item->attributesForID(ZKAttributeName, 0);
+    const auto wide = item->textImageForAttributeID(ZKAttributeName, Qt::black, {}, false, false, true, 1, 0, true, attrs);
+    bool elided = true;
+    EXPECT_EQ(wide->layout(1000, &elided), QStringList{QStringLiteral("report.txt")});
+    EXPECT_FALSE(elided);
+    const QStringList narrow = wide->layout(40, &elided);
+    EXPECT_TRUE(elided);
+    EXPECT_TRUE(narrow.first().contains(QChar(0x2026)));   // cut in the middle
+    EXPECT_LE(wide->textRectForRect(QRectF(0, 0, 40, 20)).width(), 40);
+    const auto blank = item->textImageForAttributeID(ZKAttributeComment, {}, {}, true, false, true, 1, 0, true, attrs);
+    EXPECT_EQ(blank->text(), QStringLiteral("-"));
+    EXPECT_FALSE(wide->image(120).isNull());
+}
