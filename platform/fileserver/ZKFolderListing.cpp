@@ -45,6 +45,29 @@ QByteArrayView ZKListingEntry::name() const
 
 namespace {
 
+// Arenas a snapshot may carry before its keys are copied into one fresh arena. Refreshes add a
+// small arena each; without a bound a folder that changes all day would keep every key it ever had.
+constexpr size_t kMaxCarriedArenas = 16;
+
+// Copies an entry's collation key into `arena` unless it is the entry's own name (which lives in
+// its descriptor), so the entry no longer depends on the arena it came from.
+void rehomeKey(ZKListingEntry &e, ZKKeyArena &arena)
+{
+    if (e.key == e.name().data())
+        return;
+    const QByteArrayView k = arena.add(e.keyView());
+    e.key = k.data();
+}
+
+// The folder's modification time in nanoseconds, 0 when it cannot be read.
+qint64 folderChangeStamp(const QByteArray &dir)
+{
+    struct statx st;
+    if (::statx(AT_FDCWD, dir.constData(), 0, STATX_MTIME, &st) != 0)
+        return 0;
+    return qint64(st.stx_mtime.tv_sec) * 1000000000 + st.stx_mtime.tv_nsec;
+}
+
 QHash<QByteArray, std::weak_ptr<ZKFolderListing>> &registry()
 {
     static QHash<QByteArray, std::weak_ptr<ZKFolderListing>> r;
@@ -181,6 +204,7 @@ Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, c
                     }
                     ZKListingEntry e = was;
                     e.flags = flagsFor(*was.item->desc(), was.name(), e.flags & ZKListingEntry::LinkToFolder);
+                    rehomeKey(e, *part.arena);   // the old snapshot's arenas are not carried over
                     part.entries.push_back(std::move(e));
                     return;
                 }
@@ -204,6 +228,7 @@ Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, c
             parts[0].entries.push_back(std::move(e));
         }
     } else {
+        snap->changeStamp = folderChangeStamp(folder->nativePath());
         snap->error = ZKDirectoryReader::read(folder->nativePath(), take, threads, &cancel);
     }
     size_t total = 0;
@@ -215,8 +240,6 @@ Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, c
         out.modified += p.modified;
         snap->arenas.push_back(std::move(p.arena));
     }
-    if (old)
-        snap->arenas.insert(snap->arenas.end(), old->arenas.begin(), old->arenas.end());
     if (snap->error)
         snap->entries.clear();
     out.snapshot = std::move(snap);
@@ -294,8 +317,16 @@ Refreshed refreshNames(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &
         snap->entries.push_back(std::move(e));
     }
     std::move(added.begin(), added.end(), std::back_inserter(snap->entries));
-    snap->arenas = old->arenas;
-    snap->arenas.push_back(std::move(arena));
+    snap->changeStamp = old->changeStamp;
+    if (old->arenas.size() + 1 > kMaxCarriedArenas) {
+        auto fresh = std::make_shared<ZKKeyArena>();
+        for (ZKListingEntry &e : snap->entries)
+            rehomeKey(e, *fresh);
+        snap->arenas.push_back(std::move(fresh));
+    } else {
+        snap->arenas = old->arenas;
+        snap->arenas.push_back(std::move(arena));
+    }
     out.snapshot = std::move(snap);
     return out;
 }
@@ -428,6 +459,24 @@ void ZKFolderListing::watch()
         [this](const QList<ZKFileChange> &c) { changesArrived(c); });
 }
 
+// The watch begins only after the first read, so a change made while the folder was being read
+// would be missed: compare the folder's modification time now with the one taken before the read
+// (off the main thread: the folder may sit on a slow mount) and read again when it moved.
+void ZKFolderListing::catchUpAfterWatching(qint64 stampBeforeRead)
+{
+    if (m_folder->isComputer())
+        return;
+    std::weak_ptr<ZKFolderListing> self = registry().value(registryKey(m_folder));
+    ZKListingPool::run([self, dir = m_folder->nativePath(), stampBeforeRead] {
+        if (folderChangeStamp(dir) == stampBeforeRead)
+            return;
+        ZKPerform::onMainThread([self] {
+            if (auto l = self.lock())
+                l->changesArrived({ZKFileChange{l->m_folder->nativePath(), ZKFileChange::Rescan}});
+        });
+    });
+}
+
 void ZKFolderListing::changesArrived(const QList<ZKFileChange> &changes)
 {
     const QByteArray &dir = m_folder->nativePath();
@@ -500,8 +549,10 @@ void ZKFolderListing::publish(ZKListingSnapshotPtr snapshot, const ZKFileServerI
 {
     ZKListingSnapshotPtr old = std::move(m_snapshot);
     m_snapshot = std::move(snapshot);
-    if (m_snapshot && m_snapshot->error == 0 && !m_watchToken)
+    if (m_snapshot && m_snapshot->error == 0 && !m_watchToken) {
         watch();
+        catchUpAfterWatching(m_snapshot->changeStamp);
+    }
     const auto observers = m_observers;
     for (auto *o : observers)
         if (m_observers.contains(o))

@@ -50,6 +50,7 @@ struct ZKListingSnapshot {
     std::vector<ZKListingEntry> entries;   // in the order read; servers sort them
     std::vector<std::shared_ptr<const ZKKeyArena>> arenas;
     int error = 0;                         // errno of the last read, 0 when it worked
+    qint64 changeStamp = 0;                // the folder's modification time (ns) taken before the read
 };
 using ZKListingSnapshotPtr = std::shared_ptr<const ZKListingSnapshot>;
 
@@ -100,6 +101,7 @@ private:
     void loadFinished(quint64 generation, ZKListingSnapshotPtr snapshot, ZKFileServerItemList modified);
     void watch();
     void changesArrived(const QList<ZKFileChange> &changes);
+    void catchUpAfterWatching(qint64 stampBeforeRead);
     void startRefresh();
     void refreshFinished(quint64 generation, ZKListingSnapshotPtr snapshot, ZKFileServerItemList modified,
                          bool needsReload);

@@ -139,3 +139,21 @@ TEST(ZKFileServerLive, DetailsAndFolderSizesArriveAsRefreshes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sub->folderSize() >= 0; }, 10000));
     EXPECT_EQ(sub->folderSize(), 1500);
 }
+
+// The folder is watched only once its first read has worked; a file made while that read runs must
+// still be listed (the read may or may not have seen it: either way it ends up in the list).
+TEST(ZKFileServerLive, AFileMadeDuringTheFirstReadIsListed)
+{
+    TestDir t;
+    for (int i = 0; i < 5000; ++i)
+        t.file(QStringLiteral("d/f%1").arg(i));
+    Recorder rec;
+    ZKFileServer server(&rec);
+    const auto req = ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(t.abs("d")));
+    server.listForRequest(req);
+    t.file("d/made-while-reading");   // most often before the read reaches the end
+    ASSERT_TRUE(rec.waitFor(QStringLiteral("did")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names(server.listForRequest(req)).contains(QStringLiteral("made-while-reading")); }, 10000));
+    EXPECT_EQ(server.listForRequest(req).size(), 5001);
+    server.clearDelegate();
+}
