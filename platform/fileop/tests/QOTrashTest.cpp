@@ -1,0 +1,2 @@
+#include "EngineTestSupport.h"
+TEST(QOTrash, Placeholder) {}
