@@ -51,6 +51,21 @@ qint64 diskUsage(int dirfd, const char *name)
     return total;
 }
 
+// Rewrites "directorysizes" through a temporary file and a rename, so a reader never sees half a file.
+void writeDirectorySizes(const QByteArray &trashDir, const QByteArray &text)
+{
+    const QByteArray path = trashDir + "/directorysizes";
+    const QByteArray tmp = trashDir + "/" + QOFileOp::temporaryName("directorysizes");
+    QFile f(QOFileOp::fromNative(tmp));
+    if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.flush()) {
+        f.close();
+        if (::rename(tmp.constData(), path.constData()) == 0)
+            return;
+    }
+    f.close();
+    ::unlink(tmp.constData());
+}
+
 // The volume's top folder of "$top/.Trash/$uid" or "$top/.Trash-$uid".
 QByteArray topOfTrashDir(const QByteArray &dir)
 {
@@ -368,17 +383,7 @@ void QOTrash::addDirectorySize(const QByteArray &trashDir, const QByteArray &nam
     if (!text.isEmpty() && !text.endsWith('\n'))
         text += '\n';
     text += QByteArray::number(size) + ' ' + QByteArray::number(mtime) + ' ' + name.toPercentEncoding() + '\n';
-    // Rewritten through a temporary file and a rename, so a reader never sees half a file.
-    const QByteArray tmp = trashDir + "/" + QOFileOp::temporaryName("directorysizes");
-    QFile f(QOFileOp::fromNative(tmp));
-    if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.flush()) {
-        f.close();
-        if (::rename(tmp.constData(), path.constData()) != 0)
-            ::unlink(tmp.constData());
-    } else {
-        f.close();
-        ::unlink(tmp.constData());
-    }
+    writeDirectorySizes(trashDir, text);
 }
 
 void QOTrash::removeDirectorySize(const QByteArray &trashDir, const QByteArray &name)
@@ -400,18 +405,8 @@ void QOTrash::removeDirectorySize(const QByteArray &trashDir, const QByteArray &
         }
         out += line + '\n';
     }
-    if (!changed)
-        return;
-    const QByteArray tmp = trashDir + "/" + QOFileOp::temporaryName("directorysizes");
-    QFile f(QOFileOp::fromNative(tmp));
-    if (f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.flush()) {
-        f.close();
-        if (::rename(tmp.constData(), path.constData()) != 0)
-            ::unlink(tmp.constData());
-    } else {
-        f.close();
-        ::unlink(tmp.constData());
-    }
+    if (changed)
+        writeDirectorySizes(trashDir, out);
 }
 
 std::vector<QOTrashItem> QOTrash::list() const
