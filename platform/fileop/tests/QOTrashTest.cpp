@@ -1,0 +1,287 @@
+// The freedesktop trash: its files as the other Linux file managers share them, putting back,
+// the per-volume trash folders and their checks, and the same trash seen by trash-cli and gio.
+
+#include "EngineTestSupport.h"
+#include "QOTrash.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <unistd.h>
+
+namespace {
+QByteArray readFile(const QByteArray &path)
+{
+    QFile f(QFile::decodeName(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QOTrashItem *find(const std::vector<QOTrashItem> &items, const QString &original)
+{
+    for (const QOTrashItem &i : items)
+        if (i.originalPath == N(original))
+            return &i;
+    return nullptr;
+}
+
+QString uid() { return QString::number(::geteuid()); }
+
+// The path of a tool; the test is skipped when it is not installed.
+#define REQUIRE_TOOL(var, name)                                                                    \
+    const QString var = QStandardPaths::findExecutable(QStringLiteral(name));                     \
+    if (var.isEmpty())                                                                            \
+        GTEST_SKIP() << name " is not installed"
+
+QByteArray runTool(const QString &path, const QStringList &args, const QByteArray &input = {})
+{
+    QProcess p;
+    p.start(path, args);
+    EXPECT_TRUE(p.waitForStarted());
+    p.write(input);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return p.readAllStandardOutput() + p.readAllStandardError();
+}
+} // namespace
+
+TEST(QOTrash, TrashesAndPutsBackAFileAndAFolder)
+{
+    TestDir t;
+    t.file("docs/a b%.txt", "text");
+    t.file("docs/folder/inner", QByteArray(10000, 'i'));
+    QOTrash trash;
+    const QOTrash::TrashResult rf = trash.trash(N(t.abs("docs/a b%.txt")));
+    const QOTrash::TrashResult rd = trash.trash(N(t.abs("docs/folder")));
+    ASSERT_EQ(rf.error, 0);
+    ASSERT_EQ(rd.error, 0);
+    const QByteArray home = QOTrash::homeTrash();
+    EXPECT_EQ(home, N(testRoot() + QStringLiteral("/home/.local/share/Trash")));
+    EXPECT_EQ(rf.trashedPath, home + "/files/a b%.txt");
+    EXPECT_FALSE(t.exists("docs/a b%.txt"));
+
+    // the .trashinfo as the peers write it: absolute, %-escaped, "/" kept, local time
+    const QByteArray info = readFile(home + "/info/a b%.txt.trashinfo");
+    const QList<QByteArray> lines = info.split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], "[Trash Info]");
+    EXPECT_EQ(lines[1], "Path=" + N(t.abs("docs/a%20b%25.txt")));
+    EXPECT_TRUE(QDateTime::fromString(QString::fromLatin1(lines[2].mid(13)), QStringLiteral("yyyy-MM-ddTHH:mm:ss")).isValid())
+        << lines[2].constData();
+    // folders are listed in directorysizes: size on disk, time of the .trashinfo, escaped name
+    const QList<QByteArray> sizes = readFile(home + "/directorysizes").trimmed().split(' ');
+    ASSERT_EQ(sizes.size(), 3);
+    EXPECT_GE(sizes[0].toLongLong(), 10000);
+    EXPECT_EQ(sizes[1].toLongLong(), lstatOf(QFile::decodeName(home + "/info/folder.trashinfo")).st_mtime);
+    EXPECT_EQ(sizes[2], "folder");
+
+    const std::vector<QOTrashItem> items = trash.list();
+    ASSERT_NE(find(items, t.abs("docs/a b%.txt")), nullptr);
+    ASSERT_NE(find(items, t.abs("docs/folder")), nullptr);
+    EXPECT_FALSE(trash.isEmpty());
+
+    for (const QString &original : {t.abs("docs/a b%.txt"), t.abs("docs/folder")}) {
+        const QOTrash::RestoreResult r = trash.restore(*find(items, original), nullptr);
+        EXPECT_EQ(r.error, 0);
+        EXPECT_EQ(r.restoredPath, N(original));
+    }
+    EXPECT_EQ(t.read("docs/a b%.txt"), "text");
+    EXPECT_EQ(t.read("docs/folder/inner"), QByteArray(10000, 'i'));
+    EXPECT_TRUE(trash.list().empty());
+    EXPECT_TRUE(trash.isEmpty());
+    EXPECT_TRUE(readFile(home + "/directorysizes").trimmed().isEmpty());
+}
+
+TEST(QOTrash, SameNamesGetTheirOwnEntriesAndPuttingBackAsksWhenThePlaceIsTaken)
+{
+    TestDir t;
+    QOTrash trash;
+    t.file("x.txt", "first");
+    ASSERT_EQ(trash.trash(N(t.abs("x.txt"))).error, 0);
+    t.file("x.txt", "second");
+    const QOTrash::TrashResult second = trash.trash(N(t.abs("x.txt")));
+    ASSERT_EQ(second.error, 0);
+    EXPECT_EQ(QOFileOp::nameOf(second.trashedPath), "x 2.txt");
+
+    t.file("x.txt", "third, in place");
+    struct Case { QOResponse answer; QByteArray inPlace; QString other; };
+    auto control = std::make_shared<QOOperationControl>();
+    QOTrashItem first;
+    for (const QOTrashItem &i : trash.list())
+        if (i.name == "x.txt")
+            first = i;
+    // skip: nothing moves
+    control->setAutoResponse(QOQuestionKind::Conflict, QOResponseSkip);
+    EXPECT_EQ(trash.restore(first, control.get()).error, 1);
+    EXPECT_EQ(t.read("x.txt"), "third, in place");
+    // keep both: beside it under a new name
+    control->setAutoResponse(QOQuestionKind::Conflict, QOResponseKeepBoth);
+    const QOTrash::RestoreResult kb = trash.restore(first, control.get());
+    EXPECT_EQ(kb.error, 0);
+    EXPECT_EQ(kb.restoredPath, N(t.abs("x 2.txt")));
+    EXPECT_EQ(t.read("x 2.txt"), "first");
+    // replace: the item in the way goes to the trash, not to nowhere
+    QOTrashItem secondItem;
+    ASSERT_TRUE(trash.findItem(second.trashedPath, &secondItem));
+    control->setAutoResponse(QOQuestionKind::Conflict, QOResponseReplace);
+    EXPECT_EQ(trash.restore(secondItem, control.get()).error, 0);
+    EXPECT_EQ(t.read("x.txt"), "second");
+    bool displacedKept = false;
+    for (const QOTrashItem &i : trash.list())
+        displacedKept |= i.originalPath == N(t.abs("x.txt")) && readFile(i.filesPath()) == "third, in place";
+    EXPECT_TRUE(displacedKept);
+}
+
+TEST(QOTrash, PuttingBackMakesMissingFoldersAgain)
+{
+    TestDir t;
+    t.file("gone/deeper/f", "f");
+    QOTrash trash;
+    const QOTrash::TrashResult r = trash.trash(N(t.abs("gone/deeper/f")));
+    ASSERT_EQ(r.error, 0);
+    QDir(t.abs("gone")).removeRecursively();
+    QOTrashItem item;
+    ASSERT_TRUE(trash.findItem(r.trashedPath, &item));
+    EXPECT_EQ(trash.restore(item, nullptr).error, 0);
+    EXPECT_EQ(t.read("gone/deeper/f"), "f");
+}
+
+TEST(QOTrash, TrashInfoIsReadAsThePeersWriteIt)
+{
+    QByteArray path;
+    QDateTime date;
+    // only the first Path= and DeletionDate= count; other groups and lines are ignored
+    ASSERT_TRUE(QOTrash::parseInfo("[Other]\nPath=/wrong\n[Trash Info]\nPath=/home/u/a%20b/%C3%A9t%C3%A9\n"
+                                   "Extra=1\nDeletionDate=20040831T22:32:08\nPath=/second\n",
+                                   &path, &date));
+    EXPECT_EQ(path, QByteArray("/home/u/a b/\xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(date, QDateTime(QDate(2004, 8, 31), QTime(22, 32, 8)));
+    ASSERT_TRUE(QOTrash::parseInfo("[Trash Info]\nPath=rel/x\nDeletionDate=2026-01-31T14:05:09\n", &path, &date));
+    EXPECT_EQ(date, QDateTime(QDate(2026, 1, 31), QTime(14, 5, 9)));
+    EXPECT_FALSE(QOTrash::parseInfo("[Trash Info]\nDeletionDate=2026-01-31T14:05:09\n", &path, &date));
+    // raw bytes survive (a name that is not UTF-8)
+    const QByteArray raw("/d/\xff\xfe name");
+    EXPECT_EQ(QOTrash::decodePath(QOTrash::encodePath(raw)), raw);
+    EXPECT_EQ(QOTrash::encodePath("/a b/c"), "/a%20b/c");
+}
+
+TEST(QOTrash, VolumesUseTheirOwnTrashWithItsChecks)
+{
+    enum Shared { None, Sticky, NotSticky, Link };
+    struct Case { Shared shared; QString expectedDir; };
+    for (const Case &c : {Case{None, QStringLiteral(".Trash-%1")}, Case{Sticky, QStringLiteral(".Trash/%1")},
+                          Case{NotSticky, QStringLiteral(".Trash-%1")}, Case{Link, QStringLiteral(".Trash-%1")}}) {
+        SCOPED_TRACE(c.shared);
+        TestDir t;
+        t.file("vol/dir/item.txt", "on the volume");
+        t.dir("elsewhere");
+        if (c.shared == Sticky || c.shared == NotSticky) {
+            t.dir("vol/.Trash");
+            t.setMode("vol/.Trash", c.shared == Sticky ? 01777 : 0777);
+        } else if (c.shared == Link) {
+            t.dir("elsewhere/shared");
+            t.setMode("elsewhere/shared", 01777);
+            t.link("vol/.Trash", t.abs("elsewhere/shared"));
+        }
+        QOTrash trash;
+        trash.setMountPoints({N(t.abs("vol"))});
+        const QOTrash::TrashResult r = trash.trash(N(t.abs("vol/dir/item.txt")));
+        ASSERT_EQ(r.error, 0);
+        const QString dir = t.abs(QStringLiteral("vol/") + c.expectedDir.arg(uid()));
+        EXPECT_EQ(r.trashedPath, N(dir + QStringLiteral("/files/item.txt")));
+        EXPECT_EQ(lstatOf(dir).st_mode & 07777, 0700u);
+        // on a volume the place is relative to its top folder
+        EXPECT_TRUE(readFile(N(dir + QStringLiteral("/info/item.txt.trashinfo"))).contains("\nPath=dir/item.txt\n"));
+        const std::vector<QOTrashItem> items = trash.list();
+        const QOTrashItem *i = find(items, t.abs("vol/dir/item.txt"));
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(trash.restore(*i, nullptr).error, 0);
+        EXPECT_EQ(t.read("vol/dir/item.txt"), "on the volume");
+    }
+}
+
+TEST(QOTrash, AVolumeTrashThatIsNotOursIsNeverUsed)
+{
+    TestDir t;
+    t.file("vol/item.txt", "x");
+    t.dir("target");
+    // a link where our trash folder would be: the trash would land somewhere else
+    t.link(QStringLiteral("vol/.Trash-") + uid(), t.abs("target"));
+    QOTrash trash;
+    trash.setMountPoints({N(t.abs("vol"))});
+    EXPECT_EQ(trash.trash(N(t.abs("vol/item.txt"))).error, -QOFileOp::kErrNoTrash);
+    EXPECT_EQ(t.read("vol/item.txt"), "x");
+    EXPECT_TRUE(QDir(t.abs("target")).isEmpty());
+    if (::geteuid() == 0) {
+        // a trash folder owned by someone else
+        ::unlink(N(t.abs(QStringLiteral("vol/.Trash-") + uid())).constData());
+        t.dir(QStringLiteral("vol/.Trash-") + uid());
+        ASSERT_EQ(::chown(N(t.abs(QStringLiteral("vol/.Trash-") + uid())).constData(), 4242, 4242), 0);
+        EXPECT_EQ(trash.trash(N(t.abs("vol/item.txt"))).error, -QOFileOp::kErrNoTrash);
+        EXPECT_EQ(t.read("vol/item.txt"), "x");
+    }
+}
+
+TEST(QOTrash, EmptyingRemovesEverything)
+{
+    TestDir t;
+    t.file("a", "a");
+    t.file("d/b", "b");
+    QOTrash trash;
+    ASSERT_EQ(trash.trash(N(t.abs("a"))).error, 0);
+    ASSERT_EQ(trash.trash(N(t.abs("d"))).error, 0);
+    EXPECT_EQ(trash.empty(), 0);
+    EXPECT_TRUE(trash.isEmpty());
+    EXPECT_TRUE(trash.list().empty());
+}
+
+TEST(QOTrashInterop, WhatTrashCliTrashesWeListAndPutBack)
+{
+    TestDir t;
+    t.file("cli/one two.txt", "from trash-cli");
+    REQUIRE_TOOL(trashPut, "trash-put");
+    const QByteArray out = runTool(trashPut, {t.abs("cli/one two.txt")});
+    ASSERT_FALSE(t.exists("cli/one two.txt")) << out.constData();
+    QOTrash trash;
+    const std::vector<QOTrashItem> items = trash.list();
+    const QOTrashItem *i = find(items, t.abs("cli/one two.txt"));
+    ASSERT_NE(i, nullptr);
+    EXPECT_TRUE(i->deletionDate.isValid());
+    EXPECT_EQ(trash.restore(*i, nullptr).error, 0);
+    EXPECT_EQ(t.read("cli/one two.txt"), "from trash-cli");
+}
+
+TEST(QOTrashInterop, WhatWeTrashTrashCliListsAndPutsBack)
+{
+    REQUIRE_TOOL(trashList, "trash-list");
+    REQUIRE_TOOL(trashRestore, "trash-restore");
+    TestDir t;
+    t.file("ours/é x.txt", "from us");
+    t.file("ours/folder/in", "in");
+    QOTrash trash;
+    ASSERT_EQ(trash.trash(N(t.abs("ours/é x.txt"))).error, 0);
+    ASSERT_EQ(trash.trash(N(t.abs("ours/folder"))).error, 0);
+    const QString listed = QString::fromUtf8(runTool(trashList, {}));
+    EXPECT_TRUE(listed.contains(t.abs("ours/é x.txt"))) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(t.abs("ours/folder"))) << listed.toStdString();
+    // trash-restore asks which one; there is one candidate under that folder
+    const QByteArray said = runTool(trashRestore, {t.abs("ours/é x.txt")}, "0\n");
+    EXPECT_EQ(t.read("ours/é x.txt"), "from us") << said.constData();
+    runTool(trashRestore, {t.abs("ours/folder")}, "0\n");
+    EXPECT_EQ(t.read("ours/folder/in"), "in");
+    EXPECT_TRUE(trash.list().empty());
+}
+
+TEST(QOTrashInterop, WhatGioTrashesWeListAndPutBack)
+{
+    REQUIRE_TOOL(gio, "gio");
+    TestDir t;
+    t.file("g/from gio.txt", "gio");
+    const QByteArray said = runTool(gio, {QStringLiteral("trash"), t.abs("g/from gio.txt")});
+    if (t.exists("g/from gio.txt"))
+        GTEST_SKIP() << "gio could not trash here: " << said.constData();
+    QOTrash trash;
+    const std::vector<QOTrashItem> items = trash.list();
+    const QOTrashItem *i = find(items, t.abs("g/from gio.txt"));
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(trash.restore(*i, nullptr).error, 0);
+    EXPECT_EQ(t.read("g/from gio.txt"), "gio");
+}

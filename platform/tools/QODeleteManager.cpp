@@ -1,0 +1,33 @@
+#include "QODeleteManager.h"
+
+#include "QOCopyManager.h"
+#include "QOFileOperationKeys.h"
+#include "QOFileOperationRuns.h"
+#include "ZKLocalizedString.h"
+
+void QODeleteManager::deleteWithActionToken(const ZKActionTokenPtr &token, const ZKFileDescList &srcDescs, int securityLevel,
+                                            bool setUID)
+{
+    if (setUID) {
+        QOFileOperationRuns::refuse(token, QORootRunRefusal());
+        return;
+    }
+    QVariantList urls;
+    for (const ZKFileDescPtr &d : srcDescs)
+        if (d)
+            urls << QUrl::fromLocalFile(d->path());
+    QOFileOperationRuns::start(token, kQOTaskDelete,
+                               {{kKeyFileURLs, urls}, {QStringLiteral("key_securityLevel"), securityLevel}},
+                               ZKLocalizedString(QStringLiteral("Deleting")));
+}
+
+void QODeleteManager::deleteMatchingItems(const ZKFileDescPtr &folder, const ZKFileDescList &, const QString &name,
+                                          bool displayOnly, const ZKActionTokenPtr &token)
+{
+    if (!folder)
+        return;
+    QOFileOperationRuns::start(token, kQOTaskDelete,
+                               {{QStringLiteral("key_directoryURL"), QUrl::fromLocalFile(folder->path())},
+                                {kQOMatchNameKey, name}, {kQODisplayOnlyKey, displayOnly}},
+                               ZKStringWithFormat(ZKLocalizedString(QStringLiteral("Deleting \"%@\" items")), name));
+}

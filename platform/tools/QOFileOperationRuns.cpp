@@ -1,0 +1,63 @@
+#include "QOFileOperationRuns.h"
+
+#include "QOFoundation.h"
+#include "QOOperationManager.h"
+#include "ZKActionGroupNotifier.h"
+#include "ZKPerform.h"
+
+namespace {
+std::shared_ptr<QOOperationRunner> &slot()
+{
+    static std::shared_ptr<QOOperationRunner> *r = new std::shared_ptr<QOOperationRunner>(std::make_shared<QOThreadRunner>());
+    return *r;
+}
+
+void finish(const ZKActionTokenPtr &token, quint64 runID, const QVariantMap &result,
+            const std::function<void(const QVariantMap &)> &finished)
+{
+    // A run that sent nothing leaves the token without a result (and so unsuccessful).
+    if (token)
+        token->appendResultDictionary(result.isEmpty() ? std::nullopt : std::optional<QVariantMap>(result));
+    if (finished)
+        finished(result);
+    ZKActionGroupNotifier::sharedNotifier().pluginFinished(runID);
+}
+} // namespace
+
+namespace QOFileOperationRuns {
+
+void setRunner(std::shared_ptr<QOOperationRunner> runner)
+{
+    slot() = runner ? std::move(runner) : std::make_shared<QOThreadRunner>();
+}
+
+QOOperationRunner &runner() { return *slot(); }
+
+quint64 start(const ZKActionTokenPtr &token, const QString &task, const QVariantMap &parameters, const QString &title,
+              Options options)
+{
+    const quint64 runID = QOUniqueNumber();
+    auto control = std::make_shared<QOOperationControl>();
+    if (options.conflictResponse != QOResponseNone)
+        control->setAutoResponse(QOQuestionKind::Conflict, options.conflictResponse);
+    const quint64 operationID = QOOperationManager::sharedManager().addOperation(title, control);
+    ZKActionGroupNotifier::sharedNotifier().addPlugin(runID, token);
+    std::shared_ptr<QOOperationRunner> keep = slot();
+    keep->start(runID, task, parameters, control,
+                [token, runID, operationID, finished = options.finished, keep](const QVariantMap &result) {
+                    QOOperationManager::sharedManager().removeOperation(operationID);
+                    finish(token, runID, result, finished);
+                });
+    return runID;
+}
+
+quint64 refuse(const ZKActionTokenPtr &token, const QVariantMap &result)
+{
+    const quint64 runID = QOUniqueNumber();
+    ZKActionGroupNotifier::sharedNotifier().addPlugin(runID, token);
+    // Still asynchronous: callers rely on the call returning before the notification.
+    ZKPerform::onMainThread([token, runID, result] { finish(token, runID, result, {}); });
+    return runID;
+}
+
+} // namespace QOFileOperationRuns

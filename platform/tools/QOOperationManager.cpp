@@ -1,0 +1,89 @@
+#include "QOOperationManager.h"
+
+#include "ZKNotificationCenter.h"
+#include "ZKPerform.h"
+
+quint64 QOOperationManager::addOperation(const QString &title, const std::shared_ptr<QOOperationControl> &control)
+{
+    const quint64 id = m_next++;
+    const qsizetype old = m_operations.size();
+    m_operations.append(Operation{id, title, control, std::nullopt, 0});
+    // Questions come on the worker; they are shown on the main thread while the worker waits.
+    control->setAskHandler([id](quint64 questionID, const QOQuestion &q) {
+        ZKPerform::onMainThread([id, questionID, q] { QOOperationManager::sharedManager().questionArrived(id, questionID, q); });
+    });
+    postCountChange(old);
+    return id;
+}
+
+void QOOperationManager::removeOperation(quint64 operationID)
+{
+    const qsizetype old = m_operations.size();
+    m_operations.removeIf([&](const Operation &o) { return o.operationID == operationID; });
+    if (old != m_operations.size())
+        postCountChange(old);
+}
+
+const QOOperationManager::Operation *QOOperationManager::operation(quint64 operationID) const
+{
+    for (const Operation &o : m_operations)
+        if (o.operationID == operationID)
+            return &o;
+    return nullptr;
+}
+
+double QOOperationManager::firstProgress() const
+{
+    if (m_operations.isEmpty())
+        return 0;
+    const double f = m_operations.first().control->fraction();
+    return f < 0 ? -1 : std::max(f, 1e-6);   // running: never 0, which means idle
+}
+
+bool QOOperationManager::hasAlert() const
+{
+    for (const Operation &o : m_operations)
+        if (o.question)
+            return true;
+    return false;
+}
+
+void QOOperationManager::questionArrived(quint64 operationID, quint64 questionID, const QOQuestion &q)
+{
+    for (Operation &o : m_operations) {
+        if (o.operationID != operationID)
+            continue;
+        o.question = q;
+        o.questionID = questionID;
+        ZKNotificationCenter::defaultCenter().post(kQOOperationManagerResponse, this,
+                                                   {{QStringLiteral("operationID"), operationID}});
+        return;
+    }
+}
+
+void QOOperationManager::respond(quint64 operationID, const QOAnswer &answer)
+{
+    for (Operation &o : m_operations) {
+        if (o.operationID != operationID || !o.question)
+            continue;
+        o.question.reset();
+        o.control->answer(o.questionID, answer);
+        return;
+    }
+}
+
+void QOOperationManager::cancel(quint64 operationID)
+{
+    for (Operation &o : m_operations)
+        if (o.operationID == operationID) {
+            o.question.reset();
+            o.control->cancel();
+        }
+}
+
+void QOOperationManager::postCountChange(qsizetype oldCount)
+{
+    ZKNotificationCenter::defaultCenter().post(kQOOperationManagerItemsChanged, this,
+                                               {{QStringLiteral("oldCount"), quint64(oldCount)},
+                                                {QStringLiteral("newCount"), quint64(m_operations.size())}});
+}

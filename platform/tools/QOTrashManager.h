@@ -1,0 +1,36 @@
+#pragma once
+// Moving to the trash, putting back and emptying. Calls return at once; results are as the copy
+// manager's ("ZKFOPluginCopy" NO, "ZKFOPluginOriginalURLs", "ZKFOPluginNewURLs": where the items
+// are now). A run stopped by the user posts "QOTrashActionCanceled"; a change of the trash posts
+// "QOTrashStatusChanged" (isTrashEmpty() then holds the new state).
+// Items on a volume without a usable trash are refused with an error, never deleted silently.
+
+#include "ZKActionToken.h"
+#include "ZKSingleton.h"
+
+#include <QList>
+#include <QUrl>
+
+inline const QString kQOTrashActionCanceled = QStringLiteral("QOTrashActionCanceled");
+inline const QString kQOTrashStatusChanged = QStringLiteral("QOTrashStatusChanged");
+
+class QOTrashManager : public ZKSingleton<QOTrashManager> {
+public:
+    static QOTrashManager &sharedManager() { return sharedInstance(); }
+
+    void trashURLs(const QList<QUrl> &urls, const ZKActionTokenPtr &token);
+    void trashURL(const QUrl &url, const ZKActionTokenPtr &token) { trashURLs({url}, token); }
+    // Items in the trash ("files/…" URLs) back to where they were; a taken place is a decision.
+    void putBackURLs(const QList<QUrl> &trashedURLs, const ZKActionTokenPtr &token);
+    void emptyTrash(const ZKActionTokenPtr &token);
+
+    // The last known state (looked at again after every run of ours, off the main thread).
+    bool isTrashEmpty() const { return m_empty; }
+    void refreshTrashStatus();
+
+private:
+    friend ZKSingleton;
+    QOTrashManager();
+    void runFinished(const QVariantMap &result);
+    bool m_empty = true;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Small file actions started from browsers and hosts. Each call returns at once and reports
+// through its token (null: no notification). Results, as the utility task writes them:
+// - newFolder / newFile: "key_commandID" 3 / 2 and "key_fileURL" (the item made, named
+//   "untitled folder" / "untitled file" or the next free number);
+// - createAliases: "key_commandID" 4, "key_aliasType", "key_resultURLs" (the aliases);
+// - rename: "key_commandID" 5, "key_fileURLs" (the items renamed, old places), "key_destURLs"
+//   (the places asked for), "key_resultURL"; failures in "key_error" / "key_errorArray".
+// A name must be one path component; nothing is ever replaced.
+
+#include "ZKActionToken.h"
+#include "ZKFileDesc.h"
+
+#include <QStringList>
+
+class ZKFileActions {
+public:
+    static void newFolder(const ZKFileDescPtr &folder, const ZKActionTokenPtr &token);
+    static void newFile(const ZKFileDescPtr &folder, const ZKActionTokenPtr &token);
+    // `destinations` (a folder per item) and `destNames` (a name per item) may be empty: beside
+    // the items, "<name> alias". On this system both kinds (0 alias, 1 symbolic link) are links.
+    static void createAliases(const ZKFileDescList &descs, const ZKFileDescList &destinations, const QStringList &destNames,
+                              int aliasType, const ZKActionTokenPtr &token);
+    static void rename(const ZKFileDescPtr &desc, const QString &name, const ZKActionTokenPtr &token);
+    static void rename(const ZKFileDescList &descs, const QStringList &names, const ZKActionTokenPtr &token);
+};

@@ -1,0 +1,208 @@
+// The managers end to end: a call on the main thread, the work on workers, the results in the
+// token, the notification on the main thread; decisions through the operation manager.
+
+#include "ManagerTestSupport.h"
+#include "QOCompressManager.h"
+#include "QOCopyManager.h"
+#include "QODeleteManager.h"
+#include "QOFileOperationRuns.h"
+#include "QOOperationManager.h"
+#include "QOTrash.h"
+#include "QOTrashManager.h"
+#include "ZKPerform.h"
+
+#include <QDir>
+
+TEST(QOCopyManager, CopiesAndReportsThroughTheToken)
+{
+    TestDir t;
+    t.file("a/one.txt", "1");
+    t.file("a/two.txt", "2");
+    t.dir("b");
+    TokenWaiter w(ZKActionToken::kopy());
+    QOCopyManager::sharedManager().kopyWithActionToken(w.token(), true, {U(t.abs("a/one.txt")), U(t.abs("a/two.txt"))},
+                                                       U(t.abs("b")), false);
+    EXPECT_EQ(w.count(), 0);   // returns at once; the end comes later
+    ASSERT_EQ(w.wait(), kActionTokenNotificationName);
+    const QVariantMap r = w.result();
+    EXPECT_TRUE(r[kZKFOPluginCopy].toBool());
+    EXPECT_EQ(paths(r[kZKFOPluginOriginalURLs]), (QStringList{t.abs("a/one.txt"), t.abs("a/two.txt")}));
+    EXPECT_EQ(paths(r[kZKFOPluginNewURLs]), (QStringList{t.abs("b/one.txt"), t.abs("b/two.txt")}));
+    EXPECT_TRUE(r[kKeyDone].toBool());
+    EXPECT_TRUE(r[kKeyPerformedWork].toBool());
+    EXPECT_EQ(paths(r[kKeyRefreshURLs]).value(0), t.abs("b"));
+    EXPECT_EQ(t.read("b/two.txt"), "2");
+    EXPECT_TRUE(QOOperationManager::sharedManager().operations().isEmpty());
+}
+
+TEST(QOCopyManager, PastingIntoTheSameFolderNeverOverwritesTheOriginal)
+{
+    TestDir t;
+    t.file("a/doc.txt", "original");
+    TokenWaiter w(ZKActionToken::paste(false));
+    QOCopyManager::sharedManager().kopyWithActionToken(w.token(), true, {U(t.abs("a/doc.txt"))}, U(t.abs("a")), false);
+    ASSERT_EQ(w.wait(), kActionTokenNotificationName);
+    EXPECT_EQ(paths(w.result()[kZKFOPluginNewURLs]), QStringList{t.abs("a/doc 2.txt")});
+    EXPECT_EQ(t.read("a/doc.txt"), "original");
+}
+
+TEST(QOCopyManager, SeveralFoldersAreOneActionWithOneNotification)
+{
+    TestDir t;
+    t.file("s/x", "x");
+    t.file("s/y", "y");
+    t.dir("d1");
+    t.dir("d2");
+    TokenWaiter w(ZKActionToken::duplicate());
+    QOCopyManager::sharedManager().kopyWithActionToken(w.token(), true, {U(t.abs("s/x")), U(t.abs("s/y"))},
+                                                       {U(t.abs("d1")), U(t.abs("d2"))}, {QStringLiteral("x1"), QStringLiteral("y1")},
+                                                       true, false);
+    ASSERT_EQ(w.wait(), kActionTokenNotificationName);
+    QTest::qWait(0);
+    EXPECT_EQ(w.count(), 1);
+    ASSERT_EQ(w.token()->resultDictionaries()->size(), 2);
+    EXPECT_EQ(t.read("d1/x1"), "x");
+    EXPECT_EQ(t.read("d2/y1"), "y");
+}
+
+TEST(QOCopyManager, ANameConflictWaitsForTheDecision)
+{
+    TestDir t;
+    t.file("a/n.txt", "new");
+    t.file("b/n.txt", "old");
+    QOOperationManager &om = QOOperationManager::sharedManager();
+    QList<QVariantMap> counts;
+    ZKObservation items = ZKNotificationCenter::defaultCenter().addObserver(kQOOperationManagerItemsChanged, nullptr,
+                                                                            [&](const ZKNotification &n) { counts << n.userInfo; });
+    quint64 asking = 0;
+    ZKObservation response = ZKNotificationCenter::defaultCenter().addObserver(
+        kQOOperationManagerResponse, nullptr, [&](const ZKNotification &n) { asking = n.userInfo.value(QStringLiteral("operationID")).toULongLong(); });
+    TokenWaiter w(ZKActionToken::move());
+    QOCopyManager::sharedManager().kopyWithActionToken(w.token(), false, {U(t.abs("a/n.txt"))}, U(t.abs("b")), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asking != 0; }, 30000));
+    EXPECT_TRUE(om.hasAlert());
+    ASSERT_NE(om.operation(asking), nullptr);
+    EXPECT_EQ(om.operation(asking)->question->kind, QOQuestionKind::Conflict);
+    EXPECT_NE(om.firstProgress(), 0);   // running
+    EXPECT_EQ(w.count(), 0);
+    om.respond(asking, QOAnswer{QOResponseKeepBoth, false, {}});
+    ASSERT_EQ(w.wait(), kActionTokenNotificationName);
+    EXPECT_FALSE(om.hasAlert());
+    EXPECT_EQ(om.firstProgress(), 0);
+    EXPECT_EQ(t.read("b/n.txt"), "old");
+    EXPECT_EQ(t.read("b/n 2.txt"), "new");
+    ASSERT_EQ(counts.size(), 2);
+    EXPECT_EQ(counts[0][QStringLiteral("oldCount")].toULongLong(), 0u);
+    EXPECT_EQ(counts[0][QStringLiteral("newCount")].toULongLong(), 1u);
+    EXPECT_EQ(counts[1][QStringLiteral("newCount")].toULongLong(), 0u);
+}
+
+TEST(QOCopyManager, RunsAsRootAreRefusedAsAFailure)
+{
+    TestDir t;
+    t.file("a", "a");
+    TokenWaiter w(ZKActionToken::kopy());
+    QOCopyManager::sharedManager().kopyWithActionToken(w.token(), true, {U(t.abs("a"))}, U(t.path()), true);
+    ASSERT_EQ(w.wait(), kActionTokenFailedNotificationName);
+    EXPECT_TRUE(w.result()[kKeyAuthorizationFailed].toBool());
+}
+
+TEST(QOCopyManager, TheRunnerIsOneNarrowInterface)
+{
+    // Another runner in its place (as the task plug-ins' runner will be) gets the plug-in's
+    // parameters and nothing else changes.
+    class Recording : public QOOperationRunner {
+    public:
+        QString task;
+        QVariantMap parameters;
+        void start(quint64, const QString &t, const QVariantMap &p, std::shared_ptr<QOOperationControl>, Finished done) override
+        {
+            task = t;
+            parameters = p;
+            ZKPerform::onMainThread([done] { done({{QStringLiteral("key_performedWork"), true}, {QStringLiteral("key_stoppedByUser"), false}}); });
+        }
+    };
+    auto rec = std::make_shared<Recording>();
+    QOFileOperationRuns::setRunner(rec);
+    TokenWaiter w(ZKActionToken::move());
+    QOCopyManager::sharedManager().kopyWithActionToken(w.token(), false, {U(QStringLiteral("/x/a"))}, U(QStringLiteral("/y")), false);
+    EXPECT_EQ(w.wait(), kActionTokenNotificationName);
+    QOFileOperationRuns::setRunner(nullptr);
+    EXPECT_EQ(rec->task, kQOTaskCopy);
+    EXPECT_EQ(rec->parameters[kKeyCommandID].toInt(), 0);
+    EXPECT_EQ(paths(rec->parameters[kKeyFileURLs]), QStringList{QStringLiteral("/x/a")});
+    EXPECT_EQ(rec->parameters[kKeyDestURL].toUrl().toLocalFile(), QStringLiteral("/y"));
+}
+
+TEST(QOTrashManager, TrashesAndPutsBack)
+{
+    TestDir t;
+    t.file("d/gone.txt", "g");
+    QOTrashManager &tm = QOTrashManager::sharedManager();
+    TokenWaiter w(ZKActionToken::moveToTrash());
+    tm.trashURL(U(t.abs("d/gone.txt")), w.token());
+    ASSERT_EQ(w.wait(), kActionTokenNotificationName);
+    const QVariantMap r = w.result();
+    EXPECT_FALSE(r[kZKFOPluginCopy].toBool());
+    EXPECT_EQ(paths(r[kZKFOPluginOriginalURLs]), QStringList{t.abs("d/gone.txt")});
+    const QStringList trashed = paths(r[kZKFOPluginNewURLs]);
+    ASSERT_EQ(trashed.size(), 1);
+    EXPECT_TRUE(QFile::exists(trashed[0]));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tm.isTrashEmpty(); }, 30000));
+
+    t.file("d/gone.txt", "newer, in the way");
+    TokenWaiter back(ZKActionToken::token(0, QString(), 0));
+    QList<QString> canceled;
+    ZKObservation c = ZKNotificationCenter::defaultCenter().addObserver(kQOTrashActionCanceled, nullptr,
+                                                                        [&](const ZKNotification &n) { canceled << n.name; });
+    quint64 asking = 0;
+    ZKObservation response = ZKNotificationCenter::defaultCenter().addObserver(
+        kQOOperationManagerResponse, nullptr, [&](const ZKNotification &n) { asking = n.userInfo.value(QStringLiteral("operationID")).toULongLong(); });
+    tm.putBackURLs({U(trashed[0])}, back.token());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asking != 0; }, 30000));
+    QOOperationManager::sharedManager().cancel(asking);   // the person stops instead of deciding
+    ASSERT_EQ(back.wait(), kActionTokenFailedNotificationName);
+    EXPECT_EQ(canceled.size(), 1);
+    EXPECT_EQ(t.read("d/gone.txt"), "newer, in the way");
+    EXPECT_TRUE(QFile::exists(trashed[0]));
+
+    QFile::remove(t.abs("d/gone.txt"));
+    TokenWaiter again(ZKActionToken::token(0, QString(), 0));
+    tm.putBackURLs({U(trashed[0])}, again.token());
+    ASSERT_EQ(again.wait(), kActionTokenNotificationName);
+    EXPECT_EQ(paths(again.result()[kZKFOPluginNewURLs]), QStringList{t.abs("d/gone.txt")});
+    EXPECT_EQ(t.read("d/gone.txt"), "g");
+}
+
+TEST(QODeleteManager, DeletesForGood)
+{
+    TestDir t;
+    t.file("x/y/z", "z");
+    TokenWaiter w(ZKActionToken::delete_());
+    QODeleteManager::sharedManager().deleteWithActionToken(w.token(), {D(t.abs("x"))}, 0, false);
+    ASSERT_EQ(w.wait(), kActionTokenNotificationName);
+    EXPECT_FALSE(t.exists("x"));
+    EXPECT_TRUE(QOTrash().list().empty());   // removed, not trashed
+    EXPECT_EQ(paths(w.result()[kKeyResultURLs]), QStringList{t.abs("x")});
+}
+
+TEST(QOCompressManager, CompressesAndExpands)
+{
+    TestDir t;
+    t.file("w/report.txt", "report");
+    TokenWaiter c(ZKActionToken::compress());
+    QOCompressManager::sharedManager().compressWithActionToken(c.token(), {U(t.abs("w/report.txt"))}, QUrl(), 6, false);
+    ASSERT_EQ(c.wait(), kActionTokenNotificationName);
+    const QStringList archives = paths(c.result()[kKeyResultURLs]);
+    EXPECT_EQ(archives, QStringList{t.abs("w/report.txt.tgz")});
+    EXPECT_TRUE(QOCompressManager::isExpandableFile(D(archives.value(0))));
+    t.dir("out");
+    TokenWaiter x(ZKActionToken::expand());
+    QOCompressManager::sharedManager().expandWithActionToken(x.token(), {U(archives.value(0))}, {U(t.abs("out"))});
+    ASSERT_EQ(x.wait(), kActionTokenNotificationName);
+    EXPECT_EQ(paths(x.result()[kKeyResultURLs]), QStringList{t.abs("out/report.txt")});
+    EXPECT_EQ(t.read("out/report.txt"), "report");
+    TokenWaiter bad(ZKActionToken::compress());
+    QOCompressManager::sharedManager().compressWithActionToken(bad.token(), {U(t.abs("w/report.txt"))}, QUrl(), 256, false);
+    EXPECT_EQ(bad.wait(), kActionTokenFailedNotificationName);
+}
