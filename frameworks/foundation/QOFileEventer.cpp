@@ -1,176 +1,139 @@
 #include "QOFileEventer.h"
 
 #include "QOFoundation.h"
+#include "ZKFileWatcher.h"
 #include "ZKLog.h"
+#include "ZKPathUtilities.h"
+#include "ZKPerform.h"
 #include "ZKSerialQueue.h"
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
 #include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <mutex>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY
-    | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD;
-constexpr uint32_t kAncestorEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD;
-constexpr uint32_t kWatchGone = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
-
-bool isDirectory(const QString &path)
+bool isDirectory(const QByteArray &path)
 {
     struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const QString &path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-QString parentOf(const QString &path)
-{
-    const QString p = QFileInfo(path).path();
-    return p.isEmpty() ? QStringLiteral("/") : p;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 } // namespace
 
-struct QOFileEventer::Private {
+struct QOFileEventer::Private : std::enable_shared_from_this<QOFileEventer::Private> {
     struct Target {
-        QString path;        // as given
-        QString folder;      // the folder whose entries are watched
-        QString name;        // the entry's name (watchFiles), or empty for any entry
-        int wd = -1;
-        bool onFolder = false;    // false: an ancestor is watched until the folder appears
-        QString nextComponent;    // while on an ancestor: the name that leads to the folder
+        QString path;             // as given
+        QByteArray folder;        // the folder whose entries are watched
+        QByteArray name;          // the entry's name (watchFiles), or empty for any entry
+        ZKFileWatcher::Token token = 0;
+        QByteArray watchedDir;    // the folder, or its nearest existing ancestor until it appears
+        bool changed = false;
     };
 
+    std::mutex mutex;             // targets and the flush flag; callbacks come on the main thread
     std::vector<Target> targets;
-    int inotifyFd = -1;
-    int wakeFd = -1;
-    std::thread thread;
-    std::atomic<bool> stopping{false};
-    mutable std::recursive_mutex delegateMutex;
+    bool flushScheduled = false;
+    QObject *context = nullptr;   // lives on the main thread: watcher callbacks stop when it goes
+    std::recursive_mutex delegateMutex;
     QOFileEventerDelegate *delegate = nullptr;
+    std::atomic<bool> stopping{false};
     std::unique_ptr<ZKSerialQueue> queue;
 
-    // Watches the target's folder, or its nearest existing ancestor. Answers true when it now
-    // watches the folder itself.
-    bool arm(Target &t)
+    ~Private()
     {
-        QString dir = QDir::cleanPath(t.folder);
-        QString child;
-        while (!isDirectory(dir) && dir != QLatin1String("/")) {
-            child = QFileInfo(dir).fileName();
-            dir = parentOf(dir);
-        }
-        t.onFolder = child.isEmpty();
-        t.nextComponent = child;
-        t.wd = inotify_add_watch(inotifyFd, QFile::encodeName(dir).constData(), t.onFolder ? kFolderEvents : kAncestorEvents);
-        if (t.wd < 0)
-            ZKLog("QOFileEventer", "initWithDelegate:pathsToWatch:watchFiles:",
-                  QStringLiteral("cannot watch \"%1\": %2").arg(dir, QString::fromLocal8Bit(strerror(errno))));
-        return t.onFolder;
+        queue.reset();
+        if (QThread::currentThread() == context->thread())
+            delete context;
+        else
+            context->deleteLater();
     }
 
-    void deliver(QStringList paths)
+    // Watches the target's folder, or its nearest existing ancestor; true when on the folder itself.
+    bool arm(size_t i)
     {
-        queue->async([this, paths] {
-            if (stopping)
-                return;
-            std::lock_guard lock(delegateMutex);
-            if (delegate)
-                delegate->fileSystemEventHappenedAtPaths(paths);
+        Target &t = targets[i];
+        if (t.token)
+            ZKFileWatcher::sharedInstance().unwatch(t.token);
+        QByteArray dir = t.folder;
+        while (!isDirectory(dir) && dir != "/")
+            dir = ZKPathUtilities::deletingLastComponent(dir);
+        t.watchedDir = dir;
+        std::weak_ptr<Private> self = weak_from_this();
+        t.token = ZKFileWatcher::sharedInstance().watchFolder(dir, context, [self, i](const QList<ZKFileChange> &changes) {
+            if (auto p = self.lock())
+                p->changesArrived(i, changes);
         });
+        if (!t.token)
+            ZKLog("QOFileEventer", "initWithDelegate:pathsToWatch:watchFiles:",
+                  QStringLiteral("cannot watch \"%1\"").arg(ZKPathUtilities::displayString(dir)));
+        return dir == t.folder;
     }
 
-    // Reads what inotify has; adds the changed targets to `changed`.
-    void readEvents(std::vector<bool> &changed)
+    // Main thread: what the process's watcher saw in the watched folder (or ancestor).
+    void changesArrived(size_t i, const QList<ZKFileChange> &changes)
     {
-        alignas(struct inotify_event) char buf[16384];
-        std::vector<size_t> rearm;
-        for (;;) {
-            const ssize_t n = ::read(inotifyFd, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            for (char *p = buf; p < buf + n;) {
-                const auto *ev = reinterpret_cast<const struct inotify_event *>(p);
-                p += sizeof(struct inotify_event) + ev->len;
-                const QString name = ev->len ? QFile::decodeName(ev->name) : QString();
-                for (size_t i = 0; i < targets.size(); ++i) {
-                    Target &t = targets[i];
-                    if (t.wd != ev->wd)
-                        continue;
-                    if (ev->mask & kWatchGone) {
-                        rearm.push_back(i);
-                        if (t.onFolder)
-                            changed[i] = true;   // the folder (and the watched file in it) went away
-                    } else if (ev->mask & IN_Q_OVERFLOW) {
-                        changed[i] = true;
-                    } else if (t.onFolder) {
-                        if (t.name.isEmpty() || name == t.name)
-                            changed[i] = true;
-                    } else if (name == t.nextComponent && (ev->mask & (IN_CREATE | IN_MOVED_TO))) {
-                        rearm.push_back(i);
-                    }
-                }
-                if (ev->mask & IN_Q_OVERFLOW) {
-                    for (size_t i = 0; i < targets.size(); ++i)
-                        changed[i] = true;
-                }
+        if (stopping)
+            return;
+        std::lock_guard lock(mutex);
+        Target &t = targets[i];
+        const bool onFolder = t.watchedDir == t.folder;
+        bool rearm = false;
+        for (const ZKFileChange &c : changes) {
+            if (c.path == t.watchedDir) {
+                if (c.kind == ZKFileChange::Removed)
+                    rearm = true;            // the folder went away, and the file with it
+                if (onFolder)
+                    t.changed = true;
+            } else if (onFolder) {
+                if (t.name.isEmpty() || ZKPathUtilities::lastComponent(c.path) == t.name)
+                    t.changed = true;
+            } else if (c.kind == ZKFileChange::Added && t.folder.startsWith(c.path + '/')) {
+                rearm = true;                // the next folder on the way has appeared
             }
         }
-        for (size_t i : rearm) {
-            Target &t = targets[i];
-            if (arm(t) && (t.name.isEmpty() || exists(t.folder + QLatin1Char('/') + t.name)))
-                changed[i] = true;   // it may have been written before the watch came
+        if (rearm && arm(i)) {
+            // The file may have been written before the watch came.
+            if (t.name.isEmpty() || ZKPathUtilities::pathOK(ZKPathUtilities::appendingComponent(t.folder, t.name)))
+                t.changed = true;
+        }
+        if (t.changed && !flushScheduled) {
+            // Other targets' changes of the same batch arrive in this turn of the event loop.
+            flushScheduled = true;
+            std::weak_ptr<Private> self = weak_from_this();
+            QTimer::singleShot(0, context, [self] {
+                if (auto p = self.lock())
+                    p->flush();
+            });
         }
     }
 
-    void run()
+    void flush()
     {
-        using Clock = std::chrono::steady_clock;
-        std::vector<bool> changed(targets.size(), false);
-        bool gathering = false;
-        Clock::time_point deadline;
-        while (!stopping) {
-            int timeout = -1;
-            if (gathering)
-                timeout = int(std::max<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
-            pollfd fds[2] = {{inotifyFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-            const int r = ::poll(fds, 2, timeout);
-            if (r < 0 && errno != EINTR)
-                break;
-            if (fds[1].revents)
-                break;
-            if (r > 0 && (fds[0].revents & POLLIN)) {
-                readEvents(changed);
-                if (!gathering && std::find(changed.begin(), changed.end(), true) != changed.end()) {
-                    gathering = true;
-                    deadline = Clock::now() + std::chrono::milliseconds(kLatencyMsec);
-                }
-            }
-            if (gathering && Clock::now() >= deadline) {
-                QStringList paths;
-                for (size_t i = 0; i < targets.size(); ++i) {
-                    if (changed[i] && !paths.contains(targets[i].path))
-                        paths << targets[i].path;
-                    changed[i] = false;
-                }
-                gathering = false;
-                if (!paths.isEmpty())
-                    deliver(paths);
+        QStringList paths;
+        {
+            std::lock_guard lock(mutex);
+            flushScheduled = false;
+            for (Target &t : targets) {
+                if (t.changed && !paths.contains(t.path))
+                    paths << t.path;
+                t.changed = false;
             }
         }
+        if (paths.isEmpty() || stopping)
+            return;
+        std::weak_ptr<Private> self = weak_from_this();
+        queue->async([self, paths] {
+            auto p = self.lock();
+            if (!p || p->stopping)
+                return;
+            std::lock_guard lock(p->delegateMutex);
+            if (p->delegate)
+                p->delegate->fileSystemEventHappenedAtPaths(paths);
+        });
     }
 };
 
@@ -180,46 +143,44 @@ QOFileEventer::QOFileEventer()
 }
 
 QOFileEventer::QOFileEventer(QOFileEventerDelegate *delegate, const QStringList &pathsToWatch, bool watchFiles)
-    : d(std::make_unique<Private>())
+    : d(std::make_shared<Private>())
 {
     d->delegate = delegate;
     d->queue = std::make_unique<ZKSerialQueue>(kEventQueueLabel);
-    d->inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    d->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (d->inotifyFd < 0 || d->wakeFd < 0) {
-        ZKLog("QOFileEventer", "initWithDelegate:pathsToWatch:watchFiles:",
-              QStringLiteral("no file-system events: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-        return;
-    }
+    d->context = new QObject;
+    if (auto *app = QCoreApplication::instance(); app && d->context->thread() != app->thread())
+        d->context->moveToThread(app->thread());
+    std::lock_guard lock(d->mutex);
+    d->targets.reserve(size_t(pathsToWatch.size()));
     for (const QString &p : pathsToWatch) {
         Private::Target t;
         t.path = p;
-        const QString clean = QDir::cleanPath(QDir::isAbsolutePath(p) ? p : QDir::current().absoluteFilePath(p));
+        const QByteArray clean = ZKPathUtilities::normalize(QFile::encodeName(p));
         if (watchFiles) {
-            t.folder = parentOf(clean);
-            t.name = QFileInfo(clean).fileName();
+            t.folder = ZKPathUtilities::deletingLastComponent(clean);
+            t.name = ZKPathUtilities::lastComponent(clean);
         } else {
             t.folder = clean;
         }
-        d->arm(t);
         d->targets.push_back(std::move(t));
     }
-    d->thread = std::thread([p = d.get()] { p->run(); });
+    for (size_t i = 0; i < d->targets.size(); ++i)
+        d->arm(i);
 }
 
 QOFileEventer::~QOFileEventer()
 {
+    if (!d)
+        return;
     d->stopping = true;
-    if (d->thread.joinable()) {
-        const uint64_t one = 1;
-        [[maybe_unused]] ssize_t w = ::write(d->wakeFd, &one, sizeof one);
-        d->thread.join();
+    {
+        std::lock_guard lock(d->mutex);
+        for (const Private::Target &t : d->targets)
+            ZKFileWatcher::sharedInstance().unwatch(t.token);
     }
-    d->queue.reset();   // queued batches see `stopping` and are dropped
-    if (d->inotifyFd >= 0)
-        ::close(d->inotifyFd);
-    if (d->wakeFd >= 0)
-        ::close(d->wakeFd);
+    // A call to the delegate that is running finishes before the watcher is gone.
+    std::lock_guard lock(d->delegateMutex);
+    d->delegate = nullptr;
 }
 
 QOFileEventerDelegate *QOFileEventer::delegate() const
@@ -236,5 +197,8 @@ void QOFileEventer::setDelegate(QOFileEventerDelegate *delegate)
 
 bool QOFileEventer::isWatching() const
 {
-    return d && d->thread.joinable();
+    if (!d)
+        return false;
+    std::lock_guard lock(d->mutex);
+    return std::any_of(d->targets.cbegin(), d->targets.cend(), [](const Private::Target &t) { return t.token != 0; });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Watches a list of paths and tells its delegate, on a serial queue of its own ("event_queue"),
-// which of them changed.
+// which of them changed. It stands on the process's file watcher (ZKFileWatcher, inotify).
 //
 // - Changes within kLatency of the first one are gathered into one call, each path once, in the
 //   order the paths were given.
@@ -44,5 +44,5 @@ public:
 
 private:
     struct Private;
-    std::unique_ptr<Private> d;
+    std::shared_ptr<Private> d;
 };
