@@ -110,29 +110,23 @@ std::shared_ptr<QOManagedObject> QOManagedObjectContext::materialize(QOStoredRow
     if (!entity || !entity->factory)
         return nullptr;   // a kind this process has no class for: kept in the store as it is
     if (!row.decoded) {
-        QString why;
-        const QVariant stored = row.data.isEmpty() ? QVariant(QVariantMap()) : ZKPropertyList::fromData(row.data, &why);
-        if (stored.metaType().id() != QMetaType::QVariantMap) {
-            ZKLog("QOManagedObjectContext", "executeFetchRequest:",
-                  QStringLiteral("unreadable values of a \"%1\" record (%2); its defaults apply").arg(row.entity, why));
-        } else {
-            const QVariantMap map = stored.toMap();
-            for (const QOAttributeDescription &a : entity->attributes) {
-                if (a.name == kIdentifierKey || !map.contains(a.name))
-                    continue;
-                QString error;
-                const QVariant v = a.decode(map.value(a.name), &error);
-                if (v.isValid())
-                    row.values.insert(a.name, v);
-                else
-                    ZKLog("QOManagedObjectContext", "executeFetchRequest:",
-                          QStringLiteral("a \"%1\" record holds a value of the wrong type, ignored: %2").arg(row.entity, error));
-            }
+        for (const QOAttributeDescription &a : entity->attributes) {
+            const auto it = row.encodedValues.constFind(a.name);
+            if (a.name == kIdentifierKey || it == row.encodedValues.cend())
+                continue;
+            QString error;
+            const QVariant stored = ZKPropertyList::fromData(*it, &error);
+            const QVariant v = stored.isValid() ? a.decode(stored, &error) : QVariant();
+            if (v.isValid())
+                row.values.insert(a.name, v);
+            else
+                ZKLog("QOManagedObjectContext", "executeFetchRequest:",
+                      QStringLiteral("a \"%1\" record holds an unusable value, ignored: %2").arg(row.entity, error));
         }
         if (!row.identifier.isNull() && entity->attribute(kIdentifierKey))
             row.values.insert(kIdentifierKey, row.identifier);
         row.decoded = true;
-        row.data.clear();
+        row.encodedValues.clear();
     }
     std::shared_ptr<QOManagedObject> o = entity->factory();
     o->m_entity = entity;
@@ -188,6 +182,8 @@ void QOManagedObjectContext::markChanged(qint64 objectID, Change change, std::sh
             m_changes[objectID] = Change::Deleted;
         }
         m_changedObjects.remove(objectID);
+        m_changedKeys.remove(objectID);
+        m_changedRows.remove(objectID);
         return;
     }
     if (it == m_changes.end())
@@ -268,6 +264,12 @@ void QOManagedObjectContext::objectDidChange(QOManagedObject *object, const QStr
         Q_UNUSED(oldIdentifier);
     }
     markChanged(id, Change::Updated, object->shared_from_this());
+    if (m_changes[id] == Change::Updated) {
+        if (key.isEmpty() || key == kIdentifierKey)
+            m_changedRows.insert(id);
+        else
+            m_changedKeys[id].insert(key);
+    }
     if (m_didChange)
         m_didChange();
 }
@@ -290,17 +292,26 @@ size_t QOManagedObjectContext::save()
                 continue;
             row->second.values = o->m_values;
             row->second.decoded = true;
-            row->second.data.clear();
+            row->second.encodedValues.clear();
             c.entity = &o->entity();
             c.identifier = row->second.identifier;
             c.preset = o->m_preset;
-            c.values = o->m_values;
+            c.wholeRecord = change == Change::Inserted;
+            c.rowChanged = c.wholeRecord || m_changedRows.contains(id);
+            if (c.wholeRecord) {
+                c.values = o->m_values;
+            } else {
+                for (const QString &key : m_changedKeys.value(id))
+                    c.values.insert(key, o->m_values.value(key));
+            }
             c.values.remove(kIdentifierKey);
         }
         changes.push_back(std::move(c));
     }
     m_changes.clear();
     m_changedObjects.clear();
+    m_changedKeys.clear();
+    m_changedRows.clear();
     const size_t count = changes.size();
     if (m_saveHandler)
         m_saveHandler(std::move(changes));
@@ -323,4 +334,18 @@ bool QOManagedObjectContext::isUpdated(qint64 objectID) const
 {
     const auto it = m_changes.find(objectID);
     return it != m_changes.end() && it->second == Change::Updated;
+}
+
+void QOStoreChange::merge(QOStoreChange later)
+{
+    if (later.kind == Kind::Delete || later.wholeRecord || kind == Kind::Delete) {
+        *this = std::move(later);
+        return;
+    }
+    identifier = later.identifier;
+    preset = later.preset;
+    rowChanged = rowChanged || later.rowChanged;
+    entity = later.entity;
+    for (auto it = later.values.cbegin(); it != later.values.cend(); ++it)
+        values.insert(it.key(), it.value());
 }

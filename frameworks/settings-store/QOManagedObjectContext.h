@@ -31,12 +31,13 @@ struct QOStoredRow {
     QStringList lineage;          // the entity and its superentities, as stored
     QString identifier;           // null when the record has none
     bool preset = false;
-    QByteArray data;              // the encoded values, as read from the file (until decoded)
+    QHash<QString, QByteArray> encodedValues;   // each value as read from the file (until decoded)
     QHash<QString, QVariant> values;   // the typed values, once decoded or saved from memory
     bool decoded = false;
 };
 
-// One change handed to the store by a save.
+// One change handed to the store by a save. A new record carries all its values; a changed one
+// only the values that changed (an invalid value: the key no longer has one).
 struct QOStoreChange {
     enum class Kind { Upsert, Delete };
     Kind kind = Kind::Upsert;
@@ -44,7 +45,12 @@ struct QOStoreChange {
     const QOEntityDescription *entity = nullptr;   // for Upsert
     QString identifier;
     bool preset = false;
+    bool wholeRecord = false;
+    bool rowChanged = false;      // the identifier or the preset flag changed (or a new record)
     QHash<QString, QVariant> values;
+
+    // Folds a later change of the same record into this one.
+    void merge(QOStoreChange later);
 };
 
 struct QOFetchRequest {
@@ -110,6 +116,8 @@ private:
     QHash<qint64, std::weak_ptr<QOManagedObject>> m_registered;
     std::map<qint64, Change> m_changes;
     QHash<qint64, std::shared_ptr<QOManagedObject>> m_changedObjects;   // held until saved
+    QHash<qint64, QSet<QString>> m_changedKeys;   // of updated records
+    QSet<qint64> m_changedRows;                    // updated records whose identifier or preset flag changed
     qint64 m_nextObjectID = 1;
     std::function<void()> m_didChange;
     std::function<void(std::vector<QOStoreChange>)> m_saveHandler;

@@ -7,6 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <future>
+#include <thread>
+#include <unordered_map>
+#include <thread>
 #include <sqlite3.h>
 
 namespace {
@@ -148,8 +151,10 @@ std::unique_ptr<QOSQLiteStore> QOSQLiteStore::open(const QString &path, QOError 
             return fail(sqliteError(db, rc));
         const char *schema[] = {
             "CREATE TABLE QOObjects (objectID INTEGER PRIMARY KEY, entity TEXT NOT NULL, lineage TEXT NOT NULL,"
-            " identifier TEXT, preset INTEGER NOT NULL DEFAULT 0, data BLOB NOT NULL)",
+            " identifier TEXT, preset INTEGER NOT NULL DEFAULT 0)",
             "CREATE UNIQUE INDEX QOObjectsEntityIdentifier ON QOObjects (entity, identifier)",
+            "CREATE TABLE QOValues (objectID INTEGER NOT NULL, key TEXT NOT NULL, value BLOB NOT NULL,"
+            " PRIMARY KEY (objectID, key)) WITHOUT ROWID",
             "PRAGMA user_version = 1",
             "COMMIT",
         };
@@ -163,12 +168,15 @@ std::unique_ptr<QOSQLiteStore> QOSQLiteStore::open(const QString &path, QOError 
     }
 
     std::unique_ptr<QOSQLiteStore> store(new QOSQLiteStore(path, db));
+    auto failLoading = [&](int code) {
+        store->m_db = nullptr;
+        return fail(sqliteError(db, code));
+    };
+    std::unordered_map<qint64, size_t> index;
     {
-        Statement s(db, "SELECT objectID, entity, lineage, identifier, preset, data FROM QOObjects ORDER BY objectID");
-        if (!s.ok()) {
-            store->m_db = nullptr;
-            return fail(sqliteError(db, s.rc()));
-        }
+        Statement s(db, "SELECT objectID, entity, lineage, identifier, preset FROM QOObjects ORDER BY objectID");
+        if (!s.ok())
+            return failLoading(s.rc());
         while ((rc = s.step()) == SQLITE_ROW) {
             QOStoredRow row;
             row.objectID = sqlite3_column_int64(s.get(), 0);
@@ -177,13 +185,25 @@ std::unique_ptr<QOSQLiteStore> QOSQLiteStore::open(const QString &path, QOError 
             if (sqlite3_column_type(s.get(), 3) != SQLITE_NULL)
                 row.identifier = s.text(3);
             row.preset = sqlite3_column_int(s.get(), 4) != 0;
-            row.data = QByteArray(static_cast<const char *>(sqlite3_column_blob(s.get(), 5)), sqlite3_column_bytes(s.get(), 5));
+            index.emplace(row.objectID, store->m_loaded.size());
             store->m_loaded.push_back(std::move(row));
         }
-        if (rc != SQLITE_DONE) {
-            store->m_db = nullptr;
-            return fail(sqliteError(db, rc));
+        if (rc != SQLITE_DONE)
+            return failLoading(rc);
+    }
+    {
+        Statement s(db, "SELECT objectID, key, value FROM QOValues");
+        if (!s.ok())
+            return failLoading(s.rc());
+        while ((rc = s.step()) == SQLITE_ROW) {
+            const auto it = index.find(sqlite3_column_int64(s.get(), 0));
+            if (it == index.end())
+                continue;
+            store->m_loaded[it->second].encodedValues.insert(
+                s.text(1), QByteArray(static_cast<const char *>(sqlite3_column_blob(s.get(), 2)), sqlite3_column_bytes(s.get(), 2)));
         }
+        if (rc != SQLITE_DONE)
+            return failLoading(rc);
     }
     sqlite3_busy_timeout(db, kWriteBusyTimeoutMsec);
     return store;
@@ -193,8 +213,11 @@ void QOSQLiteStore::save(std::vector<QOStoreChange> changes, std::function<void(
 {
     m_writer->queue.async([this, changes = std::move(changes), done = std::move(done)]() mutable {
         for (QOStoreChange &c : changes) {
-            const qint64 id = c.objectID;
-            m_pending[id] = std::move(c);
+            const auto it = m_pending.find(c.objectID);
+            if (it == m_pending.end())
+                m_pending.emplace(c.objectID, std::move(c));
+            else
+                it->second.merge(std::move(c));
         }
         QString why;
         const bool ok = writePending(&why);
@@ -225,50 +248,104 @@ bool QOSQLiteStore::writePending(QString *error)
         ++m_failedWrites;
         return false;
     }
-    // Deleting every changed row first and inserting the changed ones after keeps the
-    // (entity, identifier) index unique at every step, whatever order the records changed in.
-    {
-        Statement del(m_db, "DELETE FROM QOObjects WHERE objectID = ?1");
-        if (!del.ok())
-            return failWith(del.rc());
-        for (const auto &[id, c] : m_pending) {
-            sqlite3_bind_int64(del.get(), 1, id);
-            if ((rc = del.step()) != SQLITE_DONE)
-                return failWith(rc);
-            del.reset();
+    // Each value is its own small property list, so a change writes only the values that changed.
+    // Encoding is most of a large write's cost; big writes share it among threads.
+    struct Value {
+        qint64 objectID;
+        QString key;
+        QVariant plist;        // invalid: the key has no value any more
+        QByteArray data;
+        QString reason;
+    };
+    std::vector<Value> values;
+    for (const auto &[id, c] : m_pending) {
+        if (c.kind != QOStoreChange::Kind::Upsert || !c.entity)
+            continue;
+        for (auto it = c.values.cbegin(); it != c.values.cend(); ++it) {
+            const QOAttributeDescription *a = c.entity->attribute(it.key());
+            if (!a || it.key() == kIdentifierKey)
+                continue;
+            values.push_back(Value{id, it.key(), a->encode(it.value()), {}, {}});
         }
     }
-    {
-        Statement ins(m_db, "INSERT INTO QOObjects (objectID, entity, lineage, identifier, preset, data) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        if (!ins.ok())
-            return failWith(ins.rc());
-        for (const auto &[id, c] : m_pending) {
-            if (c.kind != QOStoreChange::Kind::Upsert || !c.entity)
-                continue;
-            QVariantMap stored;
-            for (auto it = c.values.cbegin(); it != c.values.cend(); ++it) {
-                const QOAttributeDescription *a = c.entity->attribute(it.key());
-                if (a && it.key() != kIdentifierKey && it.value().isValid())
-                    stored.insert(it.key(), a->encode(it.value()));
-            }
-            QString why;
-            const QByteArray data = ZKPropertyList::toData(stored, ZKPropertyList::Format::Binary, &why);
-            if (data.isEmpty()) {
-                // A value with no stored form would fail every later save too: this record is left out.
-                ZKLog("QOCoreDataManager", "mainManagedContextDidSave:",
-                      QStringLiteral("a \"%1\" record cannot be stored: %2").arg(c.entity->name, why));
-                continue;
-            }
-            sqlite3_bind_int64(ins.get(), 1, id);
-            bindText(ins.get(), 2, c.entity->name);
-            bindText(ins.get(), 3, c.entity->lineage.join(QLatin1Char(' ')));
-            bindText(ins.get(), 4, c.identifier);
-            sqlite3_bind_int(ins.get(), 5, c.preset ? 1 : 0);
-            sqlite3_bind_blob(ins.get(), 6, data.constData(), int(data.size()), SQLITE_TRANSIENT);
-            if ((rc = ins.step()) != SQLITE_DONE)
-                return failWith(rc);
-            ins.reset();
+    auto encode = [&values](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            if (values[i].plist.isValid())
+                values[i].data = ZKPropertyList::toData(values[i].plist, ZKPropertyList::Format::Binary, &values[i].reason);
         }
+    };
+    const size_t threads = std::clamp<size_t>(values.size() / kValuesPerEncodingThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+    if (threads == 1) {
+        encode(0, values.size());
+    } else {
+        std::vector<std::thread> workers;
+        const size_t chunk = (values.size() + threads - 1) / threads;
+        for (size_t from = chunk; from < values.size(); from += chunk)
+            workers.emplace_back(encode, from, std::min(values.size(), from + chunk));
+        encode(0, std::min(values.size(), chunk));
+        for (std::thread &w : workers)
+            w.join();
+    }
+
+    Statement delObject(m_db, "DELETE FROM QOObjects WHERE objectID = ?1");
+    Statement delValues(m_db, "DELETE FROM QOValues WHERE objectID = ?1");
+    Statement delValue(m_db, "DELETE FROM QOValues WHERE objectID = ?1 AND key = ?2");
+    Statement insObject(m_db, "INSERT INTO QOObjects (objectID, entity, lineage, identifier, preset) VALUES (?1, ?2, ?3, ?4, ?5)");
+    Statement putValue(m_db, "INSERT OR REPLACE INTO QOValues (objectID, key, value) VALUES (?1, ?2, ?3)");
+    for (Statement *st : {&delObject, &delValues, &delValue, &insObject, &putValue}) {
+        if (!st->ok())
+            return failWith(st->rc());
+    }
+    auto step = [&](Statement &st) {
+        const int r = st.step();
+        st.reset();
+        return r;
+    };
+    // Every changed record's row goes first and comes back after, which keeps the (entity,
+    // identifier) index unique at every step, whatever order the identifiers changed in.
+    for (const auto &[id, c] : m_pending) {
+        if (c.kind == QOStoreChange::Kind::Upsert && !c.rowChanged)
+            continue;   // only values changed
+        sqlite3_bind_int64(delObject.get(), 1, id);
+        if ((rc = step(delObject)) != SQLITE_DONE)
+            return failWith(rc);
+        if (c.kind == QOStoreChange::Kind::Delete || c.wholeRecord) {
+            sqlite3_bind_int64(delValues.get(), 1, id);
+            if ((rc = step(delValues)) != SQLITE_DONE)
+                return failWith(rc);
+        }
+    }
+    for (const auto &[id, c] : m_pending) {
+        if (c.kind != QOStoreChange::Kind::Upsert || !c.entity || !c.rowChanged)
+            continue;
+        sqlite3_bind_int64(insObject.get(), 1, id);
+        bindText(insObject.get(), 2, c.entity->name);
+        bindText(insObject.get(), 3, c.entity->lineage.join(QLatin1Char(' ')));
+        bindText(insObject.get(), 4, c.identifier);
+        sqlite3_bind_int(insObject.get(), 5, c.preset ? 1 : 0);
+        if ((rc = step(insObject)) != SQLITE_DONE)
+            return failWith(rc);
+    }
+    for (const Value &v : values) {
+        const QByteArray key = v.key.toUtf8();
+        if (!v.plist.isValid()) {
+            sqlite3_bind_int64(delValue.get(), 1, v.objectID);
+            sqlite3_bind_text(delValue.get(), 2, key.constData(), int(key.size()), SQLITE_STATIC);
+            if ((rc = step(delValue)) != SQLITE_DONE)
+                return failWith(rc);
+            continue;
+        }
+        if (v.data.isEmpty()) {
+            // A value with no stored form would fail every later save too: it is left out.
+            ZKLog("QOCoreDataManager", "mainManagedContextDidSave:",
+                  QStringLiteral("the value \"%1\" cannot be stored: %2").arg(v.key, v.reason));
+            continue;
+        }
+        sqlite3_bind_int64(putValue.get(), 1, v.objectID);
+        sqlite3_bind_text(putValue.get(), 2, key.constData(), int(key.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(putValue.get(), 3, v.data.constData(), int(v.data.size()), SQLITE_STATIC);
+        if ((rc = step(putValue)) != SQLITE_DONE)
+            return failWith(rc);
     }
     if ((rc = run(m_db, "COMMIT")) != SQLITE_OK)
         return failWith(rc);

@@ -6,8 +6,8 @@
 // - Writes run on the store's own serial queue, each save in one transaction with prepared,
 //   bound statements. A failed write is logged and its changes are kept: they are written with
 //   the next save (later changes of the same record replace earlier ones).
-// - The file: one table of records (row id, entity, superentities, identifier, preset flag, values
-//   as a binary property list), unique per entity and identifier.
+// - The file: a table of records (row id, entity, superentities, identifier, preset flag), unique
+//   per entity and identifier, and a table of their values, one binary property list per value.
 
 #include "QOError.h"
 #include "QOManagedObjectContext.h"
@@ -25,6 +25,8 @@ class QOSQLiteStore {
 public:
     static constexpr int kOpenBusyTimeoutMsec = 500;    // another holder of the file: give up soon at start-up
     static constexpr int kWriteBusyTimeoutMsec = 1000;  // a write waits this long for a lock before it is retried later
+    static constexpr size_t kValuesPerEncodingThread = 512;   // below this a write encodes on one thread
+    static constexpr size_t kRecordsPerEncodingThread = 64;   // below this a write encodes on one thread
 
     // Opens the store; nullptr with an error when the file cannot be used.
     static std::unique_ptr<QOSQLiteStore> open(const QString &path, QOError *error);

@@ -134,8 +134,8 @@ TEST_F(StoreTest, LockedStoreFailsToStartAndIsLeftAlone)
     dir.dir(QStringLiteral("data/Ombrix/Settings"));
     sqlite3 *holder = openRaw(storePath());
     ASSERT_EQ(exec(holder, "CREATE TABLE QOObjects (objectID INTEGER PRIMARY KEY, entity TEXT NOT NULL, lineage TEXT NOT NULL,"
-                           " identifier TEXT, preset INTEGER NOT NULL DEFAULT 0, data BLOB NOT NULL)"), SQLITE_OK);
-    ASSERT_EQ(exec(holder, "BEGIN EXCLUSIVE; INSERT INTO QOObjects VALUES (1, 'QOTestSettings', 'QOTestSettings QOSettings', 'x', 0, x'')"), SQLITE_OK);
+                           " identifier TEXT, preset INTEGER NOT NULL DEFAULT 0)"), SQLITE_OK);
+    ASSERT_EQ(exec(holder, "BEGIN EXCLUSIVE; INSERT INTO QOObjects VALUES (1, 'QOTestSettings', 'QOTestSettings QOSettings', 'x', 0)"), SQLITE_OK);
     EXPECT_EQ(start(), nullptr);
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].localizedRecoverySuggestion.startsWith(QStringLiteral("Failed to add persistent store at \"")));
@@ -257,6 +257,7 @@ TEST_F(StoreTest, FailedWriteIsKeptAndRetriedWithTheNextSave)
     ASSERT_TRUE(again);
     EXPECT_EQ(again->count(), 100);
     EXPECT_EQ(again->title(), QStringLiteral("second"));
+    EXPECT_EQ(again->valueForKey(QStringLiteral("names")).toStringList(), QStringList{QStringLiteral("a")});   // unchanged values stay
 }
 
 // At quit the changes are written before save() returns, not merely started.
@@ -306,10 +307,9 @@ TEST_F(StoreTest, DeletingWithoutAClassRemovesEveryKindAlsoUnknownOnes)
     auto keep = QOTestSettings::create();
     QOCoreDataManager::sharedManager()->save();
     // A record of a kind this process has no class for (a module that is not loaded).
-    sqlite3 *db = openRaw(storePath());
-    ASSERT_EQ(exec(db, "INSERT INTO QOObjects VALUES (900, 'QOAbsentModuleSettings', 'QOAbsentModuleSettings QOSettings', 'shared', 0, x'')"), SQLITE_OK);
-    ASSERT_EQ(exec(db, "INSERT INTO QOObjects VALUES (901, 'QOAbsentModuleSettings', 'QOAbsentModuleSettings QOSettings', 'other', 0, x'')"), SQLITE_OK);
-    sqlite3_close(db);
+    insertRaw(storePath(), 900, "QOAbsentModuleSettings", QStringLiteral("shared"), {{QStringLiteral("zoom"), 2.5}});
+    insertRaw(storePath(), 901, "QOAbsentModuleSettings", QStringLiteral("other"), {{QStringLiteral("zoom"), 3.0}});
+    sqlite3 *db = nullptr;
     const QString keepID = keep->identifier();
     keep.reset();
 
@@ -322,6 +322,8 @@ TEST_F(StoreTest, DeletingWithoutAClassRemovesEveryKindAlsoUnknownOnes)
     db = openRaw(storePath());
     EXPECT_EQ(count(db, "SELECT count(*) FROM QOObjects WHERE identifier = 'shared'"), 0);
     EXPECT_EQ(count(db, "SELECT count(*) FROM QOObjects WHERE objectID = 901"), 1);   // kept as it was
+    EXPECT_EQ(count(db, "SELECT count(*) FROM QOValues WHERE objectID = 901"), 1);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM QOValues WHERE objectID = 900"), 0);
     sqlite3_close(db);
     EXPECT_TRUE(QOTestSettings::settingsWithIdentifier(keepID));
 }
@@ -338,14 +340,7 @@ TEST_F(StoreTest, StoredValuesOfTheWrongTypeAreNotTrusted)
     forged.insert(QStringLiteral("color"), QVariantMap{{QStringLiteral("$class"), QStringLiteral("NSTask")},
                                                        {QStringLiteral("launchPath"), QStringLiteral("/bin/sh")}});
     forged.insert(QStringLiteral("names"), QVariantList{QStringLiteral("x"), qint64(5)});
-    const QByteArray blob = ZKPropertyList::toData(forged);
-    sqlite3 *db = openRaw(storePath());
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO QOObjects VALUES (5, 'QOTestSettings', 'QOTestSettings QOSettings', 'forged', 0, ?1)", -1, &st, nullptr);
-    sqlite3_bind_blob(st, 1, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    insertRaw(storePath(), 5, "QOTestSettings", QStringLiteral("forged"), forged);
 
     start();
     auto s = QOTestSettings::settingsWithIdentifier(QStringLiteral("forged"));

@@ -55,14 +55,7 @@ TEST_F(SettingsTest, MissingValuesAreFilledFromTheDefaultsOnFetch)
 {
     start();
     QOCoreDataManager::setSharedManager(nullptr);
-    const QByteArray old = ZKPropertyList::toData(QVariantMap{{QStringLiteral("count"), qint64(11)}});
-    sqlite3 *db = openRaw(storePath());
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO QOObjects VALUES (7, 'QOTestSettings', 'QOTestSettings QOSettings', 'OLD', 0, ?1)", -1, &st, nullptr);
-    sqlite3_bind_blob(st, 1, old.constData(), int(old.size()), SQLITE_TRANSIENT);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    insertRaw(storePath(), 7, "QOTestSettings", QStringLiteral("OLD"), {{QStringLiteral("count"), qint64(11)}});
 
     QOCoreDataManager *m = start();
     auto s = QOTestSettings::settingsWithIdentifier(QStringLiteral("OLD"));

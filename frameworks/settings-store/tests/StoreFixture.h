@@ -5,6 +5,7 @@
 #include "QOCoreDataManager.h"
 #include "QOSettings.h"
 #include "TestDir.h"
+#include "ZKPropertyList.h"
 
 #include <QList>
 #include <QTest>
@@ -86,6 +87,32 @@ protected:
         const qint64 n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
         sqlite3_finalize(s);
         return n;
+    }
+
+    // Writes a record straight into a closed store file: each value as its own property list.
+    static void insertRaw(const QString &path, qint64 objectID, const char *entity, const QString &identifier,
+                          const QVariantMap &values)
+    {
+        sqlite3 *db = openRaw(path);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO QOObjects VALUES (?1, ?2, ?2 || ' QOSettings', ?3, 0)", -1, &st, nullptr);
+        sqlite3_bind_int64(st, 1, objectID);
+        sqlite3_bind_text(st, 2, entity, -1, SQLITE_TRANSIENT);
+        const QByteArray id = identifier.toUtf8();
+        sqlite3_bind_text(st, 3, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            const QByteArray data = ZKPropertyList::toData(it.value());
+            const QByteArray key = it.key().toUtf8();
+            sqlite3_prepare_v2(db, "INSERT INTO QOValues VALUES (?1, ?2, ?3)", -1, &st, nullptr);
+            sqlite3_bind_int64(st, 1, objectID);
+            sqlite3_bind_text(st, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(st, 3, data.constData(), int(data.size()), SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
     }
 
     static bool waitFor(const std::function<bool()> &condition, int msec = 10000) { return QTest::qWaitFor(condition, msec); }
