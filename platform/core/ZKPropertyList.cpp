@@ -179,7 +179,54 @@ plist_t fromVariant(const QVariant &v, int depth, QString *error)
         return nullptr;
     }
 }
+bool encodable(const QVariant &v, int depth, QString *error)
+{
+    if (depth > kMaxDepth) {
+        if (error)
+            *error = QStringLiteral("value nested too deeply for a property list");
+        return false;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Bool: case QMetaType::Int: case QMetaType::Long: case QMetaType::LongLong:
+    case QMetaType::Short: case QMetaType::Char: case QMetaType::SChar: case QMetaType::UInt:
+    case QMetaType::ULong: case QMetaType::ULongLong: case QMetaType::UShort: case QMetaType::UChar:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::QString: case QMetaType::QByteArray:
+    case QMetaType::QDateTime: case QMetaType::QStringList:
+        return true;
+    case QMetaType::QVariantList: {
+        const QVariantList list = v.toList();
+        for (const QVariant &item : list)
+            if (!encodable(item, depth + 1, error))
+                return false;
+        return true;
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap m = v.toMap();
+        for (auto it = m.cbegin(); it != m.cend(); ++it)
+            if (!encodable(it.value(), depth + 1, error))
+                return false;
+        return true;
+    }
+    case QMetaType::QVariantHash: {
+        const QVariantHash h = v.toHash();
+        for (auto it = h.cbegin(); it != h.cend(); ++it)
+            if (!encodable(it.value(), depth + 1, error))
+                return false;
+        return true;
+    }
+    default:
+        if (error)
+            *error = QStringLiteral("a value of type %1 has no property-list form")
+                         .arg(QLatin1String(v.isValid() ? v.typeName() : "invalid"));
+        return false;
+    }
+}
 } // namespace
+
+bool ZKPropertyList::canEncode(const QVariant &value, QString *error)
+{
+    return encodable(value, 0, error);
+}
 
 QVariant ZKPropertyList::fromData(const QByteArray &data, QString *error)
 {

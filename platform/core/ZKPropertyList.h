@@ -16,6 +16,8 @@ struct ZKPropertyList {
 
     static QVariant fromData(const QByteArray &data, QString *error = nullptr);
     static QByteArray toData(const QVariant &value, Format format = Format::Binary, QString *error = nullptr);
+    // Whether toData() would take the value, without encoding it (a walk over its types).
+    static bool canEncode(const QVariant &value, QString *error = nullptr);
 
     // Reads a property-list file; an invalid QVariant with a reason when missing, unreadable or corrupt.
     static QVariant readFile(const QString &path, QString *error = nullptr);
