@@ -24,11 +24,20 @@ void ensureParent(const QString &absPath)
     throw std::runtime_error(std::string(what) + ": " + p.toStdString());
 }
 
-int makeWritable(const char *p, const struct stat *sb, int flag, struct FTW *)
+int makeWritable(const char *p, const struct stat *, int flag, struct FTW *)
 {
     if (flag == FTW_D || flag == FTW_DP || flag == FTW_DNR)
         ::chmod(p, 0700);
-    (void)sb;
+    return 0;
+}
+
+// Removes by the raw bytes of each name, so names that are not valid UTF-8 go too.
+int removeEntry(const char *p, const struct stat *, int flag, struct FTW *)
+{
+    if (flag == FTW_DP)
+        ::rmdir(p);
+    else
+        ::unlink(p);
     return 0;
 }
 } // namespace
@@ -44,7 +53,7 @@ TestDir::~TestDir()
 {
     const QByteArray p = QFile::encodeName(m_path);
     ::nftw(p.constData(), makeWritable, 16, FTW_PHYS);
-    QDir(m_path).removeRecursively();
+    ::nftw(p.constData(), removeEntry, 16, FTW_PHYS | FTW_DEPTH);
 }
 
 QString TestDir::abs(const QString &rel) const

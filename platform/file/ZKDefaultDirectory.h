@@ -1,0 +1,29 @@
+#pragma once
+// The standard places: home, the XDG user folders (from "user-dirs.dirs"), the trash, the
+// temporary folder, the application folders, and the virtual computer root whose contents are the
+// mounted volumes.
+
+#include "ZKFileDesc.h"
+
+class ZKDefaultDirectory {
+public:
+    static ZKFileDescPtr computer();          // virtual; see computerContents()
+    static ZKFileDescList computerContents(); // the mount points of the volumes a user sees
+    static ZKFileDescPtr root();              // "/"
+    static ZKFileDescPtr home();
+    static ZKFileDescPtr desktop();
+    static ZKFileDescPtr documents();
+    static ZKFileDescPtr downloads();
+    static ZKFileDescPtr music();
+    static ZKFileDescPtr pictures();
+    static ZKFileDescPtr movies();            // XDG "VIDEOS"
+    static ZKFileDescPtr publicShare();
+    static ZKFileDescPtr templates();
+    static ZKFileDescPtr trash();             // the home trash's "files" folder
+    static ZKFileDescPtr tmp();
+    static QString tmpPath();
+    static ZKFileDescPtr applications();      // the user's own launchers folder
+    static ZKFileDescList applicationDirectories();  // $XDG_DATA_HOME and each $XDG_DATA_DIRS "applications"
+    static ZKFileDescPtr airDrop() { return nullptr; }  // not on this system
+    static QByteArray userDirectory(const char *xdgName, const char *fallback);
+};

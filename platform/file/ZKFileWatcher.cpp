@@ -1,0 +1,350 @@
+#include "ZKFileWatcher.h"
+
+#include "ZKPathUtilities.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kFolderMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE
+    | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+
+using Clock = std::chrono::steady_clock;
+
+} // namespace
+
+struct ZKFileWatcher::Impl {
+    struct Watch {
+        QByteArray dir;
+        QByteArray item;   // empty for a folder watch
+        QPointer<QObject> context;
+        Callback callback;
+    };
+
+    std::mutex mutex;
+    int inotifyFd = -1;
+    int wakeFd = -1;
+    std::thread thread;
+    bool stopping = false;
+    Token nextToken = 1;
+    QHash<Token, std::shared_ptr<Watch>> watches;
+    QHash<QByteArray, int> dirWd;
+    QHash<QByteArray, int> dirRefs;
+    QHash<int, QList<QByteArray>> wdDirs;
+    // Pending changes, in the order their paths first changed.
+    QHash<QByteArray, ZKFileChange::Kind> pending;
+    QList<QByteArray> pendingOrder;
+    Clock::time_point deadline{};
+
+    ~Impl()
+    {
+        if (thread.joinable()) {
+            {
+                std::lock_guard lock(mutex);
+                stopping = true;
+            }
+            const uint64_t one = 1;
+            (void)::write(wakeFd, &one, sizeof one);
+            thread.join();
+        }
+        if (inotifyFd >= 0)
+            ::close(inotifyFd);
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
+
+    bool ensureStarted()
+    {
+        if (inotifyFd >= 0)
+            return true;
+        inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (inotifyFd < 0 || wakeFd < 0)
+            return false;
+        thread = std::thread([this] { run(); });
+        return true;
+    }
+
+    Token add(const QByteArray &dir, const QByteArray &item, QObject *context, Callback cb)
+    {
+        std::lock_guard lock(mutex);
+        if (!ensureStarted())
+            return 0;
+        int wd = dirWd.value(dir, -1);
+        if (wd < 0) {
+            wd = ::inotify_add_watch(inotifyFd, dir.constData(), kFolderMask);
+            if (wd < 0)
+                return 0;
+            dirWd.insert(dir, wd);
+            if (!wdDirs[wd].contains(dir))
+                wdDirs[wd].append(dir);
+        }
+        dirRefs[dir] += 1;
+        const Token t = nextToken++;
+        watches.insert(t, std::make_shared<Watch>(Watch{dir, item, QPointer<QObject>(context), std::move(cb)}));
+        return t;
+    }
+
+    void remove(Token t)
+    {
+        std::lock_guard lock(mutex);
+        auto w = watches.take(t);
+        if (!w)
+            return;
+        if (--dirRefs[w->dir] > 0)
+            return;
+        dirRefs.remove(w->dir);
+        if (!dirWd.contains(w->dir))
+            return;   // the folder went away and the kernel dropped its watch already
+        const int wd = dirWd.take(w->dir);
+        QList<QByteArray> &dirs = wdDirs[wd];
+        dirs.removeAll(w->dir);
+        // Two paths to one folder share the kernel's watch; it goes when the last one does.
+        if (dirs.isEmpty()) {
+            wdDirs.remove(wd);
+            ::inotify_rm_watch(inotifyFd, wd);
+        }
+    }
+
+    void note(const QByteArray &path, ZKFileChange::Kind kind)
+    {
+        auto it = pending.find(path);
+        if (it == pending.end()) {
+            pending.insert(path, kind);
+            pendingOrder.append(path);
+        } else if (!fold(*it, kind)) {
+            pending.erase(it);
+            pendingOrder.removeOne(path);
+        }
+        if (deadline == Clock::time_point{})
+            deadline = Clock::now() + kCoalesceInterval;
+    }
+
+    void readEvents()
+    {
+        alignas(struct inotify_event) char buf[16384];
+        for (;;) {
+            const ssize_t n = ::read(inotifyFd, buf, sizeof buf);
+            if (n <= 0)
+                return;
+            std::lock_guard lock(mutex);
+            for (char *p = buf; p < buf + n;) {
+                const auto *e = reinterpret_cast<const struct inotify_event *>(p);
+                p += sizeof(struct inotify_event) + e->len;
+                if (e->mask & IN_Q_OVERFLOW) {
+                    for (const QByteArray &dir : dirWd.keys())
+                        note(dir, ZKFileChange::Rescan);
+                    continue;
+                }
+                const QList<QByteArray> dirs = wdDirs.value(e->wd);
+                if (e->mask & IN_IGNORED) {
+                    // The folder is gone (or its watch was removed): forget the kernel's number.
+                    for (const QByteArray &dir : dirs)
+                        dirWd.remove(dir);
+                    wdDirs.remove(e->wd);
+                    continue;
+                }
+                for (const QByteArray &dir : dirs) {
+                    if (e->len > 0 && e->name[0]) {
+                        const QByteArray path = ZKPathUtilities::appendingComponent(dir, QByteArray(e->name));
+                        if (e->mask & (IN_CREATE | IN_MOVED_TO))
+                            note(path, ZKFileChange::Added);
+                        else if (e->mask & (IN_DELETE | IN_MOVED_FROM))
+                            note(path, ZKFileChange::Removed);
+                        else
+                            note(path, ZKFileChange::Modified);
+                    } else if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+                        note(dir, ZKFileChange::Removed);
+                    } else if (e->mask & IN_ATTRIB) {
+                        note(dir, ZKFileChange::Modified);
+                    }
+                }
+            }
+        }
+    }
+
+    void flush()
+    {
+        QList<ZKFileChange> changes;
+        QList<std::pair<Token, std::shared_ptr<Watch>>> targets;
+        {
+            std::lock_guard lock(mutex);
+            for (const QByteArray &p : pendingOrder)
+                changes.append(ZKFileChange{p, pending.value(p)});
+            pending.clear();
+            pendingOrder.clear();
+            deadline = {};
+            for (auto it = watches.cbegin(); it != watches.cend(); ++it)
+                targets.append({it.key(), it.value()});
+        }
+        for (const auto &[token, w] : targets) {
+            QList<ZKFileChange> mine;
+            const QByteArray itemPath = w->item.isEmpty() ? QByteArray() : ZKPathUtilities::appendingComponent(w->dir, w->item);
+            for (const ZKFileChange &c : changes) {
+                bool match;
+                if (c.kind == ZKFileChange::Rescan)
+                    match = c.path == w->dir;
+                else if (!itemPath.isEmpty())
+                    match = c.path == itemPath;
+                else
+                    match = c.path == w->dir || ZKPathUtilities::deletingLastComponent(c.path) == w->dir;
+                if (match)
+                    mine.append(ZKFileChange{c.kind == ZKFileChange::Rescan && !itemPath.isEmpty() ? itemPath : c.path, c.kind});
+            }
+            if (mine.isEmpty())
+                continue;
+            QCoreApplication *app = QCoreApplication::instance();
+            if (!app)
+                continue;
+            const Token tk = token;
+            // Checked on the main thread: the watch may have been removed, or its context deleted,
+            // since the changes were collected.
+            QMetaObject::invokeMethod(app, [this, tk, w, mine] {
+                {
+                    std::lock_guard lock(mutex);
+                    if (!watches.contains(tk))
+                        return;
+                }
+                if (w->context && w->callback)
+                    w->callback(mine);
+            }, Qt::QueuedConnection);
+        }
+    }
+
+    void run()
+    {
+        for (;;) {
+            int timeout = -1;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping)
+                    return;
+                if (deadline != Clock::time_point{}) {
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                    timeout = int(qMax<qint64>(0, left));
+                }
+            }
+            struct pollfd fds[2] = {{inotifyFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+            const int rc = ::poll(fds, 2, timeout);
+            if (rc < 0 && errno != EINTR)
+                return;
+            if (fds[1].revents & POLLIN) {
+                uint64_t v;
+                (void)::read(wakeFd, &v, sizeof v);
+            }
+            if (fds[0].revents & POLLIN)
+                readEvents();
+            bool due;
+            {
+                std::lock_guard lock(mutex);
+                due = deadline != Clock::time_point{} && Clock::now() >= deadline;
+            }
+            if (due)
+                flush();
+        }
+    }
+};
+
+bool ZKFileWatcher::fold(ZKFileChange::Kind &pending, ZKFileChange::Kind incoming)
+{
+    using K = ZKFileChange::Kind;
+    if (pending == K::Rescan || incoming == K::Rescan) {
+        pending = K::Rescan;
+        return true;
+    }
+    switch (pending) {
+    case K::Added:
+        if (incoming == K::Removed)
+            return false;                 // made and gone again: nothing happened
+        return true;                      // still new
+    case K::Removed:
+        pending = incoming == K::Removed ? K::Removed : K::Modified;  // gone and back: replaced
+        return true;
+    case K::Modified:
+        pending = incoming == K::Removed ? K::Removed : K::Modified;
+        return true;
+    default:
+        return true;
+    }
+}
+
+ZKFileWatcher &ZKFileWatcher::sharedInstance()
+{
+    static ZKFileWatcher w;
+    return w;
+}
+
+ZKFileWatcher::ZKFileWatcher()
+    : d(std::make_unique<Impl>())
+{
+}
+
+ZKFileWatcher::~ZKFileWatcher() = default;
+
+ZKFileWatcher::Token ZKFileWatcher::watchFolder(const QByteArray &nativeDir, QObject *context, Callback callback)
+{
+    const QByteArray dir = ZKPathUtilities::normalize(nativeDir);
+    if (dir.isEmpty())
+        return 0;
+    return d->add(dir, {}, context, std::move(callback));
+}
+
+ZKFileWatcher::Token ZKFileWatcher::watchItem(const QByteArray &nativePath, QObject *context, Callback callback)
+{
+    const QByteArray p = ZKPathUtilities::normalize(nativePath);
+    if (p.isEmpty() || p == "/")
+        return 0;
+    return d->add(ZKPathUtilities::deletingLastComponent(p), ZKPathUtilities::lastComponent(p), context, std::move(callback));
+}
+
+void ZKFileWatcher::unwatch(Token token)
+{
+    if (token)
+        d->remove(token);
+}
+
+// ---- ZKFSWatcher --------------------------------------------------------------------------------
+
+ZKFSWatcher::ZKFSWatcher(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ZKFSWatcher::~ZKFSWatcher()
+{
+    clear();
+}
+
+void ZKFSWatcher::clear()
+{
+    for (ZKFileWatcher::Token t : std::as_const(m_tokens))
+        ZKFileWatcher::sharedInstance().unwatch(t);
+    m_tokens.clear();
+    m_items.clear();
+}
+
+void ZKFSWatcher::watchItems(const ZKFileDescList &descs)
+{
+    clear();
+    m_items = descs;
+    for (const ZKFileDescPtr &d : descs) {
+        if (!d || d->isComputer())
+            continue;
+        const ZKFileDescPtr desc = d;
+        const auto t = ZKFileWatcher::sharedInstance().watchItem(d->nativePath(), this, [this, desc](const QList<ZKFileChange> &) {
+            Q_EMIT itemsChanged({desc});
+        });
+        if (t)
+            m_tokens.append(t);
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Folder and item watchers on inotify.
+//
+// One watcher thread serves the whole process. Events are folded per path for
+// kCoalesceInterval after the first one arrives (a file made and removed in that time is never
+// reported; removed and made again is reported as modified), then handed to each watch's callback
+// on the main thread, in one list per watch.
+//
+// An item is watched through its folder: saving by writing a new file and renaming it over the old
+// one replaces the inode, and a watch on the old inode would go quiet.
+//
+//   auto token = ZKFileWatcher::sharedInstance().watchFolder(dir, this, [](const QList<ZKFileChange> &c) { … });
+//   …
+//   ZKFileWatcher::sharedInstance().unwatch(token);
+//
+// A Rescan change means events were lost (the kernel's queue overflowed): list the folder again.
+// A Removed change for the watched folder itself ends its watch.
+
+#include "ZKFileDesc.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+struct ZKFileChange {
+    enum Kind { Added, Modified, Removed, Rescan };
+    QByteArray path;   // raw bytes of the changed item's path (the folder's, for Rescan)
+    Kind kind = Modified;
+    friend bool operator==(const ZKFileChange &a, const ZKFileChange &b) { return a.path == b.path && a.kind == b.kind; }
+};
+
+class ZKFileWatcher {
+public:
+    using Token = quint64;   // 0 is never a valid token
+    using Callback = std::function<void(const QList<ZKFileChange> &)>;
+
+    static constexpr std::chrono::milliseconds kCoalesceInterval{100};
+
+    static ZKFileWatcher &sharedInstance();
+
+    // Changes to the folder's entries (made, removed, renamed, written, attributes) and to the
+    // folder itself. `context` must live on the main thread; no call comes after it is gone.
+    // Returns 0 when the folder cannot be watched (missing, no permission, out of watches).
+    Token watchFolder(const QByteArray &nativeDir, QObject *context, Callback callback);
+    // Changes to one item, seen through its folder.
+    Token watchItem(const QByteArray &nativePath, QObject *context, Callback callback);
+    void unwatch(Token token);
+    // Folds a change into a pending one (exposed for tests): returns false when the two cancel.
+    static bool fold(ZKFileChange::Kind &pending, ZKFileChange::Kind incoming);
+
+    ~ZKFileWatcher();
+
+private:
+    ZKFileWatcher();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Watches a set of items and reports those that changed, as descriptors.
+class ZKFSWatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit ZKFSWatcher(QObject *parent = nullptr);
+    ~ZKFSWatcher() override;
+    // Replaces the watched items.
+    void watchItems(const ZKFileDescList &descs);
+    ZKFileDescList items() const { return m_items; }
+
+Q_SIGNALS:
+    void itemsChanged(const ZKFileDescList &changed);
+
+private:
+    void clear();
+    ZKFileDescList m_items;
+    QList<ZKFileWatcher::Token> m_tokens;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// Icons: named icons the interface asks for, and the icon of an item by its MIME type, from the
+// freedesktop icon theme, with drawn stand-ins when the theme has none. Pixmaps are cached by
+// MIME type (or name) and size. Main thread only (pixmaps belong to it).
+
+#include "ZKFileDesc.h"
+
+#include <QIcon>
+#include <QPixmap>
+
+class ZKImageStore {
+public:
+    enum Name {
+        Folder, MiniFolder, GenericDocument, Application, Alias, NoWrite, Backwards, TrashEmpty, TrashFull,
+        Find, Spotlight, Computer, Home, Desktop, HardDisk, NetworkVolume, EjectableVolume,
+    };
+
+    static ZKImageStore &sharedInstance();
+
+    QIcon namedIcon(Name name);
+    QPixmap namedImage(Name name, int size);
+    // The icon for an item: volumes and special folders by kind, the rest by MIME type (by name).
+    QPixmap iconImage(const ZKFileDescPtr &desc, int size);
+    QPixmap iconForMimeType(const QString &mimeType, int size);
+    // Whether `name` came from the icon theme (false: drawn stand-in).
+    bool themeHasIcon(const QString &iconName) const;
+
+    static QString themeIconName(Name name);
+    void clearCache();
+
+private:
+    ZKImageStore();
+    QPixmap fallback(Name name, int size);
+    QHash<QString, QPixmap> m_cache;
+};

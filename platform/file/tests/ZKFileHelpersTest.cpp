@@ -1,0 +1,182 @@
+// Naming, path helpers, representations, list questions, standard places and icons.
+
+#include "TestDir.h"
+#include "ZKDefaultDirectory.h"
+#include "ZKFileDescArray.h"
+#include "ZKFileNamingManager.h"
+#include "ZKFileRep.h"
+#include "ZKImageStore.h"
+#include "ZKPathUtilities.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+TEST(ZKFileNamingManager, NumbersAndWordsKeepTheExtension)
+{
+    TestDir t;
+    auto &m = ZKFileNamingManager::sharedInstance();
+    EXPECT_EQ(m.uniqueName(t.abs("free.txt")), t.abs("free.txt")) << "a free name is kept";
+    t.file("a.txt");
+    EXPECT_EQ(m.uniqueName(t.abs("a.txt")), t.abs("a 2.txt"));
+    t.file("a 2.txt");
+    EXPECT_EQ(m.uniqueName(t.abs("a.txt")), t.abs("a 3.txt"));
+    EXPECT_EQ(m.uniqueName(t.abs("a 2.txt")), t.abs("a 3.txt")) << "counts on, not \"a 2 2\"";
+    EXPECT_EQ(m.uniqueName(t.abs("a.txt"), QStringLiteral("copy")), t.abs("a copy.txt"));
+    t.file("a copy.txt");
+    EXPECT_EQ(m.uniqueName(t.abs("a.txt"), QStringLiteral("copy")), t.abs("a copy 2.txt"));
+    EXPECT_EQ(m.uniqueName(t.abs("a copy.txt"), QStringLiteral("copy")), t.abs("a copy 2.txt"));
+    t.dir("my.folder");
+    EXPECT_EQ(m.uniqueName(t.abs("my.folder")), t.abs("my.folder 2")) << "a folder's name is whole";
+    t.file(".profile");
+    EXPECT_EQ(m.uniqueName(t.abs(".profile")), t.abs(".profile 2"));
+    // Never longer than a name may be.
+    const QString longName = QString(251, QLatin1Char('x')) + QStringLiteral(".txt");
+    t.file(longName);
+    const QString u = m.uniqueName(t.abs(longName));
+    EXPECT_FALSE(u.isEmpty());
+    EXPECT_LE(QFileInfo(u).fileName().toUtf8().size(), 255);
+    EXPECT_TRUE(u.endsWith(QLatin1String(" 2.txt")));
+    // Bytes that are not UTF-8 stay as they are.
+    const QByteArray bad = t.path().toUtf8() + "/b\xff";
+    ASSERT_EQ(::close(::open(bad.constData(), O_CREAT | O_WRONLY, 0644)), 0);
+    EXPECT_EQ(m.uniqueName(bad), bad + " 2");
+    ::unlink(bad.constData());  // the fixture cannot spell this name
+}
+
+TEST(ZKPathUtilities, NamesExtensionsAndChecks)
+{
+    struct Case { const char *name; const char *stripped; const char *ext; };
+    const Case cases[] = {{"a.b.txt", "a.b", "txt"}, {".profile", ".profile", ""}, {"name.", "name.", ""},
+                          {"plain", "plain", ""}, {"/x/y.tar.gz", "/x/y.tar", "gz"}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(ZKPathUtilities::strictStringByDeletingPathExtension(QString::fromUtf8(c.name)), QString::fromUtf8(c.stripped)) << c.name;
+        EXPECT_EQ(ZKPathUtilities::pathExtension(QString::fromUtf8(c.name)), QString::fromUtf8(c.ext)) << c.name;
+    }
+    for (const char *bad : {"", ".", "..", "a/b"})
+        EXPECT_FALSE(ZKPathUtilities::isValidFileName(QString::fromUtf8(bad))) << bad;
+    EXPECT_FALSE(ZKPathUtilities::isValidFileName(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+    EXPECT_FALSE(ZKPathUtilities::isValidFileName(QString(256, QLatin1Char('x'))));
+    EXPECT_TRUE(ZKPathUtilities::isValidFileName(QString(255, QLatin1Char('x'))));
+    EXPECT_TRUE(ZKPathUtilities::isValidFileName(QStringLiteral("...")));
+    TestDir t;
+    t.link("dangling", "nowhere");
+    EXPECT_TRUE(ZKPathUtilities::pathOK(t.abs("dangling"))) << "a dangling link is something";
+    EXPECT_FALSE(ZKPathUtilities::pathOK(t.abs("nothing")));
+    EXPECT_EQ(ZKPathUtilities::displayString(QByteArray("tab\there\x7f")), QStringLiteral("tab") + QChar(0x2409) + QStringLiteral("here") + QChar(0x2421));
+    EXPECT_EQ(ZKPathUtilities::displayString(QByteArray("\xc3\xa9\xc3")), QStringLiteral("é\\xC3")) << "a cut sequence";
+    EXPECT_EQ(ZKPathUtilities::displayString(QByteArray("\xed\xa0\x80")), QStringLiteral("\\xED\\xA0\\x80")) << "no surrogates";
+}
+
+TEST(ZKFileRep, IdentityHashAndArchive)
+{
+    TestDir t;
+    t.file("a", "x");
+    const auto a = ZKFileDesc::descNoResolve(t.abs("a"));
+    const ZKFileRep r = ZKFileRep::rep(a);
+    EXPECT_TRUE(r.matchesNodeID(a));
+    EXPECT_TRUE(r.matchesDisplayName(QStringLiteral("a")));
+    // A rename keeps the node: the representation still matches.
+    ASSERT_TRUE(QFile::rename(t.abs("a"), t.abs("b")));
+    const auto b = ZKFileDesc::descNoResolve(t.abs("b"));
+    EXPECT_TRUE(r.matchesNodeID(b));
+    EXPECT_EQ(r, ZKFileRep::rep(b));
+    EXPECT_EQ(qHash(r), qHash(ZKFileRep::rep(b)));
+    // Missing items are equal only by path.
+    const ZKFileRep m1 = ZKFileRep::rep(ZKFileDesc::descNoResolve(t.abs("m"))), m2 = ZKFileRep::rep(ZKFileDesc::descNoResolve(t.abs("m")));
+    EXPECT_EQ(m1, m2);
+    EXPECT_NE(m1, r);
+    EXPECT_FALSE(m1.matchesNodeID(a));
+
+    const QSet<ZKFileRep> set{r, m1};
+    const QSet<ZKFileRep> back = ZKFileRep::unarchiveSet(ZKFileRep::archiveSet(set));
+    EXPECT_EQ(back, set);
+    // Wrong types are refused, not guessed.
+    QVariantMap bad = r.archive();
+    bad[QStringLiteral("path")] = QStringLiteral("/a/string");
+    EXPECT_FALSE(ZKFileRep::unarchive(bad));
+    EXPECT_FALSE(ZKFileRep::unarchive(QVariant(QStringLiteral("x"))));
+    EXPECT_EQ(ZKFileRep::unarchiveSet(QVariantList{bad, r.archive(), 5}).size(), 1);
+}
+
+TEST(ZKFileDescArray, QuestionsAboutSelections)
+{
+    TestDir t;
+    t.file("f.png", "x");
+    t.dir("d");
+    t.link("l", "f.png");
+    const auto f = ZKFileDesc::descNoResolve(t.abs("f.png"));
+    const auto d = ZKFileDesc::descNoResolve(t.abs("d"));
+    const auto l = ZKFileDesc::descNoResolve(t.abs("l"));
+    const auto root = ZKFileDesc::descNoResolve(QByteArray("/"));
+    EXPECT_TRUE(containsFile({f, d}));
+    EXPECT_FALSE(containsFile({d}));
+    EXPECT_TRUE(containsDirectory({f, d}));
+    EXPECT_FALSE(containsDirectory({f}));
+    EXPECT_TRUE(containsImage({f}));
+    EXPECT_TRUE(containsImagesOrMedia({d, f}));
+    EXPECT_FALSE(containsPackage({f, d}));
+    EXPECT_TRUE(containsAlias({f, l}));
+    EXPECT_FALSE(containsAlias({f, d}));
+    EXPECT_TRUE(containsNoAlias({l, f}));
+    EXPECT_FALSE(containsNoAlias({l}));
+    EXPECT_TRUE(containsVolume({f, root}));
+    EXPECT_FALSE(containsNoVolume({root}));
+    EXPECT_TRUE(containsWritableItem({f}));
+    EXPECT_TRUE(containsMovableItem({f}));
+    EXPECT_FALSE(containsMovableItem({root}));
+    EXPECT_EQ(descsToPaths({f, d}), (QStringList{t.abs("f.png"), t.abs("d")}));
+    EXPECT_EQ(descsToURLs({f}).first(), QUrl::fromLocalFile(t.abs("f.png")));
+    ZKFileDescList files, folders;
+    descsToFilesAndFolders({f, d, l}, &files, &folders);
+    EXPECT_EQ(files.size(), 2);
+    EXPECT_EQ(folders.size(), 1);
+    EXPECT_EQ(dictionaryForDescs({f, d}).value(t.abs("d")), d);
+}
+
+TEST(ZKDefaultDirectory, XdgUserFoldersAndFallbacks)
+{
+    const QString home = QDir::homePath();
+    const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    QDir().mkpath(config);
+    QFile f(config + QStringLiteral("/user-dirs.dirs"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOWNLOAD_DIR=\"/srv/dl\"\nXDG_MUSIC_DIR=junk\n");
+    f.close();
+    EXPECT_EQ(ZKDefaultDirectory::desktop()->path(), home + QStringLiteral("/Schreibtisch"));
+    EXPECT_EQ(ZKDefaultDirectory::downloads()->path(), QStringLiteral("/srv/dl"));
+    EXPECT_EQ(ZKDefaultDirectory::music()->path(), home + QStringLiteral("/Music"));
+    EXPECT_EQ(ZKDefaultDirectory::documents()->path(), home + QStringLiteral("/Documents"));
+    EXPECT_EQ(ZKDefaultDirectory::home()->path(), home);
+    EXPECT_TRUE(ZKDefaultDirectory::home()->isHomeDirectory());
+    EXPECT_TRUE(ZKDefaultDirectory::trash()->path().endsWith(QLatin1String("/Trash/files")));
+    EXPECT_TRUE(ZKDefaultDirectory::computer()->isComputer());
+    const ZKFileDescList vols = ZKDefaultDirectory::computerContents();
+    for (const auto &v : vols)
+        EXPECT_TRUE(v->isVolume()) << v->path().toStdString();
+    EXPECT_FALSE(ZKDefaultDirectory::applicationDirectories().isEmpty());
+}
+
+TEST(ZKImageStore, EveryNamedIconAndItemHasAPicture)
+{
+    auto &s = ZKImageStore::sharedInstance();
+    for (int n = ZKImageStore::Folder; n <= ZKImageStore::EjectableVolume; ++n) {
+        const QPixmap pm = s.namedImage(ZKImageStore::Name(n), 32);
+        EXPECT_FALSE(pm.isNull()) << n;
+        EXPECT_FALSE(s.namedIcon(ZKImageStore::Name(n)).isNull()) << n;
+    }
+    TestDir t;
+    t.file("a.txt");
+    t.dir("d");
+    t.link("broken", "nowhere");
+    for (const char *n : {"a.txt", "d", "broken", "missing"})
+        EXPECT_FALSE(s.iconImage(ZKFileDesc::descNoResolve(t.abs(n)), 48).isNull()) << n;
+    EXPECT_FALSE(s.iconImage(ZKFileDesc::computer(), 16).isNull());
+    EXPECT_FALSE(s.iconForMimeType(QStringLiteral("no/such-type"), 16).isNull());
+    // Cached by type and size: the same pixmap comes back.
+    EXPECT_EQ(s.iconForMimeType(QStringLiteral("text/plain"), 24).cacheKey(), s.iconForMimeType(QStringLiteral("text/plain"), 24).cacheKey());
+}

@@ -1,0 +1,154 @@
+// The inotify watcher: folding rules, and real changes reported on the main thread.
+
+#include "TestDir.h"
+#include "ZKFileWatcher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+using K = ZKFileChange::Kind;
+
+// Collects what one watch reports until the wanted change has come.
+struct Collector {
+    QList<ZKFileChange> seen;
+    QThread *thread = nullptr;
+    ZKFileWatcher::Callback callback()
+    {
+        return [this](const QList<ZKFileChange> &c) {
+            thread = QThread::currentThread();
+            seen += c;
+        };
+    }
+    bool waitFor(const ZKFileChange &c)
+    {
+        return QTest::qWaitFor([&] { return seen.contains(c); }, 10000);
+    }
+};
+} // namespace
+
+TEST(ZKFileWatcher, FoldingRules)
+{
+    struct Case { K pending, incoming; bool keep; K result; };
+    const Case cases[] = {
+        {K::Added, K::Removed, false, K::Added},      // made and gone: nothing
+        {K::Added, K::Modified, true, K::Added},
+        {K::Removed, K::Added, true, K::Modified},    // replaced
+        {K::Modified, K::Removed, true, K::Removed},
+        {K::Modified, K::Added, true, K::Modified},
+        {K::Removed, K::Removed, true, K::Removed},
+        {K::Added, K::Rescan, true, K::Rescan},
+        {K::Rescan, K::Removed, true, K::Rescan},
+    };
+    for (const Case &c : cases) {
+        K k = c.pending;
+        EXPECT_EQ(ZKFileWatcher::fold(k, c.incoming), c.keep) << int(c.pending) << "+" << int(c.incoming);
+        if (c.keep) {
+            EXPECT_EQ(k, c.result) << int(c.pending) << "+" << int(c.incoming);
+        }
+    }
+}
+
+TEST(ZKFileWatcher, FolderChangesReachTheMainThread)
+{
+    TestDir t;
+    t.dir("w");
+    t.file("w/old", "1");
+    QObject ctx;
+    Collector c;
+    auto &w = ZKFileWatcher::sharedInstance();
+    const auto token = w.watchFolder(t.abs("w").toUtf8(), &ctx, c.callback());
+    ASSERT_NE(token, 0u);
+
+    t.file("w/new", "x");
+    ASSERT_TRUE(c.waitFor({t.abs("w/new").toUtf8(), K::Added}));
+    EXPECT_EQ(c.thread, QThread::currentThread());
+    ASSERT_TRUE(QFile::remove(t.abs("w/old")));
+    ASSERT_TRUE(c.waitFor({t.abs("w/old").toUtf8(), K::Removed}));
+    t.file("w/new", "changed");
+    ASSERT_TRUE(c.waitFor({t.abs("w/new").toUtf8(), K::Modified}));
+    // Changes elsewhere are not reported to this watch.
+    t.file("elsewhere", "x");
+    t.file("w/marker", "x");
+    ASSERT_TRUE(c.waitFor({t.abs("w/marker").toUtf8(), K::Added}));
+    for (const auto &ch : c.seen)
+        EXPECT_TRUE(ch.path.startsWith(t.abs("w").toUtf8())) << ch.path.toStdString();
+    w.unwatch(token);
+}
+
+TEST(ZKFileWatcher, ItemSurvivesAnAtomicReplace)
+{
+    TestDir t;
+    t.file("doc.txt", "v1");
+    t.file("sibling", "s");
+    QObject ctx;
+    Collector c;
+    auto &w = ZKFileWatcher::sharedInstance();
+    const QByteArray item = t.abs("doc.txt").toUtf8();
+    const auto token = w.watchItem(item, &ctx, c.callback());
+    ASSERT_NE(token, 0u);
+    // Write beside and rename over, as editors save.
+    for (int round = 0; round < 2; ++round) {
+        c.seen.clear();
+        t.file("doc.txt.tmp", "v2");
+        ASSERT_EQ(::rename(t.abs("doc.txt.tmp").toUtf8().constData(), item.constData()), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !c.seen.isEmpty(); }, 10000)) << "round " << round;
+        for (const auto &ch : c.seen)
+            EXPECT_EQ(ch.path, item);
+    }
+    t.file("sibling", "changed");
+    ASSERT_TRUE(QFile::remove(t.abs("doc.txt")));
+    ASSERT_TRUE(c.waitFor({item, K::Removed}));
+    w.unwatch(token);
+}
+
+TEST(ZKFileWatcher, NothingAfterUnwatchOrWhenTheContextIsGone)
+{
+    TestDir t;
+    t.dir("a");
+    t.dir("b");
+    auto &w = ZKFileWatcher::sharedInstance();
+    Collector gone, stopped, live;
+    auto *ctx = new QObject;
+    QObject ctx2, ctx3;
+    w.watchFolder(t.abs("a").toUtf8(), ctx, gone.callback());
+    const auto t2 = w.watchFolder(t.abs("a").toUtf8(), &ctx2, stopped.callback());
+    const auto t3 = w.watchFolder(t.abs("a").toUtf8(), &ctx3, live.callback());
+    delete ctx;
+    w.unwatch(t2);
+    t.file("a/x", "1");
+    ASSERT_TRUE(live.waitFor({t.abs("a/x").toUtf8(), K::Added}));
+    EXPECT_TRUE(gone.seen.isEmpty());
+    EXPECT_TRUE(stopped.seen.isEmpty());
+    w.unwatch(t3);
+    EXPECT_EQ(w.watchFolder(t.abs("missing").toUtf8(), &ctx2, live.callback()), 0u);
+}
+
+TEST(ZKFileWatcher, RemovingTheWatchedFolderIsReported)
+{
+    TestDir t;
+    t.dir("doomed");
+    QObject ctx;
+    Collector c;
+    const auto token = ZKFileWatcher::sharedInstance().watchFolder(t.abs("doomed").toUtf8(), &ctx, c.callback());
+    ASSERT_TRUE(QDir(t.abs("doomed")).removeRecursively());
+    ASSERT_TRUE(c.waitFor({t.abs("doomed").toUtf8(), K::Removed}));
+    ZKFileWatcher::sharedInstance().unwatch(token);
+}
+
+TEST(ZKFSWatcher, ReportsChangedItemsAsDescriptors)
+{
+    TestDir t;
+    t.file("one", "1");
+    t.file("two", "2");
+    ZKFSWatcher watcher;
+    watcher.watchItems({ZKFileDesc::descNoResolve(t.abs("one")), ZKFileDesc::descNoResolve(t.abs("two"))});
+    ZKFileDescList changed;
+    QObject::connect(&watcher, &ZKFSWatcher::itemsChanged, [&](const ZKFileDescList &l) { changed += l; });
+    t.file("two", "changed");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, 10000));
+    EXPECT_EQ(changed.first()->path(), t.abs("two"));
+}
