@@ -1,5 +1,7 @@
 #include "ZKPropertyList.h"
 #include "ZKAtomicFile.h"
+#include "ZKBinaryPlistReader.h"
+#include "ZKBinaryPlistWriter.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -235,6 +237,8 @@ QVariant ZKPropertyList::fromData(const QByteArray &data, QString *error)
             *error = QStringLiteral("empty property list");
         return {};
     }
+    if (ZKIsBinaryPlist(data))
+        return ZKDecodeBinaryPlist(data, kMaxDepth, error);
     plist_t root = nullptr;
     if (plist_is_binary(data.constData(), uint32_t(data.size())))
         plist_from_bin(data.constData(), uint32_t(data.size()), &root);
@@ -251,22 +255,17 @@ QVariant ZKPropertyList::fromData(const QByteArray &data, QString *error)
 
 QByteArray ZKPropertyList::toData(const QVariant &value, Format format, QString *error)
 {
+    if (format == Format::Binary)
+        return ZKEncodeBinaryPlist(value, kMaxDepth, error);
     plist_t root = fromVariant(value, 0, error);
     if (!root)
         return {};
     PlistPtr guard(root);
     char *out = nullptr;
     uint32_t len = 0;
-    QByteArray result;
-    if (format == Format::Binary) {
-        plist_to_bin(root, &out, &len);
-        result = QByteArray(out, qsizetype(len));
-        plist_to_bin_free(out);
-    } else {
-        plist_to_xml(root, &out, &len);
-        result = QByteArray(out, qsizetype(len));
-        plist_to_xml_free(out);
-    }
+    plist_to_xml(root, &out, &len);
+    QByteArray result(out, qsizetype(len));
+    plist_to_xml_free(out);
     if (result.isEmpty() && error)
         *error = QStringLiteral("cannot encode property list");
     return result;

@@ -1,5 +1,6 @@
 #pragma once
-// Property lists (XML and binary) over libplist, as QVariant values:
+// Property lists (XML and binary) as QVariant values; XML goes through libplist, the binary form
+// ("bplist00") through our own checked codec, which keeps pace with files of many thousand records:
 //   dictionary ↔ QVariantMap, array ↔ QVariantList (a QStringList writes as an array),
 //   string ↔ QString, boolean ↔ bool, integer ↔ qint64, real ↔ double, date ↔ QDateTime (UTC; XML
 //   keeps whole seconds only, binary keeps milliseconds),

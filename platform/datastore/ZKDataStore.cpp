@@ -82,17 +82,15 @@ void ZKDataStore::load(const QString &filePath)
     const QVariant v = ZKPropertyList::readFile(filePath, &why);
     if (v.isValid()) {
         const QVariantMap m = v.toMap();
-        QVariantMap record = m;
-        record.remove(kVersionKey);
         const QVariant version = m.value(kVersionKey);
         if (version.metaType().id() != QMetaType::LongLong || version.toLongLong() != kFileVersion)
             why = QStringLiteral("not a data-store file of version %1").arg(kFileVersion);
-        else if (!ZKDataStoreObject::isRecordPropertyList(record))
+        else if (!ZKDataStoreObject::isRecordPropertyList(m))
             why = QStringLiteral("the file does not hold a store");
-        else if (record.value(QStringLiteral("$record")).toString() != m_name)
-            why = QStringLiteral("the file holds the store \"%1\"").arg(record.value(QStringLiteral("$record")).toString());
+        else if (m.value(QStringLiteral("$record")).toString() != m_name)
+            why = QStringLiteral("the file holds the store \"%1\"").arg(m.value(QStringLiteral("$record")).toString());
         else {
-            m_root->m_values = record.value(QStringLiteral("$values")).toMap();
+            m_root->m_values = m;
             return;
         }
     }

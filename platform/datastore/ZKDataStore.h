@@ -16,8 +16,8 @@
 // Stores are used on the main thread only; only their writes run elsewhere.
 //
 // File form (binary property list): {"$version": 1, "$record": store name, "$key": store name,
-// "$values": {sub-store name: record, …}}, each record {"$record": store name, "$key": its key,
-// "$values": {key: value or record, …}}.
+// sub-store name: record, …}, each record {"$record": store name, "$key": its key, key: value or
+// record, …}. Keys that begin with "$" are the form's own (ZKDataStoreObject::isReservedKey).
 
 #include "ZKDataStoreObject.h"
 

@@ -8,11 +8,17 @@
 namespace {
 const QString kRecordKey = QStringLiteral("$record");
 const QString kKeyKey = QStringLiteral("$key");
-const QString kValuesKey = QStringLiteral("$values");
+// What a store's root keeps under the key of a sub-store it has made into an object.
+const QVariant kHeldElsewhere = QVariant(true);
 
 bool isMap(const QVariant &v)
 {
     return v.metaType().id() == QMetaType::QVariantMap;
+}
+
+bool isString(const QVariant &v)
+{
+    return v.metaType().id() == QMetaType::QString;
 }
 
 bool isRecordValue(const QVariant &v)
@@ -20,6 +26,16 @@ bool isRecordValue(const QVariant &v)
     return v.metaType() == QMetaType::fromType<ZKDataStoreObjectPtr>();
 }
 } // namespace
+
+bool ZKDataStoreObject::isReservedKey(const QString &key)
+{
+    return key.startsWith(QLatin1Char('$'));
+}
+
+ZKDataStoreObject::ZKDataStoreObject(const QString &key, const QString &storeName)
+    : m_key(key), m_storeName(storeName), m_values{{kRecordKey, storeName}, {kKeyKey, key}}
+{
+}
 
 ZKDataStoreObjectPtr ZKDataStoreObject::object(const QString &key, const QString &storeName)
 {
@@ -40,28 +56,39 @@ bool ZKDataStoreObject::isRecordPropertyList(const QVariant &plist)
     const QVariantMap m = plist.toMap();
     const auto store = m.constFind(kRecordKey);
     const auto key = m.constFind(kKeyKey);
-    const auto values = m.constFind(kValuesKey);
-    return m.size() == 3 && store != m.cend() && store->metaType().id() == QMetaType::QString && key != m.cend()
-        && key->metaType().id() == QMetaType::QString && values != m.cend() && isMap(*values);
+    return store != m.cend() && isString(*store) && key != m.cend() && isString(*key);
 }
 
 ZKDataStoreObjectPtr ZKDataStoreObject::fromPropertyList(const QVariant &plist)
 {
     if (!isRecordPropertyList(plist))
         return nullptr;
-    const QVariantMap m = plist.toMap();
-    ZKDataStoreObjectPtr r = object(m.value(kKeyKey).toString(), m.value(kRecordKey).toString());
-    r->m_values = m.value(kValuesKey).toMap();
+    QVariantMap m = plist.toMap();
+    ZKDataStoreObjectPtr r(new ZKDataStoreObject(m.value(kKeyKey).toString(), m.value(kRecordKey).toString()));
+    r->m_values = std::move(m);   // shares the decoded map: no copy
     return r;
+}
+
+QStringList ZKDataStoreObject::allKeys() const
+{
+    QStringList keys;
+    keys.reserve(m_values.size());
+    for (auto it = m_values.keyBegin(); it != m_values.keyEnd(); ++it)
+        if (!isReservedKey(*it))
+            keys.append(*it);
+    return keys;
 }
 
 QVariantMap ZKDataStoreObject::propertyList() const
 {
-    return QVariantMap{{kRecordKey, m_storeName}, {kKeyKey, m_key}, {kValuesKey, values()}};
-}
-
-const QVariantMap &ZKDataStoreObject::values() const
-{
+    if (m_store) {
+        // A store's root holds big sub-stores: it keeps no copy of their forms (a copy would make
+        // the next change of a sub-store duplicate all of it), and builds them for each snapshot.
+        QVariantMap out = m_values;
+        for (auto it = m_records.cbegin(); it != m_records.cend(); ++it)
+            out.insert(it.key(), it.value()->propertyList());
+        return out;
+    }
     for (const QString &k : std::as_const(m_staleRecords)) {
         const auto child = m_records.constFind(k);
         if (child != m_records.cend())
@@ -73,6 +100,8 @@ const QVariantMap &ZKDataStoreObject::values() const
 
 QVariant ZKDataStoreObject::objectForKey(const QString &key, const QVariantMap &defaults) const
 {
+    if (isReservedKey(key))
+        return {};
     if (ZKDataStoreObjectPtr r = recordForKey(key))
         return QVariant::fromValue(r);
     const auto it = m_values.constFind(key);
@@ -83,6 +112,8 @@ QVariant ZKDataStoreObject::objectForKey(const QString &key, const QVariantMap &
 
 ZKDataStoreObjectPtr ZKDataStoreObject::recordForKey(const QString &key) const
 {
+    if (isReservedKey(key))
+        return nullptr;
     const auto made = m_records.constFind(key);
     if (made != m_records.cend())
         return *made;
@@ -97,6 +128,8 @@ ZKDataStoreObjectPtr ZKDataStoreObject::recordForKey(const QString &key) const
     r->m_parent = self;
     r->m_keyInParent = key;
     m_records.insert(key, r);
+    if (m_store)
+        m_values.insert(key, kHeldElsewhere);
     return r;
 }
 
@@ -124,11 +157,15 @@ void ZKDataStoreObject::adopt(const ZKDataStoreObjectPtr &child, const QString &
     child->m_parent = this;
     child->m_keyInParent = key;
     m_records.insert(key, child);
-    m_values.insert(key, child->propertyList());
+    m_values.insert(key, m_store ? kHeldElsewhere : QVariant(child->propertyList()));
 }
 
 void ZKDataStoreObject::setObject(const QVariant &value, const QString &key)
 {
+    if (isReservedKey(key)) {
+        ZKLog("ZKDataStoreObject", "setObject:forKey:", QStringLiteral("refused the reserved key \"%1\"").arg(key));
+        return;
+    }
     if (isRecordValue(value)) {
         setObject(value.value<ZKDataStoreObjectPtr>(), key);
         return;
@@ -153,7 +190,7 @@ void ZKDataStoreObject::setObject(const QVariant &value, const QString &key)
 
 void ZKDataStoreObject::setObject(const ZKDataStoreObjectPtr &record, const QString &key)
 {
-    if (!record) {
+    if (!record || isReservedKey(key)) {
         removeObjectForKey(key);
         return;
     }
@@ -179,7 +216,7 @@ void ZKDataStoreObject::removeObjectsForKeys(const QStringList &keys)
 {
     QStringList removed;
     for (const QString &k : keys) {
-        if (!m_values.contains(k))
+        if (isReservedKey(k) || !m_values.contains(k))
             continue;
         detachChild(k);
         m_values.remove(k);
@@ -195,27 +232,34 @@ void ZKDataStoreObject::copyValuesFrom(const ZKDataStoreObject &other)
         return;
     // The other record's property-list form is a deep copy by nature: nested records are made
     // into new objects from it when they are first read here.
-    const QVariantMap from = other.values();
-    if (from.isEmpty())
-        return;
+    const QVariantMap from = other.propertyList();
+    QStringList keys;
     for (auto it = from.cbegin(); it != from.cend(); ++it) {
+        if (isReservedKey(it.key()))
+            continue;
         detachChild(it.key());
         m_values.insert(it.key(), it.value());
+        keys.append(it.key());
     }
-    changed(from.keys());
+    if (!keys.isEmpty())
+        changed(keys);
 }
 
 void ZKDataStoreObject::removeAllObjects()
 {
-    if (m_values.isEmpty())
+    const QStringList keys = allKeys();
+    if (keys.isEmpty())
         return;
-    const QStringList keys = m_values.keys();
     for (auto &child : m_records)
         if (child->m_parent == this)
             child->m_parent = nullptr;
     m_records.clear();
     m_staleRecords.clear();
-    m_values.clear();
+    QVariantMap kept;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        if (isReservedKey(it.key()))
+            kept.insert(it.key(), it.value());
+    m_values = kept;
     changed(keys);
 }
 

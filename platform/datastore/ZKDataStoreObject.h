@@ -46,9 +46,11 @@ public:
 
     QVariant objectForKey(const QString &key, const QVariantMap &defaults = {}) const;
     ZKDataStoreObjectPtr recordForKey(const QString &key) const;
-    bool containsKey(const QString &key) const { return m_values.contains(key); }
-    QStringList allKeys() const { return m_values.keys(); }
-    qsizetype count() const { return m_values.size(); }
+    bool containsKey(const QString &key) const { return !isReservedKey(key) && m_values.contains(key); }
+    QStringList allKeys() const;
+    qsizetype count() const { return allKeys().size(); }
+    // Keys that begin with "$" belong to the record's own form: they are refused and read as absent.
+    static bool isReservedKey(const QString &key);
 
     void setObject(const QVariant &value, const QString &key);
     void setObject(const ZKDataStoreObjectPtr &record, const QString &key);
@@ -60,7 +62,7 @@ public:
     // Removes every value; nested records that are kept elsewhere stay valid but detached.
     void removeAllObjects();
 
-    // The record as a property-list value: {"$record": store name, "$key": key, "$values": {…}}.
+    // The record as a property-list value: its values plus "$record" (store name) and "$key" (key).
     QVariantMap propertyList() const;
     // A record from such a value; nullptr when it does not have that form (wrong types included).
     static ZKDataStoreObjectPtr fromPropertyList(const QVariant &plist);
@@ -68,8 +70,7 @@ public:
 
 private:
     friend class ZKDataStore;
-    ZKDataStoreObject(const QString &key, const QString &storeName) : m_key(key), m_storeName(storeName) {}
-    const QVariantMap &values() const;   // the property-list form of every value, brought up to date
+    ZKDataStoreObject(const QString &key, const QString &storeName);
     void adopt(const ZKDataStoreObjectPtr &child, const QString &key);
     void detachChild(const QString &key);
     void changed(const QStringList &keys);
@@ -78,8 +79,8 @@ private:
 
     QString m_key;
     QString m_storeName;
-    // Every value in its property-list form; for nested records the form may be stale until
-    // values() refreshes the keys in m_staleRecords.
+    // The record's property-list form: "$record", "$key" and every value; for nested records the
+    // form may be stale until propertyList() refreshes the keys in m_staleRecords.
     mutable QVariantMap m_values;
     // Nested records made into objects so far (made on first read, then the same object).
     mutable QHash<QString, ZKDataStoreObjectPtr> m_records;

@@ -102,31 +102,43 @@ TEST(ZKDataStoreObject, RefusesValuesWithoutAPropertyListForm)
     EXPECT_EQ(r->count(), 1);
 }
 
-TEST(ZKDataStoreObject, OnlyWellFormedRecordsAreRead)
+TEST(ZKDataStoreObject, OnlyWellFormedRecordsAreReadAndFormKeysAreReserved)
 {
     struct Case { const char *what; QVariant plist; bool ok; };
     const QVariantMap good{{QStringLiteral("$record"), QStringLiteral("s")}, {QStringLiteral("$key"), QStringLiteral("k")},
-                           {QStringLiteral("$values"), QVariantMap{{QStringLiteral("a"), 1}}}};
-    QVariantMap badValues = good;
-    badValues.insert(QStringLiteral("$values"), QStringLiteral("oops"));
+                           {QStringLiteral("a"), 1}};
+    QVariantMap badStore = good;
+    badStore.insert(QStringLiteral("$record"), 3);
     QVariantMap badKey = good;
     badKey.insert(QStringLiteral("$key"), 7);
-    QVariantMap extra = good;
-    extra.insert(QStringLiteral("other"), 1);
+    QVariantMap noKey = good;
+    noKey.remove(QStringLiteral("$key"));
     const Case cases[] = {
         {"good", good, true},
-        {"values not a dictionary", badValues, false},
+        {"store name not a string", badStore, false},
         {"key not a string", badKey, false},
-        {"extra entries (a plain dictionary value)", extra, false},
+        {"no key", noKey, false},
         {"not a dictionary", QVariantList{1}, false},
         {"a plain dictionary", QVariantMap{{QStringLiteral("a"), 1}}, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(bool(ZKDataStoreObject::fromPropertyList(c.plist)), c.ok) << c.what;
+    auto read = ZKDataStoreObject::fromPropertyList(good);
+    EXPECT_EQ(read->allKeys(), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(read->key(), QStringLiteral("k"));
 
     // A value that merely looks odd stays a plain value of its record.
     auto r = ZKDataStoreObject::object(QStringLiteral("k"), QStringLiteral("s"));
-    r->setObject(badValues, QStringLiteral("d"));
+    r->setObject(badStore, QStringLiteral("d"));
     EXPECT_FALSE(r->recordForKey(QStringLiteral("d")));
-    EXPECT_EQ(r->objectForKey(QStringLiteral("d")).toMap(), badValues);
+    EXPECT_EQ(r->objectForKey(QStringLiteral("d")).toMap(), badStore);
+
+    // The form's own keys can be neither written nor read through the record.
+    r->setObject(QStringLiteral("other"), QStringLiteral("$record"));
+    EXPECT_EQ(r->storeName(), QStringLiteral("s"));
+    EXPECT_FALSE(r->objectForKey(QStringLiteral("$key")).isValid());
+    EXPECT_EQ(r->allKeys(), QStringList{QStringLiteral("d")});
+    r->removeAllObjects();
+    EXPECT_EQ(r->count(), 0);
+    EXPECT_TRUE(ZKDataStoreObject::isRecordPropertyList(r->propertyList()));
 }

@@ -10,9 +10,7 @@
 namespace {
 QVariant storedSubStoreValue(const QString &path, const QString &sub, const QString &key)
 {
-    const QVariantMap file = ZKPropertyList::readFile(path).toMap();
-    const QVariantMap record = file.value(QStringLiteral("$values")).toMap().value(sub).toMap();
-    return record.value(QStringLiteral("$values")).toMap().value(key);
+    return ZKPropertyList::readFile(path).toMap().value(sub).toMap().value(key);
 }
 } // namespace
 
@@ -90,13 +88,13 @@ TEST(ZKDataStore, UnusableFilesAreKeptAsideAndTheStoreStartsEmpty)
 
     auto plist = [](const QVariant &v) { return ZKPropertyList::toData(v); };
     const QVariantMap wrongVersion{{QStringLiteral("$version"), 99}, {QStringLiteral("$record"), QStringLiteral("s")},
-                                   {QStringLiteral("$key"), QStringLiteral("s")}, {QStringLiteral("$values"), QVariantMap()}};
+                                   {QStringLiteral("$key"), QStringLiteral("s")}};
     QVariantMap otherStore = wrongVersion;
     otherStore.insert(QStringLiteral("$version"), 1);
     otherStore.insert(QStringLiteral("$record"), QStringLiteral("another"));
-    QVariantMap valuesNotADictionary = otherStore;
-    valuesNotADictionary.insert(QStringLiteral("$record"), QStringLiteral("s"));
-    valuesNotADictionary.insert(QStringLiteral("$values"), QVariantList{1, 2});
+    QVariantMap keyNotAString = otherStore;
+    keyNotAString.insert(QStringLiteral("$record"), QStringLiteral("s"));
+    keyNotAString.insert(QStringLiteral("$key"), QVariantList{1, 2});
 
     struct Case { const char *what; QByteArray bytes; };
     const Case cases[] = {
@@ -107,7 +105,7 @@ TEST(ZKDataStore, UnusableFilesAreKeptAsideAndTheStoreStartsEmpty)
         {"a plain dictionary", plist(QVariantMap{{QStringLiteral("sub"), 1}})},
         {"another version", plist(wrongVersion)},
         {"another store", plist(otherStore)},
-        {"values of the wrong type", plist(valuesNotADictionary)},
+        {"a key of the wrong type", plist(keyNotAString)},
     };
     for (const Case &c : cases) {
         const QString rel = QStringLiteral("bad-%1.plist").arg(&c - cases);
@@ -130,8 +128,7 @@ TEST(ZKDataStore, ASubStoreOfTheWrongTypeIsReplacedByAnEmptyOne)
     TestDir d;
     const QString path = d.abs(QStringLiteral("s.plist"));
     const QVariantMap file{{QStringLiteral("$version"), 1}, {QStringLiteral("$record"), QStringLiteral("s")},
-                           {QStringLiteral("$key"), QStringLiteral("s")},
-                           {QStringLiteral("$values"), QVariantMap{{QStringLiteral("sub"), QStringLiteral("not a record")}}}};
+                           {QStringLiteral("$key"), QStringLiteral("s")}, {QStringLiteral("sub"), QStringLiteral("not a record")}};
     ASSERT_TRUE(ZKPropertyList::writeFile(path, file));
     auto s = ZKDataStore::open(QStringLiteral("s"), path);
     EXPECT_TRUE(s->movedAsidePath().isEmpty());
