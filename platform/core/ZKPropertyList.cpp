@@ -1,5 +1,7 @@
 #include "ZKPropertyList.h"
 #include "ZKAtomicFile.h"
+#include "ZKBinaryPlistReader.h"
+#include "ZKBinaryPlistWriter.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -179,7 +181,54 @@ plist_t fromVariant(const QVariant &v, int depth, QString *error)
         return nullptr;
     }
 }
+bool encodable(const QVariant &v, int depth, QString *error)
+{
+    if (depth > kMaxDepth) {
+        if (error)
+            *error = QStringLiteral("value nested too deeply for a property list");
+        return false;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Bool: case QMetaType::Int: case QMetaType::Long: case QMetaType::LongLong:
+    case QMetaType::Short: case QMetaType::Char: case QMetaType::SChar: case QMetaType::UInt:
+    case QMetaType::ULong: case QMetaType::ULongLong: case QMetaType::UShort: case QMetaType::UChar:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::QString: case QMetaType::QByteArray:
+    case QMetaType::QDateTime: case QMetaType::QStringList:
+        return true;
+    case QMetaType::QVariantList: {
+        const QVariantList list = v.toList();
+        for (const QVariant &item : list)
+            if (!encodable(item, depth + 1, error))
+                return false;
+        return true;
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap m = v.toMap();
+        for (auto it = m.cbegin(); it != m.cend(); ++it)
+            if (!encodable(it.value(), depth + 1, error))
+                return false;
+        return true;
+    }
+    case QMetaType::QVariantHash: {
+        const QVariantHash h = v.toHash();
+        for (auto it = h.cbegin(); it != h.cend(); ++it)
+            if (!encodable(it.value(), depth + 1, error))
+                return false;
+        return true;
+    }
+    default:
+        if (error)
+            *error = QStringLiteral("a value of type %1 has no property-list form")
+                         .arg(QLatin1String(v.isValid() ? v.typeName() : "invalid"));
+        return false;
+    }
+}
 } // namespace
+
+bool ZKPropertyList::canEncode(const QVariant &value, QString *error)
+{
+    return encodable(value, 0, error);
+}
 
 QVariant ZKPropertyList::fromData(const QByteArray &data, QString *error)
 {
@@ -188,6 +237,8 @@ QVariant ZKPropertyList::fromData(const QByteArray &data, QString *error)
             *error = QStringLiteral("empty property list");
         return {};
     }
+    if (ZKIsBinaryPlist(data))
+        return ZKDecodeBinaryPlist(data, kMaxDepth, error);
     plist_t root = nullptr;
     if (plist_is_binary(data.constData(), uint32_t(data.size())))
         plist_from_bin(data.constData(), uint32_t(data.size()), &root);
@@ -204,22 +255,17 @@ QVariant ZKPropertyList::fromData(const QByteArray &data, QString *error)
 
 QByteArray ZKPropertyList::toData(const QVariant &value, Format format, QString *error)
 {
+    if (format == Format::Binary)
+        return ZKEncodeBinaryPlist(value, kMaxDepth, error);
     plist_t root = fromVariant(value, 0, error);
     if (!root)
         return {};
     PlistPtr guard(root);
     char *out = nullptr;
     uint32_t len = 0;
-    QByteArray result;
-    if (format == Format::Binary) {
-        plist_to_bin(root, &out, &len);
-        result = QByteArray(out, qsizetype(len));
-        plist_to_bin_free(out);
-    } else {
-        plist_to_xml(root, &out, &len);
-        result = QByteArray(out, qsizetype(len));
-        plist_to_xml_free(out);
-    }
+    plist_to_xml(root, &out, &len);
+    QByteArray result(out, qsizetype(len));
+    plist_to_xml_free(out);
     if (result.isEmpty() && error)
         *error = QStringLiteral("cannot encode property list");
     return result;

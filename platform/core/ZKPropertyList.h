@@ -1,5 +1,6 @@
 #pragma once
-// Property lists (XML and binary) over libplist, as QVariant values:
+// Property lists (XML and binary) as QVariant values; XML goes through libplist, the binary form
+// ("bplist00") through our own checked codec, which keeps pace with files of many thousand records:
 //   dictionary ↔ QVariantMap, array ↔ QVariantList (a QStringList writes as an array),
 //   string ↔ QString, boolean ↔ bool, integer ↔ qint64, real ↔ double, date ↔ QDateTime (UTC; XML
 //   keeps whole seconds only, binary keeps milliseconds),
@@ -16,6 +17,8 @@ struct ZKPropertyList {
 
     static QVariant fromData(const QByteArray &data, QString *error = nullptr);
     static QByteArray toData(const QVariant &value, Format format = Format::Binary, QString *error = nullptr);
+    // Whether toData() would take the value, without encoding it (a walk over its types).
+    static bool canEncode(const QVariant &value, QString *error = nullptr);
 
     // Reads a property-list file; an invalid QVariant with a reason when missing, unreadable or corrupt.
     static QVariant readFile(const QString &path, QString *error = nullptr);

@@ -2,51 +2,29 @@
 #include "ZKAtomicFile.h"
 #include "ZKLog.h"
 #include "ZKPropertyList.h"
-#include "ZKSerialQueue.h"
+#include "ZKPropertyListWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTimer>
-#include <atomic>
 #include <mutex>
 
 struct ZKUserDefaults::Private {
-    QString path;
-    QString movedAside;
     mutable std::mutex mutex;
-    QVariantMap stored;
-    QVariantMap registered;
-    quint64 changeCount = 0;     // guarded by mutex
-    quint64 savedCount = 0;      // guarded by mutex
-    bool lastWriteOk = true;
-    std::atomic<bool> saveScheduled{false};
-    QObject context;   // timers and queued calls die with the defaults
-    ZKSerialQueue writer{QStringLiteral("ombrix-defaults")};
+    QString movedAside;
+    QVariantMap stored;          // guarded by mutex
+    QVariantMap registered;      // guarded by mutex
+    ZKPropertyListWriter writer;
 
-    // Queues a write of the current values; all writes go through the one queue, in order.
-    void queueWrite()
+    explicit Private(const QString &path)
+        : writer(path, ZKUserDefaults::kSaveDelay, ZKPropertyList::Format::Xml,
+                 [this] {
+                     std::lock_guard lock(mutex);
+                     return QVariant(stored);
+                 },
+                 "ZKUserDefaults")
     {
-        QVariantMap snapshot;
-        quint64 count;
-        {
-            std::lock_guard lock(mutex);
-            snapshot = stored;
-            count = changeCount;
-        }
-        writer.async([this, snapshot, count] {
-            if (path.isEmpty())
-                return;
-            QString why;
-            const bool ok = ZKPropertyList::writeFile(path, snapshot, ZKPropertyList::Format::Xml, &why);
-            std::lock_guard lock(mutex);
-            lastWriteOk = ok;
-            if (ok)
-                savedCount = std::max(savedCount, count);
-            else
-                ZKLog("ZKUserDefaults", "synchronize", why);
-        });
     }
 };
 
@@ -72,9 +50,8 @@ ZKUserDefaults &ZKUserDefaults::standardUserDefaults()
     return *defaults;
 }
 
-ZKUserDefaults::ZKUserDefaults(const QString &filePath) : d(std::make_unique<Private>())
+ZKUserDefaults::ZKUserDefaults(const QString &filePath) : d(std::make_unique<Private>(filePath))
 {
-    d->path = filePath;
     if (!QFileInfo::exists(filePath))
         return;
     QString why;
@@ -90,7 +67,7 @@ ZKUserDefaults::ZKUserDefaults(const QString &filePath) : d(std::make_unique<Pri
           QStringLiteral("unusable defaults file %1 (%2); moved aside to %3, starting from factory defaults")
               .arg(filePath, why, d->movedAside.isEmpty() ? QStringLiteral("(could not move it; it will not be overwritten)") : d->movedAside));
     if (d->movedAside.isEmpty())
-        d->lastWriteOk = false, d->path.clear();   // keep the bad file: never write over it
+        d->writer.setPath(QString());   // keep the bad file: never write over it
 }
 
 ZKUserDefaults::~ZKUserDefaults()
@@ -98,9 +75,9 @@ ZKUserDefaults::~ZKUserDefaults()
     synchronize();
 }
 
-const QString &ZKUserDefaults::filePath() const
+QString ZKUserDefaults::filePath() const
 {
-    return d->path;
+    return d->writer.path();
 }
 
 QString ZKUserDefaults::movedAsidePath() const
@@ -214,20 +191,8 @@ void ZKUserDefaults::setObject(const QString &key, const QVariant &value)
                 return;
             effective = d->registered.value(key);
         }
-        ++d->changeCount;
     }
-    if (!d->saveScheduled.exchange(true)) {
-        if (QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(&d->context, [this] {
-                QTimer::singleShot(int(kSaveDelay * 1000), &d->context, [this] {
-                    d->saveScheduled = false;
-                    d->queueWrite();
-                });
-            }, Qt::QueuedConnection);
-        } else {
-            d->saveScheduled = false;   // no event loop: synchronize() writes
-        }
-    }
+    d->writer.noteChange();
     auto &center = ZKNotificationCenter::defaultCenter();
     center.post(kObserverPrefix + key, this, QVariantMap{{QStringLiteral("value"), effective}});
     center.post(kZKUserDefaultsDidChangeNotification, this, QVariantMap{{kZKChangedKeys, QStringList{key}}});
@@ -247,15 +212,5 @@ void ZKUserDefaults::observeKey(QObject *owner, const QString &key, std::functio
 
 bool ZKUserDefaults::synchronize()
 {
-    {
-        std::lock_guard lock(d->mutex);
-        if (d->path.isEmpty())
-            return false;
-        if (d->savedCount == d->changeCount)
-            return d->lastWriteOk;
-    }
-    d->queueWrite();
-    d->writer.drain();
-    std::lock_guard lock(d->mutex);
-    return d->lastWriteOk && d->savedCount == d->changeCount;
+    return d->writer.synchronize();
 }

@@ -61,7 +61,7 @@ public:
 
     // Writes unsaved changes now and waits for the write; false when it failed.
     bool synchronize();
-    const QString &filePath() const;
+    QString filePath() const;
     // Where a corrupt file was moved at load, or empty.
     QString movedAsidePath() const;
 

@@ -46,6 +46,80 @@ TEST(ZKPropertyList, RoundTripsEveryTypeInBothFormats)
     }
 }
 
+TEST(ZKPropertyList, BinaryFormHoldsLongAndLargeValues)
+{
+    QVariantList many;
+    for (int i = 0; i < 70000; ++i)   // more objects than two-byte references can name
+        many.append(QStringLiteral("item %1").arg(i % 1000));
+    const QVariantMap value{
+        {QStringLiteral("min"), std::numeric_limits<qint64>::min()},
+        {QStringLiteral("max"), std::numeric_limits<qint64>::max()},
+        {QStringLiteral("edges"), QVariantList{qint64(255), qint64(256), qint64(65535), qint64(65536), Q_INT64_C(4294967296)}},
+        {QStringLiteral("long text ✓ with more than fifteen characters"), QString(300, QChar(0x263A))},
+        {QStringLiteral("data"), QByteArray(1000, 'x')},
+        {QStringLiteral("many"), many},
+    };
+    QString error;
+    const QByteArray data = ZKPropertyList::toData(value, ZKPropertyList::Format::Binary, &error);
+    ASSERT_FALSE(data.isEmpty()) << error.toStdString();
+    EXPECT_EQ(ZKPropertyList::fromData(data, &error), QVariant(value)) << error.toStdString();
+}
+
+namespace {
+// A binary property list of hand-made objects: each entry is one object's bytes; object 0 is the top.
+QByteArray handMadeBinary(const QList<QByteArray> &objects)
+{
+    QByteArray out("bplist00");
+    QList<int> offsets;
+    for (const QByteArray &o : objects) {
+        offsets << int(out.size());
+        out += o;
+    }
+    const int table = int(out.size());
+    for (int off : offsets)
+        out += char(off);   // one-byte offsets: the test lists stay small
+    out += QByteArray(6, '\0');
+    out += char(1);   // offset size
+    out += char(1);   // reference size
+    auto be8 = [](quint64 v) { QByteArray b(8, '\0'); for (int i = 7; i >= 0; --i, v >>= 8) b[i] = char(v & 0xFF); return b; };
+    out += be8(quint64(objects.size())) + be8(0) + be8(quint64(table));
+    return out;
+}
+} // namespace
+
+TEST(ZKPropertyList, DamagedBinaryDataIsRefusedWithoutHarm)
+{
+    // A container that holds itself, and a reference past the last object.
+    EXPECT_FALSE(ZKPropertyList::fromData(handMadeBinary({QByteArray("\xA1\x00", 2)})).isValid());
+    EXPECT_FALSE(ZKPropertyList::fromData(handMadeBinary({QByteArray("\xA1\x05", 2)})).isValid());
+    // A key that is not a string.
+    EXPECT_FALSE(ZKPropertyList::fromData(handMadeBinary({QByteArray("\xD1\x01\x01", 3), QByteArray("\x10\x07", 2)})).isValid());
+    // A string longer than the data.
+    EXPECT_FALSE(ZKPropertyList::fromData(handMadeBinary({QByteArray("\x5F\x10\xFF", 3)})).isValid());
+    // Sixty levels that each refer twice to the next: decoded once per object, not 2^60 times.
+    QList<QByteArray> levels;
+    for (int i = 0; i < 60; ++i)
+        levels << QByteArray("\xA2", 1) + char(i + 1) + char(i + 1);
+    levels << QByteArray("\x10\x01", 2);
+    const QVariant deep = ZKPropertyList::fromData(handMadeBinary(levels));
+    ASSERT_TRUE(deep.isValid());
+    EXPECT_EQ(deep.toList().size(), 2);
+
+    // Every truncation and (seeded) byte changes of a good file: a value or a refusal, never a crash.
+    const QByteArray good = ZKPropertyList::toData(sample());
+    for (int n = 0; n < good.size(); ++n)
+        EXPECT_FALSE(ZKPropertyList::fromData(good.left(n)).isValid()) << n;
+    quint32 seed = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bad = good;
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            bad[int((seed >> 8) % quint32(bad.size()))] = char(seed >> 24);
+        }
+        (void)ZKPropertyList::fromData(bad);
+    }
+}
+
 TEST(ZKPropertyList, RefusesWhatItCannotReadOrWrite)
 {
     QString error;

@@ -1,0 +1,123 @@
+// Loading and saving a data store of 20,000 folder attribute records (the size a long-used
+// "directoryAttributes.plist" reaches). Prints medians of several runs; no pass or fail.
+//
+// Figures: the snapshot a save takes on the main thread, the encode-and-write that runs on the
+// writer thread, opening the store (reading and decoding the file), and reading every record once.
+// The anchors are decoding the same file with libplist (node tree built and freed) and encoding
+// the same values with libplist's binary writer.
+
+#include "ZKDataStore.h"
+#include "ZKPropertyList.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <plist/plist.h>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+constexpr int kRecords = 20000;
+constexpr int kRuns = 7;
+
+double medianMs(const std::function<void()> &fn)
+{
+    std::vector<double> t;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        fn();
+        t.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+void fill(ZKDataStore &store)
+{
+    auto sub = store.storeWithName(QStringLiteral("directoryAttributes"));
+    for (int i = 0; i < kRecords; ++i) {
+        const QString key = QStringLiteral("/home/user/Projects/folder-%1/sub:%2").arg(i, 5, 10, QLatin1Char('0')).arg(1 + i % 2);
+        auto r = ZKDataStoreObject::object(key, QStringLiteral("directoryAttributesStore"));
+        r->setObject(qint64(1 + i % 4), QStringLiteral("viewStyle"));
+        r->setObject(i % 3 == 0, QStringLiteral("useDefaultViewOptions"));
+        r->setObject(QStringLiteral("{0, %1}").arg(i * 17 % 5000), QStringLiteral("scrollPosition"));
+        if (i % 5 == 0)
+            r->setObject(QVariantList{QVariantMap{{QStringLiteral("dev"), 2049}, {QStringLiteral("ino"), 100000 + i},
+                                                  {QStringLiteral("path"), QByteArray("/home/user/Projects/x")},
+                                                  {QStringLiteral("name"), QStringLiteral("x")}}},
+                         QStringLiteral("listViewExpandedDirectorySet"));
+        sub->setObject(r, key);
+    }
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/directoryAttributes.plist");
+    auto store = ZKDataStore::open(QStringLiteral("directoryAttributesStore"), path);
+    fill(*store);
+    store->synchronize();
+    auto sub = store->storeWithName(QStringLiteral("directoryAttributes"));
+    auto one = sub->recordForKey(QStringLiteral("/home/user/Projects/folder-00042/sub:1"));
+
+    int turn = 0;
+    // A save after one change: the main thread's part (snapshot) and the writer's part.
+    const double snapshotMs = medianMs([&] {
+        one->setObject(qint64(++turn), QStringLiteral("viewStyle"));
+        (void)store->root()->propertyList();
+    });
+    const QVariant snapshot = store->root()->propertyList();
+    const double encodeMs = medianMs([&] { (void)ZKPropertyList::toData(snapshot); });
+    const double writeMs = medianMs([&] { ZKPropertyList::writeFile(path, snapshot); });
+    const double saveMs = medianMs([&] {
+        one->setObject(qint64(++turn), QStringLiteral("viewStyle"));
+        store->synchronize();
+    });
+
+    const double loadMs = medianMs([&] { auto s = ZKDataStore::open(QStringLiteral("directoryAttributesStore"), path); });
+    const double readAllMs = medianMs([&] {
+        auto s = ZKDataStore::open(QStringLiteral("directoryAttributesStore"), path);
+        auto d = s->storeWithName(QStringLiteral("directoryAttributes"));
+        qint64 sum = 0;
+        for (const QString &k : d->allKeys())
+            sum += d->recordForKey(k)->objectForKey(QStringLiteral("viewStyle")).toLongLong();
+        if (sum < 0)
+            std::printf("?");
+    });
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    const double anchorReadMs = medianMs([&] {
+        plist_t root = nullptr;
+        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
+        plist_free(root);
+    });
+    plist_t tree = nullptr;
+    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &tree);
+    const double anchorWriteMs = medianMs([&] {
+        char *out = nullptr;
+        uint32_t len = 0;
+        plist_to_bin(tree, &out, &len);
+        plist_to_bin_free(out);
+    });
+    plist_free(tree);
+
+    std::printf("records                         %d\n", kRecords);
+    std::printf("file size                       %.1f KiB\n", QFileInfo(path).size() / 1024.0);
+    std::printf("save: snapshot (main thread)    %8.2f ms\n", snapshotMs);
+    std::printf("save: encode                    %8.2f ms   (writer thread)\n", encodeMs);
+    std::printf("save: encode + atomic write     %8.2f ms   (writer thread)\n", writeMs);
+    std::printf("save: whole (synchronize)       %8.2f ms\n", saveMs);
+    std::printf("load: open the store            %8.2f ms\n", loadMs);
+    std::printf("load: open + read every record  %8.2f ms\n", readAllMs);
+    std::printf("anchor: libplist decode + free          %8.2f ms (open / anchor %.2f)\n", anchorReadMs, loadMs / anchorReadMs);
+    std::printf("anchor: libplist binary encode          %8.2f ms (encode / anchor %.2f)\n", anchorWriteMs, encodeMs / anchorWriteMs);
+    return 0;
+}

@@ -1,0 +1,239 @@
+#include "ZKBinaryPlistReader.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QTimeZone>
+#include <QtEndian>
+#include <cstring>
+#include <vector>
+
+namespace {
+constexpr qint64 kPlistEpochOffsetSecs = 978307200;
+constexpr int kTrailerSize = 32;
+constexpr int kHeaderSize = 8;
+
+class Reader {
+public:
+    Reader(const QByteArray &data, int maxDepth) : m_data(data), m_maxDepth(maxDepth) {}
+
+    QVariant read(QString *error)
+    {
+        const qsizetype size = m_data.size();
+        if (size < kHeaderSize + kTrailerSize + 1)
+            return fail(error, QStringLiteral("binary property list too short"));
+        const qsizetype t = size - kTrailerSize;
+        m_offsetSize = quint8(m_data[t + 6]);
+        m_refSize = quint8(m_data[t + 7]);
+        const quint64 count = be(t + 8, 8);
+        const quint64 top = be(t + 16, 8);
+        m_tableOffset = be(t + 24, 8);
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 || count == 0
+            || count > quint64(size) || top >= count || m_tableOffset < kHeaderSize || m_tableOffset > quint64(t)
+            || (quint64(t) - m_tableOffset) / m_offsetSize < count)
+            return fail(error, QStringLiteral("binary property list has a damaged trailer"));
+        m_count = count;
+        m_state.assign(count, 0);
+        QVariant v = object(top, 0);
+        if (!v.isValid())
+            return fail(error, m_why.isEmpty() ? QStringLiteral("binary property list is damaged") : m_why);
+        return v;
+    }
+
+private:
+    static QVariant fail(QString *error, const QString &why)
+    {
+        if (error)
+            *error = why;
+        return {};
+    }
+
+    QVariant bad(const QString &why)
+    {
+        if (m_why.isEmpty())
+            m_why = why;
+        return {};
+    }
+
+    // Big-endian unsigned of `n` bytes at `at`; the caller has checked the bounds.
+    quint64 be(quint64 at, int n) const
+    {
+        quint64 v = 0;
+        const auto *p = reinterpret_cast<const uchar *>(m_data.constData()) + at;
+        for (int i = 0; i < n; ++i)
+            v = (v << 8) | p[i];
+        return v;
+    }
+
+    bool inBounds(quint64 at, quint64 n) const { return at <= m_tableOffset && n <= m_tableOffset - at; }
+
+    // The count of a marker: its low four bits, or an integer object after it. `at` moves past it.
+    bool length(quint8 marker, quint64 &at, quint64 &n)
+    {
+        n = marker & 0x0F;
+        if (n != 0x0F)
+            return true;
+        if (!inBounds(at, 1))
+            return false;
+        const quint8 intMarker = quint8(m_data[qsizetype(at)]);
+        if ((intMarker & 0xF0) != 0x10 || (intMarker & 0x0F) > 3)
+            return false;
+        const int bytes = 1 << (intMarker & 0x0F);
+        if (!inBounds(at + 1, quint64(bytes)))
+            return false;
+        n = be(at + 1, bytes);
+        at += 1 + quint64(bytes);
+        return true;
+    }
+
+    QVariant object(quint64 index, int depth)
+    {
+        if (index >= m_count)
+            return bad(QStringLiteral("binary property list refers to a missing object"));
+        if (m_state[index] == 2)
+            return m_memo.value(index);
+        if (m_state[index] == 1)
+            return bad(QStringLiteral("binary property list holds a container that contains itself"));
+        if (depth > m_maxDepth)
+            return bad(QStringLiteral("property list nested too deeply"));
+        m_state[index] = 1;
+        QVariant v = decode(index, depth);
+        if (!v.isValid())
+            return v;
+        // Strings and containers are kept for later references (keys are shared by every
+        // dictionary; a container referred to twice is decoded once); numbers are cheaper to read again.
+        const int type = v.metaType().id();
+        if (type == QMetaType::QString || type == QMetaType::QVariantMap || type == QMetaType::QVariantList) {
+            m_state[index] = 2;
+            m_memo.insert(index, v);
+        } else {
+            m_state[index] = 0;
+        }
+        return v;
+    }
+
+    QVariant decode(quint64 index, int depth)
+    {
+        const quint64 at0 = be(m_tableOffset + index * m_offsetSize, m_offsetSize);
+        if (at0 < kHeaderSize || !inBounds(at0, 1))
+            return bad(QStringLiteral("binary property list has an object outside its data"));
+        const quint8 marker = quint8(m_data[qsizetype(at0)]);
+        quint64 at = at0 + 1;
+        const quint8 kind = marker & 0xF0;
+        quint64 n = 0;
+        switch (kind) {
+        case 0x00:
+            if (marker == 0x08 || marker == 0x09)
+                return bool(marker == 0x09);
+            break;
+        case 0x10: {
+            const int p = marker & 0x0F;
+            if (p > 4)
+                break;
+            const int bytes = 1 << p;
+            if (!inBounds(at, quint64(bytes)))
+                break;
+            // 16-byte integers keep their low eight bytes (values beyond 64 bits are not written).
+            return qint64(p == 4 ? be(at + 8, 8) : be(at, bytes));
+        }
+        case 0x20:
+        case 0x30: {
+            const int p = marker & 0x0F;
+            if ((kind == 0x20 && p != 2 && p != 3) || (kind == 0x30 && p != 3))
+                break;
+            const int bytes = 1 << p;
+            if (!inBounds(at, quint64(bytes)))
+                break;
+            double d;
+            if (bytes == 4) {
+                const quint32 bits = quint32(be(at, 4));
+                float f;
+                std::memcpy(&f, &bits, 4);
+                d = f;
+            } else {
+                const quint64 bits = be(at, 8);
+                std::memcpy(&d, &bits, 8);
+            }
+            if (kind == 0x20)
+                return d;
+            const double ms = (d + double(kPlistEpochOffsetSecs)) * 1000.0;
+            if (!(ms > -8.64e18 && ms < 8.64e18))
+                break;
+            return QDateTime::fromMSecsSinceEpoch(qint64(ms), QTimeZone::utc());
+        }
+        case 0x40:
+            if (!length(marker, at, n) || !inBounds(at, n))
+                break;
+            return QByteArray(m_data.constData() + at, qsizetype(n));
+        case 0x50:
+            if (!length(marker, at, n) || !inBounds(at, n))
+                break;
+            return QString::fromLatin1(m_data.constData() + at, qsizetype(n));
+        case 0x60: {
+            if (!length(marker, at, n) || n > m_tableOffset / 2 || !inBounds(at, n * 2))
+                break;
+            QString s(qsizetype(n), Qt::Uninitialized);
+            qFromBigEndian<quint16>(m_data.constData() + at, qsizetype(n), s.data());
+            return s;
+        }
+        case 0x80: {
+            const int bytes = (marker & 0x0F) + 1;
+            if (bytes > 8 || !inBounds(at, quint64(bytes)))
+                break;
+            return qint64(be(at, bytes));
+        }
+        case 0xA0: {
+            if (!length(marker, at, n) || n > m_tableOffset || !inBounds(at, n * m_refSize))
+                break;
+            QVariantList list;
+            list.reserve(qsizetype(n));
+            for (quint64 i = 0; i < n; ++i) {
+                QVariant item = object(be(at + i * m_refSize, m_refSize), depth + 1);
+                if (!item.isValid())
+                    return item;
+                list.append(std::move(item));
+            }
+            return list;
+        }
+        case 0xD0: {
+            if (!length(marker, at, n) || n > m_tableOffset || !inBounds(at, n * 2 * m_refSize))
+                break;
+            QVariantMap map;
+            for (quint64 i = 0; i < n; ++i) {
+                const QVariant key = object(be(at + i * m_refSize, m_refSize), depth + 1);
+                if (key.metaType().id() != QMetaType::QString)
+                    return bad(QStringLiteral("binary property list has a dictionary key that is not a string"));
+                QVariant value = object(be(at + (n + i) * m_refSize, m_refSize), depth + 1);
+                if (!value.isValid())
+                    return value;
+                // Keys come sorted from our own writer: appending at the end is then the cheap case.
+                map.insert(map.cend(), key.toString(), std::move(value));
+            }
+            return map;
+        }
+        default:
+            break;
+        }
+        return bad(QStringLiteral("binary property list holds a damaged or unknown value"));
+    }
+
+    const QByteArray &m_data;
+    const int m_maxDepth;
+    int m_offsetSize = 0;
+    int m_refSize = 0;
+    quint64 m_tableOffset = 0;
+    quint64 m_count = 0;
+    QHash<quint64, QVariant> m_memo;
+    std::vector<quint8> m_state;   // 0 not read, 1 being read, 2 read
+    QString m_why;
+};
+} // namespace
+
+bool ZKIsBinaryPlist(const QByteArray &data)
+{
+    return data.startsWith("bplist00");
+}
+
+QVariant ZKDecodeBinaryPlist(const QByteArray &data, int maxDepth, QString *error)
+{
+    return Reader(data, maxDepth).read(error);
+}

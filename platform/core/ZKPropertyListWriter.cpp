@@ -1,0 +1,123 @@
+#include "ZKPropertyListWriter.h"
+#include "ZKLog.h"
+#include "ZKSerialQueue.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <atomic>
+#include <mutex>
+
+struct ZKPropertyListWriter::Private {
+    Private(const QString &p, double s, ZKPropertyList::Format f, Snapshot snap, const char *cls)
+        : path(p), delay(s), format(f), snapshot(std::move(snap)), logClass(cls),
+          writer(QStringLiteral("ombrix-plist"))
+    {
+    }
+
+    mutable std::mutex mutex;
+    QString path;                 // guarded by mutex
+    const double delay;
+    const ZKPropertyList::Format format;
+    const Snapshot snapshot;
+    const char *logClass;
+    std::atomic<quint64> changeCount{0};
+    quint64 savedCount = 0;       // guarded by mutex
+    bool lastWriteOk = true;      // guarded by mutex
+    std::atomic<bool> saveScheduled{false};
+    QObject context;              // timers and queued calls die with the writer
+    ZKSerialQueue writer;
+
+    // Takes a snapshot of everything counted so far and queues its write.
+    void queueWrite()
+    {
+        // The count is read before the snapshot: every change it counts is already in the values.
+        const quint64 count = changeCount.load();
+        QString target;
+        {
+            std::lock_guard lock(mutex);
+            target = path;
+        }
+        if (target.isEmpty())
+            return;
+        QVariant values = snapshot();
+        writer.async([this, target, values = std::move(values), count] {
+            QString why;
+            const bool ok = ZKPropertyList::writeFile(target, values, format, &why);
+            std::lock_guard lock(mutex);
+            lastWriteOk = ok;
+            if (ok)
+                savedCount = std::max(savedCount, count);
+            else
+                ZKLog(logClass, "synchronize", why);
+        });
+    }
+};
+
+ZKPropertyListWriter::ZKPropertyListWriter(const QString &path, double delaySeconds, ZKPropertyList::Format format,
+                                           Snapshot snapshot, const char *logClass)
+    : d(std::make_unique<Private>(path, delaySeconds, format, std::move(snapshot), logClass))
+{
+}
+
+ZKPropertyListWriter::~ZKPropertyListWriter()
+{
+    d->writer.drain();
+}
+
+void ZKPropertyListWriter::noteChange()
+{
+    ++d->changeCount;
+    if (d->saveScheduled.exchange(true))
+        return;
+    if (!QCoreApplication::instance()) {
+        d->saveScheduled = false;   // no event loop: synchronize() writes
+        return;
+    }
+    // Queued to the writer's own thread, so noteChange() may be called from any thread.
+    QMetaObject::invokeMethod(&d->context, [this] {
+        QTimer::singleShot(int(d->delay * 1000), &d->context, [this] {
+            d->saveScheduled = false;
+            d->queueWrite();
+        });
+    }, Qt::QueuedConnection);
+}
+
+bool ZKPropertyListWriter::synchronize()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->path.isEmpty())
+            return false;
+        if (d->savedCount == d->changeCount.load())
+            return d->lastWriteOk;
+    }
+    d->queueWrite();
+    d->writer.drain();
+    std::lock_guard lock(d->mutex);
+    return d->lastWriteOk && d->savedCount == d->changeCount.load();
+}
+
+bool ZKPropertyListWriter::hasUnsavedChanges() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->savedCount != d->changeCount.load();
+}
+
+QString ZKPropertyListWriter::path() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->path;
+}
+
+void ZKPropertyListWriter::setPath(const QString &path)
+{
+    std::lock_guard lock(d->mutex);
+    d->path = path;
+    if (path.isEmpty())
+        d->lastWriteOk = false;
+}
+
+double ZKPropertyListWriter::delay() const
+{
+    return d->delay;
+}
