@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace term {
 
 namespace {
@@ -32,6 +36,20 @@ bool isPrintableAscii(uint8_t byte)
 // eight bytes at a time.
 size_t printableRunEnd(const unsigned char *bytes, size_t i, size_t length)
 {
+#ifdef __SSE2__
+    // Sixteen at a time: as signed bytes, the printable ones are exactly those above 0x1F and
+    // below 0x7F (bytes of 0x80 and above are negative).
+    const __m128i below = _mm_set1_epi8(0x1F);
+    const __m128i above = _mm_set1_epi8(0x7F);
+    while (i + 16 <= length) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+        const unsigned mask = unsigned(_mm_movemask_epi8(printable)) ^ 0xFFFFu;
+        if (mask != 0)
+            return i + size_t(std::countr_zero(mask));
+        i += 16;
+    }
+#endif
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHigh = 0x8080808080808080ull;
     while (i + 8 <= length) {

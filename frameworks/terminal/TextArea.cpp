@@ -16,11 +16,6 @@ namespace term {
 namespace {
 // A recycled line that once held a very long text gives its memory back rather than keep it.
 constexpr uint64_t kRecycledLineRowLimit = 4;
-
-int32_t narrow(int64_t v)
-{
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 } // namespace
 
 TextArea::TextArea(uint64_t width, uint64_t height, uint64_t lineCapacity)
@@ -271,26 +266,33 @@ void storeCells(StyledChar *out, const StyledChar &style, const unsigned char *c
     StyledChar blankCharacter = style;
     blankCharacter.character = 0;
     const uint64_t pattern = std::bit_cast<uint64_t>(blankCharacter);
-    size_t i = 0;
 #ifdef __SSE2__
-    // Sixteen characters at a time: widen each byte to 32 bits and pair it with the style half.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i high = _mm_set1_epi32(int32_t(pattern >> 32));
-    for (; i + 16 <= count; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(characters + i));
-        const __m128i words[2] = {_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)};
-        auto *target = reinterpret_cast<__m128i *>(out + i);
-        for (int w = 0; w < 2; ++w) {
-            const __m128i lo = _mm_unpacklo_epi16(words[w], zero);
-            const __m128i hi = _mm_unpackhi_epi16(words[w], zero);
-            _mm_storeu_si128(target + 4 * w + 0, _mm_unpacklo_epi32(lo, high));
-            _mm_storeu_si128(target + 4 * w + 1, _mm_unpackhi_epi32(lo, high));
-            _mm_storeu_si128(target + 4 * w + 2, _mm_unpacklo_epi32(hi, high));
-            _mm_storeu_si128(target + 4 * w + 3, _mm_unpackhi_epi32(hi, high));
-        }
+    if (count >= 16) {
+        // Sixteen characters at a time: widen each byte to 32 bits and pair it with the style half.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i high = _mm_set1_epi32(int32_t(pattern >> 32));
+        const auto store16 = [&](size_t i) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(characters + i));
+            const __m128i words[2] = {_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)};
+            auto *target = reinterpret_cast<__m128i *>(out + i);
+            for (int w = 0; w < 2; ++w) {
+                const __m128i lo = _mm_unpacklo_epi16(words[w], zero);
+                const __m128i hi = _mm_unpackhi_epi16(words[w], zero);
+                _mm_storeu_si128(target + 4 * w + 0, _mm_unpacklo_epi32(lo, high));
+                _mm_storeu_si128(target + 4 * w + 1, _mm_unpackhi_epi32(lo, high));
+                _mm_storeu_si128(target + 4 * w + 2, _mm_unpacklo_epi32(hi, high));
+                _mm_storeu_si128(target + 4 * w + 3, _mm_unpackhi_epi32(hi, high));
+            }
+        };
+        for (size_t i = 0; i + 16 < count; i += 16)
+            store16(i);
+        // The last sixteen, overlapping cells already stored: they get the same values again,
+        // which costs less than finishing one cell at a time.
+        store16(count - 16);
+        return;
     }
 #endif
-    for (; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const uint64_t cell = pattern | characters[i];
         std::memcpy(static_cast<void *>(out + i), &cell, sizeof cell);
     }

@@ -12,6 +12,9 @@
 
 #include <boost/circular_buffer.hpp>
 
+#include <algorithm>
+#include <climits>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -89,6 +92,7 @@ public:
     void recalculateLayout();
 
 private:
+    static int32_t narrow(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
     int64_t heightOf(size_t length) const
     {
         return length <= m_width ? 1 : int64_t((length + m_width - 1) / m_width);
@@ -106,6 +110,13 @@ private:
         const int64_t k = bottomRow() - row;
         if (k >= 0 && size_t(k) < m_rowMap.size())
             return m_rowMap[size_t(k)];
+        // The newest line ends on the bottom row, so its rows need no map: appending a line clears
+        // the map, and text written at the foot of a scrolling screen is found without rebuilding it.
+        if (k >= 0 && !m_lines.empty()) {
+            const int64_t h = heightOf(m_lines.back().size());
+            if (k < h)
+                return {narrow((h - 1 - k) * int64_t(m_width)), int32_t(m_lines.size() - 1)};
+        }
         return rowEntrySlow(row);
     }
     LongTuple rowEntrySlow(int64_t row) const;
