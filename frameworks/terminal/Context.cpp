@@ -125,22 +125,29 @@ void Context::echo(uint32_t codePoint)
 
 void Context::echo(const uint32_t *codePoints, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
-        echo(codePoints[i]);
+    echoRun(codePoints, count);
 }
 
 void Context::echoAscii(const unsigned char *characters, size_t count)
 {
+    echoRun(characters, count);
+}
+
+template <typename Char>
+void Context::echoRun(const Char *characters, size_t count)
+{
+    // Whole stretches of a row are written at once; whatever needs more than a plain write (line
+    // drawing, insertion, a wrap, a cursor off the grid) goes through echo one character at a time.
     while (count > 0) {
         if (m_lineDrawing || m_insertMode || (m_autowrap && m_pendingWrap) || m_cursor.x >= columns()) {
-            echo(*characters++);
+            echo(uint32_t(*characters++));
             --count;
             continue;
         }
         if (m_pendingWrap) {
             // Without autowrap every further character lands on the last column: the last one stays.
             StyledChar cell = m_style;
-            cell.character = characters[count - 1];
+            cell.character = uint32_t(characters[count - 1]);
             m_current->write(m_cursor, cell);
             return;
         }

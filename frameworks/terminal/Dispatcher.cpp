@@ -26,6 +26,11 @@ void Dispatcher::text(const unsigned char *characters, size_t count)
     m_context.echoAscii(characters, count);
 }
 
+void Dispatcher::text(const uint32_t *codePoints, size_t count)
+{
+    m_context.echo(codePoints, count);
+}
+
 void Dispatcher::diacritic(uint32_t codePoint)
 {
     m_context.addDiacritic(codePoint);

@@ -18,6 +18,8 @@ public:
     void text(uint32_t codePoint);
     // A run of printable ASCII characters: the same as text for each of them.
     void text(const unsigned char *characters, size_t count);
+    // A run of printable code points (no controls, no combining marks): text for each of them.
+    void text(const uint32_t *codePoints, size_t count);
     void diacritic(uint32_t codePoint);
     void controlChar(uint8_t byte);
     void escapeSequence(uint8_t finalByte, std::span<const uint32_t> collected);

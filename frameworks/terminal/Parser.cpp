@@ -84,11 +84,63 @@ void Parser::parse(const unsigned char *bytes, size_t length)
             i = end;
             continue;
         }
+        if (m_state == Text && bytes[i] >= 0xC2 && bytes[i] <= 0xF4) {
+            const size_t end = parseUnicodeRun(bytes, i, length);
+            if (end > i) {
+                i = end;
+                continue;
+            }
+        }
         if (m_state == Text && bytes[i] == kEscape && i + 1 < length && bytes[i + 1] == '['
             && parseWholeControlSequence(bytes, length, i))
             continue;
         parse(bytes[i++]);
     }
+}
+
+size_t Parser::parseUnicodeRun(const unsigned char *bytes, size_t i, size_t length)
+{
+    // Only what the byte-by-byte states would pass to the screen unchanged is taken here: printable
+    // ASCII and complete, well-formed multi-byte sequences that decode to a character other than a
+    // combining mark, a control, a surrogate or a value beyond Unicode. The run stops before
+    // anything else (including a sequence cut off by the end of the buffer), which the states then
+    // handle, so both ways give the same screen and the same diagnostics.
+    constexpr size_t kBatch = 256;
+    uint32_t decoded[kBatch];
+    size_t count = 0;
+    const auto continuation = [&](size_t at) { return at < length && (bytes[at] & 0xC0) == 0x80; };
+    while (i < length) {
+        const uint8_t b = bytes[i];
+        uint32_t c;
+        size_t size;
+        if (isPrintableAscii(b)) {
+            c = b;
+            size = 1;
+        } else if (b >= 0xC2 && b <= 0xDF && continuation(i + 1)) {
+            c = uint32_t(b & 0x1F) << 6 | (bytes[i + 1] & 0x3F);
+            size = 2;
+        } else if (b >= 0xE0 && b <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
+            c = uint32_t(b & 0x0F) << 12 | uint32_t(bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F);
+            size = 3;
+        } else if (b >= 0xF0 && b <= 0xF4 && continuation(i + 1) && continuation(i + 2) && continuation(i + 3)) {
+            c = uint32_t(b & 0x07) << 18 | uint32_t(bytes[i + 1] & 0x3F) << 12 | uint32_t(bytes[i + 2] & 0x3F) << 6
+                | (bytes[i + 3] & 0x3F);
+            size = 4;
+        } else {
+            break;
+        }
+        if (c < 0x20 || (c >= 0x300 && c <= 0x36F) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            break;
+        decoded[count++] = c;
+        i += size;
+        if (count == kBatch) {
+            m_dispatcher.text(decoded, count);
+            count = 0;
+        }
+    }
+    if (count > 0)
+        m_dispatcher.text(decoded, count);
+    return i;
 }
 
 bool Parser::parseWholeControlSequence(const unsigned char *bytes, size_t length, size_t &i)

@@ -299,11 +299,46 @@ void storeCells(StyledChar *out, const StyledChar &style, const unsigned char *c
 }
 } // namespace
 
+namespace {
+// The same for code points (each below 2^32, so a plain OR again).
+void storeCells(StyledChar *out, const StyledChar &style, const uint32_t *characters, size_t count)
+{
+    StyledChar blankCharacter = style;
+    blankCharacter.character = 0;
+    const uint64_t pattern = std::bit_cast<uint64_t>(blankCharacter);
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi32(int32_t(pattern >> 32));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(characters + i));
+        auto *target = reinterpret_cast<__m128i *>(out + i);
+        _mm_storeu_si128(target, _mm_unpacklo_epi32(c, high));
+        _mm_storeu_si128(target + 1, _mm_unpackhi_epi32(c, high));
+    }
+#endif
+    for (; i < count; ++i) {
+        const uint64_t cell = pattern | characters[i];
+        std::memcpy(static_cast<void *>(out + i), &cell, sizeof cell);
+    }
+}
+} // namespace
+
 void TextArea::writeRun(LongTuple grid, const StyledChar &style, const unsigned char *characters, size_t count)
+{
+    writeCells(grid, style, characters, count);
+}
+
+void TextArea::writeRun(LongTuple grid, const StyledChar &style, const uint32_t *characters, size_t count)
+{
+    writeCells(grid, style, characters, count);
+}
+
+template <typename Char>
+void TextArea::writeCells(LongTuple grid, const StyledChar &style, const Char *characters, size_t count)
 {
     if (count == 0)
         return;
-    if (grid.x < 0 || uint64_t(grid.x) + count > m_width || grid.y >= int64_t(m_height)) {
+    if (grid.x < 0 || uint64_t(grid.x) + count > m_width || grid.y >= int64_t(m_height) || m_lines.empty()) {
         StyledChar cell = style;
         for (size_t i = 0; i < count; ++i) {
             cell.character = characters[i];
@@ -311,12 +346,14 @@ void TextArea::writeRun(LongTuple grid, const StyledChar &style, const unsigned 
         }
         return;
     }
-    const LongTuple loc = lineLocForGridLoc(grid);
+    // What lineLocForGridLoc answers for a row on the screen with lines stored.
+    const LongTuple entry = rowEntry(grid.y);
+    const LongTuple loc{narrow(int64_t(grid.x) + entry.x), entry.y};
     if (loc.y < 0) {
         refuseInvalid(grid, "write");
         return;
     }
-    Line &line = m_lines[size_t(ensureLine(loc.y))];
+    Line &line = m_lines[size_t(loc.y) < m_lines.size() ? size_t(loc.y) : size_t(ensureLine(loc.y))];
     const size_t pos = size_t(loc.x);
     const size_t length = line.size();
     const size_t end = pos + count;
@@ -325,12 +362,13 @@ void TextArea::writeRun(LongTuple grid, const StyledChar &style, const unsigned 
         return;
     }
     const int64_t before = heightOf(length);
-    reserveFor(line, end);
+    if (end > line.capacity())
+        reserveFor(line, end);
     if (pos > length)
         line.resize(pos, StyledChar::blank());
     line.resize(end);
     storeCells(line.data() + pos, style, characters, count);
-    lineHeightChanged(before, heightOf(line.size()));
+    lineHeightChanged(before, heightOf(end));
 }
 
 void TextArea::insert(LongTuple grid, const StyledChar &cell)

@@ -68,6 +68,8 @@ public:
     // Writes count printable ASCII characters in the given style from a grid location onwards;
     // all of them must fit in the location's row. The same as count calls of write, only faster.
     void writeRun(LongTuple grid, const StyledChar &style, const unsigned char *characters, size_t count);
+    // The same for code points of any kind (no control characters).
+    void writeRun(LongTuple grid, const StyledChar &style, const uint32_t *characters, size_t count);
     // Inserts count copies of a cell at a grid location (count calls of insert, only faster).
     void insertCells(LongTuple grid, const StyledChar &cell, uint64_t count);
     // Deletes up to count cells of a logical line from a grid location on; the rest of the line
@@ -128,6 +130,8 @@ private:
     // Inserts empty lines after a line that lost rows, so that the rows below stay put; answers how
     // many lines the ring dropped at its front to make room.
     uint64_t keepRows(uint64_t index, int64_t lostRows);
+    template <typename Char>
+    void writeCells(LongTuple grid, const StyledChar &style, const Char *characters, size_t count);
     void setLineLength(Line &line, size_t length, const StyledChar &pad);
     void reserveFor(Line &line, size_t length) const;
     void lineHeightChanged(int64_t before, int64_t after);
