@@ -94,6 +94,11 @@ void Parser::parse(const unsigned char *bytes, size_t length)
         if (m_state == Text && bytes[i] == kEscape && i + 1 < length && bytes[i + 1] == '['
             && parseWholeControlSequence(bytes, length, i))
             continue;
+        if (m_state == Text && bytes[i] < 0x20 && bytes[i] != kEscape) {
+            // What parseTextChar does with a control character, without the two calls.
+            m_dispatcher.controlChar(bytes[i++]);
+            continue;
+        }
         parse(bytes[i++]);
     }
 }
@@ -145,32 +150,38 @@ size_t Parser::parseUnicodeRun(const unsigned char *bytes, size_t i, size_t leng
 
 bool Parser::parseWholeControlSequence(const unsigned char *bytes, size_t length, size_t &i)
 {
-    // The same rules as the byte-by-byte state below, in one loop over the buffer.
+    // The same rules as the byte-by-byte state below, in one loop over the buffer. The parameter
+    // being read is kept in `value` and stored when a ";" or the final byte ends it; `started`
+    // tells "no parameters" from "one parameter of 0".
     uint32_t parameters[kMaxParameters];
-    size_t count = 0;
+    size_t last = 0;
+    uint32_t value = 0;
+    bool started = false;
     bool isPrivate = false;
     bool overflowed = false;
     for (size_t j = i + 2; j < length; ++j) {
         const uint8_t c = bytes[j];
-        if (c >= '0' && c <= '9') {
-            if (count == 0)
-                parameters[count++] = 0;
+        const uint32_t digit = uint32_t(c) - '0';
+        if (digit < 10) {
             if (!overflowed)
-                parameters[count - 1] = parameters[count - 1] * 10 + uint32_t(c - '0');
+                value = value * 10 + digit;
+            started = true;
         } else if (c == ';') {
-            if (count == 0)
-                parameters[count++] = 0;
-            if (count < kMaxParameters)
-                parameters[count++] = 0;
-            else
+            started = true;
+            if (last + 1 < kMaxParameters) {
+                parameters[last++] = value;
+                value = 0;
+            } else {
                 overflowed = true;
+            }
         } else if (c == '?') {
             isPrivate = true;
         } else if (c == '!' || c == '>') {
         } else if (c < 0x20) {
             return false;
         } else {
-            m_dispatcher.controlSequence(c, isPrivate, std::span<const uint32_t>(parameters, count));
+            parameters[last] = value;
+            m_dispatcher.controlSequence(c, isPrivate, std::span<const uint32_t>(parameters, started ? last + 1 : 0));
             i = j + 1;
             return true;
         }

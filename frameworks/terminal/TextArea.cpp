@@ -333,8 +333,44 @@ void TextArea::writeRun(LongTuple grid, const StyledChar &style, const uint32_t 
     writeCells(grid, style, characters, count);
 }
 
+namespace {
+// Grows a line by cells that the caller writes next (see CellAllocator). Flattened, so that the
+// growth within capacity is a few instructions and not a call per run of text.
+[[gnu::flatten]] void growLine(TextArea::Line &line, size_t length)
+{
+    line.resize(length);
+}
+} // namespace
+
 template <typename Char>
 void TextArea::writeCells(LongTuple grid, const StyledChar &style, const Char *characters, size_t count)
+{
+    // Most runs land on a row of a stored line, either over cells it has or appended right after
+    // them without making it taller: the same as the general case below, minus what those cases
+    // never need (padding, allocation, a new layout).
+    if (grid.x >= 0 && uint64_t(grid.x) + count <= m_width && grid.y < int64_t(m_height) && !m_lines.empty()) {
+        const LongTuple entry = rowEntry(grid.y);
+        if (entry.y >= 0 && size_t(entry.y) < m_lines.size()) {
+            Line &line = m_lines[size_t(entry.y)];
+            const size_t pos = size_t(narrow(int64_t(grid.x) + entry.x));
+            const size_t end = pos + count;
+            const size_t length = line.size();
+            if (end <= length) {
+                storeCells(line.data() + pos, style, characters, count);
+                return;
+            }
+            if (pos == length && end <= line.capacity() && heightOf(end) == heightOf(length)) {
+                growLine(line, end);
+                storeCells(line.data() + pos, style, characters, count);
+                return;
+            }
+        }
+    }
+    writeCellsSlowly(grid, style, characters, count);
+}
+
+template <typename Char>
+void TextArea::writeCellsSlowly(LongTuple grid, const StyledChar &style, const Char *characters, size_t count)
 {
     if (count == 0)
         return;
@@ -366,7 +402,7 @@ void TextArea::writeCells(LongTuple grid, const StyledChar &style, const Char *c
         reserveFor(line, end);
     if (pos > length)
         line.resize(pos, StyledChar::blank());
-    line.resize(end);
+    growLine(line, end);
     storeCells(line.data() + pos, style, characters, count);
     lineHeightChanged(before, heightOf(end));
 }

@@ -132,6 +132,9 @@ private:
     uint64_t keepRows(uint64_t index, int64_t lostRows);
     template <typename Char>
     void writeCells(LongTuple grid, const StyledChar &style, const Char *characters, size_t count);
+    template <typename Char>
+    [[gnu::noinline]] void writeCellsSlowly(LongTuple grid, const StyledChar &style, const Char *characters,
+                                            size_t count);
     void setLineLength(Line &line, size_t length, const StyledChar &pad);
     void reserveFor(Line &line, size_t length) const;
     void lineHeightChanged(int64_t before, int64_t after);
