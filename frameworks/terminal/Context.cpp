@@ -134,7 +134,7 @@ void Context::echoAscii(const unsigned char *characters, size_t count)
 }
 
 template <typename Char>
-void Context::echoRun(const Char *characters, size_t count)
+inline void Context::echoRun(const Char *characters, size_t count)
 {
     // Whole stretches of a row are written at once; whatever needs more than a plain write (line
     // drawing, insertion, a wrap, a cursor off the grid) goes through echo one character at a time.

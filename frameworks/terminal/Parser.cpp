@@ -152,7 +152,8 @@ bool Parser::parseWholeControlSequence(const unsigned char *bytes, size_t length
 {
     // The same rules as the byte-by-byte state below, in one loop over the buffer. The parameter
     // being read is kept in `value` and stored when a ";" or the final byte ends it; `started`
-    // tells "no parameters" from "one parameter of 0".
+    // tells "no parameters" from "one parameter of 0". Once the parameters overflow, the last one
+    // is stored as it stands and later digits go into `value` unused.
     uint32_t parameters[kMaxParameters];
     size_t last = 0;
     uint32_t value = 0;
@@ -163,24 +164,25 @@ bool Parser::parseWholeControlSequence(const unsigned char *bytes, size_t length
         const uint8_t c = bytes[j];
         const uint32_t digit = uint32_t(c) - '0';
         if (digit < 10) {
-            if (!overflowed)
-                value = value * 10 + digit;
+            value = value * 10 + digit;
             started = true;
         } else if (c == ';') {
             started = true;
             if (last + 1 < kMaxParameters) {
                 parameters[last++] = value;
-                value = 0;
-            } else {
+            } else if (!overflowed) {
+                parameters[last] = value;
                 overflowed = true;
             }
+            value = 0;
         } else if (c == '?') {
             isPrivate = true;
         } else if (c == '!' || c == '>') {
         } else if (c < 0x20) {
             return false;
         } else {
-            parameters[last] = value;
+            if (!overflowed)
+                parameters[last] = value;
             m_dispatcher.controlSequence(c, isPrivate, std::span<const uint32_t>(parameters, started ? last + 1 : 0));
             i = j + 1;
             return true;

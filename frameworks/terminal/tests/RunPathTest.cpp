@@ -23,6 +23,8 @@ const char *const kSequences[] = {
     "\x1b[S", "\x1b[T", "\x1b[2;4r", "\x1b[r", "\x1b" "7", "\x1b" "8", "\x1b" "D", "\x1b" "M", "\x1b" "E",
     "\x1b[?7l", "\x1b[?7h", "\x1b[4h", "\x1b[4l", "\x1b(0", "\x1b(B", "\x0e", "\x0f", "\x1b[20h", "\x1b[20l",
     "\x1b[?1049h", "\x1b[?1049l", "\x1b[?6h", "\x1b[?6l", "\x1b[?5", "\x1b]0;title\x07",
+    // More parameters than are kept: the last kept one must not take the digits that follow.
+    "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;44;45;46m",
 };
 
 // Characters beyond ASCII, well-formed or not, including those the screen treats specially.
