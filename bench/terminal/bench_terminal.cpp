@@ -12,15 +12,18 @@
 #include <malloc.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr size_t kStreamBytes = 100u << 20;
+// The default stream size; a second argument gives another in MiB (small ones suit callgrind).
+size_t streamBytes = 100u << 20;
 constexpr size_t kReadSize = 64u << 10;
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
@@ -87,7 +90,7 @@ void throughput(const char *name, const std::string &chunk)
     Emulator e;
     // One warm-up pass fills the scrollback, so the measured passes recycle lines as a long run does.
     e.parser.parse(chunk.data(), chunk.size());
-    const size_t passes = kStreamBytes / chunk.size();
+    const size_t passes = std::max<size_t>(1, streamBytes / chunk.size());
     const auto start = std::chrono::steady_clock::now();
     for (size_t p = 0; p < passes; ++p) {
         for (size_t offset = 0; offset < chunk.size(); offset += kReadSize)
@@ -95,7 +98,7 @@ void throughput(const char *name, const std::string &chunk)
     }
     const double seconds = secondsSince(start);
     const double mb = double(passes * chunk.size()) / 1e6;
-    std::printf("%-34s %8.0f MB/s  (%.0f MB in %.3f s)\n", name, mb / seconds, mb, seconds);
+    std::printf("%-34s %8.0f MB/s  (%.2f MB in %.3f s)\n", name, mb / seconds, mb, seconds);
 }
 
 size_t heapInUse()
@@ -133,9 +136,11 @@ void memory()
 
 int main(int argc, char **argv)
 {
-    // An argument picks one figure: plain, colour, cjk or memory.
+    // An argument picks one figure (plain, colour, cjk, memory or all); a second sets the stream's MiB.
     const std::string only = argc > 1 ? argv[1] : "";
-    const auto wanted = [&](const char *name) { return only.empty() || only == name; };
+    if (argc > 2)
+        streamBytes = size_t(std::max(1, std::atoi(argv[2]))) << 20;
+    const auto wanted = [&](const char *name) { return only.empty() || only == "all" || only == name; };
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(sched_getcpu(), &set);

@@ -125,36 +125,47 @@ void Context::echo(uint32_t codePoint)
 
 void Context::echo(const uint32_t *codePoints, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
-        echo(codePoints[i]);
+    echoRun(codePoints, count);
 }
 
 void Context::echoAscii(const unsigned char *characters, size_t count)
 {
+    echoRun(characters, count);
+}
+
+template <typename Char>
+inline void Context::echoRun(const Char *characters, size_t count)
+{
+    // Whole stretches of a row are written at once; whatever needs more than a plain write (line
+    // drawing, insertion, a wrap, a cursor off the grid) goes through echo one character at a time.
+    TextArea &area = *m_current;
+    const int columns = int(area.width());
     while (count > 0) {
-        if (m_lineDrawing || m_insertMode || (m_autowrap && m_pendingWrap) || m_cursor.x >= columns()) {
-            echo(*characters++);
-            --count;
+        if (!(m_lineDrawing | m_insertMode | m_pendingWrap) && m_cursor.x < columns) {
+            // The common case: the run, or as much of it as the row has room for, in one write.
+            const size_t room = size_t(columns - m_cursor.x);
+            const size_t n = std::min(count, room);
+            area.writeRun(m_cursor, m_style, characters, n);
+            characters += n;
+            count -= n;
+            if (n == room) {
+                m_cursor.x = columns - 1;
+                m_pendingWrap = true;
+            } else {
+                m_cursor.x += int32_t(n);
+            }
             continue;
         }
-        if (m_pendingWrap) {
+        if (!m_lineDrawing && !m_insertMode && !m_autowrap && m_pendingWrap && m_cursor.x < columns) {
             // Without autowrap every further character lands on the last column: the last one stays.
             StyledChar cell = m_style;
-            cell.character = characters[count - 1];
-            m_current->write(m_cursor, cell);
+            cell.character = uint32_t(characters[count - 1]);
+            area.write(m_cursor, cell);
             return;
         }
-        const size_t room = size_t(columns() - m_cursor.x);
-        const size_t n = std::min(count, room);
-        m_current->writeRun(m_cursor, m_style, characters, n);
-        characters += n;
-        count -= n;
-        if (n == room) {
-            m_cursor.x = columns() - 1;
-            m_pendingWrap = true;
-        } else {
-            m_cursor.x += int32_t(n);
-        }
+        // The rest (a wrap, line drawing, insertion, a cursor off the grid) one character at a time.
+        echo(uint32_t(*characters++));
+        --count;
     }
 }
 

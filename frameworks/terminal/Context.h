@@ -45,6 +45,8 @@ public:
 
     // Output.
     void echo(uint32_t codePoint);
+    // A run of printable characters (no control characters, no combining marks): the same as
+    // echoing each in turn.
     void echo(const uint32_t *codePoints, size_t count);
     // A run of printable ASCII characters (0x20 to 0x7E): the same as echoing each in turn.
     void echoAscii(const unsigned char *characters, size_t count);
@@ -115,6 +117,8 @@ private:
     std::optional<StyledChar> scrollFill() const;
     StyledChar insertedBlank() const;
     void erase(LongTuple start, LongTuple end);
+    template <typename Char>
+    void echoRun(const Char *characters, size_t count);
     void advanceAfterWrite();
     void wrapAndWrite(const StyledChar &cell);
     void clampCursor();

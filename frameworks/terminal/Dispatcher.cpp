@@ -16,16 +16,6 @@ void report(const char *text, uint8_t byte)
 }
 } // namespace
 
-void Dispatcher::text(uint32_t codePoint)
-{
-    m_context.echo(codePoint);
-}
-
-void Dispatcher::text(const unsigned char *characters, size_t count)
-{
-    m_context.echoAscii(characters, count);
-}
-
 void Dispatcher::diacritic(uint32_t codePoint)
 {
     m_context.addDiacritic(codePoint);
@@ -67,6 +57,11 @@ void Dispatcher::escapeSequence(uint8_t finalByte, std::span<const uint32_t>)
 
 void Dispatcher::controlSequence(uint8_t finalByte, bool isPrivate, std::span<const uint32_t> parameters)
 {
+    if (finalByte == 'm') {
+        // Colours and attributes: by far the most frequent, so ahead of the rest.
+        m_context.selectGraphicRendition(parameters);
+        return;
+    }
     if (isPrivate && (finalByte == 'r' || finalByte == 's'))
         return;
     const int64_t p1 = parameters.size() > 0 ? int64_t(parameters[0]) : 0;

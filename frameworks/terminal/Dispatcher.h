@@ -3,21 +3,24 @@
 // with the xterm additions of the alternate screen, bright colours and 256-colour indexes.
 // Unknown control functions are reported as diagnostics and otherwise ignored.
 
+#include "Context.h"
+
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 namespace term {
 
-class Context;
-
 class Dispatcher {
 public:
     explicit Dispatcher(Context &context) : m_context(context) {}
 
-    void text(uint32_t codePoint);
+    // Text goes straight to the screen; inline, as the parser calls these for every run.
+    void text(uint32_t codePoint) { m_context.echo(codePoint); }
     // A run of printable ASCII characters: the same as text for each of them.
-    void text(const unsigned char *characters, size_t count);
+    void text(const unsigned char *characters, size_t count) { m_context.echoAscii(characters, count); }
+    // A run of printable code points (no controls, no combining marks): text for each of them.
+    void text(const uint32_t *codePoints, size_t count) { m_context.echo(codePoints, count); }
     void diacritic(uint32_t codePoint);
     void controlChar(uint8_t byte);
     void escapeSequence(uint8_t finalByte, std::span<const uint32_t> collected);

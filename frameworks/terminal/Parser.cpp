@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace term {
 
 namespace {
@@ -32,6 +36,20 @@ bool isPrintableAscii(uint8_t byte)
 // eight bytes at a time.
 size_t printableRunEnd(const unsigned char *bytes, size_t i, size_t length)
 {
+#ifdef __SSE2__
+    // Sixteen at a time: as signed bytes, the printable ones are exactly those above 0x1F and
+    // below 0x7F (bytes of 0x80 and above are negative).
+    const __m128i below = _mm_set1_epi8(0x1F);
+    const __m128i above = _mm_set1_epi8(0x7F);
+    while (i + 16 <= length) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+        const unsigned mask = unsigned(_mm_movemask_epi8(printable)) ^ 0xFFFFu;
+        if (mask != 0)
+            return i + size_t(std::countr_zero(mask));
+        i += 16;
+    }
+#endif
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHigh = 0x8080808080808080ull;
     while (i + 8 <= length) {
@@ -66,41 +84,106 @@ void Parser::parse(const unsigned char *bytes, size_t length)
             i = end;
             continue;
         }
+        if (m_state == Text && bytes[i] >= 0xC2 && bytes[i] <= 0xF4) {
+            const size_t end = parseUnicodeRun(bytes, i, length);
+            if (end > i) {
+                i = end;
+                continue;
+            }
+        }
         if (m_state == Text && bytes[i] == kEscape && i + 1 < length && bytes[i + 1] == '['
             && parseWholeControlSequence(bytes, length, i))
             continue;
+        if (m_state == Text && bytes[i] < 0x20 && bytes[i] != kEscape) {
+            // What parseTextChar does with a control character, without the two calls.
+            m_dispatcher.controlChar(bytes[i++]);
+            continue;
+        }
         parse(bytes[i++]);
     }
 }
 
+size_t Parser::parseUnicodeRun(const unsigned char *bytes, size_t i, size_t length)
+{
+    // Only what the byte-by-byte states would pass to the screen unchanged is taken here: printable
+    // ASCII and complete, well-formed multi-byte sequences that decode to a character other than a
+    // combining mark, a control, a surrogate or a value beyond Unicode. The run stops before
+    // anything else (including a sequence cut off by the end of the buffer), which the states then
+    // handle, so both ways give the same screen and the same diagnostics.
+    constexpr size_t kBatch = 256;
+    uint32_t decoded[kBatch];
+    size_t count = 0;
+    const auto continuation = [&](size_t at) { return at < length && (bytes[at] & 0xC0) == 0x80; };
+    while (i < length) {
+        const uint8_t b = bytes[i];
+        uint32_t c;
+        size_t size;
+        if (isPrintableAscii(b)) {
+            c = b;
+            size = 1;
+        } else if (b >= 0xC2 && b <= 0xDF && continuation(i + 1)) {
+            c = uint32_t(b & 0x1F) << 6 | (bytes[i + 1] & 0x3F);
+            size = 2;
+        } else if (b >= 0xE0 && b <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
+            c = uint32_t(b & 0x0F) << 12 | uint32_t(bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F);
+            size = 3;
+        } else if (b >= 0xF0 && b <= 0xF4 && continuation(i + 1) && continuation(i + 2) && continuation(i + 3)) {
+            c = uint32_t(b & 0x07) << 18 | uint32_t(bytes[i + 1] & 0x3F) << 12 | uint32_t(bytes[i + 2] & 0x3F) << 6
+                | (bytes[i + 3] & 0x3F);
+            size = 4;
+        } else {
+            break;
+        }
+        if (c < 0x20 || (c >= 0x300 && c <= 0x36F) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            break;
+        decoded[count++] = c;
+        i += size;
+        if (count == kBatch) {
+            m_dispatcher.text(decoded, count);
+            count = 0;
+        }
+    }
+    if (count > 0)
+        m_dispatcher.text(decoded, count);
+    return i;
+}
+
 bool Parser::parseWholeControlSequence(const unsigned char *bytes, size_t length, size_t &i)
 {
-    // The same rules as the byte-by-byte state below, in one loop over the buffer.
+    // The same rules as the byte-by-byte state below, in one loop over the buffer. The parameter
+    // being read is kept in `value` and stored when a ";" or the final byte ends it; `started`
+    // tells "no parameters" from "one parameter of 0". Once the parameters overflow, the last one
+    // is stored as it stands and later digits go into `value` unused.
     uint32_t parameters[kMaxParameters];
-    size_t count = 0;
+    size_t last = 0;
+    uint32_t value = 0;
+    bool started = false;
     bool isPrivate = false;
     bool overflowed = false;
     for (size_t j = i + 2; j < length; ++j) {
         const uint8_t c = bytes[j];
-        if (c >= '0' && c <= '9') {
-            if (count == 0)
-                parameters[count++] = 0;
-            if (!overflowed)
-                parameters[count - 1] = parameters[count - 1] * 10 + uint32_t(c - '0');
+        const uint32_t digit = uint32_t(c) - '0';
+        if (digit < 10) {
+            value = value * 10 + digit;
+            started = true;
         } else if (c == ';') {
-            if (count == 0)
-                parameters[count++] = 0;
-            if (count < kMaxParameters)
-                parameters[count++] = 0;
-            else
+            started = true;
+            if (last + 1 < kMaxParameters) {
+                parameters[last++] = value;
+            } else if (!overflowed) {
+                parameters[last] = value;
                 overflowed = true;
+            }
+            value = 0;
         } else if (c == '?') {
             isPrivate = true;
         } else if (c == '!' || c == '>') {
         } else if (c < 0x20) {
             return false;
         } else {
-            m_dispatcher.controlSequence(c, isPrivate, std::span<const uint32_t>(parameters, count));
+            if (!overflowed)
+                parameters[last] = value;
+            m_dispatcher.controlSequence(c, isPrivate, std::span<const uint32_t>(parameters, started ? last + 1 : 0));
             i = j + 1;
             return true;
         }

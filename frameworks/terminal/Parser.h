@@ -48,6 +48,9 @@ private:
     void parseLineAttributeSequenceChar(uint8_t byte);
     void parseControlSequenceChar(uint8_t byte);
     void parseOperatingSystemCommandChar(uint8_t byte);
+    // Passes the run of printable characters, ASCII or UTF-8, that starts at bytes[i] to the
+    // dispatcher; answers where it ends (i itself when the first character needs the states).
+    size_t parseUnicodeRun(const unsigned char *bytes, size_t i, size_t length);
     // Parses a whole control sequence starting at bytes[i] (ESC "[") when it ends within the
     // buffer and holds no control characters; answers false, consuming nothing, otherwise.
     bool parseWholeControlSequence(const unsigned char *bytes, size_t length, size_t &i);

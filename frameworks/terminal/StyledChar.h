@@ -25,6 +25,10 @@ struct StyledChar {
     uint8_t underline : 1 = 0;
     uint8_t blink : 1 = 0;
     uint8_t fifth : 1 = 0;
+    // Named so that every bit of a cell is defined: the bulk writers build cells as 64-bit words
+    // from a style, and a copy of indeterminate padding would make equal cells differ in memory.
+    uint8_t unusedFlags : 3 = 0;
+    uint8_t unused = 0;
 
     // A space in the default colours: what padding and erased cells hold.
     static constexpr StyledChar blank()

@@ -16,11 +16,6 @@ namespace term {
 namespace {
 // A recycled line that once held a very long text gives its memory back rather than keep it.
 constexpr uint64_t kRecycledLineRowLimit = 4;
-
-int32_t narrow(int64_t v)
-{
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 } // namespace
 
 TextArea::TextArea(uint64_t width, uint64_t height, uint64_t lineCapacity)
@@ -271,23 +266,54 @@ void storeCells(StyledChar *out, const StyledChar &style, const unsigned char *c
     StyledChar blankCharacter = style;
     blankCharacter.character = 0;
     const uint64_t pattern = std::bit_cast<uint64_t>(blankCharacter);
+#ifdef __SSE2__
+    if (count >= 16) {
+        // Sixteen characters at a time: widen each byte to 32 bits and pair it with the style half.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i high = _mm_set1_epi32(int32_t(pattern >> 32));
+        const auto store16 = [&](size_t i) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(characters + i));
+            const __m128i words[2] = {_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)};
+            auto *target = reinterpret_cast<__m128i *>(out + i);
+            for (int w = 0; w < 2; ++w) {
+                const __m128i lo = _mm_unpacklo_epi16(words[w], zero);
+                const __m128i hi = _mm_unpackhi_epi16(words[w], zero);
+                _mm_storeu_si128(target + 4 * w + 0, _mm_unpacklo_epi32(lo, high));
+                _mm_storeu_si128(target + 4 * w + 1, _mm_unpackhi_epi32(lo, high));
+                _mm_storeu_si128(target + 4 * w + 2, _mm_unpacklo_epi32(hi, high));
+                _mm_storeu_si128(target + 4 * w + 3, _mm_unpackhi_epi32(hi, high));
+            }
+        };
+        for (size_t i = 0; i + 16 < count; i += 16)
+            store16(i);
+        // The last sixteen, overlapping cells already stored: they get the same values again,
+        // which costs less than finishing one cell at a time.
+        store16(count - 16);
+        return;
+    }
+#endif
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t cell = pattern | characters[i];
+        std::memcpy(static_cast<void *>(out + i), &cell, sizeof cell);
+    }
+}
+} // namespace
+
+namespace {
+// The same for code points (each below 2^32, so a plain OR again).
+void storeCells(StyledChar *out, const StyledChar &style, const uint32_t *characters, size_t count)
+{
+    StyledChar blankCharacter = style;
+    blankCharacter.character = 0;
+    const uint64_t pattern = std::bit_cast<uint64_t>(blankCharacter);
     size_t i = 0;
 #ifdef __SSE2__
-    // Sixteen characters at a time: widen each byte to 32 bits and pair it with the style half.
-    const __m128i zero = _mm_setzero_si128();
     const __m128i high = _mm_set1_epi32(int32_t(pattern >> 32));
-    for (; i + 16 <= count; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(characters + i));
-        const __m128i words[2] = {_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)};
+    for (; i + 4 <= count; i += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(characters + i));
         auto *target = reinterpret_cast<__m128i *>(out + i);
-        for (int w = 0; w < 2; ++w) {
-            const __m128i lo = _mm_unpacklo_epi16(words[w], zero);
-            const __m128i hi = _mm_unpackhi_epi16(words[w], zero);
-            _mm_storeu_si128(target + 4 * w + 0, _mm_unpacklo_epi32(lo, high));
-            _mm_storeu_si128(target + 4 * w + 1, _mm_unpackhi_epi32(lo, high));
-            _mm_storeu_si128(target + 4 * w + 2, _mm_unpacklo_epi32(hi, high));
-            _mm_storeu_si128(target + 4 * w + 3, _mm_unpackhi_epi32(hi, high));
-        }
+        _mm_storeu_si128(target, _mm_unpacklo_epi32(c, high));
+        _mm_storeu_si128(target + 1, _mm_unpackhi_epi32(c, high));
     }
 #endif
     for (; i < count; ++i) {
@@ -299,9 +325,56 @@ void storeCells(StyledChar *out, const StyledChar &style, const unsigned char *c
 
 void TextArea::writeRun(LongTuple grid, const StyledChar &style, const unsigned char *characters, size_t count)
 {
+    writeCells(grid, style, characters, count);
+}
+
+void TextArea::writeRun(LongTuple grid, const StyledChar &style, const uint32_t *characters, size_t count)
+{
+    writeCells(grid, style, characters, count);
+}
+
+namespace {
+// Grows a line by cells that the caller writes next (see CellAllocator). Flattened, so that the
+// growth within capacity is a few instructions and not a call per run of text.
+[[gnu::flatten]] void growLine(TextArea::Line &line, size_t length)
+{
+    line.resize(length);
+}
+} // namespace
+
+template <typename Char>
+void TextArea::writeCells(LongTuple grid, const StyledChar &style, const Char *characters, size_t count)
+{
+    // Most runs land on a row of a stored line, either over cells it has or appended right after
+    // them without making it taller: the same as the general case below, minus what those cases
+    // never need (padding, allocation, a new layout).
+    if (grid.x >= 0 && uint64_t(grid.x) + count <= m_width && grid.y < int64_t(m_height) && !m_lines.empty()) {
+        const LongTuple entry = rowEntry(grid.y);
+        if (entry.y >= 0 && size_t(entry.y) < m_lines.size()) {
+            Line &line = m_lines[size_t(entry.y)];
+            const size_t pos = size_t(narrow(int64_t(grid.x) + entry.x));
+            const size_t end = pos + count;
+            const size_t length = line.size();
+            if (end <= length) {
+                storeCells(line.data() + pos, style, characters, count);
+                return;
+            }
+            if (pos == length && end <= line.capacity() && heightOf(end) == heightOf(length)) {
+                growLine(line, end);
+                storeCells(line.data() + pos, style, characters, count);
+                return;
+            }
+        }
+    }
+    writeCellsSlowly(grid, style, characters, count);
+}
+
+template <typename Char>
+void TextArea::writeCellsSlowly(LongTuple grid, const StyledChar &style, const Char *characters, size_t count)
+{
     if (count == 0)
         return;
-    if (grid.x < 0 || uint64_t(grid.x) + count > m_width || grid.y >= int64_t(m_height)) {
+    if (grid.x < 0 || uint64_t(grid.x) + count > m_width || grid.y >= int64_t(m_height) || m_lines.empty()) {
         StyledChar cell = style;
         for (size_t i = 0; i < count; ++i) {
             cell.character = characters[i];
@@ -309,12 +382,14 @@ void TextArea::writeRun(LongTuple grid, const StyledChar &style, const unsigned 
         }
         return;
     }
-    const LongTuple loc = lineLocForGridLoc(grid);
+    // What lineLocForGridLoc answers for a row on the screen with lines stored.
+    const LongTuple entry = rowEntry(grid.y);
+    const LongTuple loc{narrow(int64_t(grid.x) + entry.x), entry.y};
     if (loc.y < 0) {
         refuseInvalid(grid, "write");
         return;
     }
-    Line &line = m_lines[size_t(ensureLine(loc.y))];
+    Line &line = m_lines[size_t(loc.y) < m_lines.size() ? size_t(loc.y) : size_t(ensureLine(loc.y))];
     const size_t pos = size_t(loc.x);
     const size_t length = line.size();
     const size_t end = pos + count;
@@ -323,12 +398,13 @@ void TextArea::writeRun(LongTuple grid, const StyledChar &style, const unsigned 
         return;
     }
     const int64_t before = heightOf(length);
-    reserveFor(line, end);
+    if (end > line.capacity())
+        reserveFor(line, end);
     if (pos > length)
         line.resize(pos, StyledChar::blank());
-    line.resize(end);
+    growLine(line, end);
     storeCells(line.data() + pos, style, characters, count);
-    lineHeightChanged(before, heightOf(line.size()));
+    lineHeightChanged(before, heightOf(end));
 }
 
 void TextArea::insert(LongTuple grid, const StyledChar &cell)

@@ -12,6 +12,9 @@
 
 #include <boost/circular_buffer.hpp>
 
+#include <algorithm>
+#include <climits>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -65,6 +68,8 @@ public:
     // Writes count printable ASCII characters in the given style from a grid location onwards;
     // all of them must fit in the location's row. The same as count calls of write, only faster.
     void writeRun(LongTuple grid, const StyledChar &style, const unsigned char *characters, size_t count);
+    // The same for code points of any kind (no control characters).
+    void writeRun(LongTuple grid, const StyledChar &style, const uint32_t *characters, size_t count);
     // Inserts count copies of a cell at a grid location (count calls of insert, only faster).
     void insertCells(LongTuple grid, const StyledChar &cell, uint64_t count);
     // Deletes up to count cells of a logical line from a grid location on; the rest of the line
@@ -89,6 +94,7 @@ public:
     void recalculateLayout();
 
 private:
+    static int32_t narrow(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
     int64_t heightOf(size_t length) const
     {
         return length <= m_width ? 1 : int64_t((length + m_width - 1) / m_width);
@@ -106,6 +112,13 @@ private:
         const int64_t k = bottomRow() - row;
         if (k >= 0 && size_t(k) < m_rowMap.size())
             return m_rowMap[size_t(k)];
+        // The newest line ends on the bottom row, so its rows need no map: appending a line clears
+        // the map, and text written at the foot of a scrolling screen is found without rebuilding it.
+        if (k >= 0 && !m_lines.empty()) {
+            const int64_t h = heightOf(m_lines.back().size());
+            if (k < h)
+                return {narrow((h - 1 - k) * int64_t(m_width)), int32_t(m_lines.size() - 1)};
+        }
         return rowEntrySlow(row);
     }
     LongTuple rowEntrySlow(int64_t row) const;
@@ -117,6 +130,11 @@ private:
     // Inserts empty lines after a line that lost rows, so that the rows below stay put; answers how
     // many lines the ring dropped at its front to make room.
     uint64_t keepRows(uint64_t index, int64_t lostRows);
+    template <typename Char>
+    void writeCells(LongTuple grid, const StyledChar &style, const Char *characters, size_t count);
+    template <typename Char>
+    [[gnu::noinline]] void writeCellsSlowly(LongTuple grid, const StyledChar &style, const Char *characters,
+                                            size_t count);
     void setLineLength(Line &line, size_t length, const StyledChar &pad);
     void reserveFor(Line &line, size_t length) const;
     void lineHeightChanged(int64_t before, int64_t after);
