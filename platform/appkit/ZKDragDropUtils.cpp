@@ -2,6 +2,7 @@
 
 #include "ZKPropertyList.h"
 
+#include <QDropEvent>
 #include <QMimeData>
 #include <QSysInfo>
 #include <QtMath>
@@ -250,6 +251,18 @@ Qt::DropAction ZKDragDropUtils::dropActionForOperation(ZKDragOperation op)
     default:
         return Qt::IgnoreAction;
     }
+}
+
+void ZKDragDropUtils::concludeDrop(QDropEvent *event, ZKDragOperation performed)
+{
+    if (!event)
+        return;
+    const Qt::DropAction action = dropActionForOperation(performed);
+    event->setDropAction(action);
+    if (action == Qt::IgnoreAction)
+        event->ignore();
+    else
+        event->accept();
 }
 
 ZKDragOperation ZKDragDropUtils::operationForDropAction(Qt::DropAction action)

@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <Qt>
 
+class QDropEvent;
 class QMimeData;
 
 enum ZKDragOperation : quint32 {
@@ -88,6 +89,9 @@ public:
     // a source must not delete its originals (a move runs on after the drop and may still fail);
     // nothing done is Qt::IgnoreAction.
     static Qt::DropAction dropActionForOperation(ZKDragOperation op);
+    // Ends a drop event with what the drop really did: accepted with that action, or ignored (and
+    // Qt::IgnoreAction) when nothing was done. Views call this instead of acceptProposedAction().
+    static void concludeDrop(QDropEvent *event, ZKDragOperation performed);
     // The operation a drag ended with, as a source learns it from QDrag::exec.
     static ZKDragOperation operationForDropAction(Qt::DropAction action);
     // The actions a view offers as a drag source: every one (the destination decides).

@@ -86,6 +86,18 @@ bool ZKDropHandler::isInTrash(const ZKFileDescPtr &desc)
 ZKDragOperation ZKDropHandler::validateDrop(const ZKDragInfoPtr &info, const ZKFileDescPtr &proposedDesc,
                                             bool treatPackagesAsFolders) const
 {
+    if (!info || !proposedDesc)
+        return ZKDragOperationNone;
+    if (m_last && m_last->sequence == info->sequenceNumber() && m_last->mask == info->draggingSourceOperationMask()
+        && m_last->target == proposedDesc->nativePath())
+        return m_last->operation;
+    const ZKDragOperation op = operationForDrop(info, proposedDesc);
+    m_last = LastAnswer{info->sequenceNumber(), info->draggingSourceOperationMask(), proposedDesc->nativePath(), op};
+    return op;
+}
+
+ZKDragOperation ZKDropHandler::operationForDrop(const ZKDragInfoPtr &info, const ZKFileDescPtr &proposedDesc) const
+{
     if (!info || !info->hasFileData())
         return ZKDragOperationNone;
     const ZKFileDescPtr folder = destinationFolder(proposedDesc);
@@ -138,7 +150,8 @@ ZKDragOperation ZKDropHandler::validateDrop(const ZKDragInfoPtr &info, const ZKF
 ZKDropResult ZKDropHandler::acceptDrop(const ZKDragInfoPtr &info, const ZKFileDescPtr &directory, QWidget *window,
                                        bool treatPackagesAsFolders)
 {
-    const ZKDragOperation op = validateDrop(info, directory, treatPackagesAsFolders);
+    m_last.reset();
+    const ZKDragOperation op = operationForDrop(info, directory);
     if (op == ZKDragOperationNone)
         return {};
     const ZKFileDescPtr folder = destinationFolder(directory);

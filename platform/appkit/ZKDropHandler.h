@@ -19,12 +19,15 @@
 // that did not happen (see ZKDragDropUtils::dropActionForOperation). Name conflicts are decisions
 // asked through the operation manager; nothing is ever replaced silently.
 //
-// Main thread. The checks read the items' cached attributes (one statx per item at most).
+// Main thread. The checks read the items' attributes and resolve the folder's path once per item;
+// a view asks at every pointer move, so the last answer is kept for the same drag (its sequence
+// number and keys) over the same item. acceptDrop always checks afresh.
 
 #include "ZKActionToken.h"
 #include "ZKDragInfo.h"
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -62,4 +65,15 @@ public:
     // itself. By path only: no disk access.
     static bool isTrashDirectory(const ZKFileDescPtr &desc);
     static bool isInTrash(const ZKFileDescPtr &desc);
+
+private:
+    ZKDragOperation operationForDrop(const ZKDragInfoPtr &info, const ZKFileDescPtr &proposedDesc) const;
+
+    struct LastAnswer {
+        quint64 sequence = 0;
+        ZKDragOperationMask mask = 0;
+        QByteArray target;
+        ZKDragOperation operation = ZKDragOperationNone;
+    };
+    mutable std::optional<LastAnswer> m_last;
 };

@@ -148,6 +148,20 @@ TEST(ZKDragDropUtils, TheSourceLearnsWhatTheDropReallyDid)
     EXPECT_EQ(ZKDragDropUtils::dropActionForOperation(ZKDragOperationMove), Qt::TargetMoveAction);
     EXPECT_EQ(ZKDragDropUtils::dropActionForOperation(ZKDragOperationDelete), Qt::TargetMoveAction);
     EXPECT_EQ(ZKDragDropUtils::operationForDropAction(Qt::TargetMoveAction), ZKDragOperationMove);
+
+    // On the drop event itself: a refused drop is ignored even though the source proposed a move.
+    QMimeData data;
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    struct Case { ZKDragOperation done; bool accepted; Qt::DropAction action; };
+    for (const Case &c : {Case{ZKDragOperationNone, false, Qt::IgnoreAction}, Case{ZKDragOperationMove, true, Qt::TargetMoveAction},
+                          Case{ZKDragOperationCopy, true, Qt::CopyAction}, Case{ZKDragOperationDelete, true, Qt::TargetMoveAction}}) {
+        QDropEvent drop(QPointF(5, 5), all, &data, Qt::LeftButton, Qt::NoModifier);
+        drop.setDropAction(Qt::MoveAction);
+        drop.accept();
+        ZKDragDropUtils::concludeDrop(&drop, c.done);
+        EXPECT_EQ(drop.isAccepted(), c.accepted) << int(c.done);
+        EXPECT_EQ(drop.dropAction(), c.action) << int(c.done);
+    }
     EXPECT_EQ(ZKDragDropUtils::operationForDropAction(Qt::IgnoreAction), ZKDragOperationNone);
 }
 
