@@ -23,11 +23,13 @@ function(ombrix_add_areas)
   endforeach()
 endfunction()
 
-# Common settings for every target of ours: warnings, include root, shared precompiled Qt headers.
+# Common settings for every target of ours: warnings, include root, shared precompiled Qt headers
+# (not for targets that must not see Qt: pass NO_PCH).
 function(ombrix_target_defaults target)
+  cmake_parse_arguments(A "NO_PCH" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
-  if(OMBRIX_PCH)
+  if(OMBRIX_PCH AND NOT A_NO_PCH)
     target_precompile_headers(${target} REUSE_FROM ombrix_pch)
   endif()
 endfunction()

@@ -58,7 +58,13 @@ QByteArray joined(const QByteArray &dir, const QByteArray &name)
     return dir + '/' + name;
 }
 
-QUrl urlOf(const QByteArray &path) { return QUrl::fromLocalFile(fromNative(path)); }
+QUrl urlOf(const QByteArray &path)
+{
+    // Built from the bytes: a name that is not UTF-8 must name the same file on the way back.
+    if (path.startsWith('/'))
+        return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
+    return QUrl::fromLocalFile(fromNative(path));
+}
 
 QVariantList urlList(const QList<QByteArray> &paths)
 {
@@ -73,7 +79,8 @@ QByteArray pathOfUrl(const QUrl &url)
 {
     if (!url.isLocalFile())
         return {};
-    return nativePath(url.toLocalFile());
+    // toLocalFile() would decode escaped bytes that are not UTF-8 to U+FFFD.
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
 }
 
 QByteArray canonical(const QByteArray &path)

@@ -131,3 +131,16 @@ TEST(QOSetFileAttribute, ChangesTheItemNeverALinksTarget)
         EXPECT_EQ(lstatOf(t.abs("f")).st_uid, 0u);
     }
 }
+
+TEST(QOFileOp, URLsKeepNamesThatAreNotUtf8)
+{
+    // Requests and results carry items as URLs; a name of bytes that are not UTF-8 must come back
+    // as the same bytes, or the operation would miss its item (or act on another one).
+    for (const QByteArray &path : {QByteArray("/tmp/caf\xe9\xff.txt"), QByteArray("/a b/%41#?"), QByteArray("/\xc3\xa9t\xc3\xa9")}) {
+        const QUrl url = QOFileOp::urlOf(path);
+        EXPECT_TRUE(url.isLocalFile());
+        EXPECT_EQ(QOFileOp::pathOfUrl(url), path);
+    }
+    EXPECT_EQ(QOFileOp::urlOf("/x/y"), QUrl::fromLocalFile(QStringLiteral("/x/y")));
+    EXPECT_EQ(QOFileOp::urlOf("/\xc3\xa9t\xc3\xa9"), QUrl::fromLocalFile(QString::fromUtf8("/\xc3\xa9t\xc3\xa9")));
+}
