@@ -83,7 +83,7 @@ QVariantMap ZKBrowserViewController::fileServerSettingsFromViewOptions(const ZKC
     const auto *list = dynamic_cast<const ZKListViewOptionsModel *>(&model);
     const auto *desktop = dynamic_cast<const ZKDesktopOptionsModel *>(&model);
     ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
-    return QVariantMap{
+    QVariantMap dict{
         {QStringLiteral("sortDescriptors"), QVariant::fromValue(createSortDescriptors(model))},
         {QStringLiteral("textFont"), model.font()},
         {QStringLiteral("boldFolders"), model.boldFolders()},
@@ -102,8 +102,13 @@ QVariantMap ZKBrowserViewController::fileServerSettingsFromViewOptions(const ZKC
         {QStringLiteral("hideNetworkVolume"), desktop != nullptr},
         {QStringLiteral("textColor"), textColorForOptions(model)},
         {QStringLiteral("showIconPreviewOnNetworkVolumes"), defaults.boolForKey(QStringLiteral("showIconPreviewsOnNetworkVolumes"))},
-        {QStringLiteral("smartSortOrderArray"), defaults.arrayForKey(QStringLiteral("smartSortOrderArray"))},
     };
+    // Without the factory default (registered by the application) the listing keeps its own
+    // order of kinds, which is the same.
+    const QVariantList smartOrder = defaults.arrayForKey(QStringLiteral("smartSortOrderArray"));
+    if (!smartOrder.isEmpty())
+        dict.insert(QStringLiteral("smartSortOrderArray"), smartOrder);
+    return dict;
 }
 
 void ZKBrowserViewController::setNewRequestAndViewOptions(const ZKFileServerRequestPtr &request,
