@@ -20,7 +20,8 @@ constexpr char32_t kTab = 9, kBackTab = 25, kEnter = 3, kReturn = 13, kEscape = 
 
 QByteArray ZKKeyDownSearchCache::compareNameForText(const QString &name)
 {
-    return ZKNaturalSort::keyForText(name.toLower());
+    const QByteArray utf8 = name.toUtf8();
+    return ZKNaturalSort::isOwnKey(utf8) ? utf8.toLower() : ZKNaturalSort::keyForText(name);
 }
 
 ZKKeyDownSearchCache::ZKKeyDownSearchCache(ZKFileServerRequestPtr request, const ZKFileServerItemList &visibleItems,
@@ -60,8 +61,12 @@ void ZKKeyDownSearchCache::buildSorted() const
         return;
     m_sorted = true;
     auto &items = const_cast<std::vector<ZKKeyDownSearchItem> &>(m_items);
-    for (ZKKeyDownSearchItem &item : items)
-        item.compareName = compareNameForText(item.desc->displayName());
+    for (ZKKeyDownSearchItem &item : items) {
+        // From the name's own bytes: plain ASCII names only need lower case, others their key
+        // (which folds case and accents).
+        const QByteArray raw = item.desc->nativeName();
+        item.compareName = ZKNaturalSort::isOwnKey(raw) ? raw.toLower() : ZKNaturalSort::key(raw);
+    }
 
     const quint32 n = quint32(items.size());
     m_byName.resize(n);
