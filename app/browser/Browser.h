@@ -1,0 +1,75 @@
+#pragma once
+// The facade of one browser (the folder shown in a pane or tab): its identifier and its view.
+// Windows, tabs, the revealer, the desktop, modules and scripting reach a browser only through
+// this class. Queries answer what the view or its model answers; without a view (or a model) a
+// query answers nothing, 0 or false and a command does nothing. Main thread only.
+//
+// Subclasses give the browser its view, one per view style (list, icon, column, combined).
+
+#include "BrowserViewProtocol.h"
+#include "ZKFileServerItem.h"
+#include "ZKListingArranger.h"
+
+#include <QRect>
+#include <memory>
+
+class QUndoStack;
+
+// A view (or an ancestor of one) that keeps the undo stack its browser's commands use.
+class ZKUndoManagerProvider {
+public:
+    virtual ~ZKUndoManagerProvider() = default;
+    virtual QUndoStack *undoManager() const = 0;
+};
+
+class Browser {
+public:
+    explicit Browser(quint16 browserID);
+    virtual ~Browser();
+    Browser(const Browser &) = delete;
+    Browser &operator=(const Browser &) = delete;
+
+    quint16 browserID() const { return m_browserID; }
+    BrowserViewProtocol *browserView() const { return m_browserView.get(); }
+    void setBrowserView(std::unique_ptr<BrowserViewProtocol> view);
+
+    // Forwarded to the view.
+    QWidget *window() const;
+    QWidget *containingView() const;
+    QWidget *responderView() const;
+    void stop();
+    void setServerRequest(const ZKFileServerRequestPtr &request, const ZKRevealParametersPtr &params);
+    void setServerRequest(const ZKFileServerRequestPtr &request) { setServerRequest(request, nullptr); }
+    BrowserModel *browserModel() const;
+
+    // Forwarded to the model.
+    ZKFileServerRequestPtr serverRequest() const;
+    ZKFileServerRequestPtr rootServerRequest() const;
+    ZKFileServerItemList addListRequest(const ZKFileServerRequestPtr &request);
+    void removeAllRequests();
+    ZKItemFilter itemFilter() const;
+    void setItemFilter(ZKItemFilter filter);
+    void setServerItemFilter(ZKItemFilter filter);
+    void removeItemsFromDisplay(const ZKFileServerItemList &items);
+    ZKFileDescPtr containingDirectory() const;
+    void setCustomContainingDirectory(const ZKFileDescPtr &dir);
+    bool isBusy() const;
+    qsizetype numItemsSelected() const;
+    ZKFileDescList selectedDescs(bool resolveAliases) const;
+    ZKFileDescPtr firstSelectedDesc(bool resolveAliases) const;
+    ZKFileServerItemList selectedItems() const;
+    ZKFileServerItemPtr firstSelectedItem() const;
+    void selectDescs(const ZKFileDescList &descs, bool extendSelection, bool selectOnReload);
+    void scrollToSelection();
+    ZKFileServerItemList visibleItems() const;
+    // The displayed-item count; the selected count through `numSelected` when it is not null.
+    quint64 numberOfVisibleItemsForDisplay(quint64 *numSelected) const;
+    QRect screenRectForItemWithDesc(const ZKFileDescPtr &desc, QRect *iconRect) const;
+
+    // The undo stack of the nearest view, from the browser's view outward, that keeps one.
+    QUndoStack *undoManager() const;
+
+private:
+    quint16 m_browserID;
+    std::unique_ptr<BrowserViewProtocol> m_browserView;
+};

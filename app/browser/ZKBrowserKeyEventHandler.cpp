@@ -1,0 +1,363 @@
+#include "ZKBrowserKeyEventHandler.h"
+
+#include "ZKException.h"
+#include "ZKNaturalSort.h"
+#include "ZKPerform.h"
+#include "ZKUserDefaults.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+constexpr char32_t kUpArrow = 0xF700, kDownArrow = 0xF701, kLeftArrow = 0xF702, kRightArrow = 0xF703;
+constexpr char32_t kHome = 0xF729, kEnd = 0xF72B;
+constexpr char32_t kTab = 9, kBackTab = 25, kEnter = 3, kReturn = 13, kEscape = 27, kSpace = 32;
+}
+
+// ---- ZKKeyDownSearchCache ---------------------------------------------------------------------
+
+QByteArray ZKKeyDownSearchCache::compareNameForText(const QString &name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    return ZKNaturalSort::isOwnKey(utf8) ? utf8.toLower() : ZKNaturalSort::keyForText(name);
+}
+
+ZKKeyDownSearchCache::ZKKeyDownSearchCache(ZKFileServerRequestPtr request, const ZKFileServerItemList &visibleItems,
+                                           int arrangeOrder, bool arrangeAscending, int sortOrder, bool sortAscending,
+                                           bool smartSortEnabled)
+    : m_serverRequest(std::move(request))
+    , m_arrangeOrder(arrangeOrder)
+    , m_arrangeAscending(arrangeAscending)
+    , m_sortOrder(sortOrder)
+    , m_sortAscending(sortAscending)
+    , m_smartSortEnabled(smartSortEnabled)
+{
+    m_visibleCount = visibleItems.size();
+    m_items.reserve(size_t(visibleItems.size()));
+    for (qsizetype i = 0; i < visibleItems.size(); ++i) {
+        const ZKFileServerItemPtr &item = visibleItems[i];
+        // Group headings have no name of their own to type.
+        if (!item || item->isGroupHeader() || !item->desc())
+            continue;
+        m_items.push_back(ZKKeyDownSearchItem{quint64(i), item->desc(), {}});
+    }
+}
+
+bool ZKKeyDownSearchCache::matches(const ZKFileServerRequestPtr &request, qsizetype numItems, int arrangeOrder,
+                                   bool arrangeAscending, int sortOrder, bool sortAscending, bool smartSort) const
+{
+    const bool sameRequest = (m_serverRequest == request)
+        || (m_serverRequest && request && m_serverRequest->isEqualTo(request));
+    return sameRequest && m_visibleCount == numItems && m_arrangeOrder == arrangeOrder
+        && m_arrangeAscending == arrangeAscending && m_sortOrder == sortOrder && m_sortAscending == sortAscending
+        && m_smartSortEnabled == smartSort;
+}
+
+void ZKKeyDownSearchCache::buildSorted() const
+{
+    if (m_sorted)
+        return;
+    m_sorted = true;
+    auto &items = const_cast<std::vector<ZKKeyDownSearchItem> &>(m_items);
+    for (ZKKeyDownSearchItem &item : items) {
+        // From the name's own bytes: plain ASCII names only need lower case, others their key
+        // (which folds case and accents).
+        const QByteArray raw = item.desc->nativeName();
+        item.compareName = ZKNaturalSort::isOwnKey(raw) ? raw.toLower() : ZKNaturalSort::key(raw);
+    }
+
+    const quint32 n = quint32(items.size());
+    m_byName.resize(n);
+    std::iota(m_byName.begin(), m_byName.end(), 0u);
+    // Ties (names equal but for case) keep the listing's order, so the order never depends on
+    // the sort algorithm.
+    std::stable_sort(m_byName.begin(), m_byName.end(), [&](quint32 a, quint32 b) {
+        return ZKNaturalSort::compare(items[a].compareName, items[b].compareName) < 0;
+    });
+    m_nameRank.resize(n);
+    for (quint32 r = 0; r < n; ++r)
+        m_nameRank[m_byName[r]] = r;
+    m_byBytes.resize(n);
+    std::iota(m_byBytes.begin(), m_byBytes.end(), 0u);
+    std::sort(m_byBytes.begin(), m_byBytes.end(), [&](quint32 a, quint32 b) {
+        const int c = items[a].compareName.compare(items[b].compareName);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+QList<const ZKKeyDownSearchItem *> ZKKeyDownSearchCache::sortedItems() const
+{
+    buildSorted();
+    QList<const ZKKeyDownSearchItem *> out;
+    out.reserve(qsizetype(m_byName.size()));
+    for (quint32 i : m_byName)
+        out.append(&m_items[i]);
+    return out;
+}
+
+const ZKKeyDownSearchItem *ZKKeyDownSearchCache::searchItemForDesc(const ZKFileDescPtr &desc) const
+{
+    if (!desc)
+        return nullptr;
+    if (m_itemMap.isEmpty() && !m_items.empty()) {
+        m_itemMap.reserve(qsizetype(m_items.size()));
+        for (quint32 i = 0; i < m_items.size(); ++i)
+            m_itemMap.insert(m_items[i].desc->dictionaryKey(), i);
+    }
+    const auto it = m_itemMap.constFind(desc->dictionaryKey());
+    return it == m_itemMap.cend() ? nullptr : &m_items[it.value()];
+}
+
+const ZKKeyDownSearchItem *ZKKeyDownSearchCache::matchingSearchItem(const QString &typed) const
+{
+    if (typed.isEmpty() || m_items.empty())
+        return nullptr;
+    buildSorted();
+    const QByteArray key = compareNameForText(typed);
+    // Names with the typed text as their start are one run in byte order; of them the first in
+    // name order wins (byte and name order differ only where digits are).
+    auto first = std::lower_bound(m_byBytes.begin(), m_byBytes.end(), key, [&](quint32 i, const QByteArray &k) {
+        return m_items[i].compareName < k;
+    });
+    const ZKKeyDownSearchItem *best = nullptr;
+    quint32 bestRank = 0;
+    for (auto it = first; it != m_byBytes.end() && m_items[*it].compareName.startsWith(key); ++it) {
+        if (!best || m_nameRank[*it] < bestRank) {
+            best = &m_items[*it];
+            bestRank = m_nameRank[*it];
+        }
+    }
+    return best;
+}
+
+qsizetype ZKKeyDownSearchCache::positionOf(const ZKKeyDownSearchItem *item) const
+{
+    if (m_items.empty() || item < &m_items.front() || item > &m_items.back())
+        return -1;
+    buildSorted();
+    return qsizetype(m_nameRank[size_t(item - &m_items.front())]);
+}
+
+const ZKKeyDownSearchItem *ZKKeyDownSearchCache::nextSearchItem(const ZKKeyDownSearchItem *item) const
+{
+    const qsizetype pos = positionOf(item);
+    if (pos < 0)
+        return nullptr;
+    return &m_items[m_byName[size_t((pos + 1) % qsizetype(m_byName.size()))]];
+}
+
+const ZKKeyDownSearchItem *ZKKeyDownSearchCache::previousSearchItem(const ZKKeyDownSearchItem *item) const
+{
+    const qsizetype pos = positionOf(item);
+    if (pos < 0)
+        return nullptr;
+    const qsizetype n = qsizetype(m_byName.size());
+    return &m_items[m_byName[size_t((pos + n - 1) % n)]];
+}
+
+// ---- ZKBrowserKeyEventHandler -------------------------------------------------------------------
+
+std::unique_ptr<ZKBrowserKeyEventHandler> ZKBrowserKeyEventHandler::keyHandlerWithDelegate(
+    ZKBrowserKeyEventHandlerDelegate *delegate, bool navigationKeysEnabled)
+{
+    return std::unique_ptr<ZKBrowserKeyEventHandler>(new ZKBrowserKeyEventHandler(delegate, navigationKeysEnabled));
+}
+
+ZKBrowserKeyEventHandler::ZKBrowserKeyEventHandler(ZKBrowserKeyEventHandlerDelegate *delegate, bool navigationKeysEnabled)
+    : m_delegate(delegate)
+    , m_navigationKeysEnabled(navigationKeysEnabled)
+{
+    if (QObject *o = dynamic_cast<QObject *>(delegate)) {
+        m_delegateGuard = o;
+        m_delegateIsObject = true;
+    }
+}
+
+ZKBrowserKeyEventHandler::~ZKBrowserKeyEventHandler()
+{
+    ZKRequireDelegateCleared(m_delegate, "ZKBrowserKeyEventHandler", "must call clear delegate");
+}
+
+ZKBrowserKeyEventHandlerDelegate *ZKBrowserKeyEventHandler::delegateIfAlive() const
+{
+    if (m_delegateIsObject && !m_delegateGuard)
+        return nullptr;
+    return m_delegate;
+}
+
+QList<char32_t> ZKBrowserKeyEventHandler::charactersOfEvent(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up: return {kUpArrow};
+    case Qt::Key_Down: return {kDownArrow};
+    case Qt::Key_Left: return {kLeftArrow};
+    case Qt::Key_Right: return {kRightArrow};
+    case Qt::Key_Home: return {kHome};
+    case Qt::Key_End: return {kEnd};
+    case Qt::Key_Tab: return {(event->modifiers() & Qt::ShiftModifier) ? kBackTab : kTab};
+    case Qt::Key_Backtab: return {kBackTab};
+    case Qt::Key_Enter: return {kEnter};
+    case Qt::Key_Return: return {kReturn};
+    case Qt::Key_Escape: return {kEscape};
+    default: break;
+    }
+    QList<char32_t> out;
+    for (char32_t c : event->text().toUcs4())
+        out.append(c);
+    return out;
+}
+
+bool ZKBrowserKeyEventHandler::keyDownEvent(QKeyEvent *event)
+{
+    unsigned modifiers = 0;
+    if (event->modifiers() & Qt::ShiftModifier)
+        modifiers |= Shift;
+    if (event->modifiers() & Qt::AltModifier)
+        modifiers |= Option;
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        modifiers |= MouseButtonDown;
+    const double timeStamp = double(event->timestamp()) / 1000.0;
+    bool handled = false;
+    for (char32_t c : charactersOfEvent(event)) {
+        if (doNavigationKey(c, modifiers) || doTabKey(c, modifiers) || doPrintableKey(c, modifiers, timeStamp)
+            || doOtherKey(c, modifiers))
+            handled = true;
+    }
+    return handled;
+}
+
+bool ZKBrowserKeyEventHandler::doNavigationKey(char32_t c, unsigned modifiers)
+{
+    ZKBrowserKeyEventHandlerDelegate *d = delegateIfAlive();
+    if (!m_navigationKeysEnabled || !d)
+        return false;
+    const bool option = modifiers & Option;
+    int target;
+    bool select = true;
+    switch (c) {
+    case kUpArrow: target = option ? 1 : 2; break;
+    case kDownArrow: target = option ? 0 : 3; break;
+    case kLeftArrow: target = 5; break;
+    case kRightArrow: target = 4; break;
+    case kHome: target = 1; select = false; break;
+    case kEnd: target = 0; select = false; break;
+    default: return false;
+    }
+    d->key_scrollTo(target, select, modifiers & Shift);
+    return true;
+}
+
+bool ZKBrowserKeyEventHandler::doTabKey(char32_t c, unsigned modifiers)
+{
+    ZKBrowserKeyEventHandlerDelegate *d = delegateIfAlive();
+    if (!d)
+        return false;
+    qsizetype index;
+    if (c == kTab && !(modifiers & Shift))
+        index = calcRowFromTabKeyDown(false);
+    else if (c == kBackTab && (modifiers & Shift))
+        index = calcRowFromTabKeyDown(true);
+    else
+        return false;
+    if (index >= 0) {
+        d->key_selectVisibleIndex(index, false);
+        d->key_scrollToSelection();
+    }
+    return true;
+}
+
+qsizetype ZKBrowserKeyEventHandler::calcRowFromTabKeyDown(bool previous)
+{
+    ZKBrowserKeyEventHandlerDelegate *d = delegateIfAlive();
+    if (!d)
+        return -1;
+    const ZKFileDescPtr first = d->key_firstSelectedDesc(false);
+    if (!first)
+        return -1;
+    buildKeySearchCache();
+    const ZKKeyDownSearchItem *item = m_keySearchCache->searchItemForDesc(first);
+    if (!item)
+        return -1;
+    item = previous ? m_keySearchCache->previousSearchItem(item) : m_keySearchCache->nextSearchItem(item);
+    return item ? qsizetype(item->index) : -1;
+}
+
+bool ZKBrowserKeyEventHandler::doPrintableKey(char32_t c, unsigned modifiers, double timeStamp)
+{
+    ZKBrowserKeyEventHandlerDelegate *d = delegateIfAlive();
+    if (!d || !QChar::isPrint(c))
+        return false;
+    if (timeStamp - m_lastKeyEventTimeInterval > kWordPause)
+        m_keyDownBuffer.clear();
+    m_lastKeyEventTimeInterval = timeStamp;
+    if (c == kSpace && m_keyDownBuffer.isEmpty() && !(modifiers & MouseButtonDown)) {
+        d->key_toggleQuickLook(modifiers & Option);
+        m_keyDownBuffer += QChar(kSpace);
+        return true;
+    }
+    m_keyDownBuffer += QString::fromUcs4(&c, 1).toLower();
+    // Keys already waiting in the event queue are added to the word before it is searched.
+    if (!m_searchPending) {
+        m_searchPending = true;
+        ZKPerform::nextTurn(this, [this] { searchTypedWord(); });
+    }
+    return true;
+}
+
+void ZKBrowserKeyEventHandler::searchTypedWord()
+{
+    m_searchPending = false;
+    ZKBrowserKeyEventHandlerDelegate *d = delegateIfAlive();
+    if (!d || m_keyDownBuffer.isEmpty())
+        return;
+    buildKeySearchCache();
+    const ZKKeyDownSearchItem *item = m_keySearchCache->matchingSearchItem(m_keyDownBuffer);
+    if (!item)
+        return;
+    d->key_selectVisibleIndex(qsizetype(item->index), false);
+    d->key_scrollToSelection();
+}
+
+bool ZKBrowserKeyEventHandler::doOtherKey(char32_t c, unsigned modifiers)
+{
+    ZKBrowserKeyEventHandlerDelegate *d = delegateIfAlive();
+    if (!d)
+        return false;
+    if (c == kEnter || c == kReturn) {
+        if (d->key_numItemsSelected() == 0)
+            return false;
+        const QString key = c == kEnter ? QStringLiteral("kEnterKeyStartsRename") : QStringLiteral("kReturnKeyStartsRename");
+        if (ZKUserDefaults::standardUserDefaults().boolForKey(key))
+            return d->key_renameSelection();
+        d->key_sendDoubleClick();
+        return true;
+    }
+    if (c == kEscape) {
+        if (d->key_numItemsSelected() == 0)
+            return false;
+        d->key_deselectAll();
+        return true;
+    }
+    return false;
+}
+
+void ZKBrowserKeyEventHandler::buildKeySearchCache()
+{
+    ZKBrowserKeyEventHandlerDelegate *d = delegateIfAlive();
+    if (!d)
+        return;
+    const ZKFileServerRequestPtr request = d->key_serverRequest();
+    const qsizetype count = d->key_numVisibleItems();
+    const int arrangeOrder = d->key_arrangeOrder();
+    const bool arrangeAscending = d->key_arrangeAscending();
+    const int sortOrder = d->key_sortOrder();
+    const bool sortAscending = d->key_sortAscending();
+    const bool smartSort = d->key_smartSort();
+    if (m_keySearchCache
+        && m_keySearchCache->matches(request, count, arrangeOrder, arrangeAscending, sortOrder, sortAscending, smartSort))
+        return;
+    m_keySearchCache = std::make_unique<ZKKeyDownSearchCache>(request, d->key_visibleItems(), arrangeOrder,
+                                                              arrangeAscending, sortOrder, sortAscending, smartSort);
+}

@@ -1,0 +1,190 @@
+// The key handler's rules: navigation keys, Tab in name order, the type-to-select word and its
+// pause, the space bar, Enter, Return and Escape, and when the search cache is rebuilt.
+
+#include "TestBrowserController.h"
+#include "TestDir.h"
+#include "ZKUserDefaults.h"
+
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FakeDelegate : QObject, ZKBrowserKeyEventHandlerDelegate {
+    ZKFileServerItemList items;
+    QList<qsizetype> selected;
+    QStringList calls;
+    int sortOrder = 1;
+    ZKFileServerRequestPtr request = ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(QStringLiteral("/d")));
+
+    explicit FakeDelegate(const QStringList &names)
+    {
+        for (const QString &n : names)
+            items << ZKFileServerItem::item(ZKFileDesc::descNoResolve(QStringLiteral("/d/") + n));
+    }
+    QString selectedName() const { return selected.size() == 1 ? items[selected[0]]->desc()->name() : QString(); }
+    void key_selectVisibleIndex(qsizetype i, bool) override { selected = {i}; calls << QStringLiteral("select"); }
+    void key_scrollToSelection() override { calls << QStringLiteral("scroll"); }
+    bool key_renameSelection() override { calls << QStringLiteral("rename"); return true; }
+    qsizetype key_numVisibleItems() override { return items.size(); }
+    void key_scrollTo(int t, bool s, bool e) override { calls << QStringLiteral("scrollTo %1 %2 %3").arg(t).arg(s).arg(e); }
+    int key_arrangeOrder() override { return 0; }
+    bool key_arrangeAscending() override { return true; }
+    int key_sortOrder() override { return sortOrder; }
+    bool key_sortAscending() override { return true; }
+    bool key_smartSort() override { return false; }
+    void key_deselectAll() override { selected.clear(); calls << QStringLiteral("deselect"); }
+    ZKFileServerItemList key_visibleItems() override { return items; }
+    qsizetype key_numItemsSelected() override { return selected.size(); }
+    void key_sendDoubleClick() override { calls << QStringLiteral("open"); }
+    ZKFileServerRequestPtr key_serverRequest() override { return request; }
+    ZKFileDescPtr key_firstSelectedDesc(bool) override { return selected.isEmpty() ? nullptr : items[selected[0]]->desc(); }
+    ZKFileDescList key_selection(bool) override { return {}; }
+    void key_toggleQuickLook(bool full) override { calls << QStringLiteral("quicklook %1").arg(full); }
+};
+
+struct Keys {
+    FakeDelegate d;
+    std::unique_ptr<ZKBrowserKeyEventHandler> h;
+    Keys(const QStringList &names, bool nav = false) : d(names), h(ZKBrowserKeyEventHandler::keyHandlerWithDelegate(&d, nav)) {}
+    ~Keys() { h->clearDelegate(); }
+    bool key(int key, const QString &text = {}, Qt::KeyboardModifiers mods = {}, double atSeconds = 0)
+    {
+        QKeyEvent e(QEvent::KeyPress, key, mods, text);
+        e.setTimestamp(quint64(atSeconds * 1000));
+        return h->keyDownEvent(&e);
+    }
+    bool type(const QString &c, double atSeconds) { return key(0, c, {}, atSeconds); }
+    // Lets the deferred search run.
+    void settle() { EXPECT_TRUE(waitUntil([&] { return !h->hasPendingSearch(); })); }
+};
+
+} // namespace
+
+TEST(ZKBrowserKeyEventHandler, NavigationKeysOnlyWhenEnabled)
+{
+    struct Case { int key; Qt::KeyboardModifiers mods; QString call; };
+    const Case cases[] = {
+        {Qt::Key_Up, {}, "scrollTo 2 1 0"},          {Qt::Key_Up, Qt::AltModifier, "scrollTo 1 1 0"},
+        {Qt::Key_Down, {}, "scrollTo 3 1 0"},        {Qt::Key_Down, Qt::AltModifier, "scrollTo 0 1 0"},
+        {Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier, "scrollTo 0 1 1"},
+        {Qt::Key_Left, {}, "scrollTo 5 1 0"},        {Qt::Key_Right, {}, "scrollTo 4 1 0"},
+        {Qt::Key_Home, {}, "scrollTo 1 0 0"},        {Qt::Key_End, Qt::ShiftModifier, "scrollTo 0 0 1"},
+    };
+    for (const Case &c : cases) {
+        Keys on({"a"}, true);
+        EXPECT_TRUE(on.key(c.key, {}, c.mods)) << c.key;
+        EXPECT_EQ(on.d.calls, QStringList{c.call}) << c.key;
+        Keys off({"a"}, false);
+        EXPECT_FALSE(off.key(c.key, {}, c.mods)) << c.key;
+        EXPECT_TRUE(off.d.calls.isEmpty());
+    }
+}
+
+TEST(ZKBrowserKeyEventHandler, TabWalksTheNamesInOrderAndWraps)
+{
+    // Listed by size, say: Tab still goes by name.
+    Keys k({"cherry", "apple", "banana"});
+    k.d.selected = {2};   // banana
+    EXPECT_TRUE(k.key(Qt::Key_Tab, "\t"));
+    EXPECT_EQ(k.d.selectedName(), "cherry");
+    EXPECT_TRUE(k.key(Qt::Key_Tab, "\t"));
+    EXPECT_EQ(k.d.selectedName(), "apple");   // wrapped
+    EXPECT_TRUE(k.key(Qt::Key_Backtab, {}, Qt::ShiftModifier));
+    EXPECT_EQ(k.d.selectedName(), "cherry");  // wrapped back
+    EXPECT_EQ(k.d.calls.last(), "scroll");
+    // Nothing selected: handled, nothing happens.
+    k.d.selected.clear();
+    k.d.calls.clear();
+    EXPECT_TRUE(k.key(Qt::Key_Tab, "\t"));
+    EXPECT_TRUE(k.d.calls.isEmpty());
+}
+
+TEST(ZKBrowserKeyEventHandler, TypedLettersFormAWordUntilAPause)
+{
+    Keys k({"apple", "banana", "berry", "cherry"});
+    EXPECT_TRUE(k.type("b", 10.0));
+    EXPECT_TRUE(k.type("e", 10.5));   // 0.5 s later: one word
+    k.settle();
+    EXPECT_EQ(k.d.selectedName(), "berry");
+    EXPECT_EQ(k.d.calls, (QStringList{"select", "scroll"}));   // one search for both keys
+
+    k.type("b", 20.0);
+    k.settle();
+    EXPECT_EQ(k.d.selectedName(), "banana");
+    k.type("c", 21.0);   // 1 s later: a new word
+    k.settle();
+    EXPECT_EQ(k.h->keyDownBuffer(), "c");
+    EXPECT_EQ(k.d.selectedName(), "cherry");
+
+    // No match: the selection stays.
+    k.type("x", 30.0);
+    k.settle();
+    EXPECT_EQ(k.d.selectedName(), "cherry");
+}
+
+TEST(ZKBrowserKeyEventHandler, MatchesIgnoreCaseAndAccentsAndTakeTheFirstInNameOrder)
+{
+    Keys k({"file10", "File9", "Éclair", "eagle", "my file", "zed"});
+    struct Case { QString typed; QString expected; };
+    const Case cases[] = {{"FILE", "File9"}, {"file1", "file10"}, {"ec", "Éclair"}, {"e", "eagle"}, {"z", "zed"}};
+    double t = 100;
+    for (const Case &c : cases) {
+        for (const QChar ch : c.typed)
+            k.type(QString(ch), t += 0.1);
+        k.settle();
+        EXPECT_EQ(k.d.selectedName(), c.expected) << qPrintable(c.typed);
+        t += 5;
+    }
+    // A space starts Quick Look only with nothing typed; inside a word it is part of it.
+    k.type(" ", t += 5);
+    EXPECT_EQ(k.d.calls.last(), "quicklook 0");
+    k.d.calls.clear();
+    t += 5;
+    for (const QString &ch : {"m", "y", " ", "f"})
+        k.type(ch, t += 0.1);
+    k.settle();
+    EXPECT_EQ(k.d.selectedName(), "my file");
+    EXPECT_FALSE(k.d.calls.contains("quicklook 0"));
+}
+
+TEST(ZKBrowserKeyEventHandler, TheCacheIsKeptUntilTheListingOrItsSortChanges)
+{
+    Keys k({"a", "b"});
+    k.h->buildKeySearchCache();
+    const ZKKeyDownSearchCache *first = k.h->keySearchCache();
+    k.h->buildKeySearchCache();
+    EXPECT_EQ(k.h->keySearchCache(), first);
+    k.d.sortOrder = 4;
+    k.h->buildKeySearchCache();
+    EXPECT_NE(k.h->keySearchCache(), first);
+    const ZKKeyDownSearchCache *second = k.h->keySearchCache();
+    k.d.items << ZKFileServerItem::item(ZKFileDesc::descNoResolve(QStringLiteral("/d/c")));
+    k.h->buildKeySearchCache();
+    EXPECT_NE(k.h->keySearchCache(), second);
+}
+
+TEST(ZKBrowserKeyEventHandler, EnterReturnAndEscapeFollowTheSelectionAndTheDefaults)
+{
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    Keys k({"a", "b"});
+    EXPECT_FALSE(k.key(Qt::Key_Enter));
+    EXPECT_FALSE(k.key(Qt::Key_Escape));
+    k.d.selected = {0};
+    defaults.setBool("kEnterKeyStartsRename", false);
+    defaults.setBool("kReturnKeyStartsRename", true);
+    EXPECT_TRUE(k.key(Qt::Key_Enter));
+    EXPECT_TRUE(k.key(Qt::Key_Return));
+    EXPECT_EQ(k.d.calls, (QStringList{"open", "rename"}));
+    EXPECT_TRUE(k.key(Qt::Key_Escape));
+    EXPECT_TRUE(k.d.selected.isEmpty());
+}
+
+TEST(ZKBrowserKeyEventHandler, AControllerSelectsTheItemBelowAGroupHeading)
+{
+    TestBrowserController vc(1);
+    vc.rows = {ZKFileServerItem::groupHeader(ZKAttributeKind, QStringLiteral("Folders")),
+               ZKFileServerItem::item(ZKFileDesc::descNoResolve(QStringLiteral("/d/x")))};
+    vc.key_selectVisibleIndex(0, false);
+    EXPECT_EQ(vc.selectedNames(), QStringList{"x"});
+}

@@ -1,0 +1,113 @@
+#include "ZKCurrentBrowserMgr.h"
+
+#include "ZKBrowserStateMgr.h"
+#include "Browser.h"
+#include "ZKPerform.h"
+
+std::unique_ptr<ZKCurrentBrowserMgr> ZKCurrentBrowserMgr::browserMgr(QWidget *window)
+{
+    return std::unique_ptr<ZKCurrentBrowserMgr>(new ZKCurrentBrowserMgr(window));
+}
+
+ZKCurrentBrowserMgr::ZKCurrentBrowserMgr(QWidget *window)
+    : m_window(window)
+{
+    ZKNotificationCenter::defaultCenter().addObserver(this, ZKWindowDidChangeFirstResponderNotification, nullptr,
+        [this](const ZKNotification &n) { firstResponderDidChangeNotification(n); });
+}
+
+ZKCurrentBrowserMgr::~ZKCurrentBrowserMgr()
+{
+    ZKNotificationCenter::defaultCenter().removeObservers(this);
+}
+
+ZKCurrentBrowserMgr *ZKCurrentBrowserMgr::CBM(QWidget *window)
+{
+    return dynamic_cast<ZKCurrentBrowserMgr *>(ZKBrowserEventHub::hubForWindow(window));
+}
+
+void ZKCurrentBrowserMgr::addObserver(QObject *observer, ZKNotificationCenter::Handler handler)
+{
+    ZKNotificationCenter::defaultCenter().addObserver(observer, ZKCurrentBrowserNotification, nullptr, std::move(handler));
+}
+
+void ZKCurrentBrowserMgr::removeObserver(QObject *observer)
+{
+    ZKNotificationCenter::defaultCenter().removeObservers(observer, ZKCurrentBrowserNotification);
+}
+
+Browser *ZKCurrentBrowserMgr::browser()
+{
+    if (!m_hasCachedBrowser) {
+        ZKCBMWindowDelegate *delegate = ZKCBMWindowDelegate::forWindow(m_window);
+        m_cachedBrowser = delegate ? delegate->CBM_currentBrowser() : nullptr;
+        m_hasCachedBrowser = m_cachedBrowser != nullptr;
+    }
+    return m_cachedBrowser;
+}
+
+Browser *ZKCurrentBrowserMgr::browserWithID(quint16 browserID) const
+{
+    ZKCBMWindowDelegate *delegate = ZKCBMWindowDelegate::forWindow(m_window);
+    return delegate ? delegate->CBM_browserWithID(browserID) : nullptr;
+}
+
+void ZKCurrentBrowserMgr::browserEventType(int event, quint16 browserID, bool delayed)
+{
+    if (!delayed) {
+        sendBrowserEvent(event, browserID);
+        return;
+    }
+    if (!m_browserEvents) {
+        m_browserEvents = std::make_unique<QMap<quint16, QSet<int>>>();
+        ZKPerform::nextTurn(this, [this] { delayedBrowserEvent(); });
+    }
+    (*m_browserEvents)[browserID].insert(event);
+}
+
+void ZKCurrentBrowserMgr::delayedBrowserEvent()
+{
+    // Events queued while these are sent start a batch of their own.
+    const std::unique_ptr<QMap<quint16, QSet<int>>> batch = std::move(m_browserEvents);
+    if (!batch)
+        return;
+    for (auto it = batch->cbegin(); it != batch->cend(); ++it)
+        for (int event : it.value())
+            sendBrowserEvent(event, it.key());
+}
+
+void ZKCurrentBrowserMgr::sendBrowserEvent(int event, quint16 browserID)
+{
+    QWidget *window = m_window;
+    QVariantMap userInfo{
+        {ZKCurrentBrowserBrowserIDKey, QVariant::fromValue<quint16>(browserID)},
+        {ZKCurrentBrowserWindowKey, QVariant::fromValue<QObject *>(window)},
+        {ZKCurrentBrowserEventIDKey, event},
+    };
+    if (ZKBrowserStateMgr *registry = ZKBrowserStateMgr::sharedInstance()) {
+        switch (event) {
+        case ZKCurrentBrowserEventBrowserChanged:
+        case ZKCurrentBrowserEventContentChanged: registry->contentDidChange(window, browserID); break;
+        case ZKCurrentBrowserEventSelectionChanged: registry->selectionDidChange(window, browserID); break;
+        case ZKCurrentBrowserEventDisplayedItemsChanged: registry->displayedItemsDidChange(window, browserID); break;
+        case ZKCurrentBrowserEventSortOrderChanged: registry->sortOrderDidChange(window, browserID); break;
+        default: break;
+        }
+    }
+    // After a tab switch the current browser is another object: ask the window again next time.
+    if (event == ZKCurrentBrowserEventBrowserChanged) {
+        m_hasCachedBrowser = false;
+        m_cachedBrowser = nullptr;
+    }
+    ZKNotificationCenter::defaultCenter().post(ZKCurrentBrowserNotification, nullptr, userInfo);
+}
+
+void ZKCurrentBrowserMgr::firstResponderDidChangeNotification(const ZKNotification &n)
+{
+    if (!m_window || n.object != static_cast<const void *>(m_window.data()))
+        return;
+    m_hasCachedBrowser = false;
+    m_cachedBrowser = nullptr;
+    if (Browser *current = browser())
+        browserEventType(ZKCurrentBrowserEventBrowserChanged, current->browserID(), true);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The browser-event hub of one window (a browser window or a desktop window).
+//
+// Browsers report their events (content, selection, displayed items, sort order) here; the hub
+// tells the browser-state registry and posts "ZKCurrentBrowser" with no object and the userInfo
+// {"ZKCurrentBrowserEventID": event, "ZKCurrentBrowserBrowserID": identifier,
+//  "ZKCurrentBrowserWindow": the window (a QObject pointer)}. Every observer gets the events of
+// every window and compares the window and identifier with its own.
+//
+// Focus changes ("ZKWindowDidChangeFirstResponderNotification" with the window as object) are
+// collected and sent once per browser identifier on the next turn of the event loop as event 0;
+// all other events go out at once. Main thread only.
+
+#include "ZKBrowserEventHub.h"
+#include "ZKNotificationCenter.h"
+
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <memory>
+
+inline const QString ZKCurrentBrowserNotification = QStringLiteral("ZKCurrentBrowser");
+inline const QString ZKCurrentBrowserEventIDKey = QStringLiteral("ZKCurrentBrowserEventID");
+inline const QString ZKCurrentBrowserBrowserIDKey = QStringLiteral("ZKCurrentBrowserBrowserID");
+inline const QString ZKCurrentBrowserWindowKey = QStringLiteral("ZKCurrentBrowserWindow");
+inline const QString ZKWindowDidChangeFirstResponderNotification =
+    QStringLiteral("ZKWindowDidChangeFirstResponderNotification");
+
+class ZKCurrentBrowserMgr : public QObject, public ZKBrowserEventHub {
+    Q_OBJECT
+public:
+    // A new hub for the window; the window's controller keeps it for the window's life.
+    static std::unique_ptr<ZKCurrentBrowserMgr> browserMgr(QWidget *window);
+    // The hub of a window (through its document's CBM_currentBrowserMgr), or nullptr.
+    static ZKCurrentBrowserMgr *CBM(QWidget *window);
+    // Subscribes `handler` (the observer's CBMNotification) to "ZKCurrentBrowser" until the
+    // observer goes away or removeObserver.
+    static void addObserver(QObject *observer, ZKNotificationCenter::Handler handler);
+    static void removeObserver(QObject *observer);
+
+    ~ZKCurrentBrowserMgr() override;
+
+    // The current browser: the cached one, else the window delegate's answer (then cached).
+    Browser *browser();
+    Browser *browserWithID(quint16 browserID) const;
+    QWidget *window() const { return m_window; }
+
+    void browserEventType(int event, quint16 browserID) override { browserEventType(event, browserID, false); }
+    void browserEventType(int event, quint16 browserID, bool delayed);
+
+private:
+    explicit ZKCurrentBrowserMgr(QWidget *window);
+    void sendBrowserEvent(int event, quint16 browserID);
+    void delayedBrowserEvent();
+    void firstResponderDidChangeNotification(const ZKNotification &n);
+
+    QPointer<QWidget> m_window;
+    Browser *m_cachedBrowser = nullptr;
+    bool m_hasCachedBrowser = false;
+    // Waiting focus events: identifier → event numbers; empty map and no pending send when none.
+    std::unique_ptr<QMap<quint16, QSet<int>>> m_browserEvents;
+};
