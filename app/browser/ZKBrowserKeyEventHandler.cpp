@@ -1,6 +1,7 @@
 #include "ZKBrowserKeyEventHandler.h"
 
 #include "ZKException.h"
+#include "ZKFolderListing.h"
 #include "ZKNaturalSort.h"
 #include "ZKPerform.h"
 #include "ZKUserDefaults.h"
@@ -35,6 +36,7 @@ ZKKeyDownSearchCache::ZKKeyDownSearchCache(ZKFileServerRequestPtr request, const
     , m_smartSortEnabled(smartSortEnabled)
 {
     m_visibleCount = visibleItems.size();
+    m_visibleItems = visibleItems;
     m_items.reserve(size_t(visibleItems.size()));
     for (qsizetype i = 0; i < visibleItems.size(); ++i) {
         const ZKFileServerItemPtr &item = visibleItems[i];
@@ -55,36 +57,144 @@ bool ZKKeyDownSearchCache::matches(const ZKFileServerRequestPtr &request, qsizet
         && m_smartSortEnabled == smartSort;
 }
 
+namespace {
+
+// The name's own bytes (as ZKFileDesc::nativeName() gives them), without a copy.
+QByteArrayView nameInPath(const QByteArray &path)
+{
+    if (path.size() == 1 && path.front() == '/')
+        return path;
+    const qsizetype slash = path.lastIndexOf('/');
+    return QByteArrayView(path.constData() + slash + 1, path.size() - slash - 1);
+}
+
+// Eight bytes of a key from `from` on, big-endian and zero-padded: ordering the first sixteen
+// bytes so orders the keys wherever they differ there, so byte-order sorting touches the keys
+// themselves only on longer ties.
+quint64 keyPrefix(QByteArrayView k, qsizetype from)
+{
+    quint64 p = 0;
+    for (qsizetype i = from; i < std::min<qsizetype>(k.size(), from + 8); ++i)
+        p |= quint64(quint8(k[i])) << (56 - 8 * (i - from));
+    return p;
+}
+
+} // namespace
+
+void ZKKeyDownSearchCache::buildKeys() const
+{
+    // From the names' own bytes: plain ASCII names only need lower case, others their collation
+    // key (which folds case and accents). Those keys the folder's listing already made; only
+    // items it does not hold (another folder's, or newer than its snapshot) are keyed here.
+    const size_t n = m_items.size();
+    std::vector<quint32> offset(n), length(n);
+    std::vector<quint32> needKey;
+    m_keyBytes.clear();
+    for (size_t i = 0; i < n; ++i) {
+        const QByteArrayView name = nameInPath(m_items[i].desc->nativePath());
+        if (!ZKNaturalSort::isOwnKey(name)) {
+            needKey.push_back(quint32(i));
+            continue;
+        }
+        offset[i] = quint32(m_keyBytes.size());
+        length[i] = quint32(name.size());
+        m_keyBytes.append(name);
+        char *p = m_keyBytes.data() + offset[i];
+        for (quint32 j = 0; j < length[i]; ++j)
+            if (p[j] >= 'A' && p[j] <= 'Z')
+                p[j] = char(p[j] - 'A' + 'a');
+    }
+    if (!needKey.empty()) {
+        std::vector<bool> keyed(needKey.size(), false);
+        const ZKFileDescPtr folder = m_serverRequest ? m_serverRequest->directory() : nullptr;
+        // The computer's listing keys its volumes by their shown names, not their own bytes.
+        const auto listing = folder && !folder->isComputer() ? ZKFolderListing::existingListingFor(folder) : nullptr;
+        if (const ZKListingSnapshotPtr snap = listing ? listing->snapshot() : nullptr) {
+            QHash<const ZKFileServerItem *, quint32> wanted;
+            wanted.reserve(qsizetype(needKey.size()));
+            for (quint32 k = 0; k < needKey.size(); ++k)
+                wanted.insert(m_visibleItems[qsizetype(m_items[needKey[k]].index)].get(), k);
+            for (const ZKListingEntry &e : snap->entries) {
+                const auto it = wanted.constFind(e.item.get());
+                if (it == wanted.cend() || keyed[*it])
+                    continue;
+                const quint32 i = needKey[*it];
+                keyed[*it] = true;
+                offset[i] = quint32(m_keyBytes.size());
+                length[i] = e.keyLength;
+                m_keyBytes.append(e.keyView());
+            }
+        }
+        for (quint32 k = 0; k < needKey.size(); ++k) {
+            if (keyed[k])
+                continue;
+            const quint32 i = needKey[k];
+            const QByteArray key = ZKNaturalSort::key(nameInPath(m_items[i].desc->nativePath()));
+            offset[i] = quint32(m_keyBytes.size());
+            length[i] = quint32(key.size());
+            m_keyBytes.append(key);
+        }
+    }
+    auto &items = const_cast<std::vector<ZKKeyDownSearchItem> &>(m_items);
+    for (size_t i = 0; i < n; ++i)
+        items[i].compareName = QByteArrayView(m_keyBytes.constData() + offset[i], length[i]);
+}
+
 void ZKKeyDownSearchCache::buildSorted() const
 {
     if (m_sorted)
         return;
     m_sorted = true;
-    auto &items = const_cast<std::vector<ZKKeyDownSearchItem> &>(m_items);
-    for (ZKKeyDownSearchItem &item : items) {
-        // From the name's own bytes: plain ASCII names only need lower case, others their key
-        // (which folds case and accents).
-        const QByteArray raw = item.desc->nativeName();
-        item.compareName = ZKNaturalSort::isOwnKey(raw) ? raw.toLower() : ZKNaturalSort::key(raw);
-    }
+    buildKeys();
+    const std::vector<ZKKeyDownSearchItem> &items = m_items;
 
     const quint32 n = quint32(items.size());
     m_byName.resize(n);
     std::iota(m_byName.begin(), m_byName.end(), 0u);
     // Ties (names equal but for case) keep the listing's order, so the order never depends on
-    // the sort algorithm.
-    std::stable_sort(m_byName.begin(), m_byName.end(), [&](quint32 a, quint32 b) {
-        return ZKNaturalSort::compare(items[a].compareName, items[b].compareName) < 0;
-    });
+    // the sort algorithm. Items usually come sorted by name already (either way), which one
+    // pass finds.
+    bool ascending = true, descending = true;
+    for (quint32 i = 1; i < n && (ascending || descending); ++i) {
+        const int c = ZKNaturalSort::compare(items[i - 1].compareName, items[i].compareName);
+        ascending = ascending && c <= 0;
+        descending = descending && c >= 0;
+    }
+    if (!ascending && descending) {
+        // Runs of equal names, last run first, each in the listing's order.
+        quint32 out = 0;
+        for (quint32 end = n; end > 0;) {
+            quint32 begin = end - 1;
+            while (begin > 0 && ZKNaturalSort::compare(items[begin - 1].compareName, items[begin].compareName) == 0)
+                --begin;
+            for (quint32 i = begin; i < end; ++i)
+                m_byName[out++] = i;
+            end = begin;
+        }
+    } else if (!ascending) {
+        std::stable_sort(m_byName.begin(), m_byName.end(), [&](quint32 a, quint32 b) {
+            return ZKNaturalSort::compare(items[a].compareName, items[b].compareName) < 0;
+        });
+    }
     m_nameRank.resize(n);
     for (quint32 r = 0; r < n; ++r)
         m_nameRank[m_byName[r]] = r;
-    m_byBytes.resize(n);
-    std::iota(m_byBytes.begin(), m_byBytes.end(), 0u);
-    std::sort(m_byBytes.begin(), m_byBytes.end(), [&](quint32 a, quint32 b) {
-        const int c = items[a].compareName.compare(items[b].compareName);
-        return c != 0 ? c < 0 : a < b;
+
+    struct Rec { quint64 head, tail; quint32 index; };
+    std::vector<Rec> recs(n);
+    for (quint32 i = 0; i < n; ++i)
+        recs[i] = Rec{keyPrefix(items[i].compareName, 0), keyPrefix(items[i].compareName, 8), i};
+    std::sort(recs.begin(), recs.end(), [&](const Rec &a, const Rec &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.tail != b.tail)
+            return a.tail < b.tail;
+        const int c = items[a.index].compareName.compare(items[b.index].compareName);
+        return c != 0 ? c < 0 : a.index < b.index;
     });
+    m_byBytes.resize(n);
+    for (quint32 i = 0; i < n; ++i)
+        m_byBytes[i] = recs[i].index;
 }
 
 QList<const ZKKeyDownSearchItem *> ZKKeyDownSearchCache::sortedItems() const
@@ -119,7 +229,7 @@ const ZKKeyDownSearchItem *ZKKeyDownSearchCache::matchingSearchItem(const QStrin
     // Names with the typed text as their start are one run in byte order; of them the first in
     // name order wins (byte and name order differ only where digits are).
     auto first = std::lower_bound(m_byBytes.begin(), m_byBytes.end(), key, [&](quint32 i, const QByteArray &k) {
-        return m_items[i].compareName < k;
+        return m_items[i].compareName.compare(k) < 0;
     });
     const ZKKeyDownSearchItem *best = nullptr;
     quint32 bestRank = 0;

@@ -46,7 +46,7 @@ public:
 struct ZKKeyDownSearchItem {
     quint64 index = 0;             // among the delegate's visible items
     ZKFileDescPtr desc;
-    QByteArray compareName;        // collation key of the lower-cased shown name
+    QByteArrayView compareName;    // collation key of the lower-cased shown name (in the cache)
 };
 
 // The visible items of one listing, in name order, with the sort they were taken under.
@@ -79,7 +79,10 @@ private:
     void buildSorted() const;
     qsizetype positionOf(const ZKKeyDownSearchItem *item) const;
 
+    void buildKeys() const;
+
     ZKFileServerRequestPtr m_serverRequest;
+    ZKFileServerItemList m_visibleItems;   // shared with the delegate's list, not copied
     std::vector<ZKKeyDownSearchItem> m_items;
     qsizetype m_visibleCount = 0;
     int m_arrangeOrder;
@@ -90,6 +93,7 @@ private:
     // Made on first use: positions in m_items in name order, each item's place in that order,
     // positions in plain byte order of their keys (for prefix search), descriptor keys.
     mutable bool m_sorted = false;
+    mutable QByteArray m_keyBytes;   // every item's compareName, one after another
     mutable std::vector<quint32> m_byName;
     mutable std::vector<quint32> m_nameRank;
     mutable std::vector<quint32> m_byBytes;

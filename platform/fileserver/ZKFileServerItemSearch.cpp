@@ -10,16 +10,49 @@ std::shared_ptr<ZKFileServerItemSearch> ZKFileServerItemSearch::search(const ZKF
 ZKFileServerItemSearch::ZKFileServerItemSearch(const ZKFileServerItemList &items, bool compareNames)
     : m_items(items), m_compareNames(compareNames)
 {
-    m_byNode.reserve(items.size());
-    m_byPath.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const ZKFileDescPtr &d = items[i]->desc();
-        if (!d || items[i]->isGroupHeader())
-            continue;
-        m_byPath.insert(d->nativePath(), i);   // insert keeps the last; paths are unique in a list
-        if (const auto a = d->attrsIfLoaded(); a && a->error == 0 && !m_byNode.contains(a->node))
-            m_byNode.insert(a->node, i);
+    // Each item's node is three dependent loads away (item, descriptor, attributes), each
+    // mostly a cache miss in a big listing. Fetching a few items ahead, one step at a time,
+    // overlaps the misses instead of waiting for each in turn.
+    constexpr qsizetype kAhead = 8;
+    const qsizetype n = items.size();
+    const ZKFileServerItemPtr *item = items.constData();
+    std::shared_ptr<const ZKFileAttrs> attrs[kAhead];
+    auto descOf = [&](qsizetype i) -> const ZKFileDesc * {
+        const ZKFileServerItem *it = item[i].get();
+        return it->desc() && !it->isGroupHeader() ? it->desc().get() : nullptr;
+    };
+    auto loadAttrs = [&](qsizetype i) {
+        const ZKFileDesc *d = descOf(i);
+        attrs[i % kAhead] = d ? d->attrsIfLoaded() : nullptr;
+        if (const ZKFileAttrs *a = attrs[i % kAhead].get())
+            __builtin_prefetch(a);
+    };
+    for (qsizetype i = 0; i < std::min(n, kAhead); ++i)
+        loadAttrs(i);
+    m_byNode.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i + 3 * kAhead < n)
+            __builtin_prefetch(item[i + 3 * kAhead].get());
+        if (i + 2 * kAhead < n)
+            if (const ZKFileDesc *d = descOf(i + 2 * kAhead))
+                __builtin_prefetch(d);
+        const std::shared_ptr<const ZKFileAttrs> a = std::move(attrs[i % kAhead]);
+        if (i + kAhead < n)
+            loadAttrs(i + kAhead);
+        if (a && a->error == 0 && !m_byNode.contains(a->node))
+            m_byNode.insert(a->node, i);   // the first one wins
     }
+}
+
+void ZKFileServerItemSearch::buildPaths() const
+{
+    if (m_pathsBuilt)
+        return;
+    m_pathsBuilt = true;
+    m_byPath.reserve(m_items.size());
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        if (m_items[i]->desc() && !m_items[i]->isGroupHeader())
+            m_byPath.insert(m_items[i]->desc()->nativePath(), i);   // paths are unique in a list
 }
 
 void ZKFileServerItemSearch::buildNames() const
@@ -37,6 +70,7 @@ qsizetype ZKFileServerItemSearch::indexWithDesc(const ZKFileDescPtr &desc) const
 {
     if (!desc)
         return kNotFound;
+    buildPaths();
     if (auto it = m_byPath.constFind(desc->nativePath()); it != m_byPath.constEnd())
         return *it;
     if (const auto a = desc->attrsIfLoaded(); a && a->error == 0)

@@ -28,11 +28,14 @@ public:
     explicit ZKFileServerItemSearch(const ZKFileServerItemList &items, bool compareNames);
 
 private:
+    void buildPaths() const;
     void buildNames() const;
     ZKFileServerItemList m_items;
     bool m_compareNames;
     QHash<ZKNodeID, qsizetype> m_byNode;
-    QHash<QByteArray, qsizetype> m_byPath;
+    // Built on the first question by descriptor (restoring a selection asks by node and name only).
+    mutable QHash<QByteArray, qsizetype> m_byPath;
+    mutable bool m_pathsBuilt = false;
     mutable QHash<QString, qsizetype> m_byName;   // built on the first question by name
     mutable bool m_namesBuilt = false;
 };

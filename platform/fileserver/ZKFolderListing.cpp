@@ -347,6 +347,11 @@ std::shared_ptr<ZKFolderListing> ZKFolderListing::listingFor(const ZKFileDescPtr
     return l;
 }
 
+std::shared_ptr<ZKFolderListing> ZKFolderListing::existingListingFor(const ZKFileDescPtr &folder)
+{
+    return folder ? registry().value(registryKey(folder)).lock() : nullptr;
+}
+
 void ZKFolderListing::itemsDidChange(const ZKFileServerItemList &items)
 {
     QHash<QByteArray, ZKFileServerItemList> byFolder;

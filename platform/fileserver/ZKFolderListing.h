@@ -70,6 +70,8 @@ class ZKFolderListing : public QObject {
 public:
     // The listing of a folder (shared while anyone holds it). Does not start reading.
     static std::shared_ptr<ZKFolderListing> listingFor(const ZKFileDescPtr &folder);
+    // The folder's listing when someone holds one; never makes one.
+    static std::shared_ptr<ZKFolderListing> existingListingFor(const ZKFileDescPtr &folder);
     // Tells the listings that hold these items that they changed in place.
     static void itemsDidChange(const ZKFileServerItemList &items);
 

@@ -188,3 +188,32 @@ TEST(ZKBrowserKeyEventHandler, AControllerSelectsTheItemBelowAGroupHeading)
     vc.key_selectVisibleIndex(0, false);
     EXPECT_EQ(vc.selectedNames(), QStringList{"x"});
 }
+
+TEST(ZKBrowserKeyEventHandler, KeysFromTheListingAnswerAsKeysMadeAfresh)
+{
+    // Over a real folder the cache takes the accented names' keys from the folder's listing;
+    // without a request it makes them itself. Both must give the same order and matches.
+    TestDir t;
+    for (const char *n : {"Éclair", "eagle", "Ünit 2", "unit 10", "ÉCRAN", "zeta", "Zèbre", "file9"})
+        t.file(QStringLiteral("d/") + QString::fromUtf8(n));
+    TestBrowserController vc(1);
+    vc.setNewRequestAndViewOptions(requestFor(t.abs("d")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return vc.rows.size() == 8; }));
+    const ZKKeyDownSearchCache listed(vc.serverRequest(), vc.rows, 0, true, 1, true, true);
+    const ZKKeyDownSearchCache fresh(nullptr, vc.rows, 0, true, 1, true, true);
+    auto names = [](const ZKKeyDownSearchCache &c) {
+        QStringList out;
+        for (const ZKKeyDownSearchItem *i : c.sortedItems())
+            out << i->desc->name();
+        return out;
+    };
+    EXPECT_EQ(names(listed), names(fresh));
+    for (const char *typed : {"ec", "écr", "un", "ünit 2", "unit 1", "ze", "zè", "f", "x"}) {
+        const ZKKeyDownSearchItem *a = listed.matchingSearchItem(QString::fromUtf8(typed));
+        const ZKKeyDownSearchItem *b = fresh.matchingSearchItem(QString::fromUtf8(typed));
+        ASSERT_EQ(a == nullptr, b == nullptr) << typed;
+        if (a)
+            EXPECT_EQ(a->desc->name(), b->desc->name()) << typed;
+    }
+    EXPECT_EQ(listed.matchingSearchItem(QStringLiteral("ec"))->desc->name(), QString::fromUtf8("Éclair"));
+}
