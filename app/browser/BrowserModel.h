@@ -177,7 +177,9 @@ public:
     // ---- Archives -------------------------------------------------------------------------------------
     ZKActionTokenPtr compressDescs(const ZKFileDescList &descs, int format);
     // Expands the archives beside themselves ("kDecompressInSameDirectory"), else into a folder
-    // the person chooses; what they held is selected when done (or revealed, see the .cpp).
+    // the person chooses. What they held is selected when done ("ZKRevealExpandedItems"), unless
+    // the selection changed later than kSelectOnDecompressWindow after the start: then it is
+    // revealed in a new tab (a new window by the person's reveal setting).
     void expandDescs(const ZKFileDescList &descs);
     void disallowSelectOnDecompress() { m_allowSelectOnDecompress = false; }
     // How the folder for an expansion is asked for: `done` gets the folder, or null on cancel.
