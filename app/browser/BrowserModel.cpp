@@ -2,8 +2,13 @@
 
 #include "ZKBrowserEventHub.h"
 #include "ZKBrowserViewController.h"
+#include "ZKFileDescArray.h"
 #include "ZKFileServerItemSearch.h"
 #include "ZKLog.h"
+#include "ZKNotificationCenter.h"
+#include "ZKRenamer.h"
+#include "ZKUserDefaults.h"
+#include "ZKVolume.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -12,10 +17,38 @@ BrowserModel::BrowserModel(quint16 browserID, ZKBrowserViewController *viewContr
     : m_browserID(browserID)
     , m_viewController(viewController)
     , m_modifyAttributeNotificationName(QStringLiteral("ZKModifyAttribute-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_dropHandler(ZKDropHandler::dropHandler())
 {
+    registerFactoryDefaults();
+    ZKNotificationCenter &center = ZKNotificationCenter::defaultCenter();
+    center.addObserver(this, kActionTokenNotificationName, nullptr,
+                       [this](const ZKNotification &n) { actionTokenNotification(n); });
+    center.addObserver(this, kActionTokenFailedNotificationName, nullptr,
+                       [this](const ZKNotification &n) { actionTokenFailedNotification(n); });
+    center.addObserver(this, m_modifyAttributeNotificationName, nullptr,
+                       [this](const ZKNotification &n) { setAttributePluginNotification(n); });
 }
 
-BrowserModel::~BrowserModel() = default;
+BrowserModel::~BrowserModel()
+{
+    ZKNotificationCenter::defaultCenter().removeObservers(this);
+}
+
+void BrowserModel::registerFactoryDefaults()
+{
+    static const bool once = [] {
+        ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+        QVariantMap missing;
+        const QVariantMap registered = defaults.registeredDefaults();
+        for (const QString &key : {kDecompressInSameDirectory, ZKRevealExpandedItems})
+            if (!registered.contains(key))
+                missing.insert(key, true);
+        if (!missing.isEmpty())
+            defaults.registerDefaults(missing);
+        return true;
+    }();
+    (void)once;
+}
 
 // ---- Forwarded to the view controller -------------------------------------------------------------
 
@@ -76,6 +109,23 @@ ZKFileServerItemList BrowserModel::selectedItems() const { VC_OR({}) return m_vi
 
 #undef VC_OR
 
+ZKRenamer *BrowserModel::renamer() const
+{
+    const auto *view = m_viewController ? dynamic_cast<const ZKRenamerView *>(m_viewController->responderView()) : nullptr;
+    return view ? view->renamer() : nullptr;
+}
+
+bool BrowserModel::isActiveView() const
+{
+    QWidget *w = window();
+    return w && w->isVisible();
+}
+
+bool BrowserModel::treatPackagesAsFolders() const
+{
+    return m_viewController && m_viewController->treatPackagesAsFolders_SAD();
+}
+
 // ---- Containing folder ------------------------------------------------------------------------------
 
 ZKFileDescPtr BrowserModel::containingDirectory() const
@@ -94,6 +144,65 @@ ZKFileDescPtr BrowserModel::containingDirectoryOfFile(const ZKFileDescPtr &desc)
         if (ZKFileDescPtr parent = desc->parentDesc())
             return parent;
     return dir;
+}
+
+// ---- Questions about the selection ------------------------------------------------------------------
+
+bool BrowserModel::isPackageSelected(bool f) const { return containsPackage(selectedDescs(true), f); }
+bool BrowserModel::isFileSelected(bool f) const { return containsFile(selectedDescs(true), f); }
+bool BrowserModel::isDirectorySelected(bool f) const { return containsDirectory(selectedDescs(true), f); }
+bool BrowserModel::isImageSelected() const { return containsImage(selectedDescs(true)); }
+bool BrowserModel::isImageOrMediaSelected() const { return containsImagesOrMedia(selectedDescs(true)); }
+bool BrowserModel::isWritableItemSelected() const { return containsWritableItem(selectedDescs(false)); }
+bool BrowserModel::isMovableItemSelected() const { return containsMovableItem(selectedDescs(false)); }
+
+namespace {
+// The folder the parent questions are about: the custom one, else the first selected item's.
+ZKFileDescPtr parentFolderOfSelection(const BrowserModel &model)
+{
+    if (model.hasCustomContainingDirectory())
+        return model.customContainingDirectory();
+    const ZKFileDescPtr first = model.firstSelectedDesc(false);
+    return first ? model.containingDirectoryOfFile(first) : nullptr;
+}
+} // namespace
+
+bool BrowserModel::isParentDirectoryOfSelectedItemSupportSymlinks() const
+{
+    const ZKFileDescPtr dir = parentFolderOfSelection(*this);
+    const auto volume = dir ? dir->volume() : nullptr;
+    return volume && volume->supportsSymbolicLinks();
+}
+
+bool BrowserModel::isParentDirectoryOfSelectedItemModifiable() const
+{
+    const ZKFileDescPtr dir = parentFolderOfSelection(*this);
+    return dir && !dir->isReadOnly();
+}
+
+bool BrowserModel::isParentDirectoryOfSelectedItemWritable() const
+{
+    const ZKFileDescPtr dir = parentFolderOfSelection(*this);
+    return dir && dir->isWritable();
+}
+
+bool BrowserModel::menuCommandMgr_onlyAliasSelected() const { return !containsNoAlias(selectedDescs(false)); }
+bool BrowserModel::menuCommandMgr_onlyNoAliasSelected() const { return !containsAlias(selectedDescs(false)); }
+bool BrowserModel::menuCommandMgr_showInvisibles() const
+{
+    const auto options = viewOptionsModel();
+    return options && options->showInvisibles();
+}
+bool BrowserModel::menuCommandMgr_treatPackagesAsFolders() const { return treatPackagesAsFolders(); }
+bool BrowserModel::menuCommandMgr_isVolumeSelected() const { return containsVolume(selectedDescs(true)); }
+bool BrowserModel::menuCommandMgr_onlyEjectableSelected() const
+{
+    const ZKFileDescList descs = selectedDescs(false);
+    return !containsNoVolume(descs) && !containsUnejectable(descs);
+}
+bool BrowserModel::menuCommandMgr_isDesktop() const
+{
+    return m_viewController && m_viewController->viewOptionsStyle() == ZKBrowserViewStyleDesktop;
 }
 
 // ---- Selecting by descriptors -----------------------------------------------------------------------
@@ -139,13 +248,6 @@ void BrowserModel::selectDescs(const ZKFileDescList &descs, bool extendSelection
     }
     if (selectOnReload && vc->dataMgr())
         vc->dataMgr()->selectItemsOnReload(descs);
-}
-
-// ---- Opening ----------------------------------------------------------------------------------------
-
-void BrowserModel::sendDoubleClick()
-{
-    ZKLog("BrowserModel", "sendDoubleClick", QStringLiteral("opening items is not available yet"));
 }
 
 // ---- Events -----------------------------------------------------------------------------------------

@@ -448,6 +448,7 @@ void ZKBrowserViewController::dataMgr_didUpdateRequest(const ZKFileServerRequest
         request->setSelectionSpec(nullptr);
         m_browserModel->selectDescs(descs, false, true);
     }
+    m_browserModel->listingDidUpdate();
     sendDelayedNumItemsChangedNotification();
     sendDelayedSortOrderChangedNotification();
 }

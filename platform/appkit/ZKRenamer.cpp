@@ -232,9 +232,13 @@ void ZKRenamer::refuseName()
         return;
     m_editor->selectAll();
     QToolTip::showText(m_editor->mapToGlobal(QPoint(0, m_editor->height())),
-                       ZKLocalizedString(QStringLiteral("A name can't contain \"/\", can't be \".\" or \"..\" and can't be "
-                                                        "longer than 255 bytes.")),
-                       m_editor);
+                       refusedNameExplanation(), m_editor);
+}
+
+QString ZKRenamer::refusedNameExplanation()
+{
+    return ZKLocalizedString(QStringLiteral("A name can't contain \"/\", can't be \".\" or \"..\" and can't be "
+                                            "longer than 255 bytes."));
 }
 
 void ZKRenamer::endRename(bool save)

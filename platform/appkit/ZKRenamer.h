@@ -94,8 +94,9 @@ public:
     QLineEdit *editor() const;
     bool ownsWidget(const QWidget *w) const;
 
-    // Whether the editor takes `name` (see Names above).
+    // Whether the editor takes `name` (see Names above), and why a name was refused.
     static bool isAcceptableName(const QString &name);
+    static QString refusedNameExplanation();
 
 private:
     friend class ZKRenameLineEdit;
@@ -129,4 +130,12 @@ private:
         ZKRenamerContext context;
     };
     std::optional<Next> m_next;
+};
+
+// A view that renames its items in place offers its rename editor; the browser asks its responder
+// view for it to go on with the next item after a rename.
+class ZKRenamerView {
+public:
+    virtual ~ZKRenamerView() = default;
+    virtual ZKRenamer *renamer() const = 0;
 };

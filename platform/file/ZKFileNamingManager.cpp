@@ -26,10 +26,17 @@ QByteArray cutUtf8(const QByteArray &s, qsizetype max)
 
 QByteArray ZKFileNamingManager::uniqueName(const QByteArray &nativePath, const QString &word) const
 {
+    return uniqueName(nativePath, word, {});
+}
+
+QByteArray ZKFileNamingManager::uniqueName(const QByteArray &nativePath, const QString &word,
+                                           const std::function<bool(const QByteArray &)> &alsoTaken) const
+{
+    const auto taken = [&](const QByteArray &p) { return ZKPathUtilities::pathOK(p) || (alsoTaken && alsoTaken(p)); };
     const QByteArray path = ZKPathUtilities::normalize(nativePath);
     if (path.isEmpty() || path == "/")
         return {};
-    if (!ZKPathUtilities::pathOK(path))
+    if (!taken(path))
         return path;
     const QByteArray dir = ZKPathUtilities::deletingLastComponent(path);
     const QByteArray name = ZKPathUtilities::lastComponent(path);
@@ -68,7 +75,7 @@ QByteArray ZKFileNamingManager::uniqueName(const QByteArray &nativePath, const Q
         if (room <= 0)
             return {};
         const QByteArray candidate = ZKPathUtilities::appendingComponent(dir, cutUtf8(base, room) + suffix + ext);
-        if (!ZKPathUtilities::pathOK(candidate))
+        if (!taken(candidate))
             return candidate;
     }
     return {};

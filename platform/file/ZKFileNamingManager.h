@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 class ZKFileNamingManager {
 public:
@@ -17,6 +18,10 @@ public:
     // was found.
     QByteArray uniqueName(const QByteArray &nativePath, const QString &word = {}) const;
     QString uniqueName(const QString &path, const QString &word = {}) const;
+    // The same, also passing over the paths `alsoTaken` answers true for (names a batch of
+    // renames or creations has already given out).
+    QByteArray uniqueName(const QByteArray &nativePath, const QString &word,
+                          const std::function<bool(const QByteArray &)> &alsoTaken) const;
 
     // Tries numbers up to this before giving up.
     static constexpr int kMaxTries = 10000;

@@ -35,12 +35,12 @@ public:
             return rows.size();
         return std::count_if(rows.begin(), rows.end(), [](const auto &i) { return !i->isGroupHeader(); });
     }
-    ZKFileDescList selectedDescs(bool) const override
+    ZKFileDescList selectedDescs(bool resolveAliases) const override
     {
         ZKFileDescList out;
         for (const auto &i : rows)
             if (selection.contains(i.get()))
-                out << i->desc();
+                out << (resolveAliases && i->resolvedDesc() ? i->resolvedDesc() : i->desc());
         return out;
     }
     qsizetype numItemsSelected() const override { return selectedDescs(false).size(); }

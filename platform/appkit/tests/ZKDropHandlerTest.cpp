@@ -1,6 +1,7 @@
 // Drops on real files: copy, move, link into folders, onto the trash, the refusals, the token each
 // drop answers with and what the drag source is told.
 
+#include "ActionTokenWait.h"
 #include "QOTrash.h"
 #include "TestDir.h"
 #include "ZKActionToken.h"
@@ -38,19 +39,7 @@ ZKDragInfoPtr drag(const QStringList &paths, Qt::KeyboardModifiers keys = Qt::No
     return ZKDragInfo::dragInfo(&data, allowed, keys);
 }
 
-// Waits for the token's notification and answers its name.
-QString waitFor(const ZKActionTokenPtr &token)
-{
-    QString name;
-    auto record = [&](const ZKNotification &n) {
-        if (ZKActionTokenFromUserInfo(n.userInfo) == token)
-            name = n.name;
-    };
-    ZKObservation ok = ZKNotificationCenter::defaultCenter().addObserver(kActionTokenNotificationName, nullptr, record);
-    ZKObservation failed = ZKNotificationCenter::defaultCenter().addObserver(kActionTokenFailedNotificationName, nullptr, record);
-    (void)QTest::qWaitFor([&] { return !name.isEmpty(); }, 30000);
-    return name;
-}
+QString waitFor(const ZKActionTokenPtr &token) { return waitForActionToken(token); }
 
 struct Files {
     TestDir t;

@@ -1,0 +1,194 @@
+// Opening items, spring-loaded folders, and archives (compressing, expanding and selecting what
+// an expansion made).
+
+#include "BrowserModel.h"
+
+#include "QOCompressManager.h"
+#include "QOFileOperationKeys.h"
+#include "ZKBrowserViewController.h"
+#include "ZKFileServerItemSearch.h"
+#include "ZKLocalizedString.h"
+#include "ZKUserDefaults.h"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QWidget>
+
+// ---- Opening ----------------------------------------------------------------------------------------
+
+void BrowserModel::sendDoubleClick()
+{
+    if (!m_viewController)
+        return;
+    doOpenDocument(ZKRevealer::behaviorForEvent(ZKRevealBehaviorThisBrowser),
+                   m_viewController->treatPackagesAsFolderOnDoubleClick(), false);
+}
+
+bool BrowserModel::doOpenDocument(ZKRevealBehavior behavior, bool treatPackagesAsFolders, bool ignoreGatekeeper)
+{
+    const ZKFileDescList descs = selectedDescs(true);
+    if (descs.isEmpty())
+        return false;
+    QWidget *sheet = window();
+    if (sheet && !sheetWindow()) {
+        // The desktop: no sheets, and folders open as the desktop's setting says.
+        sheet = nullptr;
+        behavior = ZKRevealer::behaviorForDesktop(ZKRevealBehaviorNewWindow);
+    }
+    // What the revealer gets decides what is opened; it opens documents through their handler
+    // and runs nothing without the person's consent (see ZKRevealer).
+    ZKRevealer::openItems(descs,
+                          ZKRevealParameters::params(treatPackagesAsFolders,
+                                                     {{QStringLiteral("ignoreGatekeeper"), ignoreGatekeeper}}),
+                          sheet, behavior);
+    return true;
+}
+
+ZKFileDescPtr BrowserModel::zoomEffectsForSelection(bool treatPackagesAsFolders, QRect *iconRect) const
+{
+    for (const ZKFileDescPtr &desc : selectedDescs(false)) {
+        if (!desc)
+            continue;
+        const ZKFileDescPtr resolved = desc->isAlias() ? ZKFileDesc::descResolve(desc->nativePath()) : desc;
+        if (!resolved || !(resolved->isFile() || (resolved->isPackage() && !treatPackagesAsFolders)))
+            continue;
+        // Only the first candidate counts, listed or not.
+        if (ZKFileServerItemSearch::search(visibleItems())->indexWithDesc(desc) == ZKFileServerItemSearch::kNotFound)
+            return nullptr;
+        screenRectForItemWithDesc(desc, iconRect);
+        return desc;
+    }
+    return nullptr;
+}
+
+QRect BrowserModel::screenRectForItemWithDesc(const ZKFileDescPtr &desc, QRect *iconRect) const
+{
+    if (iconRect)
+        *iconRect = QRect();
+    if (!m_viewController || !desc)
+        return {};
+    const qsizetype index = ZKFileServerItemSearch::search(visibleItems())->indexWithDesc(desc);
+    if (index == ZKFileServerItemSearch::kNotFound)
+        return {};
+    return m_viewController->rectForVisibleIndex(index, iconRect, nullptr);
+}
+
+void BrowserModel::springLoadFolder(const ZKFileDescPtr &desc)
+{
+    if (!desc || !desc->isDirectory())
+        return;
+    if (QWidget *sheet = sheetWindow()) {
+        ZKRevealer::revealItem(desc,
+                               ZKRevealParameters::params(treatPackagesAsFolders(),
+                                                          {{QStringLiteral("browserID"), m_browserID}}),
+                               sheet);
+    } else {
+        ZKRevealer::revealItem(desc, ZKRevealParameters::params(treatPackagesAsFolders()), ZKRevealBehaviorAnyWindow);
+    }
+}
+
+// ---- Archives ---------------------------------------------------------------------------------------
+
+namespace {
+BrowserModel::FolderChooser &chooserSlot()
+{
+    static BrowserModel::FolderChooser c;
+    return c;
+}
+
+void chooseFolderWithDialog(QWidget *sheetWindow, std::function<void(const ZKFileDescPtr &)> done)
+{
+    auto *dialog = new QFileDialog(sheetWindow);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::Accept, ZKLocalizedString(QStringLiteral("Choose Folder")));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(sheetWindow ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+        const QStringList files = dialog->selectedFiles();
+        done(result == QDialog::Accepted && !files.isEmpty() ? ZKFileDesc::descNoResolve(files.first()) : nullptr);
+    });
+    dialog->open();
+}
+} // namespace
+
+void BrowserModel::setFolderChooser(FolderChooser chooser)
+{
+    chooserSlot() = std::move(chooser);
+}
+
+ZKActionTokenPtr BrowserModel::compressDescs(const ZKFileDescList &descs, int format)
+{
+    QList<QUrl> urls;
+    for (const ZKFileDescPtr &d : descs)
+        if (d)
+            urls << d->URL();
+    if (urls.isEmpty())
+        return nullptr;
+    const ZKActionTokenPtr token = ZKActionToken::compress();
+    QOCompressManager::sharedManager().compressWithActionToken(token, urls, QUrl(), format, false);
+    return token;
+}
+
+void BrowserModel::expandDescs(const ZKFileDescList &descs)
+{
+    ZKFileDescList archives;
+    for (const ZKFileDescPtr &d : descs)
+        if (d)
+            archives << d;
+    if (archives.isEmpty())
+        return;
+    m_selectOnDecompress = true;
+    m_allowSelectOnDecompress = true;
+    m_disallowSelectOnDecompress.cancel();
+    m_disallowSelectOnDecompress = ZKPerform::afterDelay(this, kSelectOnDecompressWindow, [this] { disallowSelectOnDecompress(); });
+    m_expandActionToken = ZKActionToken::expand();
+    if (ZKUserDefaults::standardUserDefaults().boolForKey(kDecompressInSameDirectory)) {
+        startExpansion(m_expandActionToken, archives, nullptr);
+        return;
+    }
+    const ZKActionTokenPtr token = m_expandActionToken;
+    QPointer<BrowserModel> self(this);
+    auto done = [self, token, archives](const ZKFileDescPtr &folder) {
+        if (self && folder)
+            self->startExpansion(token, archives, folder);
+    };
+    if (chooserSlot())
+        chooserSlot()(sheetWindow(), done);
+    else
+        chooseFolderWithDialog(sheetWindow(), done);
+}
+
+void BrowserModel::startExpansion(const ZKActionTokenPtr &token, const ZKFileDescList &descs, const ZKFileDescPtr &destination)
+{
+    QList<QUrl> sources, folders;
+    for (const ZKFileDescPtr &d : descs) {
+        sources << d->URL();
+        const ZKFileDescPtr folder = destination ? destination : ZKFileDesc::descNoResolve(d->parentPath());
+        folders << (folder ? folder->URL() : QUrl());
+    }
+    QOCompressManager::sharedManager().expandWithActionToken(token, sources, folders);
+}
+
+void BrowserModel::expandTokenSucceeded(const ZKActionTokenPtr &token)
+{
+    if (!ZKUserDefaults::standardUserDefaults().boolForKey(ZKRevealExpandedItems))
+        return;
+    // What the whole expansion made, selected (or revealed) together.
+    ZKFileDescList made;
+    for (const QVariantMap &result : token->resultDictionaries().value_or(QList<QVariantMap>{}))
+        for (const QVariant &url : result.value(kKeyResultURLs).toList())
+            if (ZKFileDescPtr desc = ZKFileDesc::descWithURL(url.toUrl()))
+                made << desc;
+    if (made.isEmpty())
+        return;
+    if (m_selectOnDecompress) {
+        m_allowSelectOnDecompress = false;
+        selectDescs(made, false, true);
+        return;
+    }
+    const ZKRevealBehavior behavior = ZKRevealer::behaviorFromUserDefaults() == ZKRevealBehaviorNewWindow
+                                          ? ZKRevealBehaviorNewWindow : ZKRevealBehaviorNewTab;
+    for (const ZKFileDescPtr &desc : made)
+        ZKRevealer::revealParentAndSelectItem(desc, ZKRevealParameters::params(true), nullptr, behavior);
+}
