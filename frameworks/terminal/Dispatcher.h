@@ -25,6 +25,8 @@ public:
     void controlChar(uint8_t byte);
     void escapeSequence(uint8_t finalByte, std::span<const uint32_t> collected);
     void controlSequence(uint8_t finalByte, bool isPrivate, std::span<const uint32_t> parameters);
+    // Colours and attributes: controlSequence('m', false, parameters) without the dispatch.
+    void selectGraphicRendition(std::span<const uint32_t> parameters) { m_context.selectGraphicRendition(parameters); }
     void charsetSequence(uint8_t designator, std::span<const uint32_t> collected);
     void lineAttributeSequence(uint8_t byte);
     void operatingSystemCommand(std::string_view text);
