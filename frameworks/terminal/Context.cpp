@@ -128,7 +128,7 @@ void Context::echo(const uint32_t *codePoints, size_t count)
     echoRun(codePoints, count);
 }
 
-void Context::echoAscii(const unsigned char *characters, size_t count)
+void Context::echoAsciiSlowly(const unsigned char *characters, size_t count)
 {
     echoRun(characters, count);
 }

@@ -49,7 +49,19 @@ public:
     // echoing each in turn.
     void echo(const uint32_t *codePoints, size_t count);
     // A run of printable ASCII characters (0x20 to 0x7E): the same as echoing each in turn.
-    void echoAscii(const unsigned char *characters, size_t count);
+    // Inline, as the parser hands over every run of text through it.
+    void echoAscii(const unsigned char *characters, size_t count)
+    {
+        // The commonest case in one write: nothing pending or special, and the run ends before
+        // the last column, so that the cursor simply moves on (the first step of echoRun).
+        if (!(m_lineDrawing | m_insertMode | m_pendingWrap) && m_cursor.x < columns()
+            && count < size_t(columns() - m_cursor.x)) {
+            m_current->writeRun(m_cursor, m_style, characters, count);
+            m_cursor.x += int32_t(count);
+            return;
+        }
+        echoAsciiSlowly(characters, count);
+    }
     void addDiacritic(uint32_t mark);
 
     // Cursor. Counts of 0 or less mean 1.
@@ -119,6 +131,7 @@ private:
     void erase(LongTuple start, LongTuple end);
     template <typename Char>
     void echoRun(const Char *characters, size_t count);
+    void echoAsciiSlowly(const unsigned char *characters, size_t count);
     void advanceAfterWrite();
     void wrapAndWrite(const StyledChar &cell);
     void clampCursor();

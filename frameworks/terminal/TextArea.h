@@ -13,6 +13,7 @@
 #include <boost/circular_buffer.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 
 #include <cstddef>
@@ -183,6 +184,18 @@ namespace detail {
 // Stores count cells of one style holding the given characters (out of line: the wide loops).
 void storeCells(StyledChar *out, const StyledChar &style, const unsigned char *characters, size_t count);
 void storeCells(StyledChar *out, const StyledChar &style, const uint32_t *characters, size_t count);
+
+// Runs up to this long (a word between two colour changes, say) are written one cell at a time,
+// inline: cheaper than a call for the wide loops.
+constexpr size_t kShortRun = 8;
+
+// The cell of a style for a character: the style with the character in its low 32 bits.
+inline uint64_t cellPattern(const StyledChar &style)
+{
+    StyledChar blankCharacter = style;
+    blankCharacter.character = 0;
+    return std::bit_cast<uint64_t>(blankCharacter);
+}
 // Grows a line by cells that the caller writes next (see CellAllocator). Inlined and flattened,
 // so that growth within the capacity is a few instructions and not a call per run of text.
 [[gnu::always_inline, gnu::flatten]] inline void growLine(TextArea::Line &line, size_t length)
@@ -203,15 +216,28 @@ inline void TextArea::writeCells(LongTuple grid, const StyledChar &style, const 
         const size_t end = pos + count;
         const size_t length = line.size();
         if (end <= length) {
-            detail::storeCells(line.data() + pos, style, characters, count);
+            if (count <= detail::kShortRun) {
+                const uint64_t pattern = detail::cellPattern(style);
+                for (size_t i = 0; i < count; ++i)
+                    line[pos + i] = std::bit_cast<StyledChar>(pattern | uint32_t(characters[i]));
+            } else {
+                detail::storeCells(line.data() + pos, style, characters, count);
+            }
             return;
         }
         // Appending right at the end of the line: the row starts at or before the end (a row that
         // starts past a line's end is not one of its rows), so a run that stays within the row
         // leaves the line as many rows high as it was, and nothing else moves.
         if (pos == length && end <= m_cachedOffset + m_width && end <= line.capacity()) {
-            detail::growLine(line, end);
-            detail::storeCells(line.data() + pos, style, characters, count);
+            if (count <= detail::kShortRun) {
+                // Appended cell by cell, which grows the line as it goes (within its capacity).
+                const uint64_t pattern = detail::cellPattern(style);
+                for (size_t i = 0; i < count; ++i)
+                    line.push_back(std::bit_cast<StyledChar>(pattern | uint32_t(characters[i])));
+            } else {
+                detail::growLine(line, end);
+                detail::storeCells(line.data() + pos, style, characters, count);
+            }
             return;
         }
     }
