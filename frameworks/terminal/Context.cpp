@@ -225,12 +225,6 @@ void Context::moveCursorLeft(int64_t n)
     m_pendingWrap = false;
 }
 
-void Context::moveCursorToFarLeft()
-{
-    m_cursor.x = 0;
-    m_pendingWrap = false;
-}
-
 void Context::moveCursorToNextTabStop()
 {
     const auto next = m_tabStops.upper_bound(uint64_t(std::max(m_cursor.x, 0)));
@@ -310,8 +304,7 @@ void Context::scrollUp(int top, int bottom, int64_t n)
     n = countOf(n, bottom - top + 1);
     if (top == 0 && bottom == rows() - 1 && m_current == &m_main) {
         // The whole screen moves into the scrollback, blank rows at its foot included.
-        m_current->fillScreen();
-        m_current->appendEmptyLines(uint64_t(n), scrollFill());
+        m_current->scrollScreen(uint64_t(n), scrollFill());
     }
     else
         m_current->shift(top, int64_t(bottom) + 1, -n, scrollFill());

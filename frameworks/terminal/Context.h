@@ -69,7 +69,11 @@ public:
     void moveCursorDown(int64_t n);
     void moveCursorLeft(int64_t n);
     void moveCursorRight(int64_t n);
-    void moveCursorToFarLeft();
+    void moveCursorToFarLeft()
+    {
+        m_cursor.x = 0;
+        m_pendingWrap = false;
+    }
     void moveCursorToNextTabStop();
     void moveCursorToRowCol(int64_t row, int64_t column); // one-based
     void pushCursorUp();

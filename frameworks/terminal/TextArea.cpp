@@ -575,6 +575,20 @@ void TextArea::fillScreen()
         recalculateLayout();
 }
 
+void TextArea::scrollScreen(uint64_t n, std::optional<StyledChar> fill)
+{
+    // A line break at the foot of a full screen, once per line of most output: with no rows to
+    // fill, fillScreen does nothing and appendEmptyLines pushes one line, so push it here.
+    if (n == 1 && rowsUsed() == int64_t(m_height)) {
+        pushLine(fill);
+        recalculateLayout();
+        cacheNewestRow();
+        return;
+    }
+    fillScreen();
+    appendEmptyLines(n, fill);
+}
+
 void TextArea::insertLines(uint64_t index, uint64_t n, const Line &line)
 {
     index = std::min<uint64_t>(index, m_lines.size());

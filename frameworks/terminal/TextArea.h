@@ -91,6 +91,8 @@ public:
     // Appends empty lines until the stored lines reach the bottom row of the screen, so that
     // lines appended after that scroll what is shown.
     void fillScreen();
+    // fillScreen, then appendEmptyLines(n, fill): the whole screen scrolled up by n lines.
+    void scrollScreen(uint64_t n, std::optional<StyledChar> fill = std::nullopt);
     void insertLines(uint64_t index, uint64_t n, const Line &line);
     void insertLine(uint64_t index, const Line &line);
     void eraseLines(uint64_t from, uint64_t to);
