@@ -251,6 +251,11 @@ void Context::moveCursorToRowCol(int64_t row, int64_t column)
 void Context::pushCursorDown()
 {
     if (m_cursor.y == m_bottomMargin) {
+        if (m_topMargin == 0 && m_bottomMargin == rows() - 1 && m_current == &m_main) {
+            // What scrollUp does for one line of the whole main screen, without its checks.
+            m_current->scrollScreen(1, scrollFill());
+            return;
+        }
         scrollUp(m_topMargin, m_cursor.y, 1);
         return;
     }

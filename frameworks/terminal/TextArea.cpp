@@ -580,6 +580,23 @@ void TextArea::scrollScreen(uint64_t n, std::optional<StyledChar> fill)
     // A line break at the foot of a full screen, once per line of most output: with no rows to
     // fill, fillScreen does nothing and appendEmptyLines pushes one line, so push it here.
     if (n == 1 && rowsUsed() == int64_t(m_height)) {
+        if (!fill && m_lines.full() && m_lines.front().size() <= m_width) {
+            // The commonest of all: the oldest line, one row high, makes room for the new one,
+            // empty and one row high, so the total of rows stays; the recycled line takes the
+            // ring's last place and is the newest line, alone on the bottom row. This is what
+            // pushLine, recalculateLayout and cacheNewestRow do in this case.
+            Line &line = m_lines.front();
+            ++m_droppedLines;
+            line.clear();
+            if (line.capacity() > kRecycledLineRowLimit * m_width)
+                Line().swap(line);
+            m_lines.rotate(m_lines.begin() + 1);
+            recalculateLayout();
+            m_cachedRow = int64_t(m_height) - 1;
+            m_cachedLine = &line;
+            m_cachedOffset = 0;
+            return;
+        }
         pushLine(fill);
         recalculateLayout();
         cacheNewestRow();
