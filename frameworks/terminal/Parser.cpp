@@ -27,6 +27,21 @@ void reportByte(const char *text, uint8_t byte)
     diagnostic(line);
 }
 
+// Four bytes as one little-endian word: bytes[0] in the low eight bits.
+uint32_t load32(const unsigned char *bytes)
+{
+    static_assert(std::endian::native == std::endian::little, "the byte order of load32 is assumed");
+    uint32_t w;
+    std::memcpy(&w, bytes, sizeof w);
+    return w;
+}
+
+// The code point of a three-byte UTF-8 sequence held in the low bytes of a word.
+uint32_t decode3(uint32_t w)
+{
+    return (w & 0x0F) << 12 | (w >> 8 & 0x3F) << 6 | (w >> 16 & 0x3F);
+}
+
 bool isPrintableAscii(uint8_t byte)
 {
     return byte >= 0x20 && byte < 0x7F;
@@ -133,6 +148,20 @@ size_t Parser::parseUnicodeRun(const unsigned char *bytes, size_t i, size_t leng
         if (isPrintableAscii(b)) {
             c = b;
             size = 1;
+        } else if (i + 4 <= length && (load32(bytes + i) & 0x00C0C0F0u) == 0x008080E0u
+                   && (c = decode3(load32(bytes + i))) >= 0x800 && c - 0xD800 >= 0x800) {
+            // The three-byte form, most characters of East Asian scripts, tested and decoded
+            // four bytes at a time (a lead byte 1110xxxx and two continuation bytes 10xxxxxx):
+            // what the general branch below decodes, and from 0x800 up (surrogates aside) a value
+            // that passes every check after it. Anything else, the buffer's last three bytes
+            // included, takes the general way.
+            decoded[count++] = c;
+            i += 3;
+            if (count == kBatch) {
+                m_dispatcher.text(decoded, count);
+                count = 0;
+            }
+            continue;
         } else if (b >= 0xC2 && b <= 0xDF && continuation(i + 1)) {
             c = uint32_t(b & 0x1F) << 6 | (bytes[i + 1] & 0x3F);
             size = 2;
