@@ -198,9 +198,9 @@ inline uint64_t cellPattern(const StyledChar &style)
     blankCharacter.character = 0;
     return std::bit_cast<uint64_t>(blankCharacter);
 }
-// Grows a line by cells that the caller writes next (see CellAllocator). Inlined and flattened,
-// so that growth within the capacity is a few instructions and not a call per run of text.
-[[gnu::always_inline, gnu::flatten]] inline void growLine(TextArea::Line &line, size_t length)
+// Grows a line by cells that the caller writes next (see CellAllocator). Still a call (the
+// vector's resize), which is why short runs append cell by cell instead.
+inline void growLine(TextArea::Line &line, size_t length)
 {
     line.resize(length);
 }
