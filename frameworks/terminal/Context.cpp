@@ -128,7 +128,7 @@ void Context::echo(const uint32_t *codePoints, size_t count)
     echoRun(codePoints, count);
 }
 
-void Context::echoAscii(const unsigned char *characters, size_t count)
+void Context::echoAsciiSlowly(const unsigned char *characters, size_t count)
 {
     echoRun(characters, count);
 }
@@ -225,12 +225,6 @@ void Context::moveCursorLeft(int64_t n)
     m_pendingWrap = false;
 }
 
-void Context::moveCursorToFarLeft()
-{
-    m_cursor.x = 0;
-    m_pendingWrap = false;
-}
-
 void Context::moveCursorToNextTabStop()
 {
     const auto next = m_tabStops.upper_bound(uint64_t(std::max(m_cursor.x, 0)));
@@ -257,6 +251,11 @@ void Context::moveCursorToRowCol(int64_t row, int64_t column)
 void Context::pushCursorDown()
 {
     if (m_cursor.y == m_bottomMargin) {
+        if (m_topMargin == 0 && m_bottomMargin == rows() - 1 && m_current == &m_main) {
+            // What scrollUp does for one line of the whole main screen, without its checks.
+            m_current->scrollScreen(1, scrollFill());
+            return;
+        }
         scrollUp(m_topMargin, m_cursor.y, 1);
         return;
     }
@@ -310,8 +309,7 @@ void Context::scrollUp(int top, int bottom, int64_t n)
     n = countOf(n, bottom - top + 1);
     if (top == 0 && bottom == rows() - 1 && m_current == &m_main) {
         // The whole screen moves into the scrollback, blank rows at its foot included.
-        m_current->fillScreen();
-        m_current->appendEmptyLines(uint64_t(n), scrollFill());
+        m_current->scrollScreen(uint64_t(n), scrollFill());
     }
     else
         m_current->shift(top, int64_t(bottom) + 1, -n, scrollFill());

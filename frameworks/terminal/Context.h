@@ -49,7 +49,19 @@ public:
     // echoing each in turn.
     void echo(const uint32_t *codePoints, size_t count);
     // A run of printable ASCII characters (0x20 to 0x7E): the same as echoing each in turn.
-    void echoAscii(const unsigned char *characters, size_t count);
+    // Inline, as the parser hands over every run of text through it.
+    void echoAscii(const unsigned char *characters, size_t count)
+    {
+        // The commonest case in one write: nothing pending or special, and the run ends before
+        // the last column, so that the cursor simply moves on (the first step of echoRun).
+        if (!(m_lineDrawing | m_insertMode | m_pendingWrap) && m_cursor.x < columns()
+            && count < size_t(columns() - m_cursor.x)) {
+            m_current->writeRun(m_cursor, m_style, characters, count);
+            m_cursor.x += int32_t(count);
+            return;
+        }
+        echoAsciiSlowly(characters, count);
+    }
     void addDiacritic(uint32_t mark);
 
     // Cursor. Counts of 0 or less mean 1.
@@ -57,7 +69,11 @@ public:
     void moveCursorDown(int64_t n);
     void moveCursorLeft(int64_t n);
     void moveCursorRight(int64_t n);
-    void moveCursorToFarLeft();
+    void moveCursorToFarLeft()
+    {
+        m_cursor.x = 0;
+        m_pendingWrap = false;
+    }
     void moveCursorToNextTabStop();
     void moveCursorToRowCol(int64_t row, int64_t column); // one-based
     void pushCursorUp();
@@ -91,6 +107,7 @@ public:
     void clearAllTabStops();
 
     // Attributes and modes.
+    // Inline, as the parser applies every colour change through it.
     void selectGraphicRendition(std::span<const uint32_t> parameters);
     void setUseLineDrawingCharacters(bool on) { m_lineDrawing = on; }
     void enableMode(std::span<const uint32_t> parameters, bool isPrivate);
@@ -119,6 +136,7 @@ private:
     void erase(LongTuple start, LongTuple end);
     template <typename Char>
     void echoRun(const Char *characters, size_t count);
+    void echoAsciiSlowly(const unsigned char *characters, size_t count);
     void advanceAfterWrite();
     void wrapAndWrite(const StyledChar &cell);
     void clampCursor();
@@ -150,5 +168,50 @@ private:
     Request m_pendingRequest = Request::None;
     std::string m_reply;
 };
+
+inline void Context::selectGraphicRendition(std::span<const uint32_t> parameters)
+{
+    static constexpr uint32_t kReset[] = {0};
+    if (parameters.empty())
+        parameters = kReset;
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const uint32_t p = parameters[i];
+        switch (p) {
+        case 0:
+            m_style.foreground = 15;
+            m_style.background = 0;
+            m_style.bold = m_style.inverse = m_style.underline = m_style.blink = m_style.fifth = 0;
+            break;
+        case 1: m_style.bold = 1; break;
+        case 2: m_style.bold = 0; break;
+        case 4: m_style.underline = 1; break;
+        case 24: m_style.underline = 0; break;
+        case 5: m_style.blink = 1; break;
+        case 7: m_style.inverse = 1; break;
+        case 27: m_style.inverse = 0; break;
+        case 38:
+        case 48:
+            // Only the indexed form (5 and an index) is known; otherwise the rest reads as usual.
+            if (i + 2 < parameters.size() && parameters[i + 1] == 5) {
+                const uint8_t index = uint8_t(parameters[i + 2]);
+                (p == 38 ? m_style.foreground : m_style.background) = index;
+                i += 2;
+            }
+            break;
+        case 39: m_style.foreground = 15; break;
+        case 49: m_style.background = 0; break;
+        default:
+            if (p >= 30 && p <= 37)
+                m_style.foreground = uint8_t(p - 30);
+            else if (p >= 40 && p <= 47)
+                m_style.background = uint8_t(p - 40);
+            else if (p >= 90 && p <= 97)
+                m_style.foreground = uint8_t(p - 82);
+            else if (p >= 100 && p <= 107)
+                m_style.background = uint8_t(p - 92);
+            break;
+        }
+    }
+}
 
 } // namespace term

@@ -6,51 +6,6 @@
 
 namespace term {
 
-void Context::selectGraphicRendition(std::span<const uint32_t> parameters)
-{
-    static constexpr uint32_t kReset[] = {0};
-    if (parameters.empty())
-        parameters = kReset;
-    for (size_t i = 0; i < parameters.size(); ++i) {
-        const uint32_t p = parameters[i];
-        switch (p) {
-        case 0:
-            m_style.foreground = 15;
-            m_style.background = 0;
-            m_style.bold = m_style.inverse = m_style.underline = m_style.blink = m_style.fifth = 0;
-            break;
-        case 1: m_style.bold = 1; break;
-        case 2: m_style.bold = 0; break;
-        case 4: m_style.underline = 1; break;
-        case 24: m_style.underline = 0; break;
-        case 5: m_style.blink = 1; break;
-        case 7: m_style.inverse = 1; break;
-        case 27: m_style.inverse = 0; break;
-        case 38:
-        case 48:
-            // Only the indexed form (5 and an index) is known; otherwise the rest reads as usual.
-            if (i + 2 < parameters.size() && parameters[i + 1] == 5) {
-                const uint8_t index = uint8_t(parameters[i + 2]);
-                (p == 38 ? m_style.foreground : m_style.background) = index;
-                i += 2;
-            }
-            break;
-        case 39: m_style.foreground = 15; break;
-        case 49: m_style.background = 0; break;
-        default:
-            if (p >= 30 && p <= 37)
-                m_style.foreground = uint8_t(p - 30);
-            else if (p >= 40 && p <= 47)
-                m_style.background = uint8_t(p - 40);
-            else if (p >= 90 && p <= 97)
-                m_style.foreground = uint8_t(p - 82);
-            else if (p >= 100 && p <= 107)
-                m_style.background = uint8_t(p - 92);
-            break;
-        }
-    }
-}
-
 void Context::enableMode(std::span<const uint32_t> parameters, bool isPrivate)
 {
     for (uint32_t mode : parameters)

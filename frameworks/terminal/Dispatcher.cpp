@@ -21,7 +21,7 @@ void Dispatcher::diacritic(uint32_t codePoint)
     m_context.addDiacritic(codePoint);
 }
 
-void Dispatcher::controlChar(uint8_t byte)
+void Dispatcher::otherControlChar(uint8_t byte)
 {
     switch (byte) {
     case 0x05: m_context.requestDeviceAttributes(); break;

@@ -22,14 +22,27 @@ public:
     // A run of printable code points (no controls, no combining marks): text for each of them.
     void text(const uint32_t *codePoints, size_t count) { m_context.echo(codePoints, count); }
     void diacritic(uint32_t codePoint);
-    void controlChar(uint8_t byte);
+    // Line breaks and carriage returns, two in every line of output, without the dispatch.
+    void controlChar(uint8_t byte)
+    {
+        if (byte == '\r')
+            m_context.moveCursorToFarLeft();
+        else if (byte == '\n')
+            m_context.pushCursorToNewLine();
+        else
+            otherControlChar(byte);
+    }
     void escapeSequence(uint8_t finalByte, std::span<const uint32_t> collected);
     void controlSequence(uint8_t finalByte, bool isPrivate, std::span<const uint32_t> parameters);
+    // Colours and attributes: controlSequence('m', false, parameters) without the dispatch.
+    void selectGraphicRendition(std::span<const uint32_t> parameters) { m_context.selectGraphicRendition(parameters); }
     void charsetSequence(uint8_t designator, std::span<const uint32_t> collected);
     void lineAttributeSequence(uint8_t byte);
     void operatingSystemCommand(std::string_view text);
 
 private:
+    void otherControlChar(uint8_t byte);
+
     Context &m_context;
 };
 

@@ -27,6 +27,21 @@ void reportByte(const char *text, uint8_t byte)
     diagnostic(line);
 }
 
+// Four bytes as one little-endian word: bytes[0] in the low eight bits.
+uint32_t load32(const unsigned char *bytes)
+{
+    static_assert(std::endian::native == std::endian::little, "the byte order of load32 is assumed");
+    uint32_t w;
+    std::memcpy(&w, bytes, sizeof w);
+    return w;
+}
+
+// The code point of a three-byte UTF-8 sequence held in the low bytes of a word.
+uint32_t decode3(uint32_t w)
+{
+    return (w & 0x0F) << 12 | (w >> 8 & 0x3F) << 6 | (w >> 16 & 0x3F);
+}
+
 bool isPrintableAscii(uint8_t byte)
 {
     return byte >= 0x20 && byte < 0x7F;
@@ -77,26 +92,38 @@ void Parser::parse(const unsigned char *bytes, size_t length)
 {
     size_t i = 0;
     while (i < length) {
-        if (m_state == Text && isPrintableAscii(bytes[i])) {
+        if (m_state != Text) {
+            parse(bytes[i++]);
+            continue;
+        }
+        const uint8_t byte = bytes[i];
+        if (isPrintableAscii(byte)) {
             // Plain text goes to the screen in runs rather than byte by byte.
             const size_t end = printableRunEnd(bytes, i + 1, length);
             m_dispatcher.text(bytes + i, end - i);
             i = end;
             continue;
         }
-        if (m_state == Text && bytes[i] >= 0xC2 && bytes[i] <= 0xF4) {
+        if (byte == kEscape) {
+            if (i + 1 < length && bytes[i + 1] == '[') {
+                size_t end = parseGraphicRendition(bytes, length, i);
+                if (end == i)
+                    end = parseWholeControlSequence(bytes, length, i);
+                if (end != i) {
+                    i = end;
+                    continue;
+                }
+            }
+        } else if (byte >= 0xC2 && byte <= 0xF4) {
             const size_t end = parseUnicodeRun(bytes, i, length);
             if (end > i) {
                 i = end;
                 continue;
             }
-        }
-        if (m_state == Text && bytes[i] == kEscape && i + 1 < length && bytes[i + 1] == '['
-            && parseWholeControlSequence(bytes, length, i))
-            continue;
-        if (m_state == Text && bytes[i] < 0x20 && bytes[i] != kEscape) {
+        } else if (byte < 0x20) {
             // What parseTextChar does with a control character, without the two calls.
-            m_dispatcher.controlChar(bytes[i++]);
+            m_dispatcher.controlChar(byte);
+            ++i;
             continue;
         }
         parse(bytes[i++]);
@@ -121,6 +148,20 @@ size_t Parser::parseUnicodeRun(const unsigned char *bytes, size_t i, size_t leng
         if (isPrintableAscii(b)) {
             c = b;
             size = 1;
+        } else if (i + 4 <= length && (load32(bytes + i) & 0x00C0C0F0u) == 0x008080E0u
+                   && (c = decode3(load32(bytes + i))) >= 0x800 && c - 0xD800 >= 0x800) {
+            // The three-byte form, most characters of East Asian scripts, tested and decoded
+            // four bytes at a time (a lead byte 1110xxxx and two continuation bytes 10xxxxxx):
+            // what the general branch below decodes, and from 0x800 up (surrogates aside) a value
+            // that passes every check after it. Anything else, the buffer's last three bytes
+            // included, takes the general way.
+            decoded[count++] = c;
+            i += 3;
+            if (count == kBatch) {
+                m_dispatcher.text(decoded, count);
+                count = 0;
+            }
+            continue;
         } else if (b >= 0xC2 && b <= 0xDF && continuation(i + 1)) {
             c = uint32_t(b & 0x1F) << 6 | (bytes[i + 1] & 0x3F);
             size = 2;
@@ -148,7 +189,40 @@ size_t Parser::parseUnicodeRun(const unsigned char *bytes, size_t i, size_t leng
     return i;
 }
 
-bool Parser::parseWholeControlSequence(const unsigned char *bytes, size_t length, size_t &i)
+inline size_t Parser::parseGraphicRendition(const unsigned char *bytes, size_t length, size_t i)
+{
+    // What parseWholeControlSequence does with such a sequence, minus what it never holds: no
+    // "?", "!" or ">", no control characters, and too few parameters to overflow (kFast is well
+    // below kMaxParameters). Values wrap around exactly as there, and the parameters are there
+    // ("started") as soon as a digit or ";" came, that is whenever "m" is not the first byte.
+    constexpr size_t kFast = 8;
+    static_assert(kFast < kMaxParameters);
+    uint32_t parameters[kFast];
+    size_t count = 0;
+    uint32_t value = 0;
+    for (size_t j = i + 2; j < length; ++j) {
+        const uint8_t c = bytes[j];
+        const uint32_t digit = uint32_t(c) - '0';
+        if (digit < 10) {
+            value = value * 10 + digit;
+        } else if (c == ';') {
+            if (count + 1 == kFast)
+                return i;
+            parameters[count++] = value;
+            value = 0;
+        } else if (c == 'm') {
+            parameters[count] = value;
+            const bool started = j > i + 2;
+            m_dispatcher.selectGraphicRendition(std::span<const uint32_t>(parameters, started ? count + 1 : 0));
+            return j + 1;
+        } else {
+            return i;
+        }
+    }
+    return i;
+}
+
+size_t Parser::parseWholeControlSequence(const unsigned char *bytes, size_t length, size_t i)
 {
     // The same rules as the byte-by-byte state below, in one loop over the buffer. The parameter
     // being read is kept in `value` and stored when a ";" or the final byte ends it; `started`
@@ -179,16 +253,15 @@ bool Parser::parseWholeControlSequence(const unsigned char *bytes, size_t length
             isPrivate = true;
         } else if (c == '!' || c == '>') {
         } else if (c < 0x20) {
-            return false;
+            return i;
         } else {
             if (!overflowed)
                 parameters[last] = value;
             m_dispatcher.controlSequence(c, isPrivate, std::span<const uint32_t>(parameters, started ? last + 1 : 0));
-            i = j + 1;
-            return true;
+            return j + 1;
         }
     }
-    return false;
+    return i;
 }
 
 void Parser::parse(uint8_t byte)

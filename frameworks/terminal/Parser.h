@@ -52,8 +52,13 @@ private:
     // dispatcher; answers where it ends (i itself when the first character needs the states).
     size_t parseUnicodeRun(const unsigned char *bytes, size_t i, size_t length);
     // Parses a whole control sequence starting at bytes[i] (ESC "[") when it ends within the
-    // buffer and holds no control characters; answers false, consuming nothing, otherwise.
-    bool parseWholeControlSequence(const unsigned char *bytes, size_t length, size_t &i);
+    // buffer and holds no control characters, and answers where it ends; answers i itself,
+    // consuming nothing, otherwise.
+    size_t parseWholeControlSequence(const unsigned char *bytes, size_t length, size_t i);
+    // The same for the commonest sequence by far, colours and attributes: ESC "[", at most a few
+    // parameters of digits separated by ";", then "m". Answers i itself, consuming nothing, for
+    // anything else, which parseWholeControlSequence then reads.
+    size_t parseGraphicRendition(const unsigned char *bytes, size_t length, size_t i);
     // CAN and SUB cancel the sequence in progress; nothing of it is acted on.
     void cancelSequence();
 

@@ -140,6 +140,7 @@ const TextArea::Line *TextArea::lineForRow(int64_t row) const
 
 void TextArea::recalculateLayout()
 {
+    m_cachedRow = kNoRow;
     m_rowMap.clear();
     m_lineTops.clear();
 }
@@ -170,6 +171,7 @@ void TextArea::lineHeightChanged(int64_t before, int64_t after)
 
 bool TextArea::pushLine(std::optional<StyledChar> fill)
 {
+    m_cachedRow = kNoRow;
     bool dropped = false;
     if (m_lines.full()) {
         // Recycle the oldest line's memory for the new one.
@@ -257,7 +259,7 @@ void TextArea::write(LongTuple grid, const StyledChar &cell)
     lineHeightChanged(before, heightOf(line.size()));
 }
 
-namespace {
+namespace detail {
 // Writes cells of one style with the given characters, building each cell as a 64-bit pattern
 // (the character is the cell's low 32 bits) so that the loop stays in registers.
 void storeCells(StyledChar *out, const StyledChar &style, const unsigned char *characters, size_t count)
@@ -297,9 +299,7 @@ void storeCells(StyledChar *out, const StyledChar &style, const unsigned char *c
         std::memcpy(static_cast<void *>(out + i), &cell, sizeof cell);
     }
 }
-} // namespace
 
-namespace {
 // The same for code points (each below 2^32, so a plain OR again).
 void storeCells(StyledChar *out, const StyledChar &style, const uint32_t *characters, size_t count)
 {
@@ -321,52 +321,29 @@ void storeCells(StyledChar *out, const StyledChar &style, const uint32_t *charac
         std::memcpy(static_cast<void *>(out + i), &cell, sizeof cell);
     }
 }
-} // namespace
+} // namespace detail
 
-void TextArea::writeRun(LongTuple grid, const StyledChar &style, const unsigned char *characters, size_t count)
+bool TextArea::cacheRow(int64_t row) const
 {
-    writeCells(grid, style, characters, count);
+    if (row >= int64_t(m_height) || m_lines.empty())
+        return false;
+    const LongTuple entry = rowEntry(row);
+    if (entry.y < 0 || size_t(entry.y) >= m_lines.size())
+        return false;
+    m_cachedRow = row;
+    m_cachedLine = const_cast<Line *>(&m_lines[size_t(entry.y)]);
+    m_cachedOffset = size_t(entry.x);
+    return true;
 }
 
-void TextArea::writeRun(LongTuple grid, const StyledChar &style, const uint32_t *characters, size_t count)
+void TextArea::cacheNewestRow() const
 {
-    writeCells(grid, style, characters, count);
-}
-
-namespace {
-// Grows a line by cells that the caller writes next (see CellAllocator). Flattened, so that the
-// growth within capacity is a few instructions and not a call per run of text.
-[[gnu::flatten]] void growLine(TextArea::Line &line, size_t length)
-{
-    line.resize(length);
-}
-} // namespace
-
-template <typename Char>
-void TextArea::writeCells(LongTuple grid, const StyledChar &style, const Char *characters, size_t count)
-{
-    // Most runs land on a row of a stored line, either over cells it has or appended right after
-    // them without making it taller: the same as the general case below, minus what those cases
-    // never need (padding, allocation, a new layout).
-    if (grid.x >= 0 && uint64_t(grid.x) + count <= m_width && grid.y < int64_t(m_height) && !m_lines.empty()) {
-        const LongTuple entry = rowEntry(grid.y);
-        if (entry.y >= 0 && size_t(entry.y) < m_lines.size()) {
-            Line &line = m_lines[size_t(entry.y)];
-            const size_t pos = size_t(narrow(int64_t(grid.x) + entry.x));
-            const size_t end = pos + count;
-            const size_t length = line.size();
-            if (end <= length) {
-                storeCells(line.data() + pos, style, characters, count);
-                return;
-            }
-            if (pos == length && end <= line.capacity() && heightOf(end) == heightOf(length)) {
-                growLine(line, end);
-                storeCells(line.data() + pos, style, characters, count);
-                return;
-            }
-        }
-    }
-    writeCellsSlowly(grid, style, characters, count);
+    // The newest line ends on the bottom row; one no wider than the screen has no other row.
+    if (m_lines.empty() || m_lines.back().size() > m_width)
+        return;
+    m_cachedRow = bottomRow();
+    m_cachedLine = const_cast<Line *>(&m_lines.back());
+    m_cachedOffset = 0;
 }
 
 template <typename Char>
@@ -394,7 +371,7 @@ void TextArea::writeCellsSlowly(LongTuple grid, const StyledChar &style, const C
     const size_t length = line.size();
     const size_t end = pos + count;
     if (end <= length) {
-        storeCells(line.data() + pos, style, characters, count);
+        detail::storeCells(line.data() + pos, style, characters, count);
         return;
     }
     const int64_t before = heightOf(length);
@@ -402,10 +379,14 @@ void TextArea::writeCellsSlowly(LongTuple grid, const StyledChar &style, const C
         reserveFor(line, end);
     if (pos > length)
         line.resize(pos, StyledChar::blank());
-    growLine(line, end);
-    storeCells(line.data() + pos, style, characters, count);
+    detail::growLine(line, end);
+    detail::storeCells(line.data() + pos, style, characters, count);
     lineHeightChanged(before, heightOf(end));
 }
+
+// The inline writers in the header fall back on these.
+template void TextArea::writeCellsSlowly(LongTuple, const StyledChar &, const unsigned char *, size_t);
+template void TextArea::writeCellsSlowly(LongTuple, const StyledChar &, const uint32_t *, size_t);
 
 void TextArea::insert(LongTuple grid, const StyledChar &cell)
 {
@@ -582,6 +563,7 @@ void TextArea::appendEmptyLines(uint64_t n, std::optional<StyledChar> fill)
     for (uint64_t i = 0; i < n; ++i)
         pushLine(fill);
     recalculateLayout();
+    cacheNewestRow();
 }
 
 void TextArea::fillScreen()
@@ -591,6 +573,37 @@ void TextArea::fillScreen()
         pushLine(std::nullopt);
     if (missing > 0)
         recalculateLayout();
+}
+
+void TextArea::scrollScreen(uint64_t n, std::optional<StyledChar> fill)
+{
+    // A line break at the foot of a full screen, once per line of most output: with no rows to
+    // fill, fillScreen does nothing and appendEmptyLines pushes one line, so push it here.
+    if (n == 1 && rowsUsed() == int64_t(m_height)) {
+        if (!fill && m_lines.full() && m_lines.front().size() <= m_width) {
+            // The commonest of all: the oldest line, one row high, makes room for the new one,
+            // empty and one row high, so the total of rows stays; the recycled line takes the
+            // ring's last place and is the newest line, alone on the bottom row. This is what
+            // pushLine, recalculateLayout and cacheNewestRow do in this case.
+            Line &line = m_lines.front();
+            ++m_droppedLines;
+            line.clear();
+            if (line.capacity() > kRecycledLineRowLimit * m_width)
+                Line().swap(line);
+            m_lines.rotate(m_lines.begin() + 1);
+            recalculateLayout();
+            m_cachedRow = int64_t(m_height) - 1;
+            m_cachedLine = &line;
+            m_cachedOffset = 0;
+            return;
+        }
+        pushLine(fill);
+        recalculateLayout();
+        cacheNewestRow();
+        return;
+    }
+    fillScreen();
+    appendEmptyLines(n, fill);
 }
 
 void TextArea::insertLines(uint64_t index, uint64_t n, const Line &line)

@@ -13,6 +13,7 @@
 #include <boost/circular_buffer.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 
 #include <cstddef>
@@ -33,6 +34,9 @@ public:
     static constexpr uint64_t kMinimumLineCapacity = 1000;
 
     TextArea(uint64_t width, uint64_t height, uint64_t lineCapacity);
+    // Not copied: the remembered row (see m_cachedLine) points into the area's own lines.
+    TextArea(const TextArea &) = delete;
+    TextArea &operator=(const TextArea &) = delete;
 
     uint64_t width() const { return m_width; }
     uint64_t height() const { return m_height; }
@@ -67,9 +71,16 @@ public:
 
     // Writes count printable ASCII characters in the given style from a grid location onwards;
     // all of them must fit in the location's row. The same as count calls of write, only faster.
-    void writeRun(LongTuple grid, const StyledChar &style, const unsigned char *characters, size_t count);
+    // Inline, as the screen calls it for every run of text.
+    void writeRun(LongTuple grid, const StyledChar &style, const unsigned char *characters, size_t count)
+    {
+        writeCells(grid, style, characters, count);
+    }
     // The same for code points of any kind (no control characters).
-    void writeRun(LongTuple grid, const StyledChar &style, const uint32_t *characters, size_t count);
+    void writeRun(LongTuple grid, const StyledChar &style, const uint32_t *characters, size_t count)
+    {
+        writeCells(grid, style, characters, count);
+    }
     // Inserts count copies of a cell at a grid location (count calls of insert, only faster).
     void insertCells(LongTuple grid, const StyledChar &cell, uint64_t count);
     // Deletes up to count cells of a logical line from a grid location on; the rest of the line
@@ -80,6 +91,8 @@ public:
     // Appends empty lines until the stored lines reach the bottom row of the screen, so that
     // lines appended after that scroll what is shown.
     void fillScreen();
+    // fillScreen, then appendEmptyLines(n, fill): the whole screen scrolled up by n lines.
+    void scrollScreen(uint64_t n, std::optional<StyledChar> fill = std::nullopt);
     void insertLines(uint64_t index, uint64_t n, const Line &line);
     void insertLine(uint64_t index, const Line &line);
     void eraseLines(uint64_t from, uint64_t to);
@@ -122,6 +135,12 @@ private:
         return rowEntrySlow(row);
     }
     LongTuple rowEntrySlow(int64_t row) const;
+    // Looks up the stored line a grid row shows and where in it the row starts, and remembers both
+    // for the writes that follow; false (remembering nothing) when the row shows no stored line.
+    bool cacheRow(int64_t row) const;
+    // Remembers the bottom row as the newest line's only row, as it is right after a line is
+    // appended, so that the text that follows a line break needs no lookup either.
+    void cacheNewestRow() const;
 
     // Appends one line (a full row of the fill, or empty); answers whether the oldest was dropped.
     bool pushLine(std::optional<StyledChar> fill);
@@ -131,7 +150,7 @@ private:
     // many lines the ring dropped at its front to make room.
     uint64_t keepRows(uint64_t index, int64_t lostRows);
     template <typename Char>
-    void writeCells(LongTuple grid, const StyledChar &style, const Char *characters, size_t count);
+    inline void writeCells(LongTuple grid, const StyledChar &style, const Char *characters, size_t count);
     template <typename Char>
     [[gnu::noinline]] void writeCellsSlowly(LongTuple grid, const StyledChar &style, const Char *characters,
                                             size_t count);
@@ -151,7 +170,80 @@ private:
     // first row of line (totalLines() - 1 - j).
     mutable std::vector<LongTuple> m_rowMap;
     mutable std::vector<int64_t> m_lineTops;
+    // The row written last: its line and the position in that line where the row starts. Text
+    // mostly goes on where the previous run ended, so the next run needs no lookup. Whatever can
+    // move rows to other lines or positions (a new line, a line changing height, lines inserted,
+    // removed or recycled, a resize) goes through recalculateLayout or pushLine, which forget it;
+    // changes of a line's length within its height leave the row where it starts.
+    static constexpr int64_t kNoRow = INT64_MIN;
+    mutable int64_t m_cachedRow = kNoRow;
+    mutable Line *m_cachedLine = nullptr;
+    mutable size_t m_cachedOffset = 0;
     LineBuffer m_lines;
 };
+
+namespace detail {
+// Stores count cells of one style holding the given characters (out of line: the wide loops).
+void storeCells(StyledChar *out, const StyledChar &style, const unsigned char *characters, size_t count);
+void storeCells(StyledChar *out, const StyledChar &style, const uint32_t *characters, size_t count);
+
+// Runs up to this long (a word between two colour changes, say) are written one cell at a time,
+// inline: cheaper than a call for the wide loops.
+constexpr size_t kShortRun = 8;
+
+// The cell of a style for a character: the style with the character in its low 32 bits.
+inline uint64_t cellPattern(const StyledChar &style)
+{
+    StyledChar blankCharacter = style;
+    blankCharacter.character = 0;
+    return std::bit_cast<uint64_t>(blankCharacter);
+}
+// Grows a line by cells that the caller writes next (see CellAllocator). Still a call (the
+// vector's resize), which is why short runs append cell by cell instead.
+inline void growLine(TextArea::Line &line, size_t length)
+{
+    line.resize(length);
+}
+} // namespace detail
+
+template <typename Char>
+inline void TextArea::writeCells(LongTuple grid, const StyledChar &style, const Char *characters, size_t count)
+{
+    // Most runs land on the row the previous one did, either over cells its line has or appended
+    // right after them without making the line taller: the same as writeCellsSlowly, minus what
+    // those cases never need (a lookup, padding, allocation, a new layout).
+    if (grid.x >= 0 && uint64_t(grid.x) + count <= m_width && (grid.y == m_cachedRow || cacheRow(grid.y))) {
+        Line &line = *m_cachedLine;
+        const size_t pos = m_cachedOffset + size_t(grid.x);
+        const size_t end = pos + count;
+        const size_t length = line.size();
+        if (end <= length) {
+            if (count <= detail::kShortRun) {
+                const uint64_t pattern = detail::cellPattern(style);
+                for (size_t i = 0; i < count; ++i)
+                    line[pos + i] = std::bit_cast<StyledChar>(pattern | uint32_t(characters[i]));
+            } else {
+                detail::storeCells(line.data() + pos, style, characters, count);
+            }
+            return;
+        }
+        // Appending right at the end of the line: the row starts at or before the end (a row that
+        // starts past a line's end is not one of its rows), so a run that stays within the row
+        // leaves the line as many rows high as it was, and nothing else moves.
+        if (pos == length && end <= m_cachedOffset + m_width && end <= line.capacity()) {
+            if (count <= detail::kShortRun) {
+                // Appended cell by cell, which grows the line as it goes (within its capacity).
+                const uint64_t pattern = detail::cellPattern(style);
+                for (size_t i = 0; i < count; ++i)
+                    line.push_back(std::bit_cast<StyledChar>(pattern | uint32_t(characters[i])));
+            } else {
+                detail::growLine(line, end);
+                detail::storeCells(line.data() + pos, style, characters, count);
+            }
+            return;
+        }
+    }
+    writeCellsSlowly(grid, style, characters, count);
+}
 
 } // namespace term

@@ -132,3 +132,54 @@ TEST(RunPathTest, LongRunsWrapScrollAndRecycleLikeSingleCharacters)
     EXPECT_EQ(state(bytewise), state(whole));
     EXPECT_GT(whole.context.textArea().droppedLines(), 0u);
 }
+
+TEST(RunPathTest, ColourSequencesOfEveryShapeGiveTheSameScreen)
+{
+    // Colour and attribute sequences of random shapes: empty and missing parameters, values that
+    // wrap around, 256-colour forms, more parameters than the short form takes, and near misses
+    // (other final bytes, private or cut-off sequences, control characters inside), between
+    // short runs of text, so that sequences often end one buffer and start the next.
+    const char *const kParameters[] = {"", "0", "1", "4", "5", "7", "24", "27", "31", "39", "44", "49", "97",
+                                       "107", "38;5;208", "48;5;17", "38;5", "38;2;1;2;3", "4294967297",
+                                       "00031", "2147483648"};
+    const char *const kFinals[] = {"m", "m", "m", "m", "m", "M", "n", "?m", "\x18", "\x07m"};
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto pick = [&](size_t n) { return size_t(random() % n); };
+        std::string input;
+        for (int piece = 0; piece < 300; ++piece) {
+            input += "\x1b[";
+            if (pick(8) == 0)
+                input += '?';
+            const size_t count = pick(4) == 0 ? pick(12) : pick(3);
+            for (size_t k = 0; k < count; ++k) {
+                if (k > 0)
+                    input += ';';
+                input += kParameters[pick(std::size(kParameters))];
+            }
+            input += kFinals[pick(std::size(kFinals))];
+            for (size_t k = pick(7); k > 0; --k)
+                input += char('a' + pick(26));
+            if (pick(10) == 0)
+                input += "\r\n";
+        }
+
+        Screen whole(20, 5);
+        whole.feed(input);
+        const std::string expected = state(whole);
+
+        Screen bytewise(20, 5);
+        for (unsigned char byte : input)
+            bytewise.parser.parse(uint8_t(byte));
+        ASSERT_EQ(state(bytewise), expected) << "byte by byte";
+
+        Screen pieces(20, 5);
+        for (size_t at = 0; at < input.size();) {
+            const size_t n = std::min<size_t>(1 + random() % 13, input.size() - at);
+            pieces.feed(std::string_view(input).substr(at, n));
+            at += n;
+        }
+        ASSERT_EQ(state(pieces), expected) << "in random pieces";
+    }
+}

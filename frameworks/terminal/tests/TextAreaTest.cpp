@@ -230,3 +230,51 @@ TEST(TextAreaTest, InvalidWritesAreRefused)
     EXPECT_EQ(area.totalLines(), 1u);
     EXPECT_EQ(textOf(area.lineForIndex(0)), "keep");
 }
+
+TEST(TextAreaTest, ScrollingTheScreenMatchesFillingAndAppending)
+{
+    // scrollScreen takes shortcuts for one line onto a full screen and a full store (recycling
+    // the oldest line, remembering the new bottom row); it must leave what the general way
+    // does: every line, every row's mapping, and writes that follow it.
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        uint32_t state = seed;
+        const auto next = [&](uint32_t n) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % n;
+        };
+        TextArea quick(10, 4, 1000);
+        TextArea general(10, 4, 1000);
+        StyledChar colour = StyledChar::blank();
+        colour.background = 3;
+        for (int step = 0; step < 2600; ++step) {
+            const uint32_t lines = next(9) == 0 ? 1 + next(3) : 1;
+            const std::optional<StyledChar> fill = next(7) == 0 ? std::optional(colour) : std::nullopt;
+            quick.scrollScreen(lines, fill);
+            general.fillScreen();
+            general.appendEmptyLines(lines, fill);
+            // A run on the bottom row, sometimes over a row higher up.
+            const std::string text = pattern(next(4) == 0 ? 10 + next(15) : next(10));
+            const int row = next(5) == 0 ? int(next(4)) : 3;
+            const size_t column = text.size() < 10 ? next(uint32_t(10 - text.size()) + 1) : 0;
+            for (size_t at = 0; at < text.size(); at += 10) {
+                const std::string piece = text.substr(at, 10);
+                const auto *bytes = reinterpret_cast<const unsigned char *>(piece.data());
+                quick.writeRun({int32_t(column), row}, StyledChar::blank(), bytes, piece.size());
+                general.writeRun({int32_t(column), row}, StyledChar::blank(), bytes, piece.size());
+            }
+            if (next(6) == 0) {
+                // Lines taller than a row, as wrapping text makes them.
+                quick.join(2);
+                general.join(2);
+            }
+            ASSERT_EQ(quick.totalLines(), general.totalLines());
+            ASSERT_EQ(quick.totalRows(), general.totalRows());
+            ASSERT_EQ(quick.droppedLines(), general.droppedLines());
+            for (int r = -3; r < 4; ++r)
+                ASSERT_EQ(rowText(quick, r), rowText(general, r)) << "row " << r << ", step " << step;
+        }
+        for (uint64_t i = 0; i < general.totalLines(); ++i)
+            ASSERT_TRUE(quick.lineForIndex(i) == general.lineForIndex(i)) << "line " << i;
+    }
+}
