@@ -77,12 +77,23 @@ ZKIconImageCache &ZKIconImageCache::sharedInstance()
 void ZKIconImageCache::setSource(Source source)
 {
     m_source = std::move(source);
-    m_entries.clear();
+    clear();
+}
+
+const QString &ZKIconImageCache::iconKey(const ZKFileServerItem &item)
+{
+    auto it = m_keys.find(&item);
+    // The same address may hold another item once the first is gone: the weak pointer tells.
+    if (it != m_keys.end() && it->item.lock().get() == &item)
+        return it->key;
+    if (m_keys.size() >= kMaxKnownItems)
+        m_keys.clear();
+    return m_keys.insert(&item, KnownKey{item.weak_from_this(), ZKImageStore::iconKey(item.desc())})->key;
 }
 
 ZKIconImageCache::Entry &ZKIconImageCache::entry(const ZKFileServerItem &item, int size)
 {
-    Key key{ZKImageStore::iconKey(item.desc()), size};
+    Key key{iconKey(item), size};
     auto it = m_entries.find(key);
     if (it != m_entries.end()) {
         ++m_hits;

@@ -57,6 +57,8 @@ class ZKIconImageCache {
 public:
     // Pixmaps kept before the cache starts over (a list shows a few dozen types at most).
     static constexpr int kMaxEntries = 4096;
+    // Items whose icon key is remembered before that memory starts over.
+    static constexpr int kMaxKnownItems = 16384;
 
     static ZKIconImageCache &sharedInstance();
 
@@ -68,7 +70,11 @@ public:
     qint64 hits() const { return m_hits; }
     qint64 misses() const { return m_misses; }
     void resetStatistics() { m_hits = m_misses = 0; }
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_entries.clear();
+        m_keys.clear();
+    }
     int count() const { return int(m_entries.size()); }
 
     // Where icons come from (default: the item's iconWithSize). For tests.
@@ -88,8 +94,15 @@ private:
         bool selectedMade = false;
     };
     Entry &entry(const ZKFileServerItem &item, int size);
+    // The item's icon key, remembered per item: finding a MIME type by name costs about 10 µs.
+    const QString &iconKey(const ZKFileServerItem &item);
 
     QHash<Key, Entry> m_entries;
+    struct KnownKey {
+        std::weak_ptr<const ZKFileServerItem> item;
+        QString key;
+    };
+    QHash<const ZKFileServerItem *, KnownKey> m_keys;
     Source m_source;
     qint64 m_hits = 0;
     qint64 m_misses = 0;
