@@ -243,6 +243,33 @@ QString ZKItemDetails::dateText(const QDateTime &date, bool relative)
 {
     if (!date.isValid())
         return {};
+    // Formatting with the locale costs about 10 µs, and a list shows the same minutes again and
+    // again (the texts show no seconds): each thread keeps the texts of the minutes it formatted
+    // today (relative texts change at midnight).
+    struct MinuteTexts {
+        QDate today;
+        QHash<qint64, QString> texts[2];
+    };
+    static constexpr qsizetype kMaxMinuteTexts = 4096;
+    thread_local MinuteTexts cache;
+    const QDate today = QDate::currentDate();
+    if (cache.today != today) {
+        cache.today = today;
+        cache.texts[0].clear();
+        cache.texts[1].clear();
+    }
+    QHash<qint64, QString> &texts = cache.texts[relative ? 1 : 0];
+    const qint64 secs = date.toSecsSinceEpoch();
+    const qint64 minute = secs / 60 - (secs % 60 < 0 ? 1 : 0);   // rounded down before 1970 too
+    if (auto it = texts.constFind(minute); it != texts.constEnd())
+        return *it;
+    if (texts.size() >= kMaxMinuteTexts)
+        texts.clear();
+    return *texts.insert(minute, formatDate(date, relative));
+}
+
+QString ZKItemDetails::formatDate(const QDateTime &date, bool relative)
+{
     const QDateTime local = date.toLocalTime();
     const QLocale loc;
     if (relative) {

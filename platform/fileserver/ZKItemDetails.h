@@ -56,6 +56,7 @@ public:
     static constexpr int kSizeProgressIntervalMs = 100;
 
 private:
+    static QString formatDate(const QDateTime &date, bool relative);
     ZKItemDetails();
     void flush();
     ZKFileServerItemList m_queue;

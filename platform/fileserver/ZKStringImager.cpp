@@ -2,14 +2,67 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QStaticText>
 #include <cmath>
 
 namespace {
 // Space between the text and the label dots, and between two dots.
 constexpr qreal kDotGap = 3;
+
+// Shaping a text is what a list's repaint costs most, and a list draws the same texts at the same
+// widths page after page (and every text image is made anew for each display). So the lines a
+// text breaks into at a width, and each drawn line's shaped form, are kept in two bounded caches
+// shared by every text image. Main thread only, like the images.
+constexpr qsizetype kMaxCachedLayouts = 8192;
+constexpr qsizetype kMaxCachedLines = 8192;
+
+struct LayoutKey {
+    QString text;
+    QFont font;
+    int numLines;
+    qint64 width;   // in quarter points
+    friend bool operator==(const LayoutKey &a, const LayoutKey &b)
+    {
+        return a.width == b.width && a.numLines == b.numLines && a.text == b.text && a.font == b.font;
+    }
+    friend size_t qHash(const LayoutKey &k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font, k.numLines, k.width); }
+};
+struct Layout {
+    QStringList lines;
+    bool elided = false;
+    qreal widest = 0;
+};
+QHash<LayoutKey, Layout> &layouts()
+{
+    static QHash<LayoutKey, Layout> cache;
+    return cache;
+}
+
+struct LineKey {
+    QString text;
+    QFont font;
+    friend bool operator==(const LineKey &a, const LineKey &b) { return a.text == b.text && a.font == b.font; }
+    friend size_t qHash(const LineKey &k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font); }
+};
+const QStaticText &shapedLine(const QString &line, const QFont &font)
+{
+    static QHash<LineKey, QStaticText> cache;
+    LineKey key{line, font};
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return *it;
+    if (cache.size() >= kMaxCachedLines)
+        cache.clear();
+    QStaticText st(line);
+    st.setTextFormat(Qt::PlainText);
+    st.setPerformanceHint(QStaticText::AggressiveCaching);
+    st.prepare(QTransform(), font);
+    return *cache.insert(std::move(key), std::move(st));
+}
 } // namespace
 
 ZKStringImager::ZKStringImager(QString text, Options options)
@@ -28,17 +81,48 @@ qreal ZKStringImager::endcapWidth() const
 
 QStringList ZKStringImager::layout(qreal width, bool *elided) const
 {
+    LayoutKey key{m_text, m_options.font, m_options.numLines, qint64(std::floor(width * 4))};
+    auto &cache = layouts();
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd()) {
+        if (cache.size() >= kMaxCachedLayouts)
+            cache.clear();
+        Layout l;
+        l.lines = computeLayout(width, &l.elided, &l.widest);
+        it = cache.insert(std::move(key), std::move(l));
+    }
+    if (elided)
+        *elided = it->elided;
+    return it->lines;
+}
+
+qreal ZKStringImager::widestLine(qreal width) const
+{
+    layout(width);
+    return layouts().value(LayoutKey{m_text, m_options.font, m_options.numLines, qint64(std::floor(width * 4))}).widest;
+}
+
+QStringList ZKStringImager::computeLayout(qreal width, bool *elided, qreal *widest) const
+{
     const QFontMetricsF fm(m_options.font);
     QStringList lines;
     bool cut = false;
+    qreal wide = 0;
     QString rest = m_text;
     // A name may hold line breaks; each starts a new line.
     rest.replace(QLatin1Char('\n'), QChar(0x2424));
     for (int line = 0; line < m_options.numLines && !rest.isEmpty(); ++line) {
-        if (line == m_options.numLines - 1 || fm.horizontalAdvance(rest) <= width) {
+        const qreal advance = fm.horizontalAdvance(rest);
+        if (advance <= width) {   // the rest fits: no need to measure it again
+            lines.append(rest);
+            wide = qMax(wide, advance);
+            break;
+        }
+        if (line == m_options.numLines - 1) {
             const QString e = fm.elidedText(rest, Qt::ElideMiddle, width);
-            cut = cut || e != rest;
+            cut = true;
             lines.append(e);
+            wide = qMax(wide, fm.horizontalAdvance(e));
             break;
         }
         // Break at the last space that fits, else at the last character that fits.
@@ -49,10 +133,13 @@ QStringList ZKStringImager::layout(qreal width, bool *elided) const
         if (space > 0)
             n = space + 1;
         lines.append(rest.left(n).trimmed());
+        wide = qMax(wide, fm.horizontalAdvance(lines.last()));
         rest = rest.mid(n);
     }
     if (elided)
         *elided = cut;
+    if (widest)
+        *widest = wide;
     return lines;
 }
 
@@ -62,10 +149,9 @@ QRectF ZKStringImager::textRectForRect(const QRectF &rect, bool includeEndcaps) 
     const qreal caps = endcapWidth();
     const qreal dots = m_options.tagColors.isEmpty() ? 0
         : kDotGap + m_options.tagColors.size() * (kTagDotDiameter + kDotGap);
-    const QStringList lines = layout(qMax<qreal>(0, rect.width() - 2 * caps - dots));
-    qreal w = 0;
-    for (const QString &l : lines)
-        w = qMax(w, fm.horizontalAdvance(l));
+    const qreal room = qMax<qreal>(0, rect.width() - 2 * caps - dots);
+    const QStringList lines = layout(room);
+    qreal w = widestLine(room);
     w += dots;
     const qreal h = fm.height() * qMax<qsizetype>(1, lines.size());
     if (includeEndcaps)
@@ -107,13 +193,17 @@ void ZKStringImager::drawInRect(QPainter *p, const QRectF &rect, const QColor &t
     qreal y = plate.top();
     for (const QString &l : lines) {
         const QRectF lineRect(plate.left() + caps, y, plate.width() - 2 * caps - dots, fm.height());
+        const QStaticText &shaped = shapedLine(l, m_options.font);
+        const qreal w = shaped.size().width();
+        const qreal x = m_options.alignment == 1 ? lineRect.right() - w
+            : m_options.alignment == 2          ? lineRect.left() + (lineRect.width() - w) / 2
+                                                : lineRect.left();
         if (m_options.shadowText) {
             p->setPen(QColor(0, 0, 0, 110));
-            p->drawText(lineRect.translated(0, 1), Qt::AlignLeft | Qt::AlignVCenter, l);
+            p->drawStaticText(QPointF(x, lineRect.top() + 1), shaped);
         }
         p->setPen(color);
-        const Qt::Alignment h = m_options.alignment == 1 ? Qt::AlignRight : m_options.alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
-        p->drawText(lineRect, h | Qt::AlignVCenter, l);
+        p->drawStaticText(QPointF(x, lineRect.top()), shaped);
         y += fm.height();
     }
     qreal x = plate.right() - caps - dots + kDotGap;

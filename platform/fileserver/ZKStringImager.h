@@ -46,6 +46,9 @@ public:
     static constexpr qreal kTagDotDiameter = 8;
 
 private:
+    QStringList computeLayout(qreal width, bool *elided, qreal *widest) const;
+    qreal widestLine(qreal width) const;   // of layout(width)
+
     QString m_text;
     Options m_options;
 };
