@@ -242,6 +242,7 @@ Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, c
     }
     if (snap->error)
         snap->entries.clear();
+    snap->nodes = ZKListingNodeIndex::build(snap->entries);
     out.snapshot = std::move(snap);
     return out;
 }
@@ -327,6 +328,7 @@ Refreshed refreshNames(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &
         snap->arenas = old->arenas;
         snap->arenas.push_back(std::move(arena));
     }
+    snap->nodes = ZKListingNodeIndex::build(snap->entries);
     out.snapshot = std::move(snap);
     return out;
 }

@@ -13,6 +13,7 @@
 
 #include "ZKFileServerItem.h"
 #include "ZKFileWatcher.h"
+#include "ZKListingNodeIndex.h"
 
 #include <QHash>
 #include <QObject>
@@ -51,6 +52,7 @@ struct ZKListingSnapshot {
     std::vector<std::shared_ptr<const ZKKeyArena>> arenas;
     int error = 0;                         // errno of the last read, 0 when it worked
     qint64 changeStamp = 0;                // the folder's modification time (ns) taken before the read
+    ZKListingNodeIndexPtr nodes;           // the entries' nodes; null when some were not known
 };
 using ZKListingSnapshotPtr = std::shared_ptr<const ZKListingSnapshot>;
 
