@@ -35,7 +35,8 @@ private:
 };
 
 struct ZKListingEntry {
-    enum Flag : quint32 { Directory = 1, Hidden = 2, Application = 4, Link = 8, LinkToFolder = 16, Regular = 32 };
+    enum Flag : quint32 { Directory = 1, Hidden = 2, Application = 4, Link = 8, LinkToFolder = 16, Regular = 32,
+                        OwnKey = 64 };   // the key is the name's own bytes
     ZKFileServerItemPtr item;
     const char *key = nullptr;   // collation key: the name itself, or a key in an arena
     quint32 keyLength = 0;
