@@ -10,7 +10,6 @@
 #include "ZKFileServerItem.h"
 #include "ZKNodeID.h"
 
-#include <QHash>
 #include <memory>
 #include <vector>
 
@@ -34,11 +33,15 @@ public:
 private:
     quint64 m_stamp = 0;
     std::vector<const ZKFileServerItem *> m_items;   // entry order
-    QHash<ZKNodeID, quint32> m_firstByNode;          // entries whose attributes hold no error
+    std::vector<ZKNodeID> m_nodes;                   // entry order
     std::vector<quint32> m_nextWithNode;
-    // Open addressing over the item addresses (zero is empty), twice as many slots as items.
+    // Open addressing, twice as many slots as items: the item addresses (zero is empty) with
+    // their entries, and the nodes of entries whose attributes hold no error (each slot holds
+    // the last such entry with its node; m_nextWithNode leads to the others).
     std::vector<quintptr> m_slots;
     std::vector<quint32> m_slotEntry;
+    std::vector<quint32> m_nodeSlots;
     quintptr m_mask = 0;
+    quint32 nodeSlot(const ZKNodeID &node) const;
 };
 using ZKListingNodeIndexPtr = std::shared_ptr<const ZKListingNodeIndex>;
