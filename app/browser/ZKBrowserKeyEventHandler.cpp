@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace {
 constexpr char32_t kUpArrow = 0xF700, kDownArrow = 0xF701, kLeftArrow = 0xF702, kRightArrow = 0xF703;
@@ -37,13 +38,27 @@ ZKKeyDownSearchCache::ZKKeyDownSearchCache(ZKFileServerRequestPtr request, const
 {
     m_visibleCount = visibleItems.size();
     m_visibleItems = visibleItems;
+    // The root folder's listing knows which items are its own (never headings, always with a
+    // descriptor) without reading each item.
+    const ZKFileDescPtr folder = m_serverRequest ? m_serverRequest->directory() : nullptr;
+    // The computer's listing keys its volumes by their shown names, not their own bytes.
+    const auto listing = folder && !folder->isComputer() ? ZKFolderListing::existingListingFor(folder) : nullptr;
+    m_snapshot = listing ? listing->snapshot() : nullptr;
+    const ZKListingNodeIndex *listed = m_snapshot ? m_snapshot->nodes.get() : nullptr;
+    if (!listed)
+        m_snapshot.reset();
     m_items.reserve(size_t(visibleItems.size()));
+    m_entry.reserve(listed ? size_t(visibleItems.size()) : 0);
+    const ZKFileServerItemPtr *item = visibleItems.constData();
     for (qsizetype i = 0; i < visibleItems.size(); ++i) {
-        const ZKFileServerItemPtr &item = visibleItems[i];
+        const ZKFileServerItem *it = item[i].get();
+        const quint32 entry = listed ? listed->entryOf(it) : ZKListingNodeIndex::kNone;
         // Group headings have no name of their own to type.
-        if (!item || item->isGroupHeader() || !item->desc())
+        if (entry == ZKListingNodeIndex::kNone && (!it || it->isGroupHeader() || !it->desc()))
             continue;
-        m_items.push_back(ZKKeyDownSearchItem{quint64(i), item->desc(), {}});
+        m_items.push_back(ZKKeyDownSearchItem{quint64(i), it, {}});
+        if (listed)
+            m_entry.push_back(entry);
     }
 }
 
@@ -84,60 +99,56 @@ quint64 keyPrefix(QByteArrayView k, qsizetype from)
 void ZKKeyDownSearchCache::buildKeys() const
 {
     // From the names' own bytes: plain ASCII names only need lower case, others their collation
-    // key (which folds case and accents). Those keys the folder's listing already made; only
-    // items it does not hold (another folder's, or newer than its snapshot) are keyed here.
+    // key (which folds case and accents). The folder's listing holds both for its items; only
+    // items it does not hold (another folder's, or newer than its snapshot) are read here.
     const size_t n = m_items.size();
     std::vector<quint32> offset(n), length(n);
-    std::vector<quint32> needKey;
     m_keyBytes.clear();
-    for (size_t i = 0; i < n; ++i) {
-        const QByteArrayView name = nameInPath(m_items[i].desc->nativePath());
-        if (!ZKNaturalSort::isOwnKey(name)) {
-            needKey.push_back(quint32(i));
-            continue;
-        }
+    auto appendLowered = [&](size_t i, QByteArrayView name) {
         offset[i] = quint32(m_keyBytes.size());
         length[i] = quint32(name.size());
         m_keyBytes.append(name);
         char *p = m_keyBytes.data() + offset[i];
         for (quint32 j = 0; j < length[i]; ++j)
-            if (p[j] >= 'A' && p[j] <= 'Z')
-                p[j] = char(p[j] - 'A' + 'a');
-    }
-    if (!needKey.empty()) {
-        std::vector<bool> keyed(needKey.size(), false);
-        const ZKFileDescPtr folder = m_serverRequest ? m_serverRequest->directory() : nullptr;
-        // The computer's listing keys its volumes by their shown names, not their own bytes.
-        const auto listing = folder && !folder->isComputer() ? ZKFolderListing::existingListingFor(folder) : nullptr;
-        if (const ZKListingSnapshotPtr snap = listing ? listing->snapshot() : nullptr) {
-            QHash<const ZKFileServerItem *, quint32> wanted;
-            wanted.reserve(qsizetype(needKey.size()));
-            for (quint32 k = 0; k < needKey.size(); ++k)
-                wanted.insert(m_visibleItems[qsizetype(m_items[needKey[k]].index)].get(), k);
-            for (const ZKListingEntry &e : snap->entries) {
-                const auto it = wanted.constFind(e.item.get());
-                if (it == wanted.cend() || keyed[*it])
-                    continue;
-                const quint32 i = needKey[*it];
-                keyed[*it] = true;
-                offset[i] = quint32(m_keyBytes.size());
-                length[i] = e.keyLength;
-                m_keyBytes.append(e.keyView());
-            }
+            p[j] = char(p[j] + ((p[j] >= 'A' && p[j] <= 'Z') ? 'a' - 'A' : 0));
+    };
+    auto append = [&](size_t i, QByteArrayView key) {
+        offset[i] = quint32(m_keyBytes.size());
+        length[i] = quint32(key.size());
+        m_keyBytes.append(key);
+    };
+    m_keyBytes.reserve(qsizetype(n) * 24);
+    // The entries and their keys lie in the listing's order, not the view's: fetching a few
+    // items ahead overlaps the cache misses instead of waiting for each in turn.
+    constexpr size_t kAhead = 16;
+    const ZKListingEntry *entries = m_snapshot ? m_snapshot->entries.data() : nullptr;
+    auto entryAt = [&](size_t i) -> const ZKListingEntry * {
+        return entries && i < n && m_entry[i] != ZKListingNodeIndex::kNone ? entries + m_entry[i] : nullptr;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (const ZKListingEntry *e = entryAt(i + 2 * kAhead))
+            __builtin_prefetch(e);
+        if (const ZKListingEntry *e = entryAt(i + kAhead))
+            __builtin_prefetch(e->key);
+        if (entries && m_entry[i] != ZKListingNodeIndex::kNone) {
+            const ZKListingEntry &e = m_snapshot->entries[m_entry[i]];
+            if (e.flags & ZKListingEntry::OwnKey)
+                appendLowered(i, e.keyView());
+            else
+                append(i, e.keyView());
+            continue;
         }
-        for (quint32 k = 0; k < needKey.size(); ++k) {
-            if (keyed[k])
-                continue;
-            const quint32 i = needKey[k];
-            const QByteArray key = ZKNaturalSort::key(nameInPath(m_items[i].desc->nativePath()));
-            offset[i] = quint32(m_keyBytes.size());
-            length[i] = quint32(key.size());
-            m_keyBytes.append(key);
-        }
+        const QByteArrayView name = nameInPath(m_items[i].desc()->nativePath());
+        if (ZKNaturalSort::isOwnKey(name))
+            appendLowered(i, name);
+        else
+            append(i, ZKNaturalSort::key(name));
     }
     auto &items = const_cast<std::vector<ZKKeyDownSearchItem> &>(m_items);
     for (size_t i = 0; i < n; ++i)
         items[i].compareName = QByteArrayView(m_keyBytes.constData() + offset[i], length[i]);
+    m_snapshot.reset();
+    m_entry = {};
 }
 
 void ZKKeyDownSearchCache::buildSorted() const
@@ -180,18 +191,39 @@ void ZKKeyDownSearchCache::buildSorted() const
     for (quint32 r = 0; r < n; ++r)
         m_nameRank[m_byName[r]] = r;
 
+    // Byte order: the first eight bytes by radix (stable, so equal ones keep item order), then
+    // each run that ties there by the rest.
     struct Rec { quint64 head, tail; quint32 index; };
-    std::vector<Rec> recs(n);
+    std::vector<Rec> recs(n), spare(n);
     for (quint32 i = 0; i < n; ++i)
         recs[i] = Rec{keyPrefix(items[i].compareName, 0), keyPrefix(items[i].compareName, 8), i};
-    std::sort(recs.begin(), recs.end(), [&](const Rec &a, const Rec &b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        if (a.tail != b.tail)
-            return a.tail < b.tail;
-        const int c = items[a.index].compareName.compare(items[b.index].compareName);
-        return c != 0 ? c < 0 : a.index < b.index;
-    });
+    std::vector<quint32> counts(1u << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(counts.begin(), counts.end(), 0u);
+        for (const Rec &r : recs)
+            ++counts[(r.head >> shift) & 0xFFFF];
+        if (n && counts[(recs[0].head >> shift) & 0xFFFF] == n)
+            continue;   // every key has the same digit here
+        quint32 sum = 0;
+        for (quint32 &c : counts)
+            sum += std::exchange(c, sum);
+        for (const Rec &r : recs)
+            spare[counts[(r.head >> shift) & 0xFFFF]++] = r;
+        recs.swap(spare);
+    }
+    for (quint32 begin = 0; begin < n;) {
+        quint32 end = begin + 1;
+        while (end < n && recs[end].head == recs[begin].head)
+            ++end;
+        if (end - begin > 1)
+            std::sort(recs.begin() + begin, recs.begin() + end, [&](const Rec &a, const Rec &b) {
+                if (a.tail != b.tail)
+                    return a.tail < b.tail;
+                const int c = items[a.index].compareName.compare(items[b.index].compareName);
+                return c != 0 ? c < 0 : a.index < b.index;
+            });
+        begin = end;
+    }
     m_byBytes.resize(n);
     for (quint32 i = 0; i < n; ++i)
         m_byBytes[i] = recs[i].index;
@@ -214,7 +246,7 @@ const ZKKeyDownSearchItem *ZKKeyDownSearchCache::searchItemForDesc(const ZKFileD
     if (m_itemMap.isEmpty() && !m_items.empty()) {
         m_itemMap.reserve(qsizetype(m_items.size()));
         for (quint32 i = 0; i < m_items.size(); ++i)
-            m_itemMap.insert(m_items[i].desc->dictionaryKey(), i);
+            m_itemMap.insert(m_items[i].desc()->dictionaryKey(), i);
     }
     const auto it = m_itemMap.constFind(desc->dictionaryKey());
     return it == m_itemMap.cend() ? nullptr : &m_items[it.value()];

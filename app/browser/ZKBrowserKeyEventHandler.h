@@ -9,6 +9,7 @@
 // already queued are added to the word first and only the whole word is searched.
 
 #include "ZKFileServerItem.h"
+#include "ZKFolderListing.h"
 
 #include <QObject>
 #include <QPointer>
@@ -45,8 +46,10 @@ public:
 // One visible item as type-to-select sees it.
 struct ZKKeyDownSearchItem {
     quint64 index = 0;             // among the delegate's visible items
-    ZKFileDescPtr desc;
+    const ZKFileServerItem *item = nullptr;   // held by the cache's list of visible items
     QByteArrayView compareName;    // collation key of the lower-cased shown name (in the cache)
+
+    const ZKFileDescPtr &desc() const { return item->desc(); }
 };
 
 // The visible items of one listing, in name order, with the sort they were taken under.
@@ -98,6 +101,10 @@ private:
     mutable std::vector<quint32> m_nameRank;
     mutable std::vector<quint32> m_byBytes;
     mutable QHash<QString, quint32> m_itemMap;
+    // Until the keys are made: the root folder's listing and each item's entry in it (kNone
+    // for items it does not hold), whose keys are taken instead of made again.
+    mutable ZKListingSnapshotPtr m_snapshot;
+    mutable std::vector<quint32> m_entry;
 };
 
 class ZKBrowserKeyEventHandler : public QObject {

@@ -4,6 +4,7 @@
 #include "ZKDefaultDirectory.h"
 #include "ZKFileRep.h"
 #include "ZKFileServerItemSearch.h"
+#include "ZKFolderListing.h"
 #include "ZKPerform.h"
 
 #include <QApplication>
@@ -404,20 +405,29 @@ bool ZKBrowserViewController::restoreSelectionState(const QVariant &state)
         if (selected && reps.first().matchesDisplayName(selected->displayName()))
             return false;
     }
-    const auto search = ZKFileServerItemSearch::search(visibleItems());
+    // The root folder's listing knows its items' nodes, so only the saved items are looked up.
+    const ZKFileServerRequestPtr request = serverRequest();
+    const ZKFileDescPtr folder = request ? request->directory() : nullptr;
+    const auto listing = folder ? ZKFolderListing::existingListingFor(folder) : nullptr;
+    const ZKListingSnapshotPtr snapshot = listing ? listing->snapshot() : nullptr;
+    const auto search = ZKFileServerItemSearch::search(visibleItems(), false, snapshot ? snapshot->nodes : nullptr);
+    QList<ZKNodeID> nodes;
+    nodes.reserve(reps.size());
+    for (const ZKFileRep &rep : reps)
+        nodes.append(rep.nodeID());
+    const QList<qsizetype> byNode = search->indexesWithNodes(nodes);
     QList<qsizetype> indexes;
     indexes.reserve(reps.size());
     bool exact = true;
-    for (const ZKFileRep &rep : reps) {
-        bool byName = false;
-        const qsizetype index = search->indexWithFileRep(rep, &byName);
-        if (index == ZKFileServerItemSearch::kNotFound) {
-            exact = false;
+    for (qsizetype k = 0; k < reps.size(); ++k) {
+        if (byNode[k] != ZKFileServerItemSearch::kNotFound) {
+            indexes.append(byNode[k]);
             continue;
         }
-        if (byName)
-            exact = false;
-        indexes.append(index);
+        exact = false;   // found by name, or not at all
+        const qsizetype index = search->indexWithDisplayName(reps[k].displayName());
+        if (index != ZKFileServerItemSearch::kNotFound)
+            indexes.append(index);
     }
     selectVisibleIndexes(indexes, false);
     return exact;

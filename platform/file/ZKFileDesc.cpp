@@ -228,9 +228,21 @@ ZKFileDescPtr ZKFileDesc::freshDesc() const
 
 // ---- Attributes cache ---------------------------------------------------------------------------
 
+namespace {
+std::atomic<quint64> s_nodeChanges{0};
+}
+
+quint64 ZKFileDesc::nodeChangeStamp()
+{
+    return s_nodeChanges.load(std::memory_order_acquire);
+}
+
 void ZKFileDesc::setAttrs(std::shared_ptr<const ZKFileAttrs> attrs) const
 {
-    m_attrs.store(std::move(attrs), std::memory_order_release);
+    const ZKFileAttrs *now = attrs.get();
+    const auto was = m_attrs.exchange(std::move(attrs), std::memory_order_acq_rel);
+    if (was && (!now || was->node != now->node || (was->error == 0) != (now->error == 0)))
+        s_nodeChanges.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::shared_ptr<const ZKFileAttrs> ZKFileDesc::attrsIfLoaded() const

@@ -179,6 +179,9 @@ public:
     void setAttrs(std::shared_ptr<const ZKFileAttrs> attrs) const;
     std::shared_ptr<const ZKFileAttrs> attrsIfLoaded() const;
     std::shared_ptr<const ZKFileAttrs> attrs() const;   // loads them when needed
+    // Counts the times any descriptor's known attributes went to another node, to or from an
+    // error, or away: an index of nodes taken while this stayed the same still holds.
+    static quint64 nodeChangeStamp();
 
 private:
     quint32 lazyAccess(int bit) const;

@@ -7,9 +7,25 @@ std::shared_ptr<ZKFileServerItemSearch> ZKFileServerItemSearch::search(const ZKF
     return std::make_shared<ZKFileServerItemSearch>(items, compareNames);
 }
 
+std::shared_ptr<ZKFileServerItemSearch> ZKFileServerItemSearch::search(const ZKFileServerItemList &items, bool compareNames,
+                                                                      ZKListingNodeIndexPtr listingNodes)
+{
+    auto s = std::make_shared<ZKFileServerItemSearch>(items, compareNames);
+    s->m_listingNodes = std::move(listingNodes);
+    return s;
+}
+
 ZKFileServerItemSearch::ZKFileServerItemSearch(const ZKFileServerItemList &items, bool compareNames)
     : m_items(items), m_compareNames(compareNames)
 {
+}
+
+void ZKFileServerItemSearch::buildNodes() const
+{
+    if (m_nodesBuilt)
+        return;
+    m_nodesBuilt = true;
+    const ZKFileServerItemList &items = m_items;
     // Each item's node is three dependent loads away (item, descriptor, attributes), each
     // mostly a cache miss in a big listing. Fetching a few items ahead, one step at a time,
     // overlaps the misses instead of waiting for each in turn.
@@ -73,6 +89,7 @@ qsizetype ZKFileServerItemSearch::indexWithDesc(const ZKFileDescPtr &desc) const
     buildPaths();
     if (auto it = m_byPath.constFind(desc->nativePath()); it != m_byPath.constEnd())
         return *it;
+    buildNodes();
     if (const auto a = desc->attrsIfLoaded(); a && a->error == 0)
         if (auto it = m_byNode.constFind(a->node); it != m_byNode.constEnd())
             return *it;
@@ -85,6 +102,7 @@ qsizetype ZKFileServerItemSearch::indexWithFileRep(const ZKFileRep &rep, bool *m
 {
     if (matchedByName)
         *matchedByName = false;
+    buildNodes();
     if (rep.nodeID().isValid())
         if (auto it = m_byNode.constFind(rep.nodeID()); it != m_byNode.constEnd())
             return *it;
@@ -98,4 +116,68 @@ qsizetype ZKFileServerItemSearch::indexWithDisplayName(const QString &name) cons
 {
     buildNames();
     return m_byName.value(name, kNotFound);
+}
+
+QList<qsizetype> ZKFileServerItemSearch::indexesWithNodes(const QList<ZKNodeID> &nodes) const
+{
+    QList<qsizetype> out;
+    if (indexesFromListing(nodes, out))
+        return out;
+    buildNodes();
+    out.resize(nodes.size());
+    for (qsizetype k = 0; k < nodes.size(); ++k)
+        out[k] = nodes[k].isValid() ? m_byNode.value(nodes[k], kNotFound) : kNotFound;
+    return out;
+}
+
+// The listing knows which of its items have the asked nodes; one pass over the item addresses
+// finds where those items are. An item the listing does not hold (a group heading, another
+// folder's item, an item of an older snapshot) is read as before, since it may have an asked
+// node too. False when the index no longer holds.
+bool ZKFileServerItemSearch::indexesFromListing(const QList<ZKNodeID> &nodes, QList<qsizetype> &out) const
+{
+    if (!m_listingNodes || !m_listingNodes->isCurrent())
+        return false;
+    const ZKListingNodeIndex &index = *m_listingNodes;
+    QHash<ZKNodeID, quint32> slotOfNode;             // each asked node once
+    QHash<const ZKFileServerItem *, quint32> wanted;  // the listing's items with an asked node
+    slotOfNode.reserve(nodes.size());
+    wanted.reserve(nodes.size());
+    std::vector<quint32> slotOf(size_t(nodes.size()), ZKListingNodeIndex::kNone);
+    quint32 slots = 0;
+    for (qsizetype k = 0; k < nodes.size(); ++k) {
+        if (!nodes[k].isValid())
+            continue;
+        if (const auto it = slotOfNode.constFind(nodes[k]); it != slotOfNode.cend()) {
+            slotOf[size_t(k)] = *it;
+            continue;
+        }
+        slotOfNode.insert(nodes[k], slots);
+        slotOf[size_t(k)] = slots;
+        quint32 cursor;
+        for (const ZKFileServerItem *i = index.first(nodes[k], &cursor); i; i = index.next(&cursor))
+            wanted.insert(i, slots);
+        ++slots;
+    }
+    std::vector<qsizetype> first(slots, kNotFound);
+    const ZKFileServerItemPtr *item = m_items.constData();
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const ZKFileServerItem *it = item[i].get();
+        if (const auto w = wanted.constFind(it); w != wanted.cend()) {
+            if (first[*w] == kNotFound)
+                first[*w] = i;
+            continue;
+        }
+        if (index.contains(it) || !it || !it->desc() || it->isGroupHeader())
+            continue;
+        const auto a = it->desc()->attrsIfLoaded();
+        if (!a || a->error != 0)
+            continue;
+        if (const auto s = slotOfNode.constFind(a->node); s != slotOfNode.cend() && first[*s] == kNotFound)
+            first[*s] = i;
+    }
+    out.resize(nodes.size());
+    for (qsizetype k = 0; k < nodes.size(); ++k)
+        out[k] = slotOf[size_t(k)] == ZKListingNodeIndex::kNone ? kNotFound : first[slotOf[size_t(k)]];
+    return true;
 }

@@ -137,12 +137,13 @@ ZKListingEntry makeEntry(ZKFileServerItemPtr item, ZKKeyArena &arena)
     if (ZKNaturalSort::isOwnKey(name)) {
         e.key = name.data();
         e.keyLength = quint32(name.size());
+        e.flags |= ZKListingEntry::OwnKey;
     } else {
         const QByteArrayView k = arena.add(ZKNaturalSort::key(name));
         e.key = k.data();
         e.keyLength = quint32(k.size());
     }
-    e.flags = flagsFor(d, name, item->hasChildren() && !d.isDirectory());
+    e.flags |= flagsFor(d, name, item->hasChildren() && !d.isDirectory());
     e.item = std::move(item);
     return e;
 }
@@ -203,7 +204,8 @@ Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, c
                         part.modified.append(was.item);
                     }
                     ZKListingEntry e = was;
-                    e.flags = flagsFor(*was.item->desc(), was.name(), e.flags & ZKListingEntry::LinkToFolder);
+                    e.flags = flagsFor(*was.item->desc(), was.name(), e.flags & ZKListingEntry::LinkToFolder)
+                        | (e.flags & ZKListingEntry::OwnKey);
                     rehomeKey(e, *part.arena);   // the old snapshot's arenas are not carried over
                     part.entries.push_back(std::move(e));
                     return;
@@ -242,6 +244,7 @@ Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, c
     }
     if (snap->error)
         snap->entries.clear();
+    snap->nodes = ZKListingNodeIndex::build(snap->entries);
     out.snapshot = std::move(snap);
     return out;
 }
@@ -313,7 +316,8 @@ Refreshed refreshNames(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &
         if (drop[i])
             continue;
         ZKListingEntry e = old->entries[i];
-        e.flags = flagsFor(*e.item->desc(), e.name(), e.flags & ZKListingEntry::LinkToFolder);
+        e.flags = flagsFor(*e.item->desc(), e.name(), e.flags & ZKListingEntry::LinkToFolder)
+                  | (e.flags & ZKListingEntry::OwnKey);
         snap->entries.push_back(std::move(e));
     }
     std::move(added.begin(), added.end(), std::back_inserter(snap->entries));
@@ -327,6 +331,7 @@ Refreshed refreshNames(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &
         snap->arenas = old->arenas;
         snap->arenas.push_back(std::move(arena));
     }
+    snap->nodes = ZKListingNodeIndex::build(snap->entries);
     out.snapshot = std::move(snap);
     return out;
 }

@@ -13,6 +13,7 @@
 
 #include "ZKFileServerItem.h"
 #include "ZKFileWatcher.h"
+#include "ZKListingNodeIndex.h"
 
 #include <QHash>
 #include <QObject>
@@ -34,7 +35,8 @@ private:
 };
 
 struct ZKListingEntry {
-    enum Flag : quint32 { Directory = 1, Hidden = 2, Application = 4, Link = 8, LinkToFolder = 16, Regular = 32 };
+    enum Flag : quint32 { Directory = 1, Hidden = 2, Application = 4, Link = 8, LinkToFolder = 16, Regular = 32,
+                        OwnKey = 64 };   // the key is the name's own bytes
     ZKFileServerItemPtr item;
     const char *key = nullptr;   // collation key: the name itself, or a key in an arena
     quint32 keyLength = 0;
@@ -51,6 +53,7 @@ struct ZKListingSnapshot {
     std::vector<std::shared_ptr<const ZKKeyArena>> arenas;
     int error = 0;                         // errno of the last read, 0 when it worked
     qint64 changeStamp = 0;                // the folder's modification time (ns) taken before the read
+    ZKListingNodeIndexPtr nodes;           // the entries' nodes; null when some were not known
 };
 using ZKListingSnapshotPtr = std::shared_ptr<const ZKListingSnapshot>;
 

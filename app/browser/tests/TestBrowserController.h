@@ -50,7 +50,7 @@ public:
         QSet<const ZKFileServerItem *> s = extend ? selection : QSet<const ZKFileServerItem *>();
         for (qsizetype i : indexes)
             if (i >= 0 && i < rows.size())
-                s.insert(rows[i].get());
+                s.insert(rows.at(i).get());   // at(): the rows may be shared, never copy them
         setSelection(s);
     }
     void scrollToSelection() override { ++scrolls; }

@@ -191,29 +191,55 @@ TEST(ZKBrowserKeyEventHandler, AControllerSelectsTheItemBelowAGroupHeading)
 
 TEST(ZKBrowserKeyEventHandler, KeysFromTheListingAnswerAsKeysMadeAfresh)
 {
-    // Over a real folder the cache takes the accented names' keys from the folder's listing;
-    // without a request it makes them itself. Both must give the same order and matches.
+    // Over a real folder the cache takes the keys of the listing's own items from the listing;
+    // without a request it makes them all itself. Both must give the same order and matches,
+    // also for a view that shows a heading and another folder's items, and after the listing
+    // refreshed some names in place.
     TestDir t;
-    for (const char *n : {"Éclair", "eagle", "Ünit 2", "unit 10", "ÉCRAN", "zeta", "Zèbre", "file9"})
+    for (const char *n : {"Éclair", "eagle", "Ünit 2", "unit 10", "ÉCRAN", "zeta", "Zèbre", "file9", "BETA", "Alpha"})
         t.file(QStringLiteral("d/") + QString::fromUtf8(n));
+    const auto other = ZKFileServerItem::item(ZKFileDesc::descNoResolve(t.file(QString::fromUtf8("e/Écho"))));
+    const auto otherPlain = ZKFileServerItem::item(ZKFileDesc::descNoResolve(t.file(QStringLiteral("e/Bravo"))));
     TestBrowserController vc(1);
     vc.setNewRequestAndViewOptions(requestFor(t.abs("d")), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return vc.rows.size() == 8; }));
-    const ZKKeyDownSearchCache listed(vc.serverRequest(), vc.rows, 0, true, 1, true, true);
-    const ZKKeyDownSearchCache fresh(nullptr, vc.rows, 0, true, 1, true, true);
+    ASSERT_TRUE(waitUntil([&] { return vc.rows.size() == 10; }));
     auto names = [](const ZKKeyDownSearchCache &c) {
         QStringList out;
         for (const ZKKeyDownSearchItem *i : c.sortedItems())
-            out << i->desc->name();
+            out << i->desc()->name() + QLatin1Char('@') + QString::number(i->index);
         return out;
     };
-    EXPECT_EQ(names(listed), names(fresh));
-    for (const char *typed : {"ec", "écr", "un", "ünit 2", "unit 1", "ze", "zè", "f", "x"}) {
-        const ZKKeyDownSearchItem *a = listed.matchingSearchItem(QString::fromUtf8(typed));
-        const ZKKeyDownSearchItem *b = fresh.matchingSearchItem(QString::fromUtf8(typed));
-        ASSERT_EQ(a == nullptr, b == nullptr) << typed;
-        if (a)
-            EXPECT_EQ(a->desc->name(), b->desc->name()) << typed;
+    auto expectSame = [&](const ZKFileServerItemList &rows) {
+        const ZKKeyDownSearchCache listed(vc.serverRequest(), rows, 0, true, 1, true, true);
+        const ZKKeyDownSearchCache fresh(nullptr, rows, 0, true, 1, true, true);
+        EXPECT_EQ(names(listed), names(fresh));
+        for (const char *typed : {"ec", "écr", "un", "ünit 2", "unit 1", "ze", "zè", "f", "x", "b", "be", "al", "br"}) {
+            const ZKKeyDownSearchItem *a = listed.matchingSearchItem(QString::fromUtf8(typed));
+            const ZKKeyDownSearchItem *b = fresh.matchingSearchItem(QString::fromUtf8(typed));
+            ASSERT_EQ(a == nullptr, b == nullptr) << typed;
+            if (a)
+                EXPECT_EQ(a->index, b->index) << typed;
+        }
+    };
+    {
+        SCOPED_TRACE("the listing as shown");
+        expectSame(vc.rows);
+        const ZKKeyDownSearchCache listed(vc.serverRequest(), vc.rows, 0, true, 1, true, true);
+        EXPECT_EQ(listed.matchingSearchItem(QStringLiteral("ec"))->desc()->name(), QString::fromUtf8("Éclair"));
+        EXPECT_EQ(listed.matchingSearchItem(QStringLiteral("be"))->desc()->name(), QStringLiteral("BETA"));
     }
-    EXPECT_EQ(listed.matchingSearchItem(QStringLiteral("ec"))->desc->name(), QString::fromUtf8("Éclair"));
+    {
+        SCOPED_TRACE("with a heading and another folder's items");
+        ZKFileServerItemList rows = vc.rows;
+        rows.insert(3, otherPlain);
+        rows.insert(0, ZKFileServerItem::groupHeader(ZKAttributeKind, QStringLiteral("Documents")));
+        rows.append(other);
+        expectSame(rows);
+    }
+    {
+        SCOPED_TRACE("after the listing refreshed in place");
+        t.file("d/Charlie");
+        ASSERT_TRUE(waitUntil([&] { return vc.rows.size() == 11; }));
+        expectSame(vc.rows);
+    }
 }

@@ -3,7 +3,10 @@
 
 #include "Recorder.h"
 #include "TestDir.h"
+#include "ZKFileAttrs.h"
 #include "ZKFileMetadata.h"
+#include "ZKFileServerItemSearch.h"
+#include "ZKFolderListing.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -156,4 +159,28 @@ TEST(ZKFileServerLive, AFileMadeDuringTheFirstReadIsListed)
     EXPECT_TRUE(QTest::qWaitFor([&] { return names(server.listForRequest(req)).contains(QStringLiteral("made-while-reading")); }, 10000));
     EXPECT_EQ(server.listForRequest(req).size(), 5001);
     server.clearDelegate();
+}
+
+TEST(ZKFileServerLive, ListingIndexesItsNodesAfterEveryRead)
+{
+    TestDir t;
+    t.file("d/a");
+    t.file("d/b");
+    Shown s(t.abs("d"));
+    auto answersAsPlainSearch = [&] {
+        const auto listing = ZKFolderListing::existingListingFor(ZKFileDesc::descNoResolve(t.abs("d")));
+        const ZKListingSnapshotPtr snap = listing ? listing->snapshot() : nullptr;
+        if (!snap || !snap->nodes || !snap->nodes->isCurrent())
+            return false;
+        const ZKFileServerItemList items = s.items();
+        QList<ZKNodeID> nodes;
+        for (const auto &i : items)
+            nodes << i->desc()->attrsIfLoaded()->node;
+        const auto helped = ZKFileServerItemSearch::search(items, false, snap->nodes)->indexesWithNodes(nodes);
+        return helped == ZKFileServerItemSearch::search(items)->indexesWithNodes(nodes) && helped.size() == items.size();
+    };
+    EXPECT_TRUE(answersAsPlainSearch());
+    t.file("d/c");   // an incremental refresh makes a new snapshot
+    ASSERT_TRUE(s.waitForNames({"a", "b", "c"}));
+    EXPECT_TRUE(answersAsPlainSearch());
 }

@@ -1,0 +1,47 @@
+#pragma once
+// The items of one listing snapshot by address and by node identity, indexed on the worker that made the
+// snapshot, so finding a few thousand items of a big folder by node on the main thread looks up
+// only those items instead of reading every listed item's attributes.
+//
+// It stays true while ZKFileDesc::nodeChangeStamp() keeps the value taken before it was built:
+// the listing gives an entry whose node changed a new item, and any other change of a node in
+// place moves the stamp. Any thread may read it.
+
+#include "ZKFileServerItem.h"
+#include "ZKNodeID.h"
+
+#include <memory>
+#include <vector>
+
+struct ZKListingEntry;
+
+class ZKListingNodeIndex {
+public:
+    static constexpr quint32 kNone = ~0u;
+
+    // Null when some entry's attributes are not known (its node could not be indexed).
+    static std::shared_ptr<const ZKListingNodeIndex> build(const std::vector<ZKListingEntry> &entries);
+
+    bool isCurrent() const { return m_stamp == ZKFileDesc::nodeChangeStamp(); }
+    // The items with this node (hard links give several), through first() and next().
+    const ZKFileServerItem *first(const ZKNodeID &node, quint32 *cursor) const;
+    const ZKFileServerItem *next(quint32 *cursor) const;
+    // Whether the item is one of the snapshot's; its place among the snapshot's entries.
+    bool contains(const ZKFileServerItem *item) const { return entryOf(item) != kNone; }
+    quint32 entryOf(const ZKFileServerItem *item) const;
+
+private:
+    quint64 m_stamp = 0;
+    std::vector<const ZKFileServerItem *> m_items;   // entry order
+    std::vector<ZKNodeID> m_nodes;                   // entry order
+    std::vector<quint32> m_nextWithNode;
+    // Open addressing, twice as many slots as items: the item addresses (zero is empty) with
+    // their entries, and the nodes of entries whose attributes hold no error (each slot holds
+    // the last such entry with its node; m_nextWithNode leads to the others).
+    std::vector<quintptr> m_slots;
+    std::vector<quint32> m_slotEntry;
+    std::vector<quint32> m_nodeSlots;
+    quintptr m_mask = 0;
+    quint32 nodeSlot(const ZKNodeID &node) const;
+};
+using ZKListingNodeIndexPtr = std::shared_ptr<const ZKListingNodeIndex>;
