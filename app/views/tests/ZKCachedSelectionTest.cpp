@@ -18,5 +18,5 @@ TEST(ZKCachedSelection, AnswersTheSameStateUntilTheNextTurn)
     EXPECT_EQ(cache.selection({1, 2}), (QStringList{"a", "b"}));
     EXPECT_FALSE(cache.selection({1, 3}));   // another state, even in the same event
 
-    QTRY_VERIFY_WITH_TIMEOUT(!cache.selection({1, 2}), 5000);   // the run loop turned: rebuilt
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(!cache.selection({1, 2})); }, 5000));   // the run loop turned: rebuilt
 }

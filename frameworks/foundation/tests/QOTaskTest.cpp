@@ -68,7 +68,7 @@ TEST(QOTask, AsyncDeliversOnTheMainThread)
                             mainThread = QThread::currentThread() == qApp->thread();
                             EXPECT_TRUE(e.isNull());
                         });
-    QTRY_COMPARE_WITH_TIMEOUT(status, 2, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (status) == (2); }, 10000)) << "status";
     EXPECT_EQ(out, QStringLiteral("hi\n"));
     EXPECT_TRUE(mainThread);
 }

@@ -92,7 +92,7 @@ struct Fixture : ::testing::Test {
         QApplication::setActiveWindow(&view);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
         view.setFocus();
-        QTRY_VERIFY(view.hasFocus());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bool(view.hasFocus()); }, 5000));
     }
     QLineEdit *editor() const { return view.renamer.editor(); }
     void type(const QString &text)
@@ -114,7 +114,7 @@ TEST_F(ZKRenamerTest, ADelayedRenameOpensAfterTheClickDelay)
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(view.renamer.item(), view.items[0]);
 
-    QTRY_VERIFY(view.renamer.isRenaming());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(view.renamer.isRenaming()); }, 5000));
     ASSERT_TRUE(editor());
     EXPECT_EQ(editor()->text(), QStringLiteral("alpha.txt"));
     EXPECT_EQ(editor()->selectedText(), QStringLiteral("alpha"));   // the extension stays
@@ -226,7 +226,7 @@ TEST_F(ZKRenamerTest, ClickingAnotherWidgetKeepsTheName)
     EXPECT_EQ(editor()->selectedText(), QStringLiteral("beta"));   // a folder's whole name
     type(QStringLiteral("beta2"));
     view.elsewhere->setFocus(Qt::MouseFocusReason);
-    QTRY_VERIFY(!view.renamer.isRenaming());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(!view.renamer.isRenaming()); }, 5000));
     EXPECT_EQ(view.log, (QStringList{QStringLiteral("start 1"), QStringLiteral("rename 1 1 to \"beta2\""),
                                      QStringLiteral("end")}));
     EXPECT_TRUE(view.elsewhere->hasFocus());   // the focus stays where the user put it

@@ -30,7 +30,7 @@ TEST(ZKStandardColors, SelectionColoursFollowFocusAndActivity)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     control->setFocus();
-    QTRY_VERIFY(control->hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(control->hasFocus()); }, 5000));
 
     EXPECT_EQ(ZKStandardColors::highlightColorForControl(control, true), QColor(Qt::red));
     EXPECT_EQ(ZKStandardColors::textColorForControl(control, true), QColor(Qt::white));

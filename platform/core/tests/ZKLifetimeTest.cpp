@@ -48,7 +48,7 @@ TEST(ZKRetainUntilDoneMgr, KeepsObjectsAliveUntilReleased)
     mgr.retain(window.data());
     EXPECT_TRUE(mgr.isRetained(window.data()));
     mgr.release(window.data());
-    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(window.isNull()); }, 5000));
     EXPECT_EQ(mgr.count(), 0u);
 
     // Deleted by someone else: forgotten, not deleted twice.

@@ -12,7 +12,7 @@ TEST(ZKPerform, DelayedPerformRunsOnceOnALaterTurn)
     int runs = 0;
     ZKPerform::nextTurn(nullptr, [&] { ++runs; });
     EXPECT_EQ(runs, 0);   // never during the current event
-    QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (runs) == (1); }, 5000)) << "runs";
     QCoreApplication::processEvents();
     EXPECT_EQ(runs, 1);
 }
@@ -29,7 +29,7 @@ TEST(ZKPerform, CancelledOrContextGoneNeverRuns)
     delete context;
     int marker = 0;
     ZKPerform::afterDelay(nullptr, 0.05, [&] { marker = 1; });
-    QTRY_COMPARE_WITH_TIMEOUT(marker, 1, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (marker) == (1); }, 5000)) << "marker";
     EXPECT_EQ(runs, 0);
 }
 
@@ -40,7 +40,7 @@ TEST(ZKCoalescedPerform, ManySchedulesOneRun)
     for (int i = 0; i < 10; ++i)
         p.schedule();
     EXPECT_TRUE(p.isPending());
-    QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (runs) == (1); }, 5000)) << "runs";
     EXPECT_FALSE(p.isPending());
     p.schedule();
     p.flush();
@@ -63,7 +63,7 @@ TEST(ZKPerform, OnMainThreadFromAWorker)
         });
         q.drain();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(ran, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(ran); }, 5000));
     EXPECT_TRUE(onMain);
 }
 

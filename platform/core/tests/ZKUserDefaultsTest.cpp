@@ -37,7 +37,7 @@ TEST(ZKUserDefaults, WritesCoalescedAtomicallyAndReadsBack)
             defaults.setInteger(QStringLiteral("counter"), i);
         defaults.setObject(QStringLiteral("tabs"), QVariantList{QStringLiteral("a"), QStringLiteral("b")});
         // the coalesced write lands by itself
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path) && ZKPropertyList::readFile(path).toMap().value(QStringLiteral("counter")) == 49, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bool(QFile::exists(path) && ZKPropertyList::readFile(path).toMap().value(QStringLiteral("counter")) == 49); }, 5000));
         defaults.setInteger(QStringLiteral("counter"), 50);
     }   // the final write at the end
     ZKUserDefaults again(path);

@@ -33,11 +33,11 @@ TEST(ZKDataStore, ChangesPersistByThemselvesAndReadBack)
     folder->setObject(2, QStringLiteral("viewStyle"));
     EXPECT_FALSE(QFile::exists(path));   // not written on the spot: the write is coalesced
 
-    QTRY_VERIFY_WITH_TIMEOUT(!store->hasUnsavedChanges(), 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(!store->hasUnsavedChanges()); }, 10000));
     ASSERT_TRUE(QFile::exists(path));
     // A change deep inside a nested record reaches the file too.
     folder->setObject(QStringLiteral("{10, 20}"), QStringLiteral("scrollPosition"));
-    QTRY_VERIFY_WITH_TIMEOUT(!store->hasUnsavedChanges(), 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(!store->hasUnsavedChanges()); }, 10000));
 
     auto reopened = ZKDataStore::open(QStringLiteral("directoryAttributesStore"), path);
     EXPECT_TRUE(reopened->movedAsidePath().isEmpty());

@@ -286,7 +286,7 @@ TEST_F(ListTest, IconClicksAreButtonClicksUnlessTheyDrag)
     release(rowPoint(3, 34));
     EXPECT_EQ(selected(), QList<qint64>{3});
     EXPECT_TRUE(delegate.events.isEmpty());   // on a later turn of the event loop
-    QTRY_COMPARE(delegate.events, QStringList{QStringLiteral("icon")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (delegate.events) == (QStringList{QStringLiteral("icon")}); }, 5000)) << "delegate.events";
     delegate.events.clear();
     press(rowPoint(5, 34));
     move(rowPoint(5, 60));
