@@ -139,6 +139,19 @@ QPixmap ZKImageStore::iconImage(const ZKFileDescPtr &desc, int size)
     return iconForMimeType(desc->mimeType().name(), size);
 }
 
+QString ZKImageStore::iconKey(const ZKFileDescPtr &desc)
+{
+    // Mirrors the choices of iconImage(): whatever it decides without the MIME type is the item's own.
+    if (!desc)
+        return QStringLiteral("type:");
+    const auto own = [&] { return QLatin1String("item:") + desc->dictionaryKey(); };
+    if (desc->isComputer() || desc->isAlias())
+        return own();
+    if (desc->isDirectory() && (desc->isHomeDirectory() || desc->isVolume() || desc->isEqualToDesc(ZKDefaultDirectory::desktop())))
+        return own();
+    return QLatin1String("type:") + desc->mimeType().name();
+}
+
 void ZKImageStore::clearCache()
 {
     m_cache.clear();

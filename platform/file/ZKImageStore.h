@@ -22,6 +22,11 @@ public:
     // The icon for an item: volumes and special folders by kind, the rest by MIME type (by name).
     QPixmap iconImage(const ZKFileDescPtr &desc, int size);
     QPixmap iconForMimeType(const QString &mimeType, int size);
+    // The key under which an item's icon can be shared by every item that has the same one:
+    // "type:<MIME type>" when iconImage() draws it from the item's type alone, "item:<key>" (the
+    // descriptor's dictionaryKey) when the item has an icon of its own (the computer, the home and
+    // desktop folders, volumes, symbolic links). Reads no more of the disk than the type does.
+    static QString iconKey(const ZKFileDescPtr &desc);
     // Whether `name` came from the icon theme (false: drawn stand-in).
     bool themeHasIcon(const QString &iconName) const;
 

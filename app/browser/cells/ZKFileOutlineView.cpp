@@ -1,0 +1,735 @@
+#include "ZKFileOutlineView.h"
+
+#include "ZKCell.h"
+#include "ZKFileOutlineModel.h"
+#include "ZKFileTableCell.h"
+#include "ZKStandardColors.h"
+#include "ZKUserDefaults.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// The darker strip at the bottom of a selected row.
+constexpr double kHighlightStripHeight = 1.0;
+constexpr double kHighlightStripAlpha = 0.7;
+} // namespace
+
+ZKFileOutlineView::ZKFileOutlineView(QWidget *parent) : QTreeView(parent)
+{
+    if (!m_helper)
+        m_helper = std::make_unique<ZKFileOutlineHelper>(this);
+    setUniformRowHeights(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setDragEnabled(false);               // the helper starts drags
+    setExpandsOnDoubleClick(false);      // a double click opens; the list decides
+    setAllColumnsShowFocus(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setItemDelegate(new ZKOutlineCellDelegate(this));
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(true);
+    connect(header(), &QHeaderView::sectionMoved, m_helper.get(), [this] { m_helper->columnDidMove(); });
+    connect(this, &QTreeView::expanded, this, [this] { invalidateRows(); });
+    connect(this, &QTreeView::collapsed, this, [this] { invalidateRows(); });
+}
+
+ZKFileOutlineView::~ZKFileOutlineView()
+{
+    m_helper->setOutlineViewToNil();
+}
+
+void ZKFileOutlineView::setDelegate(ZKFileOutlineViewDelegate *delegate)
+{
+    m_delegate = delegate;
+    viewport()->update();
+}
+
+void ZKFileOutlineView::setModel(QAbstractItemModel *model)
+{
+    for (const auto &c : m_modelConnections)
+        disconnect(c);
+    m_modelConnections.clear();
+    QTreeView::setModel(model);
+    invalidateRows();
+    m_helper->resetColumnIndexes();
+    if (!model)
+        return;
+    const auto rows = [this] { invalidateRows(); };
+    // A column added or removed before the name column moves it, like a column moved by hand.
+    const auto columns = [this] { m_helper->resetColumnIndexes(); };
+    m_modelConnections << connect(model, &QAbstractItemModel::rowsInserted, this, rows)
+                       << connect(model, &QAbstractItemModel::rowsRemoved, this, rows)
+                       << connect(model, &QAbstractItemModel::rowsMoved, this, rows)
+                       << connect(model, &QAbstractItemModel::modelReset, this, rows)
+                       << connect(model, &QAbstractItemModel::layoutChanged, this, rows)
+                       << connect(model, &QAbstractItemModel::modelReset, this, columns)
+                       << connect(model, &QAbstractItemModel::columnsInserted, this, columns)
+                       << connect(model, &QAbstractItemModel::columnsRemoved, this, columns)
+                       << connect(model, &QAbstractItemModel::columnsMoved, this, columns)
+                       << connect(model, &QAbstractItemModel::headerDataChanged, this, columns);
+}
+
+void ZKFileOutlineView::setRowHeight(int height)
+{
+    m_rowHeight = qMax(1, height);
+    // Uniform rows: the view measures one row again.
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+// ---- Rows ---------------------------------------------------------------------------------------
+
+void ZKFileOutlineView::invalidateRows()
+{
+    m_rowsValid = false;
+    m_rows.clear();
+    m_rowOfIndex.clear();
+}
+
+void ZKFileOutlineView::ensureRows() const
+{
+    if (m_rowsValid)
+        return;
+    m_rowsValid = true;
+    m_flat = true;
+    m_rows.clear();
+    m_rowOfIndex.clear();
+    const QAbstractItemModel *m = model();
+    if (!m)
+        return;
+    const QModelIndex root = rootIndex();
+    const int top = m->rowCount(root);
+    for (int r = 0; r < top && m_flat; ++r) {
+        const QModelIndex i = m->index(r, 0, root);
+        if (isExpanded(i) && m->rowCount(i) > 0)
+            m_flat = false;
+    }
+    if (m_flat)
+        return;
+    // Depth first, expanded folders' children after them.
+    struct Frame { QModelIndex parent; int next; int count; int level; };
+    QList<Frame> stack{{root, 0, top, 0}};
+    while (!stack.isEmpty()) {
+        Frame &f = stack.last();
+        if (f.next >= f.count) {
+            stack.removeLast();
+            continue;
+        }
+        const QModelIndex i = m->index(f.next++, 0, f.parent);
+        const int level = f.level;
+        m_rows.append({i, level});
+        if (isExpanded(i)) {
+            const int n = m->rowCount(i);
+            if (n > 0)
+                stack.append({i, 0, n, level + 1});
+        }
+    }
+}
+
+qint64 ZKFileOutlineView::numberOfRows() const
+{
+    ensureRows();
+    if (m_flat)
+        return model() ? model()->rowCount(rootIndex()) : 0;
+    return m_rows.size();
+}
+
+QModelIndex ZKFileOutlineView::indexAtRow(qint64 row, int column) const
+{
+    ensureRows();
+    if (row < 0 || row >= numberOfRows())
+        return {};
+    const QModelIndex i = m_flat ? model()->index(int(row), 0, rootIndex()) : m_rows[row].index;
+    return column == 0 ? i : i.siblingAtColumn(column);
+}
+
+qint64 ZKFileOutlineView::rowForIndex(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != model())
+        return -1;
+    ensureRows();
+    const QModelIndex i = index.siblingAtColumn(0);
+    if (m_flat)
+        return i.parent() == rootIndex() ? i.row() : -1;
+    if (m_rowOfIndex.isEmpty()) {
+        m_rowOfIndex.reserve(m_rows.size());
+        for (qsizetype r = 0; r < m_rows.size(); ++r)
+            m_rowOfIndex.insert(m_rows[r].index, r);
+    }
+    return m_rowOfIndex.value(i, -1);
+}
+
+int ZKFileOutlineView::levelForRow(qint64 row) const
+{
+    ensureRows();
+    if (row < 0 || row >= numberOfRows())
+        return -1;
+    return m_flat ? 0 : m_rows[row].level;
+}
+
+qint64 ZKFileOutlineView::rowAtPoint(const QPointF &point) const
+{
+    const double y = point.y() + verticalOffset();
+    if (y < 0)
+        return -1;
+    const qint64 row = qint64(std::floor(y / m_rowHeight));
+    return row < numberOfRows() ? row : -1;
+}
+
+QRectF ZKFileOutlineView::rectOfRow(qint64 row) const
+{
+    if (row < 0 || row >= numberOfRows())
+        return {};
+    const double width = qMax(viewport()->width(), header()->length() - horizontalOffset());
+    return QRectF(-horizontalOffset(), double(row) * m_rowHeight - verticalOffset(), width + horizontalOffset(), m_rowHeight);
+}
+
+QList<qint64> ZKFileOutlineView::rowsInRect(const QRectF &rect) const
+{
+    QList<qint64> out;
+    const qint64 n = numberOfRows();
+    if (n == 0 || rect.isNull())
+        return out;
+    const double top = rect.top() + verticalOffset(), bottom = rect.bottom() + verticalOffset();
+    qint64 first = qMax<qint64>(0, qint64(std::floor(top / m_rowHeight)));
+    qint64 last = qMin<qint64>(n - 1, qint64(std::ceil(bottom / m_rowHeight)) - 1);
+    if (bottom == top)
+        last = qMin<qint64>(n - 1, first);
+    for (qint64 r = first; r <= last; ++r)
+        out.append(r);
+    return out;
+}
+
+int ZKFileOutlineView::numberOfColumns() const
+{
+    return header()->count();
+}
+
+int ZKFileOutlineView::logicalColumn(int column) const
+{
+    if (column < 0 || column >= header()->count())
+        return -1;
+    return header()->logicalIndex(column);
+}
+
+QString ZKFileOutlineView::columnIdentifier(int column) const
+{
+    const int logical = logicalColumn(column);
+    if (logical < 0 || !model())
+        return {};
+    return model()->headerData(logical, Qt::Horizontal, ZKOutlineColumnIdentifierRole).toString();
+}
+
+QRectF ZKFileOutlineView::rectOfColumn(int column) const
+{
+    const int logical = logicalColumn(column);
+    if (logical < 0 || header()->isSectionHidden(logical))
+        return {};
+    return QRectF(header()->sectionViewportPosition(logical), 0, header()->sectionSize(logical),
+                  qMax<double>(viewport()->height(), double(numberOfRows()) * m_rowHeight));
+}
+
+int ZKFileOutlineView::columnAtPoint(const QPointF &point) const
+{
+    const int logical = header()->logicalIndexAt(int(std::floor(point.x())));
+    return logical < 0 ? -1 : header()->visualIndex(logical);
+}
+
+QList<int> ZKFileOutlineView::columnIndexesInRect(const QRectF &rect) const
+{
+    QList<int> out;
+    for (int c = 0; c < header()->count(); ++c) {
+        const QRectF r = rectOfColumn(c);
+        if (r.isNull())
+            continue;
+        if (r.left() < rect.right() + (rect.width() == 0 ? 1 : 0) && rect.left() < r.right())
+            out.append(c);
+    }
+    return out;
+}
+
+int ZKFileOutlineView::outlineTableColumn() const
+{
+    return header()->visualIndex(treePosition() < 0 ? 0 : treePosition());
+}
+
+QRectF ZKFileOutlineView::frameOfCellAtColumn(int column, qint64 row) const
+{
+    const QRectF rowRect = rectOfRow(row);
+    const QRectF col = rectOfColumn(column);
+    if (rowRect.isNull() || col.isNull())
+        return {};
+    QRectF f(col.x(), rowRect.y(), col.width(), rowRect.height());
+    if (column == outlineTableColumn()) {
+        const double indent = double(levelForRow(row) + (rootIsDecorated() ? 1 : 0)) * indentation();
+        f.setX(qMin(f.x() + indent, f.x() + f.width()));
+    }
+    return f;
+}
+
+// ---- Selection ----------------------------------------------------------------------------------
+
+QList<qint64> ZKFileOutlineView::selectedRowIndexes() const
+{
+    QList<qint64> out;
+    if (!selectionModel())
+        return out;
+    ensureRows();
+    for (const QItemSelectionRange &range : selectionModel()->selection()) {
+        const QModelIndex top = QModelIndex(range.topLeft()).siblingAtColumn(0);
+        const qint64 first = rowForIndex(top);
+        if (first < 0)
+            continue;
+        if (m_flat) {
+            for (int r = range.top(); r <= range.bottom(); ++r)
+                out.append(r);
+        } else {
+            for (int r = range.top(); r <= range.bottom(); ++r) {
+                const qint64 row = rowForIndex(top.siblingAtRow(r));
+                if (row >= 0)
+                    out.append(row);
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+ZKIndexSet ZKFileOutlineView::selectedRowSet() const
+{
+    const QList<qint64> rows = selectedRowIndexes();
+    return ZKIndexSet(rows.begin(), rows.end());
+}
+
+qint64 ZKFileOutlineView::numberOfSelectedRows() const
+{
+    return selectedRowIndexes().size();
+}
+
+bool ZKFileOutlineView::isRowSelected(qint64 row) const
+{
+    const QModelIndex i = indexAtRow(row);
+    return i.isValid() && selectionModel() && selectionModel()->isRowSelected(i.row(), i.parent());
+}
+
+void ZKFileOutlineView::selectRowIndexes(const QList<qint64> &rows, bool extend)
+{
+    if (!selectionModel())
+        return;
+    QList<qint64> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    QItemSelection selection;
+    const int lastColumn = model()->columnCount(rootIndex()) - 1;
+    // Runs of rows under one parent become one range.
+    QModelIndex runStart, runEnd;
+    const auto flush = [&] {
+        if (runStart.isValid())
+            selection.append(QItemSelectionRange(runStart, runEnd.siblingAtColumn(qMax(0, lastColumn))));
+        runStart = runEnd = QModelIndex();
+    };
+    for (qint64 r : sorted) {
+        const QModelIndex i = indexAtRow(r);
+        if (!i.isValid() || !(model()->flags(i) & Qt::ItemIsSelectable))
+            continue;
+        if (runEnd.isValid() && i.parent() == runEnd.parent() && i.row() == runEnd.row() + 1) {
+            runEnd = i;
+            continue;
+        }
+        flush();
+        runStart = runEnd = i;
+    }
+    flush();
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+    if (!extend)
+        flags |= QItemSelectionModel::Clear;
+    selectionModel()->select(selection, flags);
+    if (!sorted.isEmpty())
+        selectionModel()->setCurrentIndex(indexAtRow(sorted.last()), QItemSelectionModel::NoUpdate);
+}
+
+void ZKFileOutlineView::deselectRow(qint64 row)
+{
+    const QModelIndex i = indexAtRow(row);
+    if (i.isValid() && selectionModel())
+        selectionModel()->select(i, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+}
+
+QList<qint64> ZKFileOutlineView::visibleSelectedRowIndexes() const
+{
+    QList<qint64> out;
+    for (qint64 r : rowsInRect(QRectF(viewport()->rect())))
+        if (isRowSelected(r))
+            out.append(r);
+    return out;
+}
+
+QRectF ZKFileOutlineView::rectOfSelectedRows() const
+{
+    const QList<qint64> rows = selectedRowIndexes();
+    if (rows.isEmpty())
+        return {};
+    return rectOfRow(rows.first()).united(rectOfRow(rows.last()));
+}
+
+void ZKFileOutlineView::scrollRowToVisible(qint64 row)
+{
+    const QModelIndex i = indexAtRow(row);
+    if (i.isValid())
+        scrollTo(i);
+}
+
+// ---- Cells --------------------------------------------------------------------------------------
+
+ZKCell *ZKFileOutlineView::preparedCellAtColumn(int column, qint64 row) const
+{
+    if (!m_delegate)
+        return nullptr;
+    const QModelIndex index = indexAtRow(row, qMax(0, logicalColumn(column)));
+    if (!index.isValid())
+        return nullptr;
+    auto *self = const_cast<ZKFileOutlineView *>(this);
+    ZKCell *cell = m_delegate->dataCellForColumn(self, column, index);
+    if (!cell)
+        return nullptr;
+    cell->setHighlighted(isRowSelected(row));
+    m_delegate->willDisplayCell(self, cell, column, index);
+    return cell;
+}
+
+QPixmap ZKFileOutlineView::dragImageForRows(const QList<qint64> &rows, const QList<int> &columns, QPointF *origin)
+{
+    QRectF bounds;
+    for (qint64 r : rows)
+        for (int c : columns)
+            bounds = bounds.united(frameOfCellAtColumn(c, r));
+    if (bounds.isEmpty())
+        return {};
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pm((bounds.size() * dpr).toSize());
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    m_helper->setDrawCellsForDragImage(true);
+    {
+        QPainter p(&pm);
+        p.translate(-bounds.topLeft());
+        for (qint64 r : rows) {
+            for (int c : columns) {
+                ZKCell *cell = preparedCellAtColumn(c, r);
+                if (!cell)
+                    continue;
+                // A drag image shows the items, not the selection.
+                cell->setHighlighted(false);
+                cell->drawWithFrame(&p, frameOfCellAtColumn(c, r), this);
+            }
+        }
+    }
+    m_helper->setDrawCellsForDragImage(false);
+    if (origin)
+        *origin = bounds.topLeft();
+    return pm;
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+QColor ZKFileOutlineView::highlightColor() const
+{
+    return ZKStandardColors::highlightColorForControl(this, true);
+}
+
+QColor ZKFileOutlineView::highlightStripColor() const
+{
+    QColor c = highlightColor();
+    c.setAlphaF(float(c.alphaF() * kHighlightStripAlpha));
+    return c;
+}
+
+void ZKFileOutlineView::highlightRow(QPainter *p, const QRectF &rowRect) const
+{
+    const QRectF rest(rowRect.x(), rowRect.y(), rowRect.width(), rowRect.height() - kHighlightStripHeight);
+    const QRectF strip(rowRect.x(), rowRect.bottom() - kHighlightStripHeight, rowRect.width(), kHighlightStripHeight);
+    p->fillRect(rest, highlightColor());
+    p->fillRect(strip, highlightStripColor());
+}
+
+void ZKFileOutlineView::drawRowBackground(QPainter *p, const QRectF &rowRect, qint64 row) const
+{
+    if (alternatingRowColors() && (row & 1))
+        p->fillRect(rowRect, ZKStandardColors::alternatingRowColor(this));
+}
+
+void ZKFileOutlineView::drawRow(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const qint64 row = rowAtPoint(QPointF(0, option.rect.center().y()));
+    const QRectF rowRect(option.rect.x(), option.rect.y(), qMax(option.rect.width(), viewport()->width()), m_rowHeight);
+    const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
+    drawRowBackground(p, rowRect, row);
+    if (selected)
+        highlightRow(p, rowRect);
+    drawCells(p, rowRect, row, index, selected);
+}
+
+void ZKFileOutlineView::drawCells(QPainter *p, const QRectF &rowRect, qint64 row, const QModelIndex &index,
+                                  bool selected) const
+{
+    auto *self = const_cast<ZKFileOutlineView *>(this);
+    if (!m_delegate)
+        return;
+    const QModelIndex first = index.siblingAtColumn(0);
+    // A heading drawn across the row.
+    if (ZKCell *wide = m_delegate->dataCellForColumn(self, -1, first)) {
+        wide->setHighlighted(selected);
+        m_delegate->willDisplayCell(self, wide, -1, first);
+        QRectF f = rowRect;
+        f.setX(frameOfCellAtColumn(outlineTableColumn(), row).x());
+        wide->drawWithFrame(p, f, self);
+        return;
+    }
+    const QRect clip = p->clipBoundingRect().toAlignedRect();
+    const int count = header()->count();
+    for (int c = 0; c < count; ++c) {
+        const int logical = header()->logicalIndex(c);
+        if (header()->isSectionHidden(logical))
+            continue;
+        const double x = header()->sectionViewportPosition(logical), w = header()->sectionSize(logical);
+        if (!clip.isNull() && (x + w < clip.left() || x > clip.right() + 1))
+            continue;
+        QRectF frame(x, rowRect.y(), w, rowRect.height());
+        if (logical == (treePosition() < 0 ? 0 : treePosition())) {
+            const double indent = double(levelForRow(row) + (rootIsDecorated() ? 1 : 0)) * indentation();
+            if (indent > 0) {
+                const QRect branches(int(x), int(rowRect.y()), int(qMin(indent, w)), int(rowRect.height()));
+                p->save();
+                p->setClipRect(branches, Qt::IntersectClip);
+                drawBranches(p, branches, first);
+                p->restore();
+            }
+            frame.setX(qMin(x + indent, x + w));
+        }
+        const QModelIndex cellIndex = first.siblingAtColumn(logical);
+        ZKCell *cell = m_delegate->dataCellForColumn(self, c, cellIndex);
+        if (!cell)
+            continue;
+        cell->setHighlighted(selected);
+        m_delegate->willDisplayCell(self, cell, c, cellIndex);
+        p->save();
+        p->setClipRect(frame, Qt::IntersectClip);
+        cell->drawWithFrame(p, frame, self);
+        p->restore();
+    }
+}
+
+void ZKFileOutlineView::paintEvent(QPaintEvent *event)
+{
+    QTreeView::paintEvent(event);
+    if (m_helper->rubberband()) {
+        QPainter p(viewport());
+        m_helper->drawSelectionRect(&p, false, QRectF(event->rect()));
+        m_helper->drawSelectionRect(&p, true, QRectF(event->rect()));
+    }
+}
+
+// ---- Mouse --------------------------------------------------------------------------------------
+
+void ZKFileOutlineView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        rightMouseDown(event);
+        return;
+    }
+    if (!m_helper->handleMouseDownEvent(event))
+        event->ignore();
+}
+
+void ZKFileOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton)
+        return;
+    if (!m_helper->handleMouseDownEvent(event))
+        event->ignore();
+}
+
+void ZKFileOutlineView::mouseMoveEvent(QMouseEvent *event)
+{
+    m_helper->handleMouseDraggedEvent(event);
+}
+
+void ZKFileOutlineView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_helper->handleMouseUpEvent(event) && event->button() == Qt::RightButton)
+        QTreeView::mouseReleaseEvent(event);
+}
+
+void ZKFileOutlineView::rightMouseDown(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    QTreeView::mousePressEvent(event);
+}
+
+void ZKFileOutlineView::superMouseDown(QMouseEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick)
+        QTreeView::mouseDoubleClickEvent(event);
+    else
+        QTreeView::mousePressEvent(event);
+}
+
+void ZKFileOutlineView::superMouseDragged(QMouseEvent *event)
+{
+    QTreeView::mouseMoveEvent(event);
+}
+
+void ZKFileOutlineView::superMouseUp(QMouseEvent *event)
+{
+    QTreeView::mouseReleaseEvent(event);
+}
+
+Qt::DropAction ZKFileOutlineView::beginDraggingSession(QDrag *drag)
+{
+    return drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+}
+
+QPointF ZKFileOutlineView::contentPoint(const QPointF &p) const
+{
+    return p + QPointF(horizontalOffset(), verticalOffset());
+}
+
+QPointF ZKFileOutlineView::viewportPoint(const QPointF &p) const
+{
+    return p - QPointF(horizontalOffset(), verticalOffset());
+}
+
+void ZKFileOutlineView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTreeView::selectionChanged(selected, deselected);
+    m_helper->selectionChanged();
+}
+
+void ZKFileOutlineView::quickLookWithEvent(const QPointF &point, bool optionKey)
+{
+    const qint64 row = rowAtPoint(point);
+    if (row < 0)
+        return;
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+    const QList<qint64> selected = selectedRowIndexes();
+    if (selected.size() != 1 || selected.first() != row)
+        selectRowIndexes({row}, false);
+    Q_EMIT quickLookToggled(optionKey);
+}
+
+// ---- Keys ---------------------------------------------------------------------------------------
+
+bool ZKFileOutlineView::handledLoopAroundKeyDown(const QKeyEvent *event, QAbstractItemView *view, qint64 *outResult)
+{
+    if (!view || !view->model() || !view->selectionModel())
+        return false;
+    const int key = event->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down)
+        return false;
+    if (!ZKUserDefaults::standardUserDefaults().boolForKey(kArrowKeysLoopAround))
+        return false;
+    if (event->modifiers() & Qt::ShiftModifier)
+        return false;
+    auto *outline = qobject_cast<ZKFileOutlineView *>(view);
+    qint64 count = 0, selected = -1;
+    if (outline) {
+        count = outline->numberOfRows();
+        const QList<qint64> rows = outline->selectedRowIndexes();
+        if (rows.size() != 1)
+            return false;
+        selected = rows.first();
+    } else {
+        count = view->model()->rowCount(view->rootIndex());
+        const QModelIndexList rows = view->selectionModel()->selectedRows();
+        if (rows.size() != 1)
+            return false;
+        selected = rows.first().row();
+    }
+    qint64 target = -1;
+    if (key == Qt::Key_Up && selected == 0)
+        target = count - 1;
+    else if (key == Qt::Key_Down && selected == count - 1)
+        target = 0;
+    if (target < 0)
+        return false;
+    if (outResult) {
+        *outResult = target;
+        return true;
+    }
+    if (outline) {
+        outline->selectRowIndexes({target}, false);
+        outline->scrollRowToVisible(target);
+    } else {
+        const QModelIndex i = view->model()->index(int(target), 0, view->rootIndex());
+        view->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view->scrollTo(i);
+    }
+    return true;
+}
+
+void ZKFileOutlineView::keyPressEvent(QKeyEvent *event)
+{
+    if (handledLoopAroundKeyDown(event, this, nullptr))
+        return;
+    const QList<qint64> selected = selectedRowIndexes();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const int key = event->key();
+    if (!selected.isEmpty() && key != 0) {
+        if (mods & (Qt::ControlModifier | Qt::ShiftModifier)) {
+            if (key == Qt::Key_Right || key == Qt::Key_Left) {
+                // The items selected when the key was pressed, whatever rows they move to.
+                QList<QPersistentModelIndex> items;
+                for (qint64 r : selected)
+                    items.append(QPersistentModelIndex(indexAtRow(r)));
+                for (const QPersistentModelIndex &i : items) {
+                    if (key == Qt::Key_Right)
+                        expand(i);
+                    else
+                        collapse(i);
+                }
+                return;
+            }
+        } else if (selected.size() > 1 && !(mods & Qt::AltModifier) && (key == Qt::Key_Down || key == Qt::Key_Up)) {
+            const qint64 last = numberOfRows() - 1;
+            qint64 target;
+            if (key == Qt::Key_Down)
+                target = selected.last() >= last ? 0 : selected.last() + 1;
+            else
+                target = selected.first() == 0 ? last : selected.first() - 1;
+            selectRowIndexes({target}, false);
+            scrollRowToVisible(target);
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+// ---- Cell delegate ------------------------------------------------------------------------------
+
+ZKOutlineCellDelegate::ZKOutlineCellDelegate(ZKFileOutlineView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+QSize ZKOutlineCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    int width = 0;
+    // Sizing a column to fit asks every row: only name cells know their width.
+    if (m_view->delegate() && index.isValid()) {
+        const int column = m_view->header()->visualIndex(index.column());
+        if (ZKCell *cell = m_view->delegate()->dataCellForColumn(m_view, column, index)) {
+            m_view->delegate()->willDisplayCell(m_view, cell, column, index);
+            if (auto *name = dynamic_cast<ZKFileTableCell *>(cell))
+                width = int(std::ceil(name->cellSizeForBounds(QRectF(0, 0, 0, m_view->rowHeight())).width()));
+        }
+    }
+    if (width == 0)
+        width = QStyledItemDelegate::sizeHint(option, index).width();
+    return QSize(width, m_view->rowHeight());
+}

@@ -1,0 +1,175 @@
+#pragma once
+// The base of every list-style file view: a QTreeView over a model of listed items whose rows are
+// drawn by cells (ZKCell) that the view's delegate prepares, with
+//   - the file-row selection highlight: the selection colour of a focused or an unfocused view,
+//     with a darker 1-point strip at the bottom of each selected row;
+//   - mouse handling through its ZKFileOutlineHelper (icon, name and button hits, drags of the
+//     selection, rubber bands), the band drawn over the rows;
+//   - keys: Up and Down wrap around the ends of the list (with "kArrowKeysLoopAround"), Ctrl or
+//     Shift with Right and Left expand and collapse every selected folder, and Up or Down with
+//     several rows selected selects the row before the first or after the last (wrapping);
+//   - the flag that tells the cells when they are drawn into a drag image.
+//
+// Rows. Like the table views the browsers were designed on, the view numbers its visible rows
+// from 0 at the top (a folder's children follow it while it is expanded); all row numbers below
+// are such numbers. Columns are numbered in their visual order. Rows have one height
+// (rowHeight()), so a list of 100,000 rows costs no per-row layout.
+//
+// The delegate (not owned; the owner clears it before it goes) supplies the cells, prepares them
+// for each row, writes dragged items and hears the helper's reports. Main thread only.
+
+#include "ZKFileOutlineHelper.h"
+
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <memory>
+
+class ZKCell;
+class ZKFileOutlineView;
+
+class ZKFileOutlineViewDelegate : public ZKFileOutlineHelperProtocol {
+public:
+    // The data cell of a (visual) column for the row of `index`, null for none. Column -1 asks
+    // for a cell drawn across the whole row (a group heading); null draws the columns.
+    virtual ZKCell *dataCellForColumn(ZKFileOutlineView *view, int column, const QModelIndex &index) = 0;
+    // Prepares the cell for the row of `index` (its highlight is already set).
+    virtual void willDisplayCell(ZKFileOutlineView *view, ZKCell *cell, int column, const QModelIndex &index) = 0;
+    // Writes the items of a drag; false writes nothing and starts no drag.
+    virtual bool writeItems(ZKFileOutlineView *view, const QModelIndexList &indexes, QMimeData *data) { return false; }
+};
+
+inline const QString kArrowKeysLoopAround = QStringLiteral("kArrowKeysLoopAround");
+
+class ZKFileOutlineView : public QTreeView {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultRowHeight = 18;
+
+    explicit ZKFileOutlineView(QWidget *parent = nullptr);
+    ~ZKFileOutlineView() override;
+
+    ZKFileOutlineHelper *helper() const { return m_helper.get(); }
+    ZKFileOutlineViewDelegate *delegate() const { return m_delegate; }
+    void setDelegate(ZKFileOutlineViewDelegate *delegate);
+    void clearDelegate() { setDelegate(nullptr); }
+
+    void setModel(QAbstractItemModel *model) override;
+
+    int rowHeight() const { return m_rowHeight; }
+    void setRowHeight(int height);
+
+    // ---- Rows and columns ----
+    qint64 numberOfRows() const;
+    QModelIndex indexAtRow(qint64 row, int column = 0) const;
+    qint64 rowForIndex(const QModelIndex &index) const;   // -1 for a row not shown
+    int levelForRow(qint64 row) const;                    // 0 at the top level, -1 for no row
+    qint64 rowAtPoint(const QPointF &point) const;        // -1 for none
+    QRectF rectOfRow(qint64 row) const;                   // across the viewport
+    QList<qint64> rowsInRect(const QRectF &rect) const;
+    int numberOfColumns() const;
+    int columnAtPoint(const QPointF &point) const;        // -1 for none
+    QList<int> columnIndexesInRect(const QRectF &rect) const;
+    int logicalColumn(int column) const;
+    QString columnIdentifier(int column) const;
+    QRectF rectOfColumn(int column) const;
+    // The frame of a cell: the column's width and the row's height; in the tree column the
+    // indentation and the disclosure triangle are left out.
+    QRectF frameOfCellAtColumn(int column, qint64 row) const;
+    // The visual column that holds the disclosure triangles.
+    int outlineTableColumn() const;
+
+    // ---- Selection (row numbers) ----
+    QList<qint64> selectedRowIndexes() const;   // ascending
+    ZKIndexSet selectedRowSet() const;
+    qint64 numberOfSelectedRows() const;
+    bool isRowSelected(qint64 row) const;
+    void selectRowIndexes(const QList<qint64> &rows, bool extend);
+    void deselectRow(qint64 row);
+    // The selected rows that are (at least partly) visible.
+    QList<qint64> visibleSelectedRowIndexes() const;
+    QRectF rectOfSelectedRows() const;
+    void scrollRowToVisible(qint64 row);
+
+    // ---- Cells ----
+    // The column's cell prepared by the delegate for the row, with the row's highlight; null
+    // without a delegate or a cell.
+    ZKCell *preparedCellAtColumn(int column, qint64 row) const;
+    // Draws the cells of `rows` in `columns` into an image of their frames' union (the cells know
+    // they draw for a drag image); `origin` receives the image's top-left in viewport coordinates.
+    QPixmap dragImageForRows(const QList<qint64> &rows, const QList<int> &columns, QPointF *origin = nullptr);
+
+    // ---- Selection highlight ----
+    QColor highlightColor() const;        // C
+    QColor highlightStripColor() const;   // C2: C with 0.7 of its alpha
+    void highlightRow(QPainter *painter, const QRectF &rowRect) const;
+
+    // ---- Keys ----
+    // Up on the first row or Down on the last, with one row selected, no Shift and
+    // "kArrowKeysLoopAround" on: the row at the other end. With `outResult` the target is stored
+    // there and the caller selects; without, the target is selected and scrolled to. Answers
+    // whether it handled the key. Works on any item view of a flat list too.
+    static bool handledLoopAroundKeyDown(const QKeyEvent *event, QAbstractItemView *view, qint64 *outResult);
+
+    // The system's look-up gesture on the row under `point`: selects it and asks for its preview.
+    void quickLookWithEvent(const QPointF &point, bool optionKey);
+
+    // Columns are never stretched to the view's width.
+    void sizeLastColumnToFit() {}
+
+    // ---- For the helper: the view's own mouse handling, bypassing the helper ----
+    void superMouseDown(QMouseEvent *event);
+    void superMouseDragged(QMouseEvent *event);
+    void superMouseUp(QMouseEvent *event);
+    // Begins a drag session from this view and answers the action it ended with (a seam: tests
+    // end it at once).
+    virtual Qt::DropAction beginDraggingSession(QDrag *drag);
+    // Content coordinates (scroll offsets added) of a viewport point, and back.
+    QPointF contentPoint(const QPointF &viewportPoint) const;
+    QPointF viewportPoint(const QPointF &contentPoint) const;
+
+Q_SIGNALS:
+    // The row under a look-up gesture was selected; show or hide its preview.
+    void quickLookToggled(bool optionKey);
+
+protected:
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Background of one row: alternating colour and grid (the outline view base adds the grid).
+    virtual void drawRowBackground(QPainter *painter, const QRectF &rowRect, qint64 row) const;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+    virtual void rightMouseDown(QMouseEvent *event);
+
+private:
+    struct RowEntry {
+        QModelIndex index;
+        int level = 0;
+    };
+    void invalidateRows();
+    void ensureRows() const;
+    void drawCells(QPainter *painter, const QRectF &rowRect, qint64 row, const QModelIndex &index, bool selected) const;
+
+    std::unique_ptr<ZKFileOutlineHelper> m_helper;
+    ZKFileOutlineViewDelegate *m_delegate = nullptr;
+    int m_rowHeight = kDefaultRowHeight;
+    mutable bool m_rowsValid = false;
+    mutable bool m_flat = true;           // no row is expanded: row n is the model's row n
+    mutable QList<RowEntry> m_rows;       // every visible row, when some are expanded
+    mutable QHash<QModelIndex, qint64> m_rowOfIndex;
+    QList<QMetaObject::Connection> m_modelConnections;
+};
+
+// Answers the row height for every index and sizes a column to its cells' widths; the rows
+// themselves are drawn by the view.
+class ZKOutlineCellDelegate : public QStyledItemDelegate {
+public:
+    explicit ZKOutlineCellDelegate(ZKFileOutlineView *view);
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    ZKFileOutlineView *m_view;
+};
