@@ -1,0 +1,109 @@
+#pragma once
+// The controller of the list style: a browser view controller over a ZKListView and its item model.
+//
+// It rebuilds the rows for each delivered listing, lists the children of a folder when the person
+// expands it (the lazy outline tree), forwards the selection to the browser's model, sorts by the
+// clicked column, prepares the cells of each row, and keeps the columns in step with the list
+// options: the optional columns shown, their order and their widths (the layout string). The
+// column work lives in ListViewControllerColumns.cpp. Main thread only.
+
+#include "ListControllerParams.h"
+#include "ZKBrowserViewController.h"
+#include "ZKFileOutlineView.h"
+#include "ZKFileTableCell.h"
+#include "ZKLevelIndicatorCell.h"
+#include "ZKTokenFieldCell.h"
+
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <QPointer>
+
+class ZKFileOutlineModel;
+class ZKListView;
+class QWidget;
+
+class ListViewController : public ZKBrowserViewController,
+                           public ZKFileOutlineViewDelegate,
+                           public ListControllerParamsController {
+    Q_OBJECT
+public:
+    explicit ListViewController(quint16 browserID, QObject *parent = nullptr);
+    ~ListViewController() override;
+
+    ZKListView *listView() const { return m_view; }
+    ZKFileOutlineModel *outlineModel() const { return m_model; }
+    ZKFileServerItemPtr itemAtRow(qint64 row) const;
+
+    // ---- ZKBrowserViewController ----
+    int viewOptionsStyle() const override { return ZKBrowserViewStyleList; }
+    QWidget *containingView() const override;
+    QWidget *responderView() const override;
+    ZKFileServerItemList visibleItems() const override;
+    qsizetype numVisibleItemsIgnoringGroups(bool ignoreGroups) const override;
+    ZKFileDescList selectedDescs(bool resolveAliases) const override;
+    ZKFileServerItemList selectedItems() const override;
+    qsizetype numItemsSelected() const override;
+    void deselectAll() override;
+    void selectVisibleIndexes(const QList<qsizetype> &indexes, bool extendSelection) override;
+    void scrollToSelection() override;
+    void scrollTo(int target, bool select, bool extendSelection) override;
+    void restoreViewVisibleRectWithRect(const QRect &rect) override;
+    void syncUISortSettings(const ZKSortDescriptors &descriptors) override;
+    QVariant saveSelectionState() const override;
+    bool restoreSelectionState(const QVariant &state) override;
+    void handleViewOptionsNotification(const ZKNotification *notification) override;
+
+    // ---- Outline tree ----
+    // Expands the folder at the visible row; its children are listed when first needed.
+    void expandRow(qint64 row);
+    void collapseRow(qint64 row);
+
+    // ---- Columns (ListViewControllerColumns.cpp) ----
+    ListControllerParams *params();
+    const ZKColumnSpec *columnSpecWithID(const QString &identifier) { return params()->columnSpecWithID(identifier); }
+    void resetColumnsWithPrefs();
+    bool resetColumn(const QString &identifier);
+    void rearrangeAndResizeColumns();
+    QString columnLayoutString() const;
+    void updateColumnLayout();
+    // The identifiers of the columns in their visual order.
+    QStringList shownColumns() const;
+    int columnWidth(const QString &identifier) const;
+
+    // ---- ListControllerParamsController ----
+    std::shared_ptr<ZKListViewOptionsModel> listViewOptionsModel() const override;
+    void switchToDirectoryViewOptions() override { ZKBrowserViewController::switchToDirectoryViewOptions(); }
+
+    // ---- ZKFileOutlineViewDelegate ----
+    ZKCell *dataCellForColumn(ZKFileOutlineView *view, int column, const QModelIndex &index) override;
+    void willDisplayCell(ZKFileOutlineView *view, ZKCell *cell, int column, const QModelIndex &index) override;
+    bool writeItems(ZKFileOutlineView *view, const QModelIndexList &indexes, QMimeData *data) override;
+    void tableHelper_sendSelectionChangedNotification() override;
+    ZKFileDescList tableHelper_selection(bool resolveAliases) override { return selectedDescs(resolveAliases); }
+    void tableHelper_performDraggedOperation(quint64 operation) override;
+
+protected:
+    void reloadViewForRequest(const ZKFileServerRequestPtr &request, bool isRootRequest, bool rootIsNewLocation) override;
+
+private:
+    ZKFileServerItemList childrenForFolder(const ZKFileServerItemPtr &folder);
+    void headerClicked(int logicalIndex);
+    void headerMenuRequested(const QPoint &pos);
+    void columnsChanged();
+    int logicalColumnFor(const QString &identifier) const;
+
+    QPointer<ZKListView> m_view;
+    ZKFileOutlineModel *m_model = nullptr;
+    std::unique_ptr<ListControllerParams> m_params;
+    // The folders whose listing was asked for by an expansion, by the listing's request.
+    struct Expansion {
+        ZKFileServerRequestPtr request;
+        std::weak_ptr<ZKFileServerItem> folder;
+    };
+    QList<Expansion> m_expandingFolders;
+    bool m_applyingColumns = false;
+    ZKFileTableCell m_nameCell;
+    ZKFileTableCell m_textCell;
+    ZKLevelIndicatorCell m_ratingCell;
+    ZKTokenFieldCell m_tagsCell;
+};
