@@ -32,6 +32,8 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
     header->setMinimumSectionSize(ListControllerParams::kMinColumnWidth);
     header->setMaximumSectionSize(ListControllerParams::kMaxColumnWidth);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QTreeView::expanded, this, [this](const QModelIndex &i) { viewExpansionChanged(i, true); });
+    connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex &i) { viewExpansionChanged(i, false); });
     connect(header, &QHeaderView::sectionClicked, this, &ListViewController::headerClicked);
     connect(header, &QHeaderView::sectionMoved, this, &ListViewController::columnsChanged);
     connect(header, &QHeaderView::sectionResized, this, &ListViewController::columnsChanged);
@@ -185,7 +187,10 @@ void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &requ
 {
     if (isRootRequest) {
         m_expandingFolders.clear();
+        m_cascade.clear();
         m_model->setRootItems(dataMgr()->listForRequest(request));
+        // Every node is new: the expansions come back from the store, not from the old rows.
+        expandStoredNodes({}, storedExpansions(request->directory()), {}, 0);
         return;
     }
     // The listing of an expanded folder arrived (or changed): its rows follow.
@@ -198,7 +203,9 @@ void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &requ
         const qint64 n = m_view->numberOfRows();
         for (qint64 r = 0; r < n; ++r) {
             if (itemAtRow(r) == folder) {
-                m_model->setChildren(m_view->indexAtRow(r), dataMgr()->listForRequest(request));
+                const QModelIndex index = m_view->indexAtRow(r);
+                m_model->setChildren(index, dataMgr()->listForRequest(request));
+                childrenArrived(index);
                 break;
             }
         }
@@ -214,22 +221,6 @@ ZKFileServerItemList ListViewController::childrenForFolder(const ZKFileServerIte
     return addListRequest(request);
 }
 
-void ListViewController::expandRow(qint64 row)
-{
-    const QModelIndex index = m_view->indexAtRow(row);
-    if (index.isValid() && m_model->hasChildren(index)) {
-        if (m_model->canFetchMore(index))
-            m_model->fetchMore(index);
-        m_view->expand(index);
-    }
-}
-
-void ListViewController::collapseRow(qint64 row)
-{
-    const QModelIndex index = m_view->indexAtRow(row);
-    if (index.isValid())
-        m_view->collapse(index);
-}
 
 void ListViewController::handleViewOptionsNotification(const ZKNotification *notification)
 {

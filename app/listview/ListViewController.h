@@ -13,6 +13,9 @@
 #include "ZKFileTableCell.h"
 #include "ZKLevelIndicatorCell.h"
 #include "ZKTokenFieldCell.h"
+#include "ZKFileRep.h"
+
+#include <QSet>
 
 #include <QHash>
 #include <QPersistentModelIndex>
@@ -53,10 +56,21 @@ public:
     bool restoreSelectionState(const QVariant &state) override;
     void handleViewOptionsNotification(const ZKNotification *notification) override;
 
-    // ---- Outline tree ----
-    // Expands the folder at the visible row; its children are listed when first needed.
-    void expandRow(qint64 row);
-    void collapseRow(qint64 row);
+    // ---- Outline tree (ListViewControllerTree.cpp) ----
+    // Expands the folder at the visible row; its children are listed when first needed. With
+    // `expandChildren` its sub-folders follow as their listings arrive, within a budget.
+    // `userEvent`: the person asked, so the expansion is remembered for the folder.
+    void expandRow(qint64 row, bool expandChildren = false, bool userEvent = true);
+    void collapseRow(qint64 row, bool userEvent = true);
+    bool restoringExpandedNodes() const { return m_restoringExpandedNodes; }
+    // Whether an expansion batch waits to be saved.
+    bool expansionSavePending() const { return m_expansionSavePending; }
+    // Recursive expansion stops this many levels down.
+    static constexpr int kMaxExpandDepth = 20;
+    // At most this many sub-folders are opened by one expand-with-children cascade step.
+    static constexpr int kExpandChildrenBudget = 10;
+    // Expansions and collapses are written together this long after the first of a batch (seconds).
+    static constexpr double kExpansionSaveDelay = 0.5;
 
     // ---- Columns (ListViewControllerColumns.cpp) ----
     ListControllerParams *params();
@@ -86,6 +100,24 @@ protected:
     void reloadViewForRequest(const ZKFileServerRequestPtr &request, bool isRootRequest, bool rootIsNewLocation) override;
 
 private:
+    // ---- Outline tree ----
+    using RepSet = QSet<ZKFileRep>;
+    RepSet storedExpansions(const ZKFileDescPtr &folder) const;
+    // Expands the rows under `parent` that the stored expansions name, and on down.
+    void expandStoredNodes(const QModelIndex &parent, RepSet stored, QList<ZKFileDescPtr> aliases, int depth);
+    void childrenArrived(const QModelIndex &folder);
+    void runExpandChildrenCascade(const QModelIndex &folder, int counter);
+    void recordExpansion(const QModelIndex &index, bool expanded);
+    void viewExpansionChanged(const QModelIndex &index, bool expanded);
+    void saveExpansionBatch();
+    ZKFileDescPtr folderListing(const QModelIndex &index) const;
+
+    bool m_restoringExpandedNodes = false;
+    bool m_silentExpansion = false;
+    QHash<const ZKFileServerItem *, int> m_cascade;   // folders waiting for children to expand
+    QHash<QString, QList<ZKFileRep>> m_expandAdd, m_expandRemove;
+    bool m_expansionSavePending = false;
+
     ZKFileServerItemList childrenForFolder(const ZKFileServerItemPtr &folder);
     void headerClicked(int logicalIndex);
     void headerMenuRequested(const QPoint &pos);
