@@ -1,7 +1,10 @@
 #include "ListViewController.h"
 
 #include "ZKFileServerAttributes.h"
+#include "ZKDayChangedNotification.h"
 #include "ZKDragDropUtils.h"
+#include "QOTagsGroup.h"
+#include "ZKNotificationCenter.h"
 #include "ZKFileOutlineModel.h"
 #include "ZKFileServer.h"
 #include "ZKIconImager.h"
@@ -42,6 +45,14 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
     setDataMgr(ZKListIconBaseViewDataMgr::dataMgr(this));
     initWithPreferences();
     resetColumnsWithPrefs();
+
+    // The known tags follow the tag groups; read once, they would go stale.
+    reloadAllTags();
+    auto &center = ZKNotificationCenter::defaultCenter();
+    center.addObserver(this, kQOTagGroupChangedNotification, nullptr, [this](const ZKNotification &) { reloadAllTags(); });
+    ZKDayChangedNotification &day = ZKDayChangedNotification::sharedInstance();
+    center.addObserver(this, ZKDayChangedNotificationName, &day,
+                       [this](const ZKNotification &) { reloadOnDayChangeNotification(); });
 }
 
 ListViewController::~ListViewController()

@@ -84,6 +84,27 @@ public:
     QStringList shownColumns() const;
     int columnWidth(const QString &identifier) const;
 
+    // ---- Editing the rating and tags cells (ListViewControllerEditing.cpp) ----
+    // Writes an edited value: "rating" and "tags" only; the row shows it at once, the file follows.
+    void setObjectValue(const ZKFileServerItemPtr &item, const QString &columnIdentifier, const QVariant &value);
+    // The tags of the item whose tags cell is being edited.
+    void beginEditingTags(const ZKFileServerItemPtr &item);
+    const QStringList &tokens() const { return m_tokens; }
+    // The tag string for typed text: a tag being edited, a label, a known tag, else the text.
+    QString representedObjectForEditingString(const QString &text) const;
+    static QString displayStringForRepresentedObject(const QString &tag);
+    // The names of the known tags that begin with the text, ignoring case, sorted.
+    QStringList completionsForSubstring(const QString &substring) const;
+    // The tokens to add as given (an empty answer: the cell's value is replaced after this event).
+    QStringList shouldAddObjects(ZKTokenFieldCell *cell, const QStringList &tokens, int index);
+    void setTagDraggedSource(ZKTokenFieldCell *cell) { m_tagDraggedSource = cell; }
+    void updateTokens(ZKTokenFieldCell *cell, const QStringList &tokens);
+    // Reads the known tags again (they change with the tag groups).
+    void reloadAllTags();
+
+    // ---- The list reloads once a day has passed (relative dates) ----
+    void reloadOnDayChangeNotification();
+
     // ---- ListControllerParamsController ----
     std::shared_ptr<ZKListViewOptionsModel> listViewOptionsModel() const override;
     void switchToDirectoryViewOptions() override { ZKBrowserViewController::switchToDirectoryViewOptions(); }
@@ -117,6 +138,12 @@ private:
     QHash<const ZKFileServerItem *, int> m_cascade;   // folders waiting for children to expand
     QHash<QString, QList<ZKFileRep>> m_expandAdd, m_expandRemove;
     bool m_expansionSavePending = false;
+
+    // ---- Editing ----
+    QStringList m_tokens;
+    QStringList m_allTags;          // tag strings: name, optionally "\n" and the colour number
+    QStringList m_allTagsStrings;   // their names
+    ZKTokenFieldCell *m_tagDraggedSource = nullptr;
 
     ZKFileServerItemList childrenForFolder(const ZKFileServerItemPtr &folder);
     void headerClicked(int logicalIndex);
