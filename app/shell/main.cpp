@@ -1,6 +1,9 @@
+#include "ZKBrowserRevealer.h"
+#include "ZKBrowserWindow.h"
+#include "ZKFileDesc.h"
+
 #include <QApplication>
-#include <QMainWindow>
-#include <QLabel>
+#include <QDir>
 
 int main(int argc, char **argv)
 {
@@ -9,11 +12,15 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Ombrix"));
     QApplication::setApplicationVersion(QStringLiteral(OMBRIX_VERSION));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Ombrix"));
+    ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
+
+    ZKBrowserWindow window;
     window.resize(1000, 650);
     window.show();
+    window.showFolder(ZKFileDesc::descNoResolve(QDir::homePath()));
     if (qEnvironmentVariableIsSet("OMBRIX_QUIT_AFTER_START"))
         QMetaObject::invokeMethod(&app, &QApplication::quit, Qt::QueuedConnection);
-    return app.exec();
+    const int result = app.exec();
+    ZKRevealer::setSharedInstance(nullptr);
+    return result;
 }

@@ -1,0 +1,206 @@
+#include "ListControllerParams.h"
+
+#include "ZKListViewOptionsModel.h"
+
+#include <QAction>
+#include <QMenu>
+#include <algorithm>
+
+namespace {
+struct Flag {
+    const char *identifier;
+    bool (ZKListViewOptionsModel::*get)() const;
+    void (ZKListViewOptionsModel::*set)(bool);
+};
+// In the order columns() answers the shown identifiers.
+const Flag kFlags[] = {
+    {"date", &ZKListViewOptionsModel::dateModifiedColumn, &ZKListViewOptionsModel::setDateModifiedColumn},
+    {"size", &ZKListViewOptionsModel::sizeColumn, &ZKListViewOptionsModel::setSizeColumn},
+    {"cdate", &ZKListViewOptionsModel::dateCreatedColumn, &ZKListViewOptionsModel::setDateCreatedColumn},
+    {"added", &ZKListViewOptionsModel::dateAddedColumn, &ZKListViewOptionsModel::setDateAddedColumn},
+    {"lastOpened", &ZKListViewOptionsModel::dateLastOpenedColumn, &ZKListViewOptionsModel::setDateLastOpenedColumn},
+    {"kind", &ZKListViewOptionsModel::kindColumn, &ZKListViewOptionsModel::setKindColumn},
+    {"version", &ZKListViewOptionsModel::versionColumn, &ZKListViewOptionsModel::setVersionColumn},
+    {"label", &ZKListViewOptionsModel::labelColumn, &ZKListViewOptionsModel::setLabelColumn},
+    {"path", &ZKListViewOptionsModel::pathColumn, &ZKListViewOptionsModel::setPathColumn},
+    {"comment", &ZKListViewOptionsModel::commentsColumn, &ZKListViewOptionsModel::setCommentsColumn},
+    {"access", &ZKListViewOptionsModel::accessColumn, &ZKListViewOptionsModel::setAccessColumn},
+    {"owner", &ZKListViewOptionsModel::ownerColumn, &ZKListViewOptionsModel::setOwnerColumn},
+    {"group", &ZKListViewOptionsModel::groupColumn, &ZKListViewOptionsModel::setGroupColumn},
+    {"extension", &ZKListViewOptionsModel::extensionColumn, &ZKListViewOptionsModel::setExtensionColumn},
+    {"parent", &ZKListViewOptionsModel::parentColumn, &ZKListViewOptionsModel::setParentColumn},
+    {"itemInfo", &ZKListViewOptionsModel::itemInfoColumn, &ZKListViewOptionsModel::setItemInfoColumn},
+    {"application", &ZKListViewOptionsModel::applicationColumn, &ZKListViewOptionsModel::setApplicationColumn},
+    {"tags", &ZKListViewOptionsModel::tagsColumn, &ZKListViewOptionsModel::setTagsColumn},
+    {"rating", &ZKListViewOptionsModel::ratingColumn, &ZKListViewOptionsModel::setRatingColumn},
+};
+const Flag *flagFor(const QString &identifier)
+{
+    for (const Flag &f : kFlags)
+        if (identifier == QLatin1String(f.identifier))
+            return &f;
+    return nullptr;
+}
+} // namespace
+
+std::unique_ptr<ListControllerParams> ListControllerParams::paramsWithController(ListControllerParamsController *controller)
+{
+    return std::unique_ptr<ListControllerParams>(new ListControllerParams(controller));
+}
+
+ListControllerParams::ListControllerParams(ListControllerParamsController *controller) : m_controller(controller)
+{
+    auto add = [this](const char *title, const char *id, int width, int header, int cells) {
+        m_specs.append(ZKColumnSpec::specWithName(QString::fromUtf8(title), QString::fromUtf8(id), header, cells, width));
+    };
+    add("Name", "name", 250, 0, 0);
+    add("Date Modified", "date", 155, 0, 0);
+    add("Date Created", "cdate", 155, 0, 0);
+    add("Date Added", "added", 155, 0, 0);
+    add("Date Last Opened", "lastOpened", 155, 0, 0);
+    add("Size", "size", 70, 1, 1);
+    add("Kind", "kind", 200, 0, 0);
+    add("Version", "version", 50, 0, 0);
+    add("Label", "label", 100, 0, 0);
+    add("Path", "path", 400, 0, 0);
+    add("Comments", "comment", 100, 0, 0);
+    add("Access", "access", 100, 0, 0);
+    add("Owner", "owner", 100, 0, 0);
+    add("Group", "group", 100, 0, 0);
+    add("Extension", "extension", 50, 0, 0);
+    add("Parent", "parent", 100, 0, 0);
+    add("Info", "itemInfo", 50, 0, 0);
+    add("Application", "application", 50, 0, 0);
+    add("Tags", "tags", 100, 0, 0);
+    add("Rating", "rating", 50, 0, 1);
+}
+
+ListControllerParams::~ListControllerParams() = default;
+
+const ZKColumnSpec *ListControllerParams::columnSpecWithID(const QString &identifier) const
+{
+    for (const ZKColumnSpec &s : m_specs)
+        if (s.identifier == identifier)
+            return &s;
+    return nullptr;
+}
+
+const QStringList &ListControllerParams::optionalColumnOrder()
+{
+    static const QStringList order = [] {
+        QStringList out;
+        for (const Flag &f : kFlags)
+            out << QString::fromUtf8(f.identifier);
+        return out;
+    }();
+    return order;
+}
+
+const QStringList &ListControllerParams::resetOrder()
+{
+    static const QStringList order{
+        QStringLiteral("date"),    QStringLiteral("cdate"),  QStringLiteral("added"),    QStringLiteral("lastOpened"),
+        QStringLiteral("kind"),    QStringLiteral("version"), QStringLiteral("label"),   QStringLiteral("size"),
+        QStringLiteral("path"),    QStringLiteral("comment"), QStringLiteral("access"),  QStringLiteral("owner"),
+        QStringLiteral("group"),   QStringLiteral("extension"), QStringLiteral("parent"), QStringLiteral("itemInfo"),
+        QStringLiteral("application"), QStringLiteral("tags"), QStringLiteral("rating")};
+    return order;
+}
+
+QStringList ListControllerParams::columns() const
+{
+    QStringList out;
+    const auto options = m_controller ? m_controller->listViewOptionsModel() : nullptr;
+    if (!options)
+        return out;
+    for (const Flag &f : kFlags)
+        if (((*options).*f.get)())
+            out << QString::fromUtf8(f.identifier);
+    return out;
+}
+
+bool ListControllerParams::flagForColumnID(const QString &identifier) const
+{
+    const Flag *f = flagFor(identifier);
+    const auto options = m_controller ? m_controller->listViewOptionsModel() : nullptr;
+    return f && options && ((*options).*f->get)();
+}
+
+void ListControllerParams::setFlag(bool flag, const QString &identifier)
+{
+    const Flag *f = flagFor(identifier);
+    const auto options = m_controller ? m_controller->listViewOptionsModel() : nullptr;
+    if (f && options)
+        ((*options).*f->set)(flag);
+}
+
+void ListControllerParams::columnMenuAction(const QString &identifier)
+{
+    if (!flagFor(identifier) || !m_controller)
+        return;
+    const bool was = flagForColumnID(identifier);
+    m_controller->switchToDirectoryViewOptions();
+    setFlag(!was, identifier);
+}
+
+QMenu *ListControllerParams::headerContextualMenu()
+{
+    if (!m_menu) {
+        m_menu = std::make_unique<QMenu>();
+        QFont font = m_menu->font();
+        font.setPointSizeF(12);
+        m_menu->setFont(font);
+        QObject::connect(m_menu.get(), &QMenu::aboutToShow, m_menu.get(), [this] { menuNeedsUpdate(m_menu.get()); });
+    }
+    return m_menu.get();
+}
+
+void ListControllerParams::menuNeedsUpdate(QMenu *menu)
+{
+    menu->clear();
+    QAction *heading = menu->addAction(QStringLiteral("Columns"));
+    heading->setEnabled(false);
+    QList<QAction *> items;
+    for (const ZKColumnSpec &spec : m_specs) {
+        auto *a = new QAction(QStringLiteral("    ") + spec.name, menu);
+        a->setData(spec.identifier);
+        a->setCheckable(true);
+        if (spec.identifier == QLatin1String("name")) {
+            // Always shown; it cannot be chosen.
+            a->setChecked(true);
+            a->setEnabled(false);
+        } else {
+            a->setChecked(flagForColumnID(spec.identifier));
+            const QString id = spec.identifier;
+            QObject::connect(a, &QAction::triggered, menu, [this, id] { columnMenuAction(id); });
+        }
+        items << a;
+    }
+    std::sort(items.begin(), items.end(),
+              [](QAction *a, QAction *b) { return a->text().localeAwareCompare(b->text()) < 0; });
+    menu->addActions(items);
+}
+
+QList<ZKColumnLayoutEntry> parseColumnLayout(const QString &layout)
+{
+    QList<ZKColumnLayoutEntry> out;
+    if (layout.isEmpty())
+        return out;
+    for (const QString &entry : layout.split(QLatin1Char('/'))) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
+        if (parts.size() != 2 || parts[0].isEmpty())
+            continue;
+        bool ok = false;
+        const int width = parts[1].toInt(&ok);
+        out.append({parts[0], ok ? width : -1});
+    }
+    return out;
+}
+
+QString columnLayoutString(const QList<ZKColumnLayoutEntry> &columns)
+{
+    QStringList parts;
+    for (const auto &c : columns)
+        parts << QStringLiteral("%1:%2").arg(c.identifier).arg(c.width);
+    return parts.join(QLatin1Char('/'));
+}

@@ -1,0 +1,325 @@
+#include "ListViewController.h"
+
+#include "ZKFileServerAttributes.h"
+#include "ZKDayChangedNotification.h"
+#include "ZKDragDropUtils.h"
+#include "QOTagsGroup.h"
+#include "ZKNotificationCenter.h"
+#include "ZKFileOutlineModel.h"
+#include "ZKFileServer.h"
+#include "ZKIconImager.h"
+#include "ZKListIconBaseViewDataMgr.h"
+#include "ZKListView.h"
+#include "ZKListViewOptionsModel.h"
+#include "ZKFileMetadata.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+
+ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKBrowserViewController(browserID, parent)
+{
+    m_view = new ZKListView(this);
+    m_model = new ZKFileOutlineModel(m_view);
+    m_model->setColumnIdentifiers({QStringLiteral("name")});
+    m_model->setChildrenProvider([this](const ZKFileServerItemPtr &folder) { return childrenForFolder(folder); });
+    m_view->setModel(m_model);
+    m_view->setDelegate(this);
+    m_view->header()->resizeSection(0, params()->columnSpec(0).width);
+    m_ratingCell.setEditable(true);
+
+    QHeaderView *header = m_view->header();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(ListControllerParams::kMinColumnWidth);
+    header->setMaximumSectionSize(ListControllerParams::kMaxColumnWidth);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QTreeView::expanded, this, [this](const QModelIndex &i) { viewExpansionChanged(i, true); });
+    connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex &i) { viewExpansionChanged(i, false); });
+    connect(header, &QHeaderView::sectionClicked, this, &ListViewController::headerClicked);
+    connect(header, &QHeaderView::sectionMoved, this, &ListViewController::columnsChanged);
+    connect(header, &QHeaderView::sectionResized, this, &ListViewController::columnsChanged);
+    connect(header, &QWidget::customContextMenuRequested, this, &ListViewController::headerMenuRequested);
+
+    setDataMgr(ZKListIconBaseViewDataMgr::dataMgr(this));
+    initWithPreferences();
+    resetColumnsWithPrefs();
+
+    // The known tags follow the tag groups; read once, they would go stale.
+    reloadAllTags();
+    auto &center = ZKNotificationCenter::defaultCenter();
+    center.addObserver(this, kQOTagGroupChangedNotification, nullptr, [this](const ZKNotification &) { reloadAllTags(); });
+    ZKDayChangedNotification &day = ZKDayChangedNotification::sharedInstance();
+    center.addObserver(this, ZKDayChangedNotificationName, &day,
+                       [this](const ZKNotification &) { reloadOnDayChangeNotification(); });
+}
+
+ListViewController::~ListViewController()
+{
+    if (m_view) {
+        m_view->clearDelegate();
+        delete m_view.data();
+    }
+}
+
+QWidget *ListViewController::containingView() const { return m_view; }
+QWidget *ListViewController::responderView() const { return m_view; }
+
+ZKFileServerItemPtr ListViewController::itemAtRow(qint64 row) const
+{
+    return m_model->itemForIndex(m_view->indexAtRow(row));
+}
+
+ZKFileServerItemList ListViewController::visibleItems() const
+{
+    ZKFileServerItemList out;
+    const qint64 n = m_view->numberOfRows();
+    out.reserve(n);
+    for (qint64 r = 0; r < n; ++r)
+        out << itemAtRow(r);
+    return out;
+}
+
+qsizetype ListViewController::numVisibleItemsIgnoringGroups(bool ignoreGroups) const
+{
+    const qint64 n = m_view->numberOfRows();
+    if (!ignoreGroups)
+        return n;
+    qsizetype count = 0;
+    for (qint64 r = 0; r < n; ++r)
+        if (const auto item = itemAtRow(r); item && !item->isGroupHeader())
+            ++count;
+    return count;
+}
+
+ZKFileServerItemList ListViewController::selectedItems() const
+{
+    ZKFileServerItemList out;
+    for (qint64 r : m_view->selectedRowIndexes())
+        if (auto item = itemAtRow(r); item && !item->isGroupHeader())
+            out << item;
+    return out;
+}
+
+ZKFileDescList ListViewController::selectedDescs(bool resolveAliases) const
+{
+    ZKFileDescList out;
+    for (const auto &item : selectedItems())
+        out << (resolveAliases && item->resolvedDesc() ? item->resolvedDesc() : item->desc());
+    return out;
+}
+
+qsizetype ListViewController::numItemsSelected() const { return m_view->numberOfSelectedRows(); }
+
+void ListViewController::deselectAll() { m_view->clearSelection(); }
+
+void ListViewController::selectVisibleIndexes(const QList<qsizetype> &indexes, bool extendSelection)
+{
+    QList<qint64> rows;
+    rows.reserve(indexes.size());
+    for (qsizetype i : indexes)
+        rows << qint64(i);
+    m_view->selectRowIndexes(rows, extendSelection);
+    if (!rows.isEmpty())
+        m_view->setCurrentIndex(m_view->indexAtRow(rows.last()));
+}
+
+void ListViewController::scrollToSelection() { m_view->scrollToSelection(); }
+
+void ListViewController::scrollTo(int target, bool select, bool extendSelection)
+{
+    // 0: the beginning, anything else: the end.
+    if (target == 0)
+        m_view->moveToBeginning(select, extendSelection);
+    else
+        m_view->moveToEnd(select, extendSelection);
+}
+
+void ListViewController::restoreViewVisibleRectWithRect(const QRect &rect)
+{
+    m_view->horizontalScrollBar()->setValue(rect.x());
+    m_view->verticalScrollBar()->setValue(rect.y());
+}
+
+void ListViewController::syncUISortSettings(const ZKSortDescriptors &descriptors)
+{
+    if (descriptors.isEmpty())
+        return;
+    // The last descriptor is the sort within the arrangement.
+    const ZKSortDescriptor &d = descriptors.last();
+    const int column = m_model->columnForIdentifier(d.key());
+    QSignalBlocker block(m_view->header());
+    if (column < 0)
+        m_view->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    else
+        m_view->header()->setSortIndicator(column, d.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void ListViewController::headerClicked(int logicalIndex)
+{
+    const QString id = m_model->headerData(logicalIndex, Qt::Horizontal, ZKOutlineColumnIdentifierRole).toString();
+    if (id.isEmpty())
+        return;
+    const auto options = viewOptionsModel();
+    // A second click on the sorted column turns the order round.
+    bool ascending = true;
+    if (options && options->sortOrder() == int(ZKAttributes::forIdentifier(id)))
+        ascending = !options->sortAscending();
+    ZKSortDescriptors descriptors{ZKFileServer::sortDescriptorForAttributeID(id, ascending)};
+    updateToSortDescriptors(descriptors, true);
+}
+
+QVariant ListViewController::saveSelectionState() const
+{
+    QVariantList paths;
+    for (const auto &d : selectedDescs(false))
+        paths << d->path();
+    return paths;
+}
+
+bool ListViewController::restoreSelectionState(const QVariant &state)
+{
+    const QStringList paths = state.toStringList();
+    const QSet<QString> wanted(paths.begin(), paths.end());
+    QList<qint64> rows;
+    const qint64 n = m_view->numberOfRows();
+    for (qint64 r = 0; r < n && rows.size() < wanted.size(); ++r)
+        if (auto item = itemAtRow(r); item && item->desc() && wanted.contains(item->desc()->path()))
+            rows << r;
+    const QList<qint64> before = m_view->selectedRowIndexes();
+    QSignalBlocker block(m_view->selectionModel());
+    m_view->selectRowIndexes(rows, false);
+    m_view->viewport()->update();
+    return rows.size() == wanted.size() && rows.size() == before.size();
+}
+
+void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &request, bool isRootRequest, bool)
+{
+    if (isRootRequest) {
+        m_expandingFolders.clear();
+        m_cascade.clear();
+        m_model->setRootItems(dataMgr()->listForRequest(request));
+        // Every node is new: the expansions come back from the store, not from the old rows.
+        expandStoredNodes({}, storedExpansions(request->directory()), {}, 0);
+        return;
+    }
+    // The listing of an expanded folder arrived (or changed): its rows follow.
+    for (const Expansion &e : std::as_const(m_expandingFolders)) {
+        if (!e.request->isEqualTo(request))
+            continue;
+        const ZKFileServerItemPtr folder = e.folder.lock();
+        if (!folder)
+            continue;
+        const qint64 n = m_view->numberOfRows();
+        for (qint64 r = 0; r < n; ++r) {
+            if (itemAtRow(r) == folder) {
+                const QModelIndex index = m_view->indexAtRow(r);
+                m_model->setChildren(index, dataMgr()->listForRequest(request));
+                childrenArrived(index);
+                break;
+            }
+        }
+    }
+}
+
+ZKFileServerItemList ListViewController::childrenForFolder(const ZKFileServerItemPtr &folder)
+{
+    const ZKFileServerRequestPtr request = folder ? folder->serverRequestForChildren() : nullptr;
+    if (!request)
+        return {};
+    m_expandingFolders.append({request, folder});
+    return addListRequest(request);
+}
+
+
+void ListViewController::handleViewOptionsNotification(const ZKNotification *notification)
+{
+    ZKBrowserViewController::handleViewOptionsNotification(notification);
+    if (m_view && !m_applyingColumns)
+        resetColumnsWithPrefs();
+}
+
+// ---- Cells ----
+
+ZKCell *ListViewController::dataCellForColumn(ZKFileOutlineView *view, int column, const QModelIndex &)
+{
+    if (column < 0)
+        return nullptr;
+    const QString id = view->columnIdentifier(column);
+    if (id == QLatin1String("name"))
+        return &m_nameCell;
+    if (id == QLatin1String("rating"))
+        return &m_ratingCell;
+    if (id == QLatin1String("tags"))
+        return &m_tagsCell;
+    return &m_textCell;
+}
+
+void ListViewController::willDisplayCell(ZKFileOutlineView *view, ZKCell *cell, int column, const QModelIndex &index)
+{
+    const ZKFileServerItemPtr item = m_model->itemForIndex(index);
+    if (!item)
+        return;
+    const QString id = view->columnIdentifier(column);
+    const ZKAttributeID attr = ZKAttributes::forIdentifier(id);
+    cell->setFirstColumn(column == 0);
+    cell->setLastColumn(column == view->numberOfColumns() - 1);
+    const QStringList tags = item->valueForAttributeID(ZKAttributeTags).toStringList();
+    cell->setLabels(QOTags::labelsInTags(tags));
+    if (auto *rating = dynamic_cast<ZKLevelIndicatorCell *>(cell)) {
+        rating->setIntValue(item->valueForAttributeID(ZKAttributeRating).toInt());
+        return;
+    }
+    if (auto *tokens = dynamic_cast<ZKTokenFieldCell *>(cell)) {
+        tokens->setFont(view->font());
+        tokens->setTokens(tags);
+        return;
+    }
+    auto *c = static_cast<ZKFileTableCell *>(cell);
+    c->setGroupCell(item->isGroupHeader());
+    c->setActionButtonStyle(ZKFileTableCell::NoActionButton);
+    c->setDrawBackgroundHighlightColor(false);
+    c->setDrawIconSelected(false);
+    c->setDrawForDragImage(view->helper()->drawCellsForDragImage());
+    c->setIconImager(nullptr);
+    c->setDropTargetDrawState(ZKFileTableCell::NotDropTarget);
+    const ZKColumnSpec *spec = params()->columnSpecWithID(id);
+    const int alignment = spec ? spec->alignment : 0;
+    const auto options = viewOptionsModel();
+    const int iconSize = options ? qMax(16, int(options->iconSize())) : 16;
+    if (attr == ZKAttributeName) {
+        c->setIconSize(unsigned(iconSize));
+        if (m_view->dragTargetIndex() >= 0 && m_view->dragTargetIndex() == view->rowForIndex(index))
+            c->setDropTargetDrawState(m_view->drawDragTargetIndexSelected() ? ZKFileTableCell::DropTargetFlashing
+                                                                            : ZKFileTableCell::DropTarget);
+        c->setIconImager(ZKIconImager::iconImager(item, iconSize));
+        c->setDrawBackgroundHighlightColor(!c->drawForDragImage());
+    }
+    ZKTextAttributes attributes = item->attributesForID(attr, alignment);
+    attributes.font = view->font();
+    if (attr != ZKAttributeName)
+        attributes.color = view->palette().color(QPalette::PlaceholderText);
+    c->setTextImage(item->textImageForAttributeID(attr, QColor(), {}, attr == ZKAttributeName, false, true, 1, alignment,
+                                                  true, attributes));
+    c->setDisableTextDrawing(false);
+}
+
+bool ListViewController::writeItems(ZKFileOutlineView *, const QModelIndexList &indexes, QMimeData *data)
+{
+    ZKFileDescList descs;
+    for (const QModelIndex &i : indexes)
+        if (ZKFileServerItemPtr item = m_model->itemForIndex(i); item && !item->isGroupHeader())
+            descs.append(item->desc());
+    return !descs.isEmpty() && ZKDragDropUtils::writeDragDescs(descs, data);
+}
+
+void ListViewController::tableHelper_sendSelectionChangedNotification()
+{
+    browserModel()->selectionChanged();
+}
+
+void ListViewController::tableHelper_performDraggedOperation(quint64 operation)
+{
+    browserModel()->draggedOperation(ZKDragOperation(operation));
+}

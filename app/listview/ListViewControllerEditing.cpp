@@ -1,0 +1,133 @@
+// Editing in the list: the rating and tags cells write their values to the item at once and to
+// the file through the attribute setter; the tags cell completes, matches and de-duplicates tags.
+
+#include "ListViewController.h"
+
+#include "QOTagsGroup.h"
+#include "ZKFileMetadata.h"
+#include "ZKListView.h"
+#include "ZKPerform.h"
+#include "ZKSetFileTool.h"
+
+namespace {
+constexpr int kTagsAttribute = 20;
+constexpr int kRatingAttribute = 21;
+
+QString tagNameOf(const QString &tag)
+{
+    const qsizetype lf = tag.indexOf(QLatin1Char('\n'));
+    return lf < 0 ? tag : tag.left(lf);
+}
+} // namespace
+
+void ListViewController::setObjectValue(const ZKFileServerItemPtr &item, const QString &columnIdentifier,
+                                        const QVariant &value)
+{
+    if (!item || !item->desc())
+        return;
+    int attribute = 0;
+    if (columnIdentifier == QLatin1String("rating"))
+        attribute = kRatingAttribute;
+    else if (columnIdentifier == QLatin1String("tags"))
+        attribute = kTagsAttribute;
+    else
+        return;
+    item->setValue(value, ZKAttributeID(attribute));
+    m_view->viewport()->update();
+    ZKSetFileTool::set(value, attribute, {item->desc()}, browserModel()->modifyAttributeNotificationName());
+}
+
+void ListViewController::beginEditingTags(const ZKFileServerItemPtr &item)
+{
+    m_tokens = item ? item->valueForAttributeID(ZKAttributeTags).toStringList() : QStringList();
+}
+
+QString ListViewController::displayStringForRepresentedObject(const QString &tag)
+{
+    return tagNameOf(tag);
+}
+
+QString ListViewController::representedObjectForEditingString(const QString &text) const
+{
+    // A tag string without a colour (no line feed) never matches here: a plain name that is
+    // neither a label nor a known coloured tag is a new tag as typed.
+    auto matchIn = [&](const QStringList &tags) -> QString {
+        for (const QString &t : tags)
+            if (t.contains(QLatin1Char('\n')) && tagNameOf(t).compare(text, Qt::CaseInsensitive) == 0)
+                return t;
+        return {};
+    };
+    if (QString t = matchIn(m_tokens); !t.isEmpty())
+        return t;
+    const QStringList names = QOTags::labelNames();
+    const QStringList labels = QOTags::labelTags();
+    // The label's tag with its colour (the second form of the label tags) when there is one.
+    for (qsizetype i = 0; i < names.size() && i < labels.size(); ++i)
+        if (names[i].compare(text, Qt::CaseInsensitive) == 0)
+            return labels.value(i + names.size(), labels[i]);
+    if (QString t = matchIn(m_allTags); !t.isEmpty())
+        return t;
+    return text;
+}
+
+QStringList ListViewController::completionsForSubstring(const QString &substring) const
+{
+    QStringList out;
+    for (const QString &name : m_allTagsStrings)
+        if (name.startsWith(substring, Qt::CaseInsensitive))
+            out << name;
+    std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return out;
+}
+
+QStringList ListViewController::shouldAddObjects(ZKTokenFieldCell *cell, const QStringList &tokens, int index)
+{
+    if (cell && cell == m_tagDraggedSource) {
+        // Tokens moved within the cell: taken as they are.
+        m_tagDraggedSource = nullptr;
+        return tokens;
+    }
+    QStringList working = cell ? cell->tokens() : QStringList();
+    const QStringList labels = QOTags::labelTags();
+    for (const QString &token : tokens) {
+        for (qsizetype i = working.size() - 1; i >= 0; --i)
+            if (i != index && tagNameOf(working[i]).compare(tagNameOf(token), Qt::CaseInsensitive) == 0)
+                working.removeAt(i);
+        for (const QString &label : labels) {
+            if (label.compare(token, Qt::CaseInsensitive) == 0 && label != token) {
+                working.insert(qBound(qsizetype(0), qsizetype(index), working.size()), label);
+                working.removeAll(token);
+                break;
+            }
+        }
+        if (!working.contains(token) && !labels.contains(token, Qt::CaseInsensitive))
+            working.insert(qBound(qsizetype(0), qsizetype(index), working.size()), token);
+    }
+    ZKPerform::nextTurn(this, [this, cell, working] { updateTokens(cell, working); });
+    return {};
+}
+
+void ListViewController::updateTokens(ZKTokenFieldCell *cell, const QStringList &tokens)
+{
+    if (!cell)
+        return;
+    cell->setTokens(tokens);
+    m_tokens = cell->tokens();
+}
+
+void ListViewController::reloadAllTags()
+{
+    m_allTags = QOTagsGroup::allTags();
+    m_allTagsStrings.clear();
+    for (const QString &t : std::as_const(m_allTags))
+        m_allTagsStrings << tagNameOf(t);
+}
+
+void ListViewController::reloadOnDayChangeNotification()
+{
+    // Relative dates ("Today", "Yesterday") change at midnight: list the folder again.
+    if (const ZKFileServerRequestPtr request = serverRequest(); request && request->directory())
+        dataMgr()->reloadRequest(request);
+}

@@ -1,0 +1,155 @@
+// The columns of the list: the optional columns the options turn on, the layout string read and
+// written, and the header menu that toggles columns.
+
+#include "ListViewController.h"
+#include "ZKFileOutlineModel.h"
+#include "ZKListView.h"
+#include "ZKListViewOptionsModel.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The options are shared by every list of the test program: each test starts from the defaults.
+struct DefaultListOptions {
+    DefaultListOptions()
+    {
+        ListViewController vc(1);
+        for (const QString &id : ListControllerParams::optionalColumnOrder())
+            vc.params()->setFlag(id == QLatin1String("date") || id == QLatin1String("size") || id == QLatin1String("kind"), id);
+        vc.listViewOptionsModel()->setColumnLayout(QString());
+    }
+};
+
+struct ListColumns : ::testing::Test {
+    DefaultListOptions defaults;
+    ListViewController vc{1};
+    std::shared_ptr<ZKListViewOptionsModel> options = vc.listViewOptionsModel();
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(options);
+        ASSERT_EQ(shown(), QStringLiteral("name,date,kind,size"));
+    }
+    QString shown() const { return vc.shownColumns().join(','); }
+    QString widths() const
+    {
+        QStringList out;
+        for (const QString &id : vc.shownColumns())
+            out << QStringLiteral("%1:%2").arg(id).arg(vc.columnWidth(id));
+        return out.join('/');
+    }
+    bool waitForColumns(const QString &ids)
+    {
+        return QTest::qWaitFor([&] { return shown() == ids; }, 5000);
+    }
+};
+
+} // namespace
+
+TEST_F(ListColumns, DefaultsGiveCatalogueWidthsAndLayoutString)
+{
+    // Columns turned on together come in the catalogue's order of adding (size after kind).
+    EXPECT_EQ(vc.columnLayoutString(), QStringLiteral("name:250/date:155/kind:200/size:70"));
+    ASSERT_EQ(vc.params()->numColumnSpecs(), 20);
+    EXPECT_EQ(vc.params()->columnSpec(19).identifier, QStringLiteral("rating"));
+    EXPECT_EQ(vc.params()->columnSpec(5).alignment, 1);
+    EXPECT_FALSE(vc.params()->flagForColumnID(QStringLiteral("name")));
+    EXPECT_EQ(vc.params()->columns().join(','), QStringLiteral("date,size,kind"));
+}
+
+TEST_F(ListColumns, LayoutStringOrdersAndSizesColumns)
+{
+    struct Case {
+        const char *layout;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"name:300/kind:120/date:160/size:80", "name:300/kind:120/date:160/size:80"},
+        // A stored column that is turned off leaves no gap: the ones after it keep their order
+        // and every width is applied.
+        {"name:260/cdate:150/kind:110/size:90/date:100", "name:260/kind:110/size:90/date:100"},
+        // Entries without exactly one ":", with an empty identifier or an unknown column are skipped.
+        {"name:240/bogus/:50/a:b:c/nothere:70/size:75", "name:240/size:75/kind:110/date:100"},
+    };
+    for (const Case &c : cases) {
+        options->setColumnLayout(QString::fromUtf8(c.layout));
+        vc.rearrangeAndResizeColumns();
+        EXPECT_EQ(widths(), QString::fromUtf8(c.expected)) << c.layout;
+    }
+    // What is shown is written back as it is now.
+    EXPECT_EQ(vc.columnLayoutString(), QStringLiteral("name:240/size:75/kind:110/date:100"));
+}
+
+TEST_F(ListColumns, MovingOrResizingAColumnStoresTheLayout)
+{
+    QHeaderView *header = vc.listView()->header();
+    header->moveSection(3, 1);   // size before date
+    EXPECT_EQ(options->columnLayout(), QStringLiteral("name:250/size:70/date:155/kind:200"));
+    header->resizeSection(vc.outlineModel()->columnForIdentifier(QStringLiteral("size")), 91);
+    EXPECT_EQ(options->columnLayout(), QStringLiteral("name:250/size:91/date:155/kind:200"));
+}
+
+TEST_F(ListColumns, ColumnsTurnedOnTogetherAreAppendedInCatalogueOrder)
+{
+    options->setTagsColumn(true);
+    options->setDateAddedColumn(true);
+    options->setSizeColumn(false);
+    // A list that meets both flags at once (here: a new one) adds them in the catalogue's order.
+    ListViewController fresh(2);
+    EXPECT_EQ(fresh.shownColumns().join(','), QStringLiteral("name,date,added,kind,tags"));
+    EXPECT_EQ(fresh.columnWidth(QStringLiteral("added")), 155);
+    EXPECT_EQ(fresh.columnWidth(QStringLiteral("tags")), 100);
+}
+
+TEST_F(ListColumns, HeaderMenuTogglesColumns)
+{
+    QMenu menu;
+    vc.params()->menuNeedsUpdate(&menu);
+    const QList<QAction *> items = menu.actions();
+    ASSERT_EQ(items.size(), 21);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Columns"));
+    EXPECT_FALSE(items[0]->isEnabled());
+    QAction *name = nullptr, *size = nullptr, *rating = nullptr;
+    for (QAction *a : items) {
+        if (a->data() == QStringLiteral("name"))
+            name = a;
+        if (a->data() == QStringLiteral("size"))
+            size = a;
+        if (a->data() == QStringLiteral("rating"))
+            rating = a;
+    }
+    ASSERT_TRUE(name && size && rating);
+    EXPECT_TRUE(name->isChecked());
+    EXPECT_FALSE(name->isEnabled());
+    EXPECT_TRUE(size->isChecked());
+    EXPECT_FALSE(rating->isChecked());
+    // Sorted by title below the heading.
+    QStringList titles;
+    for (int i = 1; i < items.size(); ++i)
+        titles << items[i]->text().trimmed();
+    QStringList sorted = titles;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
+    EXPECT_EQ(titles.join(','), sorted.join(','));
+
+    rating->trigger();
+    EXPECT_TRUE(options->ratingColumn());
+    EXPECT_TRUE(waitForColumns("name,date,kind,size,rating")) << shown().toStdString();
+    size->trigger();
+    EXPECT_FALSE(options->sizeColumn());
+    EXPECT_TRUE(waitForColumns("name,date,kind,rating")) << shown().toStdString();
+}
+
+TEST(ListColumnLayout, ParsesOnlyWellFormedEntries)
+{
+    const auto entries = parseColumnLayout(QStringLiteral("name:250//date:155.6/:3/x:1:2/size:70"));
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].identifier, QStringLiteral("name"));
+    EXPECT_EQ(entries[1].width, -1);   // not a whole number: the width is left alone
+    EXPECT_EQ(entries[2].width, 70);
+    EXPECT_TRUE(parseColumnLayout(QString()).isEmpty());
+}
