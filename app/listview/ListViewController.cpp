@@ -46,10 +46,10 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
     initWithPreferences();
     resetColumnsWithPrefs();
 
-    // The known tags follow the tag groups; read once, they would go stale.
-    reloadAllTags();
+    // The known tags follow the tag groups (read when first needed, again after each change;
+    // read once, they would go stale).
     auto &center = ZKNotificationCenter::defaultCenter();
-    center.addObserver(this, kQOTagGroupChangedNotification, nullptr, [this](const ZKNotification &) { reloadAllTags(); });
+    center.addObserver(this, kQOTagGroupChangedNotification, nullptr, [this](const ZKNotification &) { m_allTagsValid = false; });
     ZKDayChangedNotification &day = ZKDayChangedNotification::sharedInstance();
     center.addObserver(this, ZKDayChangedNotificationName, &day,
                        [this](const ZKNotification &) { reloadOnDayChangeNotification(); });

@@ -100,7 +100,7 @@ public:
     void setTagDraggedSource(ZKTokenFieldCell *cell) { m_tagDraggedSource = cell; }
     void updateTokens(ZKTokenFieldCell *cell, const QStringList &tokens);
     // Reads the known tags again (they change with the tag groups).
-    void reloadAllTags();
+    void reloadAllTags() const;
 
     // ---- The list reloads once a day has passed (relative dates) ----
     void reloadOnDayChangeNotification();
@@ -141,9 +141,10 @@ private:
 
     // ---- Editing ----
     QStringList m_tokens;
-    QStringList m_allTags;          // tag strings: name, optionally "\n" and the colour number
-    QStringList m_allTagsStrings;   // their names
+    mutable QStringList m_allTags;          // tag strings: name, optionally "\n" and the colour number
+    mutable QStringList m_allTagsStrings;   // their names
     ZKTokenFieldCell *m_tagDraggedSource = nullptr;
+    mutable bool m_allTagsValid = false;
 
     ZKFileServerItemList childrenForFolder(const ZKFileServerItemPtr &folder);
     void headerClicked(int logicalIndex);

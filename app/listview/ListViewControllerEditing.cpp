@@ -65,6 +65,8 @@ QString ListViewController::representedObjectForEditingString(const QString &tex
     for (qsizetype i = 0; i < names.size() && i < labels.size(); ++i)
         if (names[i].compare(text, Qt::CaseInsensitive) == 0)
             return labels.value(i + names.size(), labels[i]);
+    if (!m_allTagsValid)
+        reloadAllTags();
     if (QString t = matchIn(m_allTags); !t.isEmpty())
         return t;
     return text;
@@ -72,6 +74,8 @@ QString ListViewController::representedObjectForEditingString(const QString &tex
 
 QStringList ListViewController::completionsForSubstring(const QString &substring) const
 {
+    if (!m_allTagsValid)
+        reloadAllTags();
     QStringList out;
     for (const QString &name : m_allTagsStrings)
         if (name.startsWith(substring, Qt::CaseInsensitive))
@@ -117,8 +121,9 @@ void ListViewController::updateTokens(ZKTokenFieldCell *cell, const QStringList 
     m_tokens = cell->tokens();
 }
 
-void ListViewController::reloadAllTags()
+void ListViewController::reloadAllTags() const
 {
+    m_allTagsValid = true;
     m_allTags = QOTagsGroup::allTags();
     m_allTagsStrings.clear();
     for (const QString &t : std::as_const(m_allTags))

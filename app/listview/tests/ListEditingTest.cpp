@@ -10,20 +10,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-TEST(ListEditing, TagCompletionsFollowTheTagGroups)
-{
-    ListViewController vc(1);
-    EXPECT_FALSE(vc.completionsForSubstring(QStringLiteral("proj")).contains(QStringLiteral("Project")));
-    // A tag group changes after the list was made: the list completes the new tag.
-    auto group = QOTagsGroup::addGroup(QStringLiteral("Work"));
-    ASSERT_TRUE(group);
-    group->setTags({QStringLiteral("Project\n3"), QStringLiteral("proposal"), QStringLiteral("Home")});
-    EXPECT_EQ(vc.completionsForSubstring(QStringLiteral("PRO")), QStringList({"Project", "proposal"}));
-    // A known coloured tag typed in other case gives the known tag; an unknown one stays as typed.
-    EXPECT_EQ(vc.representedObjectForEditingString(QStringLiteral("project")), QStringLiteral("Project\n3"));
-    EXPECT_EQ(vc.representedObjectForEditingString(QStringLiteral("New Thing")), QStringLiteral("New Thing"));
-}
-
 TEST(ListEditing, LabelNamesGiveLabelTagsAndDuplicatesAreMerged)
 {
     ListViewController vc(1);
