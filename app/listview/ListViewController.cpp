@@ -25,7 +25,6 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
     m_view->setModel(m_model);
     m_view->setDelegate(this);
     m_view->header()->resizeSection(0, params()->columnSpec(0).width);
-    m_ratingCell.setEditable(true);
 
     QHeaderView *header = m_view->header();
     header->setSectionsMovable(true);
@@ -244,65 +243,17 @@ void ListViewController::handleViewOptionsNotification(const ZKNotification *not
 
 ZKCell *ListViewController::dataCellForColumn(ZKFileOutlineView *view, int column, const QModelIndex &)
 {
-    if (column < 0)
-        return nullptr;
-    const QString id = view->columnIdentifier(column);
-    if (id == QLatin1String("name"))
-        return &m_nameCell;
-    if (id == QLatin1String("rating"))
-        return &m_ratingCell;
-    if (id == QLatin1String("tags"))
-        return &m_tagsCell;
-    return &m_textCell;
+    return m_cells.cellForColumn(view, column);
 }
 
 void ListViewController::willDisplayCell(ZKFileOutlineView *view, ZKCell *cell, int column, const QModelIndex &index)
 {
-    const ZKFileServerItemPtr item = m_model->itemForIndex(index);
-    if (!item)
-        return;
-    const QString id = view->columnIdentifier(column);
-    const ZKAttributeID attr = ZKAttributes::forIdentifier(id);
-    cell->setFirstColumn(column == 0);
-    cell->setLastColumn(column == view->numberOfColumns() - 1);
-    const QStringList tags = item->valueForAttributeID(ZKAttributeTags).toStringList();
-    cell->setLabels(QOTags::labelsInTags(tags));
-    if (auto *rating = dynamic_cast<ZKLevelIndicatorCell *>(cell)) {
-        rating->setIntValue(item->valueForAttributeID(ZKAttributeRating).toInt());
-        return;
-    }
-    if (auto *tokens = dynamic_cast<ZKTokenFieldCell *>(cell)) {
-        tokens->setFont(view->font());
-        tokens->setTokens(tags);
-        return;
-    }
-    auto *c = static_cast<ZKFileTableCell *>(cell);
-    c->setGroupCell(item->isGroupHeader());
-    c->setActionButtonStyle(ZKFileTableCell::NoActionButton);
-    c->setDrawBackgroundHighlightColor(false);
-    c->setDrawIconSelected(false);
-    c->setDrawForDragImage(view->helper()->drawCellsForDragImage());
-    c->setIconImager(nullptr);
-    c->setDropTargetDrawState(ZKFileTableCell::NotDropTarget);
-    const ZKColumnSpec *spec = params()->columnSpecWithID(id);
-    const int alignment = spec ? spec->alignment : 0;
+    const ZKColumnSpec *spec = params()->columnSpecWithID(view->columnIdentifier(column));
     const auto options = viewOptionsModel();
-    const int iconSize = options ? qMax(16, int(options->iconSize())) : 16;
-    if (attr == ZKAttributeName) {
-        c->setIconSize(unsigned(iconSize));
-        if (m_view->dragTargetIndex() >= 0 && m_view->dragTargetIndex() == view->rowForIndex(index))
-            c->setDropTargetDrawState(m_view->drawDragTargetIndexSelected() ? ZKFileTableCell::DropTargetFlashing
-                                                                            : ZKFileTableCell::DropTarget);
-        c->setIconImager(ZKIconImager::iconImager(item, iconSize));
-        c->setDrawBackgroundHighlightColor(!c->drawForDragImage());
-    }
-    ZKTextAttributes attributes = item->attributesForID(attr, alignment);
-    attributes.font = view->font();
-    if (attr != ZKAttributeName)
-        attributes.color = view->palette().color(QPalette::PlaceholderText);
-    c->setTextImage(item->textImageForAttributeID(attr, QColor(), {}, attr == ZKAttributeName, false, true, 1, alignment,
-                                                  true, attributes));
-    c->setDisableTextDrawing(false);
+    ZKListCellSet::Look look;
+    look.iconSize = options ? qMax(16, int(options->iconSize())) : 16;
+    look.alignment = spec ? spec->alignment : 0;
+    ZKListCellSet::prepare(view, cell, column, index, m_model->itemForIndex(index), look);
 }
 
 bool ListViewController::writeItems(ZKFileOutlineView *, const QModelIndexList &indexes, QMimeData *data)

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "ZKListCellSet.h"
 // The controller of the list style: a browser view controller over a ZKListView and its item model.
 //
 // It rebuilds the rows for each delivered listing, lists the children of a folder when the person
@@ -162,8 +164,5 @@ private:
     };
     QList<Expansion> m_expandingFolders;
     bool m_applyingColumns = false;
-    ZKFileTableCell m_nameCell;
-    ZKFileTableCell m_textCell;
-    ZKLevelIndicatorCell m_ratingCell;
-    ZKTokenFieldCell m_tagsCell;
+    ZKListCellSet m_cells;
 };

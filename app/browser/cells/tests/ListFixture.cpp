@@ -118,71 +118,18 @@ void sizeColumns(ZKFileOutlineView *view)
             c, widths.value(view->model()->headerData(c, Qt::Horizontal, ZKOutlineColumnIdentifierRole).toString(), 120));
 }
 
-ListDelegate::ListDelegate(ZKFileOutlineModel *model) : m_model(model)
-{
-    m_ratingCell.setEditable(true);
-}
+ListDelegate::ListDelegate(ZKFileOutlineModel *model) : m_model(model) {}
 
-ZKCell *ListDelegate::dataCellForColumn(ZKFileOutlineView *view, int column, const QModelIndex &index)
+ZKCell *ListDelegate::dataCellForColumn(ZKFileOutlineView *view, int column, const QModelIndex &)
 {
-    if (column < 0)
-        return nullptr;
-    const QString id = view->columnIdentifier(column);
-    if (id == QLatin1String("name"))
-        return &m_nameCell;
-    if (id == QLatin1String("rating"))
-        return &m_ratingCell;
-    if (id == QLatin1String("tags"))
-        return &m_tagsCell;
-    return &m_textCell;
+    return m_cells.cellForColumn(view, column);
 }
 
 void ListDelegate::willDisplayCell(ZKFileOutlineView *view, ZKCell *cell, int column, const QModelIndex &index)
 {
-    const ZKFileServerItemPtr item = m_model->itemForIndex(index);
-    if (!item)
-        return;
-    const QString id = view->columnIdentifier(column);
-    const ZKAttributeID attr = ZKAttributes::forIdentifier(id);
-    cell->setFirstColumn(column == 0);
-    cell->setLastColumn(column == view->numberOfColumns() - 1);
-    const QStringList tags = item->valueForAttributeID(ZKAttributeTags).toStringList();
-    cell->setLabels(QOTags::labelsInTags(tags));
-    if (auto *rating = dynamic_cast<ZKLevelIndicatorCell *>(cell)) {
-        rating->setIntValue(item->valueForAttributeID(ZKAttributeRating).toInt());
-        return;
-    }
-    if (auto *tokens = dynamic_cast<ZKTokenFieldCell *>(cell)) {
-        tokens->setFont(view->font());
-        tokens->setTokens(tags);
-        return;
-    }
-    auto *c = static_cast<ZKFileTableCell *>(cell);
-    c->setGroupCell(false);
-    c->setActionButtonStyle(ZKFileTableCell::NoActionButton);
-    c->setDrawBackgroundHighlightColor(false);
-    c->setDrawIconSelected(false);
-    c->setDrawForDragImage(view->helper()->drawCellsForDragImage());
-    c->setIconImager(nullptr);
-    c->setDropTargetDrawState(ZKFileTableCell::NotDropTarget);
-    const int alignment = attr == ZKAttributeSize ? 1 : 0;
-    if (attr == ZKAttributeName) {
-        c->setIconSize(unsigned(iconSize));
-        if (auto *outline = qobject_cast<ZKOutlineView *>(view); outline && outline->dragTargetIndex() == view->rowForIndex(index))
-            c->setDropTargetDrawState(outline->drawDragTargetIndexSelected() ? ZKFileTableCell::DropTargetFlashing
-                                                                             : ZKFileTableCell::DropTarget);
-        c->setIconImager(ZKIconImager::iconImager(item, iconSize));
-        if (!c->drawForDragImage())
-            c->setActionButtonStyle(actionButtonStyle);
-        c->setDrawBackgroundHighlightColor(!c->drawForDragImage());
-    }
-    ZKTextAttributes attributes = item->attributesForID(attr, alignment);
-    attributes.font = view->font();
-    if (attr != ZKAttributeName)
-        attributes.color = view->palette().color(QPalette::PlaceholderText);
-    c->setTextImage(item->textImageForAttributeID(attr, QColor(), {}, attr == ZKAttributeName, false, true, 1, alignment,
-                                                  true, attributes));
-    c->setDisableTextDrawing(false);
+    const ZKAttributeID attr = ZKAttributes::forIdentifier(view->columnIdentifier(column));
+    ZKListCellSet::prepare(view, cell, column, index, m_model->itemForIndex(index),
+                           {iconSize, attr == ZKAttributeSize ? 1 : 0, actionButtonStyle});
 }
 
 bool ListDelegate::writeItems(ZKFileOutlineView *, const QModelIndexList &indexes, QMimeData *data)

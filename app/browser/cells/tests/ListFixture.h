@@ -1,4 +1,6 @@
 #pragma once
+
+#include "ZKListCellSet.h"
 // A file list as the list view shows one, for the tests and the benchmark: a sample folder of
 // documents and folders, the item model over it, and a delegate that supplies and prepares the
 // cells (name cell with icon and label plate, text cells for dates, sizes and kinds, stars,
@@ -57,9 +59,7 @@ public:
 
 private:
     ZKFileOutlineModel *m_model;
-    ZKFileTableCell m_nameCell, m_textCell;
-    ZKLevelIndicatorCell m_ratingCell;
-    ZKTokenFieldCell m_tagsCell;
+    ZKListCellSet m_cells;
 };
 
 // The standard columns of the sample list.

@@ -1,0 +1,75 @@
+#include "ZKListCellSet.h"
+
+#include "ZKFileMetadata.h"
+#include "ZKFileOutlineHelper.h"
+#include "ZKFileOutlineView.h"
+#include "ZKFileServerAttributes.h"
+#include "ZKIconImager.h"
+#include "ZKOutlineView.h"
+
+ZKListCellSet::ZKListCellSet()
+{
+    ratingCell.setEditable(true);
+}
+
+ZKCell *ZKListCellSet::cellForColumn(ZKFileOutlineView *view, int column)
+{
+    if (column < 0)
+        return nullptr;
+    const QString id = view->columnIdentifier(column);
+    if (id == QLatin1String("name"))
+        return &nameCell;
+    if (id == QLatin1String("rating"))
+        return &ratingCell;
+    if (id == QLatin1String("tags"))
+        return &tagsCell;
+    return &textCell;
+}
+
+void ZKListCellSet::prepare(ZKFileOutlineView *view, ZKCell *cell, int column, const QModelIndex &index,
+                            const ZKFileServerItemPtr &item, const Look &look)
+{
+    if (!item)
+        return;
+    const ZKAttributeID attr = ZKAttributes::forIdentifier(view->columnIdentifier(column));
+    cell->setFirstColumn(column == 0);
+    cell->setLastColumn(column == view->numberOfColumns() - 1);
+    // Labels come from the item's tags, already read off the main thread, never from the file.
+    const QStringList tags = item->valueForAttributeID(ZKAttributeTags).toStringList();
+    cell->setLabels(QOTags::labelsInTags(tags));
+    if (auto *rating = dynamic_cast<ZKLevelIndicatorCell *>(cell)) {
+        rating->setIntValue(item->valueForAttributeID(ZKAttributeRating).toInt());
+        return;
+    }
+    if (auto *tokens = dynamic_cast<ZKTokenFieldCell *>(cell)) {
+        tokens->setFont(view->font());
+        tokens->setTokens(tags);
+        return;
+    }
+    auto *c = static_cast<ZKFileTableCell *>(cell);
+    c->setGroupCell(item->isGroupHeader());
+    c->setActionButtonStyle(ZKFileTableCell::NoActionButton);
+    c->setDrawBackgroundHighlightColor(false);
+    c->setDrawIconSelected(false);
+    c->setDrawForDragImage(view->helper()->drawCellsForDragImage());
+    c->setIconImager(nullptr);
+    c->setDropTargetDrawState(ZKFileTableCell::NotDropTarget);
+    if (attr == ZKAttributeName) {
+        c->setIconSize(unsigned(look.iconSize));
+        auto *outline = qobject_cast<ZKOutlineView *>(view);
+        if (outline && outline->dragTargetIndex() >= 0 && outline->dragTargetIndex() == view->rowForIndex(index))
+            c->setDropTargetDrawState(outline->drawDragTargetIndexSelected() ? ZKFileTableCell::DropTargetFlashing
+                                                                             : ZKFileTableCell::DropTarget);
+        c->setIconImager(ZKIconImager::iconImager(item, look.iconSize));
+        if (!c->drawForDragImage())
+            c->setActionButtonStyle(look.actionButtonStyle);
+        c->setDrawBackgroundHighlightColor(!c->drawForDragImage());
+    }
+    ZKTextAttributes attributes = item->attributesForID(attr, look.alignment);
+    attributes.font = view->font();
+    if (attr != ZKAttributeName)
+        attributes.color = view->palette().color(QPalette::PlaceholderText);
+    c->setTextImage(item->textImageForAttributeID(attr, QColor(), {}, attr == ZKAttributeName, false, true, 1,
+                                                  look.alignment, true, attributes));
+    c->setDisableTextDrawing(false);
+}
