@@ -9,7 +9,7 @@
 #include "ZKFileServer.h"
 #include "ZKIconImager.h"
 #include "ZKListIconBaseViewDataMgr.h"
-#include "ZKListView.h"
+#include "ListView.h"
 #include "ZKListViewOptionsModel.h"
 #include "ZKFileMetadata.h"
 
@@ -18,7 +18,7 @@
 
 ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKBrowserViewController(browserID, parent)
 {
-    m_view = new ZKListView(this);
+    m_view = new ListView(this);
     m_model = new ZKFileOutlineModel(m_view);
     m_model->setColumnIdentifiers({QStringLiteral("name")});
     m_model->setChildrenProvider([this](const ZKFileServerItemPtr &folder) { return childrenForFolder(folder); });

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ZKListCellSet.h"
-// The controller of the list style: a browser view controller over a ZKListView and its item model.
+// The controller of the list style: a browser view controller over a ListView and its item model.
 //
 // It rebuilds the rows for each delivered listing, lists the children of a folder when the person
 // expands it (the lazy outline tree), forwards the selection to the browser's model, sorts by the
@@ -24,7 +24,7 @@
 #include <QPointer>
 
 class ZKFileOutlineModel;
-class ZKListView;
+class ListView;
 class QWidget;
 
 class ListViewController : public ZKBrowserViewController,
@@ -35,7 +35,7 @@ public:
     explicit ListViewController(quint16 browserID, QObject *parent = nullptr);
     ~ListViewController() override;
 
-    ZKListView *listView() const { return m_view; }
+    ListView *listView() const { return m_view; }
     ZKFileOutlineModel *outlineModel() const { return m_model; }
     ZKFileServerItemPtr itemAtRow(qint64 row) const;
 
@@ -154,7 +154,7 @@ private:
     void columnsChanged();
     int logicalColumnFor(const QString &identifier) const;
 
-    QPointer<ZKListView> m_view;
+    QPointer<ListView> m_view;
     ZKFileOutlineModel *m_model = nullptr;
     std::unique_ptr<ListControllerParams> m_params;
     // The folders whose listing was asked for by an expansion, by the listing's request.

@@ -5,7 +5,7 @@
 #include "ListViewController.h"
 
 #include "ZKFileOutlineModel.h"
-#include "ZKListView.h"
+#include "ListView.h"
 #include "ZKListViewOptionsModel.h"
 
 #include <QHeaderView>

@@ -5,7 +5,7 @@
 
 #include "QOTagsGroup.h"
 #include "ZKFileMetadata.h"
-#include "ZKListView.h"
+#include "ListView.h"
 #include "ZKPerform.h"
 #include "ZKSetFileTool.h"
 

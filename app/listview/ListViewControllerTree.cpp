@@ -6,7 +6,7 @@
 
 #include "ZKDirectoryAttributesStore.h"
 #include "ZKFileOutlineModel.h"
-#include "ZKListView.h"
+#include "ListView.h"
 #include "ZKPerform.h"
 
 ListViewController::RepSet ListViewController::storedExpansions(const ZKFileDescPtr &folder) const

@@ -1,7 +1,7 @@
 #include "ZKCombiView.h"
 
 #include "ListViewController.h"
-#include "ZKListView.h"
+#include "ListView.h"
 #include "ZKRevealParameters.h"
 
 #include <QStackedWidget>

@@ -3,7 +3,7 @@
 
 #include "ListViewController.h"
 #include "ZKFileOutlineModel.h"
-#include "ZKListView.h"
+#include "ListView.h"
 #include "ZKListViewOptionsModel.h"
 
 #include <QAction>

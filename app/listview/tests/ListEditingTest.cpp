@@ -2,7 +2,7 @@
 // and known tags, duplicate tags merged, and the midnight notice.
 
 #include "ListViewController.h"
-#include "ZKListView.h"
+#include "ListView.h"
 #include "QOTagsGroup.h"
 #include "ZKDayChangedNotification.h"
 #include "ZKFileMetadata.h"

@@ -6,7 +6,7 @@
 #include "TestDir.h"
 #include "ZKDirectoryAttributesStore.h"
 #include "ZKFileOutlineModel.h"
-#include "ZKListView.h"
+#include "ListView.h"
 
 #include <QDir>
 #include <QTest>

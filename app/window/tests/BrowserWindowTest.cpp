@@ -9,7 +9,7 @@
 #include "ZKBrowserRevealer.h"
 #include "ZKBrowserWindow.h"
 #include "ZKCombiView.h"
-#include "ZKListView.h"
+#include "ListView.h"
 
 #include <QAction>
 #include <QImage>
@@ -32,7 +32,7 @@ QStringList rowNames(ListViewController *vc)
 }
 
 // Whether the rows' area holds drawn text or icons, not just the background.
-bool listIsPainted(ZKListView *view, int rows)
+bool listIsPainted(ListView *view, int rows)
 {
     const QImage image = view->viewport()->grab().toImage();
     const QRgb base = image.pixel(image.width() - 1, image.height() - 1);
@@ -65,7 +65,7 @@ TEST(BrowserWindow, RequestThroughCombinedBrowserPaintsRealFolderAndNavigates)
     ZKCombiView *combi = window.browser()->combiView();
     ASSERT_TRUE(combi->isListBrowser());
     ListViewController *vc = combi->listBrowser()->listViewController();
-    ZKListView *view = vc->listView();
+    ListView *view = vc->listView();
     EXPECT_EQ(window.browser()->responderView(), view);
     EXPECT_EQ(window.browser()->window(), &window);
 

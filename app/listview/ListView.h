@@ -7,10 +7,10 @@
 
 class ListViewController;
 
-class ZKListView : public ZKOutlineView {
+class ListView : public ZKOutlineView {
     Q_OBJECT
 public:
-    explicit ZKListView(ListViewController *controller, QWidget *parent = nullptr);
+    explicit ListView(ListViewController *controller, QWidget *parent = nullptr);
 
     // The folder a drop on the row goes into (the view's folder for -1 or a row that is no folder).
     ZKFileDescPtr dropDescForRow(qint64 row) const;

@@ -1,4 +1,4 @@
-#include "ZKListView.h"
+#include "ListView.h"
 
 #include "ListViewController.h"
 #include "ZKDragDropUtils.h"
@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-ZKListView::ZKListView(ListViewController *controller, QWidget *parent) : ZKOutlineView(parent), m_controller(controller)
+ListView::ListView(ListViewController *controller, QWidget *parent) : ZKOutlineView(parent), m_controller(controller)
 {
     setAcceptDrops(true);
     setDragEnabled(true);
@@ -17,7 +17,7 @@ ZKListView::ZKListView(ListViewController *controller, QWidget *parent) : ZKOutl
     setIndentation(kIndentationPerLevel);
 }
 
-ZKFileDescPtr ZKListView::dropDescForRow(qint64 row) const
+ZKFileDescPtr ListView::dropDescForRow(qint64 row) const
 {
     if (row >= 0)
         if (ZKFileServerItemPtr item = m_controller->itemAtRow(row); item && item->hasChildren())
@@ -25,7 +25,7 @@ ZKFileDescPtr ZKListView::dropDescForRow(qint64 row) const
     return nullptr;
 }
 
-ZKDragOperation ZKListView::dropInfoIsValidOnIndex(const ZKDragInfoPtr &info, qint64 row)
+ZKDragOperation ListView::dropInfoIsValidOnIndex(const ZKDragInfoPtr &info, qint64 row)
 {
     const ZKFileDescPtr desc = dropDescForRow(row);
     if (row >= 0 && !desc)
@@ -33,19 +33,19 @@ ZKDragOperation ZKListView::dropInfoIsValidOnIndex(const ZKDragInfoPtr &info, qi
     return m_controller->browserModel()->validateDrop(info, desc);
 }
 
-bool ZKListView::canSpringLoadRowIndex(qint64 row, const ZKDragInfoPtr &info)
+bool ListView::canSpringLoadRowIndex(qint64 row, const ZKDragInfoPtr &info)
 {
     const ZKFileDescPtr desc = dropDescForRow(row);
     return desc && m_controller->browserModel()->validateSpringLoad(info, desc);
 }
 
-void ZKListView::springLoadFolderAtRow(qint64 row)
+void ListView::springLoadFolderAtRow(qint64 row)
 {
     if (const ZKFileDescPtr desc = dropDescForRow(row))
         m_controller->browserModel()->springLoadFolder(desc);
 }
 
-void ZKListView::doAcceptDrop(const ZKDragInfoPtr &info, QDropEvent *event)
+void ListView::doAcceptDrop(const ZKDragInfoPtr &info, QDropEvent *event)
 {
     const qint64 row = dragTargetIndex();
     ZKFileDescPtr desc = dropDescForRow(row);
@@ -55,14 +55,14 @@ void ZKListView::doAcceptDrop(const ZKDragInfoPtr &info, QDropEvent *event)
     ZKDragDropUtils::concludeDrop(event, result.operation);
 }
 
-void ZKListView::keyPressEvent(QKeyEvent *event)
+void ListView::keyPressEvent(QKeyEvent *event)
 {
     if (m_controller->keyDownEvent(event))
         return;
     ZKOutlineView::keyPressEvent(event);
 }
 
-void ZKListView::mousePressEvent(QMouseEvent *event)
+void ListView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::MiddleButton) {
         // A middle click opens the row under the pointer as a double click would.
@@ -76,7 +76,7 @@ void ZKListView::mousePressEvent(QMouseEvent *event)
     ZKOutlineView::mousePressEvent(event);
 }
 
-void ZKListView::mouseDoubleClickEvent(QMouseEvent *event)
+void ListView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // A double click on a row opens it; the base's handling would run a second press through
     // the helper while it still holds the first (it re-enters mousePressEvent), so it only sees
