@@ -120,8 +120,9 @@ void ListViewController::selectVisibleIndexes(const QList<qsizetype> &indexes, b
     for (qsizetype i : indexes)
         rows << qint64(i);
     m_view->selectRowIndexes(rows, extendSelection);
+    // Moving the current row must leave the selection alone (setCurrentIndex would select that row only).
     if (!rows.isEmpty())
-        m_view->setCurrentIndex(m_view->indexAtRow(rows.last()));
+        m_view->selectionModel()->setCurrentIndex(m_view->indexAtRow(rows.last()), QItemSelectionModel::NoUpdate);
 }
 
 void ListViewController::scrollToSelection() { m_view->scrollToSelection(); }

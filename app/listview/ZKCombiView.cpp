@@ -1,9 +1,14 @@
 #include "ZKCombiView.h"
 
-#include "ListViewController.h"
+#include "BrowserModel.h"
 #include "ListView.h"
+#include "ListViewController.h"
+#include "ZKDirectoryAttributesStore.h"
+#include "ZKNotificationCenter.h"
 #include "ZKRevealParameters.h"
 
+#include <QApplication>
+#include <QHash>
 #include <QStackedWidget>
 
 ListBrowser::ListBrowser(quint16 browserID) : Browser(browserID)
@@ -16,22 +21,170 @@ ListViewController *ListBrowser::listViewController() const
     return static_cast<ListViewController *>(browserView());
 }
 
+// ---- ZKBrowserTabViewItem ----
+
+namespace {
+QHash<int, ZKBrowserTabViewItem::Factory> &browserFactories()
+{
+    static QHash<int, ZKBrowserTabViewItem::Factory> factories;
+    return factories;
+}
+
+bool isBrowserStyle(int style)
+{
+    return style == ZKBrowserViewStyleList || style == ZKBrowserViewStyleIcon || style == ZKBrowserViewStyleColumn;
+}
+} // namespace
+
+void ZKBrowserTabViewItem::registerBrowserFactory(int style, Factory factory)
+{
+    if (style == ZKBrowserViewStyleList || !isBrowserStyle(style))
+        return;
+    if (factory)
+        browserFactories().insert(style, std::move(factory));
+    else
+        browserFactories().remove(style);
+}
+
+std::unique_ptr<ZKBrowserTabViewItem> ZKBrowserTabViewItem::tabViewItem(int identifier, quint16 browserID)
+{
+    std::unique_ptr<ZKBrowserTabViewItem> item(new ZKBrowserTabViewItem(identifier, browserID));
+    item->setupView();
+    return item;
+}
+
+ZKBrowserTabViewItem::~ZKBrowserTabViewItem() = default;
+
+void ZKBrowserTabViewItem::setupView()
+{
+    if (m_identifier == ZKBrowserViewStyleList) {
+        m_browser = std::make_unique<ListBrowser>(m_browserID);
+        return;
+    }
+    const auto factory = browserFactories().value(m_identifier);
+    if (factory)
+        m_browser = factory(m_browserID);
+}
+
+QWidget *ZKBrowserTabViewItem::view() const
+{
+    return m_browser ? m_browser->containingView() : nullptr;
+}
+
+// ---- ZKCombiView ----
+
 ZKCombiView::ZKCombiView(quint16 browserID) : m_browserID(browserID), m_widget(new QStackedWidget)
 {
     m_widget->setAutoFillBackground(false);
-    m_list = std::make_unique<ListBrowser>(browserID);
-    m_widget->addWidget(m_list->containingView());
-    m_widget->setCurrentIndex(0);
+    // The order of the pages; the first one (the list) is shown by a new view.
+    for (int style : {ZKBrowserViewStyleList, ZKBrowserViewStyleColumn, ZKBrowserViewStyleIcon}) {
+        auto item = ZKBrowserTabViewItem::tabViewItem(style, browserID);
+        if (QWidget *view = item->view())
+            m_widget->addWidget(view);
+        m_items.push_back(std::move(item));
+    }
+    m_selected = m_items.front().get();
+    m_widget->setCurrentWidget(m_selected->view());
 }
 
 ZKCombiView::~ZKCombiView()
 {
     // The browsers go first: each takes its own view with it.
-    m_list.reset();
+    m_selected = nullptr;
+    m_items.clear();
     delete m_widget.data();
 }
 
-Browser *ZKCombiView::activeBrowser() const { return m_list.get(); }
+ZKBrowserTabViewItem *ZKCombiView::itemForStyle(int style) const
+{
+    for (const auto &item : m_items)
+        if (item->identifier() == style)
+            return item.get();
+    return nullptr;
+}
+
+ZKBrowserTabViewItem *ZKCombiView::selectedItem() const { return m_selected; }
+
+int ZKCombiView::browserStyle() const { return m_selected ? m_selected->identifier() : ZKBrowserViewStyleNone; }
+
+Browser *ZKCombiView::activeBrowser() const { return m_selected ? m_selected->browser() : nullptr; }
+
+ListBrowser *ZKCombiView::listBrowser() const
+{
+    ZKBrowserTabViewItem *item = itemForStyle(ZKBrowserViewStyleList);
+    return item ? static_cast<ListBrowser *>(item->browser()) : nullptr;
+}
+
+Browser *ZKCombiView::browserForStyle(int style) const
+{
+    ZKBrowserTabViewItem *item = itemForStyle(style);
+    return item ? item->browser() : nullptr;
+}
+
+void ZKCombiView::selectItem(ZKBrowserTabViewItem *item)
+{
+    if (!item || item == m_selected)
+        return;
+    // Only the shown browser lists a folder: the one being left is emptied and stopped.
+    if (Browser *leaving = activeBrowser())
+        leaving->setServerRequest(ZKFileServerRequest::nullRequest());
+    m_selected = item;
+    if (m_widget && item->view())
+        m_widget->setCurrentWidget(item->view());
+}
+
+void ZKCombiView::setToListBrowser() { switchToBrowserViewStyle(ZKBrowserViewStyleList, currentListRequest()); }
+void ZKCombiView::setToIconBrowser() { switchToBrowserViewStyle(ZKBrowserViewStyleIcon, currentListRequest()); }
+void ZKCombiView::setToColumnBrowser() { switchToBrowserViewStyle(ZKBrowserViewStyleColumn, currentListRequest()); }
+
+void ZKCombiView::setBrowserStyle(int style)
+{
+    if (style == browserStyle())
+        return;
+    if (!isBrowserStyle(style) || !browserForStyle(style)) {
+        QApplication::beep();
+        return;
+    }
+    switchToBrowserViewStyle(style, currentListRequest());
+}
+
+ZKFileServerRequestPtr ZKCombiView::currentListRequest() const
+{
+    Browser *browser = activeBrowser();
+    const ZKFileServerRequestPtr current = browser ? browser->serverRequest() : nullptr;
+    if (!current)
+        return ZKFileServerRequest::nullRequest();
+    ZKFileServerRequestPtr request = current->copy();
+    request->setSelectionSpec(ZKSelectionSpec::spec(browser->selectedDescs(false)));
+    return request;
+}
+
+void ZKCombiView::switchToBrowserViewStyle(int style, const ZKFileServerRequestPtr &request)
+{
+    if (style == browserStyle())
+        return;
+    ZKBrowserTabViewItem *item = itemForStyle(style);
+    if (!item || !item->browser())
+        return;   // a style without a browser is never shown
+    const ZKFileServerRequestPtr keep = request;   // the leaving browser may hold the only other reference
+    selectItem(item);
+    // The parameters that came with the request stay with it: the new style loads its own options.
+    if (BrowserModel *m = model())
+        m->setNewRequestAndViewOptions(keep, nullptr);
+    if (QWidget *win = window()) {
+        QWidget *focus = win->focusWidget();
+        if (!focus || focus == win)
+            if (QWidget *responder = responderView())
+                responder->setFocus(Qt::OtherFocusReason);
+    }
+    notifyOfBrowserStyleChange();
+}
+
+void ZKCombiView::notifyOfBrowserStyleChange()
+{
+    ZKNotificationCenter::defaultCenter().post(ZKBrowserStyleChangedNotificationName, window(),
+                                               {{QStringLiteral("browserID"), uint(m_browserID)}});
+}
 
 BrowserModel *ZKCombiView::model() const
 {
@@ -41,14 +194,31 @@ BrowserModel *ZKCombiView::model() const
 
 void ZKCombiView::setServerRequest(const ZKFileServerRequestPtr &request, const ZKRevealParametersPtr &params)
 {
+    const QVariantMap other = params ? params->other : QVariantMap();
     // A request addressed to another browser is not ours.
-    const quint16 target = params ? quint16(params->other.value(QStringLiteral("browserID")).toUInt()) : 0;
+    const quint16 target = quint16(other.value(QStringLiteral("browserID")).toUInt());
     if (target != 0 && target != m_browserID)
         return;
-    // Only the list style exists so far: every request, whatever style it asks for, is listed here.
-    if (BrowserModel *m = model())
-        m->setNewRequestAndViewOptions(request, params);
-    const QString ui = params ? params->other.value(QStringLiteral("ui")).toString() : QString();
+    const QVariant styleParam = other.value(QStringLiteral("browserStyle"));
+    const QString ui = other.value(QStringLiteral("ui")).toString();
+    const bool fromUI = ui == QLatin1String("shelf") || ui == QLatin1String("menu") || ui == QLatin1String("backButton");
+
+    // While the columns are shown, a request stays in them unless the person asked for it from the
+    // interface or it names a style.
+    bool switched = false;
+    if (request && request->directory() && (!isColumnBrowser() || fromUI || styleParam.isValid())) {
+        const int style = styleParam.isValid()
+            ? styleParam.toInt()
+            : ZKDirectoryAttributesStore::sharedInstance().viewStyle(request->directory()->dictionaryKey(), m_browserID);
+        if (isBrowserStyle(style) && style != browserStyle() && browserForStyle(style)) {
+            switchToBrowserViewStyle(style, request);
+            switched = true;
+        }
+    }
+    if (!switched)
+        if (BrowserModel *m = model())
+            m->setNewRequestAndViewOptions(request, params);
+    // A request from a module pane moves the keyboard focus into the browser.
     if (ui == QLatin1String("shelf"))
         if (QWidget *v = responderView())
             v->setFocus(Qt::OtherFocusReason);

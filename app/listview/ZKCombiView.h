@@ -1,7 +1,13 @@
 #pragma once
-// The browser of one tab: a combined view that holds one browser per view style and shows exactly
-// one of them, picking the style for each incoming request. The list style is the one there is so
-// far; requests for another style stay in the list.
+// The browser of one tab: a combined view that holds one browser per view style (list, column,
+// icon) and shows exactly one of them. For each incoming request it picks the style the folder is
+// shown in (the request's "browserStyle" first, then the style remembered for the folder), switches
+// styles on the person's command carrying the folder and the selection across, and announces every
+// switch with ZKBrowserStyleChangedNotificationName. Only the shown browser holds a real request:
+// a browser that is left gets the null request, which empties and stops it.
+//
+// The list browser is built in. The other styles' browsers register a factory with
+// ZKBrowserTabViewItem::registerBrowserFactory; a style without a browser is never switched to.
 //
 // ListBrowser is the browser facade of the list style; ZKCombiBrowser the facade of a tab, whose
 // view is a ZKCombiView. Main thread only.
@@ -10,11 +16,14 @@
 #include "BrowserViewProtocol.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class ListViewController;
 class QStackedWidget;
 
+// Object: the combined view's window; user info {"browserID": the view's browser identifier}.
 inline const QString ZKBrowserStyleChangedNotificationName = QStringLiteral("ZKBrowserStyleChangedNotificationName");
 
 class ListBrowser : public Browser {
@@ -23,16 +32,57 @@ public:
     ListViewController *listViewController() const;
 };
 
+// One style's page of a combined view: the style (its identifier) and that style's browser.
+class ZKBrowserTabViewItem {
+public:
+    using Factory = std::function<std::unique_ptr<Browser>(quint16 browserID)>;
+    // The browser of a style other than the list; a null factory removes it. Views made afterwards use it.
+    static void registerBrowserFactory(int style, Factory factory);
+
+    static std::unique_ptr<ZKBrowserTabViewItem> tabViewItem(int identifier, quint16 browserID);
+    ~ZKBrowserTabViewItem();
+
+    int identifier() const { return m_identifier; }
+    quint16 browserID() const { return m_browserID; }
+    Browser *browser() const { return m_browser.get(); }
+    // The browser's containing view; null for a style without a browser.
+    QWidget *view() const;
+
+private:
+    ZKBrowserTabViewItem(int identifier, quint16 browserID) : m_identifier(identifier), m_browserID(browserID) {}
+    void setupView();
+
+    int m_identifier;
+    quint16 m_browserID;
+    std::unique_ptr<Browser> m_browser;
+};
+
 class ZKCombiView : public BrowserViewProtocol {
 public:
     explicit ZKCombiView(quint16 browserID);
     ~ZKCombiView() override;
 
     quint16 browserID() const { return m_browserID; }
-    int browserStyle() const { return m_style; }
-    bool isListBrowser() const { return m_style == ZKBrowserViewStyleList; }
+    int browserStyle() const;
+    bool isListBrowser() const { return browserStyle() == ZKBrowserViewStyleList; }
+    bool isIconBrowser() const { return browserStyle() == ZKBrowserViewStyleIcon; }
+    bool isColumnBrowser() const { return browserStyle() == ZKBrowserViewStyleColumn; }
     Browser *activeBrowser() const;
-    ListBrowser *listBrowser() const { return m_list.get(); }
+    ListBrowser *listBrowser() const;
+    // The browser of a style, null when the style has none.
+    Browser *browserForStyle(int style) const;
+
+    // The person's switch: the current folder and selection go along.
+    void setToListBrowser();
+    void setToIconBrowser();
+    void setToColumnBrowser();
+    // Nothing when the style is shown; a style other than list, icon and column (or one without a
+    // browser) only beeps.
+    void setBrowserStyle(int style);
+    // A copy of the shown browser's request carrying its selection; the null request when there is none.
+    ZKFileServerRequestPtr currentListRequest() const;
+    // Shows the style with the request (its parameters are not passed on) and announces the switch.
+    void switchToBrowserViewStyle(int style, const ZKFileServerRequestPtr &request);
 
     // ---- BrowserViewProtocol ----
     BrowserModel *model() const override;
@@ -43,14 +93,28 @@ public:
     QWidget *window() const override;
 
 private:
+    ZKBrowserTabViewItem *itemForStyle(int style) const;
+    ZKBrowserTabViewItem *selectedItem() const;
+    void selectItem(ZKBrowserTabViewItem *item);
+    void notifyOfBrowserStyleChange();
+
     quint16 m_browserID;
-    int m_style = ZKBrowserViewStyleList;
     QPointer<QStackedWidget> m_widget;
-    std::unique_ptr<ListBrowser> m_list;
+    std::vector<std::unique_ptr<ZKBrowserTabViewItem>> m_items;
+    ZKBrowserTabViewItem *m_selected = nullptr;
 };
 
 class ZKCombiBrowser : public Browser {
 public:
     explicit ZKCombiBrowser(quint16 browserID);
     ZKCombiView *combiView() const;
+
+    bool isListBrowser() const { return combiView()->isListBrowser(); }
+    bool isIconBrowser() const { return combiView()->isIconBrowser(); }
+    bool isColumnBrowser() const { return combiView()->isColumnBrowser(); }
+    void setToListBrowser() { combiView()->setToListBrowser(); }
+    void setToIconBrowser() { combiView()->setToIconBrowser(); }
+    void setToColumnBrowser() { combiView()->setToColumnBrowser(); }
+    int browserStyle() const { return combiView()->browserStyle(); }
+    void setBrowserStyle(int style) { combiView()->setBrowserStyle(style); }
 };
