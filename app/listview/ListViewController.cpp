@@ -18,7 +18,8 @@
 ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKBrowserViewController(browserID, parent)
 {
     m_view = new ListView(this);
-    m_model = new ListOutlineModel(m_view);
+    // Owned by the controller: the tree reports to it until the controller goes, view or not.
+    m_model = new ListOutlineModel(this);
     m_model->setColumnIdentifiers({QStringLiteral("name")});
     m_model->setNodeMgr(nodeMgr());
     m_view->setModel(m_model);
@@ -55,12 +56,12 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
 
 ListViewController::~ListViewController()
 {
+    if (m_nodeMgr)
+        m_nodeMgr->clearDelegate();
     if (m_view) {
         m_view->clearDelegate();
         delete m_view.data();
     }
-    if (m_nodeMgr)
-        m_nodeMgr->clearDelegate();
 }
 
 QWidget *ListViewController::containingView() const { return m_view; }

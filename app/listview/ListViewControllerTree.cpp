@@ -100,13 +100,13 @@ void ListViewController::nodeMgr_reloadNode(ZKOutlineTreeNodeMgr *, ZKOutlineTre
     }
     const QModelIndex index = m_model->indexForNode(node);
     if (index.isValid())
-        m_model->reloadNode(node, reloadChildren && m_view->isExpanded(index));
+        m_model->reloadNode(node, reloadChildren && m_view && m_view->isExpanded(index));
 }
 
 void ListViewController::nodeMgr_expandNode(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node, bool expandChildren)
 {
     const QModelIndex index = m_model->indexForNode(node);
-    if (!index.isValid() || !m_model->hasChildren(index))
+    if (!m_view || !index.isValid() || !m_model->hasChildren(index))
         return;
     const bool was = std::exchange(m_silentExpansion, true);
     if (expandChildren)
