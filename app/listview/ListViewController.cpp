@@ -5,7 +5,6 @@
 #include "ZKDragDropUtils.h"
 #include "QOTagsGroup.h"
 #include "ZKNotificationCenter.h"
-#include "ZKFileOutlineModel.h"
 #include "ZKFileServer.h"
 #include "ZKIconImager.h"
 #include "ZKListIconBaseViewDataMgr.h"
@@ -19,9 +18,10 @@
 ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKBrowserViewController(browserID, parent)
 {
     m_view = new ListView(this);
-    m_model = new ZKFileOutlineModel(m_view);
+    // Owned by the controller: the tree reports to it until the controller goes, view or not.
+    m_model = new ListOutlineModel(this);
     m_model->setColumnIdentifiers({QStringLiteral("name")});
-    m_model->setChildrenProvider([this](const ZKFileServerItemPtr &folder) { return childrenForFolder(folder); });
+    m_model->setNodeMgr(nodeMgr());
     m_view->setModel(m_model);
     m_view->setDelegate(this);
     m_view->header()->resizeSection(0, params()->columnSpec(0).width);
@@ -56,6 +56,8 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
 
 ListViewController::~ListViewController()
 {
+    if (m_nodeMgr)
+        m_nodeMgr->clearDelegate();
     if (m_view) {
         m_view->clearDelegate();
         delete m_view.data();
@@ -193,45 +195,6 @@ bool ListViewController::restoreSelectionState(const QVariant &state)
     m_view->viewport()->update();
     return rows.size() == wanted.size() && rows.size() == before.size();
 }
-
-void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &request, bool isRootRequest, bool)
-{
-    if (isRootRequest) {
-        m_expandingFolders.clear();
-        m_cascade.clear();
-        m_model->setRootItems(dataMgr()->listForRequest(request));
-        // Every node is new: the expansions come back from the store, not from the old rows.
-        expandStoredNodes({}, storedExpansions(request->directory()), {}, 0);
-        return;
-    }
-    // The listing of an expanded folder arrived (or changed): its rows follow.
-    for (const Expansion &e : std::as_const(m_expandingFolders)) {
-        if (!e.request->isEqualTo(request))
-            continue;
-        const ZKFileServerItemPtr folder = e.folder.lock();
-        if (!folder)
-            continue;
-        const qint64 n = m_view->numberOfRows();
-        for (qint64 r = 0; r < n; ++r) {
-            if (itemAtRow(r) == folder) {
-                const QModelIndex index = m_view->indexAtRow(r);
-                m_model->setChildren(index, dataMgr()->listForRequest(request));
-                childrenArrived(index);
-                break;
-            }
-        }
-    }
-}
-
-ZKFileServerItemList ListViewController::childrenForFolder(const ZKFileServerItemPtr &folder)
-{
-    const ZKFileServerRequestPtr request = folder ? folder->serverRequestForChildren() : nullptr;
-    if (!request)
-        return {};
-    m_expandingFolders.append({request, folder});
-    return addListRequest(request);
-}
-
 
 void ListViewController::handleViewOptionsNotification(const ZKNotification *notification)
 {

@@ -10,12 +10,14 @@
 // column work lives in ListViewControllerColumns.cpp. Main thread only.
 
 #include "ListControllerParams.h"
+#include "ListOutlineModel.h"
 #include "ZKBrowserViewController.h"
 #include "ZKFileOutlineView.h"
 #include "ZKFileTableCell.h"
 #include "ZKLevelIndicatorCell.h"
 #include "ZKTokenFieldCell.h"
 #include "ZKFileRep.h"
+#include "ZKPerform.h"
 
 #include <QSet>
 
@@ -23,12 +25,12 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 
-class ZKFileOutlineModel;
 class ListView;
 class QWidget;
 
 class ListViewController : public ZKBrowserViewController,
                            public ZKFileOutlineViewDelegate,
+                           public ZKOutlineTreeNodeMgrDelegateProtocol,
                            public ListControllerParamsController {
     Q_OBJECT
 public:
@@ -36,7 +38,7 @@ public:
     ~ListViewController() override;
 
     ListView *listView() const { return m_view; }
-    ZKFileOutlineModel *outlineModel() const { return m_model; }
+    ListOutlineModel *outlineModel() const { return m_model; }
     ZKFileServerItemPtr itemAtRow(qint64 row) const;
 
     // ---- ZKBrowserViewController ----
@@ -59,20 +61,35 @@ public:
     void handleViewOptionsNotification(const ZKNotification *notification) override;
 
     // ---- Outline tree (ListViewControllerTree.cpp) ----
+    // The tree of rows, made on first use.
+    ZKOutlineTreeNodeMgr *nodeMgr();
     // Expands the folder at the visible row; its children are listed when first needed. With
-    // `expandChildren` its sub-folders follow as their listings arrive, within a budget.
-    // `userEvent`: the person asked, so the expansion is remembered for the folder.
+    // `expandChildren` its loaded descendants expand too and its sub-folders follow as their
+    // listings arrive, within the tree's budget. `userEvent`: the person asked, so the expansion is
+    // remembered for the folder.
     void expandRow(qint64 row, bool expandChildren = false, bool userEvent = true);
     void collapseRow(qint64 row, bool userEvent = true);
-    bool restoringExpandedNodes() const { return m_restoringExpandedNodes; }
+    // The next folder whose children are asked for starts an expand-with-children cascade.
+    void enableExpandChildrenMode();
+    bool restoringExpandedNodes() const;
+    // Records that the person expanded or collapsed the item in the folder; saved in a batch.
+    void saveDirectoryViewState(const ZKFileDescPtr &item, const ZKFileDescPtr &parentDirectory, bool expand);
     // Whether an expansion batch waits to be saved.
     bool expansionSavePending() const { return m_expansionSavePending; }
     // Recursive expansion stops this many levels down.
     static constexpr int kMaxExpandDepth = 20;
     // At most this many sub-folders are opened by one expand-with-children cascade step.
-    static constexpr int kExpandChildrenBudget = 10;
+    static constexpr int kExpandChildrenBudget = int(ZKOutlineTreeNode::kExpandChildrenBudget);
     // Expansions and collapses are written together this long after the first of a batch (seconds).
     static constexpr double kExpansionSaveDelay = 0.5;
+
+    // ---- ZKOutlineTreeNodeMgrDelegateProtocol ----
+    ZKFileServerItemList nodeMgr_listForNode(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) override;
+    void nodeMgr_expandNode(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node, bool expandChildren) override;
+    void nodeMgr_reloadNode(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node, bool reloadChildren) override;
+    void nodeMgr_willChangeChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) override;
+    void nodeMgr_didChangeChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) override;
+    void dataMgr_itemsNeedRefresh(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request) override;
 
     // ---- Columns (ListViewControllerColumns.cpp) ----
     ListControllerParams *params();
@@ -124,22 +141,22 @@ protected:
 
 private:
     // ---- Outline tree ----
-    using RepSet = QSet<ZKFileRep>;
-    RepSet storedExpansions(const ZKFileDescPtr &folder) const;
-    // Expands the rows under `parent` that the stored expansions name, and on down.
-    void expandStoredNodes(const QModelIndex &parent, RepSet stored, QList<ZKFileDescPtr> aliases, int depth);
-    void childrenArrived(const QModelIndex &folder);
-    void runExpandChildrenCascade(const QModelIndex &folder, int counter);
-    void recordExpansion(const QModelIndex &index, bool expanded);
+    // Expands the row and, below it, the rows whose children are loaded, down to kMaxExpandDepth.
+    void expandLoadedRows(const QModelIndex &index, int level);
+    void expandIndex(const QModelIndex &index);
     void viewExpansionChanged(const QModelIndex &index, bool expanded);
-    void saveExpansionBatch();
-    ZKFileDescPtr folderListing(const QModelIndex &index) const;
+    void doSaveDirectoryViewStateAfterDelay();
+    // Whether the pending batch records expansions in the folder or below it.
+    bool batchTouchesFolder(const ZKFileDescPtr &folder) const;
+    // A folder the server holds already is listed by nobody: its update is replayed.
+    void scheduleListUpdate(const ZKFileServerRequestPtr &request);
 
-    bool m_restoringExpandedNodes = false;
+    std::unique_ptr<ZKOutlineTreeNodeMgr> m_nodeMgr;
     bool m_silentExpansion = false;
-    QHash<const ZKFileServerItem *, int> m_cascade;   // folders waiting for children to expand
     QHash<QString, QList<ZKFileRep>> m_expandAdd, m_expandRemove;
     bool m_expansionSavePending = false;
+    ZKPerformHandle m_expansionSave;
+    QList<ZKFileServerRequestPtr> m_pendingListUpdates;
 
     // ---- Editing ----
     QStringList m_tokens;
@@ -148,21 +165,14 @@ private:
     ZKTokenFieldCell *m_tagDraggedSource = nullptr;
     mutable bool m_allTagsValid = false;
 
-    ZKFileServerItemList childrenForFolder(const ZKFileServerItemPtr &folder);
     void headerClicked(int logicalIndex);
     void headerMenuRequested(const QPoint &pos);
     void columnsChanged();
     int logicalColumnFor(const QString &identifier) const;
 
     QPointer<ListView> m_view;
-    ZKFileOutlineModel *m_model = nullptr;
+    ListOutlineModel *m_model = nullptr;
     std::unique_ptr<ListControllerParams> m_params;
-    // The folders whose listing was asked for by an expansion, by the listing's request.
-    struct Expansion {
-        ZKFileServerRequestPtr request;
-        std::weak_ptr<ZKFileServerItem> folder;
-    };
-    QList<Expansion> m_expandingFolders;
     bool m_applyingColumns = false;
     ZKListCellSet m_cells;
 };

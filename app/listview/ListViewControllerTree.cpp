@@ -1,144 +1,172 @@
-// The outline tree of the list view controller: folders listed when they are first expanded, the
-// expansions a person made remembered per folder and browser and replayed when the folder is
-// shown again, and the expand-with-children cascade with its budget.
+// The outline tree of the list view controller: the controller is the delegate of its tree
+// manager (ZKOutlineTreeNodeMgr), which turns the listings of the shown folder and of its expanded
+// sub-folders into rows and re-applies the stored expansions; the controller lists folders for it
+// through the data manager, shows its rows through the list's model and view, and records the
+// expansions the person makes, saved per folder and browser in batches.
 
 #include "ListViewController.h"
 
-#include "ZKDirectoryAttributesStore.h"
-#include "ZKFileOutlineModel.h"
 #include "ListView.h"
-#include "ZKPerform.h"
+#include "ZKDirectoryAttributesStore.h"
+#include "ZKListIconBaseViewDataMgr.h"
 
-ListViewController::RepSet ListViewController::storedExpansions(const ZKFileDescPtr &folder) const
+ZKOutlineTreeNodeMgr *ListViewController::nodeMgr()
 {
-    if (!folder)
+    if (!m_nodeMgr)
+        m_nodeMgr = ZKOutlineTreeNodeMgr::nodeMgr(this, browserID());
+    return m_nodeMgr.get();
+}
+
+bool ListViewController::restoringExpandedNodes() const
+{
+    return m_nodeMgr && m_nodeMgr->restoringExpandedNodes();
+}
+
+void ListViewController::enableExpandChildrenMode()
+{
+    nodeMgr()->setEnableExpandChildrenMode(true);
+}
+
+// ---- Listings -----------------------------------------------------------------------------------
+
+void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &request, bool isRootRequest,
+                                              bool rootIsNewLocation)
+{
+    if (!request)
+        return;
+    // The folder's rows are rebuilt and their expansions come from the store: what the person
+    // expanded in it (or below it) a moment ago must be there already.
+    if (m_expansionSavePending && batchTouchesFolder(request->directory()))
+        doSaveDirectoryViewStateAfterDelay();
+    ZKOutlineTreeNodeMgr *mgr = nodeMgr();
+    const ZKFileServerItemList items = dataMgr()->listForRequest(request);
+    const ZKFileServerRequestPtr &root = mgr->rootRequest();
+    if (isRootRequest && (rootIsNewLocation || !root || !root->isLocationEqual(request)))
+        mgr->setRootList(items, request);
+    else
+        mgr->setList(items, request);
+}
+
+void ListViewController::dataMgr_itemsNeedRefresh(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request)
+{
+    nodeMgr()->reloadNodesWithItems(items, request);
+}
+
+ZKFileServerItemList ListViewController::nodeMgr_listForNode(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node)
+{
+    const ZKFileServerRequestPtr request = node && node->item() ? node->item()->serverRequestForChildren() : nullptr;
+    if (!request || !dataMgr())
         return {};
-    return ZKDirectoryAttributesStore::sharedInstance().listViewExpandedFileReps(folder->dictionaryKey(), browserID());
+    const bool held = dataMgr()->hasServerRequest(request);
+    const ZKFileServerItemList items = dataMgr()->listForRequest(request);
+    // The tree counts on the folder's listing coming as an update. A new request brings one; a held
+    // one does not, so it is replayed, except while stored expansions are re-applied, which walk
+    // the items answered here.
+    if (held && !mgr->restoringExpandedNodes())
+        scheduleListUpdate(request);
+    return items;
 }
 
-ZKFileDescPtr ListViewController::folderListing(const QModelIndex &index) const
+void ListViewController::scheduleListUpdate(const ZKFileServerRequestPtr &request)
 {
-    const QModelIndex parent = index.parent();
-    if (parent.isValid())
-        if (const auto item = m_model->itemForIndex(parent))
-            return item->desc();
-    const ZKFileServerRequestPtr root = serverRequest();
-    if (root && root->directory())
-        return root->directory();
-    const auto item = m_model->itemForIndex(index);
-    return item && item->desc() ? item->desc()->parentDesc() : nullptr;
+    for (const ZKFileServerRequestPtr &r : std::as_const(m_pendingListUpdates))
+        if (r->isLocationEqual(request))
+            return;
+    m_pendingListUpdates.append(request);
+    ZKPerform::nextTurn(this, [this, request] {
+        m_pendingListUpdates.removeOne(request);
+        if (dataMgr() && dataMgr()->hasServerRequest(request))
+            dataMgr()->delayedSimulatedListUpdate(request);
+    });
 }
 
-void ListViewController::expandStoredNodes(const QModelIndex &parent, RepSet stored, QList<ZKFileDescPtr> aliases,
-                                           int depth)
+// ---- Rows ---------------------------------------------------------------------------------------
+
+void ListViewController::nodeMgr_willChangeChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node)
 {
-    if (stored.isEmpty() || depth > kMaxExpandDepth)
-        return;
-    const bool was = m_restoringExpandedNodes;
-    m_restoringExpandedNodes = true;
-    // Each stored item expands at most one row of this level.
-    QList<QModelIndex> marked;
-    const int rows = m_model->rowCount(parent);
-    for (int r = 0; r < rows && !stored.isEmpty(); ++r) {
-        const QModelIndex index = m_model->index(r, 0, parent);
-        const auto item = m_model->itemForIndex(index);
-        if (!item || !item->desc() || !item->hasChildren())
-            continue;
-        for (auto it = stored.begin(); it != stored.end(); ++it) {
-            if (it->matchesNodeID(item->desc())) {
-                stored.erase(it);
-                marked << index;
-                break;
-            }
-        }
-    }
-    for (const QPersistentModelIndex index : marked) {
-        if (!index.isValid())
-            continue;
-        const auto item = m_model->itemForIndex(index);
-        if (m_model->canFetchMore(index))
-            m_model->fetchMore(index);
-        m_view->expand(index);
-        if (item->desc()->isAlias())
-            aliases << item->desc();
-        const RepSet inner = storedExpansions(item->desc());
-        // An alias that leads back up would walk for ever: stop where the stored items name an
-        // alias this walk has expanded already.
-        bool loop = false;
-        for (const ZKFileRep &rep : inner)
-            for (const ZKFileDescPtr &alias : std::as_const(aliases))
-                loop = loop || rep.matchesNodeID(alias);
-        if (!loop && !inner.isEmpty() && m_model->childrenKnown(index))
-            expandStoredNodes(index, inner, aliases, depth + 1);
-    }
-    m_restoringExpandedNodes = was;
+    m_model->willChangeChildren(node);
 }
 
-void ListViewController::childrenArrived(const QModelIndex &folder)
+void ListViewController::nodeMgr_didChangeChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node)
 {
-    const auto item = m_model->itemForIndex(folder);
-    if (!item)
-        return;
-    // The stored expansions of the folder apply to its new rows (a walk that begins afresh).
-    int depth = 0;
-    for (QModelIndex p = folder; p.isValid(); p = p.parent())
-        ++depth;
-    expandStoredNodes(folder, storedExpansions(item->desc()), {}, depth);
-    if (const int counter = m_cascade.take(item.get()))
-        runExpandChildrenCascade(folder, counter);
+    m_model->didChangeChildren(node);
 }
 
-void ListViewController::runExpandChildrenCascade(const QModelIndex &folder, int counter)
+void ListViewController::nodeMgr_reloadNode(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node, bool reloadChildren)
 {
-    {
-        const bool was = m_silentExpansion;
-        m_silentExpansion = true;
-        m_view->expand(folder);
-        m_silentExpansion = was;
-    }
-    if (!m_model->childrenKnown(folder) || m_model->rowCount(folder) == 0) {
-        // Still being listed (or empty so far): the cascade goes on when the listing arrives.
-        if (const auto item = m_model->itemForIndex(folder))
-            m_cascade.insert(item.get(), counter);
+    if (!node) {
+        m_model->reloadNode(nullptr, true);
         return;
     }
-    const bool was = m_silentExpansion;
-    m_silentExpansion = true;
-    QList<QPersistentModelIndex> subfolders;
-    for (int r = 0; r < m_model->rowCount(folder); ++r) {
-        const QModelIndex child = m_model->index(r, 0, folder);
-        if (const auto item = m_model->itemForIndex(child); item && item->hasChildren() && !item->isGroupHeader())
-            subfolders << child;
-    }
-    const int n = int(subfolders.size());
-    int c = counter;
-    for (const QPersistentModelIndex &child : std::as_const(subfolders)) {
-        if (c > kExpandChildrenBudget)
-            break;
-        ++c;
-        if (!child.isValid())
-            continue;
-        if (m_model->canFetchMore(child))
-            m_model->fetchMore(child);
-        runExpandChildrenCascade(child, counter + n);
-    }
+    const QModelIndex index = m_model->indexForNode(node);
+    if (index.isValid())
+        m_model->reloadNode(node, reloadChildren && m_view && m_view->isExpanded(index));
+}
+
+void ListViewController::nodeMgr_expandNode(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node, bool expandChildren)
+{
+    const QModelIndex index = m_model->indexForNode(node);
+    if (!m_view || !index.isValid() || !m_model->hasChildren(index))
+        return;
+    const bool was = std::exchange(m_silentExpansion, true);
+    if (expandChildren)
+        expandLoadedRows(index, 0);
+    else
+        expandIndex(index);
     m_silentExpansion = was;
+}
+
+void ListViewController::expandIndex(const QModelIndex &index)
+{
+    // An expanded folder's children are asked for now, as the view would when it lays the rows
+    // out (which a hidden view never does).
+    if (m_model->canFetchMore(index))
+        m_model->fetchMore(index);
+    m_view->expand(index);
+}
+
+void ListViewController::expandLoadedRows(const QModelIndex &index, int level)
+{
+    if (level > kMaxExpandDepth)
+        return;
+    expandIndex(index);
+    const ZKOutlineTreeNode *node = m_model->nodeForIndex(index);
+    if (!node || !node->fetchedChildren())
+        return;
+    // Held: expanding may fetch, and a fetch may change what the node holds.
+    const ZKOutlineTreeNodeArray children = node->fetchedChildren();
+    for (const ZKOutlineTreeNodePtr &child : *children) {
+        if (!child->fetchedChildren())
+            continue;
+        const QModelIndex i = m_model->indexForNode(child.get());
+        if (i.isValid() && m_model->hasChildren(i))
+            expandLoadedRows(i, level + 1);
+    }
 }
 
 void ListViewController::expandRow(qint64 row, bool expandChildren, bool userEvent)
 {
     const QModelIndex index = m_view->indexAtRow(row);
-    const auto item = m_model->itemForIndex(index);
-    if (!item || !item->hasChildren() || item->isGroupHeader())
+    ZKOutlineTreeNode *node = m_model->nodeForIndex(index);
+    if (!node || !m_model->hasChildren(index))
         return;
-    if (m_model->canFetchMore(index))
-        m_model->fetchMore(index);
-    const bool was = m_silentExpansion;
-    m_silentExpansion = !userEvent;
-    m_view->expand(index);
-    m_silentExpansion = was;
+    const bool listed = bool(node->fetchedChildren());
+    if (expandChildren && userEvent)
+        enableExpandChildrenMode();
+    const bool was = std::exchange(m_silentExpansion, !userEvent);
     if (expandChildren)
-        runExpandChildrenCascade(index, 1);
+        expandLoadedRows(index, 0);
+    else
+        expandIndex(index);
+    m_silentExpansion = was;
+    if (!(expandChildren && userEvent))
+        return;
+    // The first children asked for take the cascade's counter (here, unless the view asked
+    // already). A folder listed before will not be listed again: its cascade starts now.
+    const ZKOutlineTreeNodeArray children = node->children();
+    nodeMgr()->setEnableExpandChildrenMode(false);
+    if (listed)
+        node->expandChildren(children);
 }
 
 void ListViewController::collapseRow(qint64 row, bool userEvent)
@@ -146,38 +174,55 @@ void ListViewController::collapseRow(qint64 row, bool userEvent)
     const QModelIndex index = m_view->indexAtRow(row);
     if (!index.isValid() || !m_view->isExpanded(index))
         return;
-    const bool was = m_silentExpansion;
-    m_silentExpansion = !userEvent;
+    const bool was = std::exchange(m_silentExpansion, !userEvent);
     m_view->collapse(index);
     m_silentExpansion = was;
 }
 
+// ---- Recording expansions -----------------------------------------------------------------------
+
 void ListViewController::viewExpansionChanged(const QModelIndex &index, bool expanded)
 {
     // Only what the person asked for is remembered: not the replay, not the cascade.
-    if (!m_silentExpansion)
-        recordExpansion(index, expanded);
+    if (m_silentExpansion)
+        return;
+    const ZKOutlineTreeNode *node = m_model->nodeForIndex(index);
+    if (node && node->item())
+        saveDirectoryViewState(node->item()->desc(), node->parentDesc(), expanded);
 }
 
-void ListViewController::recordExpansion(const QModelIndex &index, bool expanded)
+void ListViewController::saveDirectoryViewState(const ZKFileDescPtr &item, const ZKFileDescPtr &parentDirectory,
+                                                bool expand)
 {
-    if (m_restoringExpandedNodes)
+    if (restoringExpandedNodes() || !item || !parentDirectory)
         return;
-    const auto item = m_model->itemForIndex(index);
-    const ZKFileDescPtr folder = folderListing(index);
-    if (!item || !item->desc() || !folder)
-        return;
-    // Expansions and collapses of one batch are written additions first, so a folder expanded
-    // and collapsed again before the save ends up not expanded.
-    (expanded ? m_expandAdd : m_expandRemove)[folder->dictionaryKey()].append(ZKFileRep::rep(item->desc()));
     if (!m_expansionSavePending) {
         m_expansionSavePending = true;
-        ZKPerform::afterDelay(this, kExpansionSaveDelay, [this] { saveExpansionBatch(); });
+        m_expansionSave = ZKPerform::afterDelay(this, kExpansionSaveDelay, [this] { doSaveDirectoryViewStateAfterDelay(); });
     }
+    (expand ? m_expandAdd : m_expandRemove)[parentDirectory->dictionaryKey()].append(ZKFileRep::rep(item));
 }
 
-void ListViewController::saveExpansionBatch()
+bool ListViewController::batchTouchesFolder(const ZKFileDescPtr &folder) const
 {
+    if (!folder || folder->isComputer())
+        return true;
+    const QString key = folder->dictionaryKey();
+    const QString below = key.endsWith(QLatin1Char('/')) ? key : key + QLatin1Char('/');
+    auto touches = [&](const QHash<QString, QList<ZKFileRep>> &batch) {
+        for (auto it = batch.cbegin(); it != batch.cend(); ++it)
+            // Keys of undecodable paths do not nest by prefix: taken as touching.
+            if (it.key() == key || it.key().startsWith(below) || it.key().startsWith(QLatin1String("raw:")))
+                return true;
+        return false;
+    };
+    return touches(m_expandAdd) || touches(m_expandRemove);
+}
+
+void ListViewController::doSaveDirectoryViewStateAfterDelay()
+{
+    m_expansionSave.cancel();
+    // Additions first: a folder expanded and collapsed again within one batch ends up not stored.
     auto &store = ZKDirectoryAttributesStore::sharedInstance();
     for (auto it = m_expandAdd.cbegin(); it != m_expandAdd.cend(); ++it)
         store.addListViewExpandedFileReps(it.value(), it.key(), browserID());

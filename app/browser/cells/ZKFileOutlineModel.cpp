@@ -1,42 +1,11 @@
 #include "ZKFileOutlineModel.h"
 
-ZKFileOutlineModel::ZKFileOutlineModel(QObject *parent) : QAbstractItemModel(parent)
+ZKFileOutlineModel::ZKFileOutlineModel(QObject *parent) : ZKFileOutlineBaseModel(parent)
 {
     m_root.childrenKnown = true;
 }
 
 ZKFileOutlineModel::~ZKFileOutlineModel() = default;
-
-// ---- Columns ------------------------------------------------------------------------------------
-
-void ZKFileOutlineModel::setColumnIdentifiers(const QStringList &identifiers)
-{
-    beginResetModel();
-    m_columns = identifiers;
-    m_attributes.clear();
-    for (const QString &id : identifiers)
-        m_attributes.append(ZKAttributes::forIdentifier(id));
-    endResetModel();
-}
-
-void ZKFileOutlineModel::insertColumnIdentifier(int at, const QString &identifier)
-{
-    at = qBound(0, at, int(m_columns.size()));
-    beginInsertColumns({}, at, at);
-    m_columns.insert(at, identifier);
-    m_attributes.insert(at, ZKAttributes::forIdentifier(identifier));
-    endInsertColumns();
-}
-
-void ZKFileOutlineModel::removeColumnIdentifier(int at)
-{
-    if (at < 0 || at >= m_columns.size())
-        return;
-    beginRemoveColumns({}, at, at);
-    m_columns.removeAt(at);
-    m_attributes.removeAt(at);
-    endRemoveColumns();
-}
 
 // ---- Items --------------------------------------------------------------------------------------
 
@@ -82,15 +51,6 @@ void ZKFileOutlineModel::setChildren(const QModelIndex &parent, const ZKFileServ
     endInsertRows();
 }
 
-void ZKFileOutlineModel::setExpandable(bool expandable)
-{
-    if (m_expandable == expandable)
-        return;
-    beginResetModel();
-    m_expandable = expandable;
-    endResetModel();
-}
-
 ZKFileOutlineModel::Node *ZKFileOutlineModel::nodeFor(const QModelIndex &index) const
 {
     if (!index.isValid())
@@ -130,7 +90,7 @@ bool ZKFileOutlineModel::childrenKnown(const QModelIndex &index) const
 
 QModelIndex ZKFileOutlineModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (column < 0 || column >= m_columns.size() || (parent.isValid() && parent.column() != 0))
+    if (column < 0 || column >= columnCount() || (parent.isValid() && parent.column() != 0))
         return {};
     const Node *p = nodeFor(parent);
     if (!p || row < 0 || size_t(row) >= p->children.size())
@@ -151,7 +111,7 @@ QModelIndex ZKFileOutlineModel::parent(const QModelIndex &child) const
 
 QModelIndex ZKFileOutlineModel::sibling(int row, int column, const QModelIndex &idx) const
 {
-    if (!idx.isValid() || column < 0 || column >= m_columns.size())
+    if (!idx.isValid() || column < 0 || column >= columnCount())
         return {};
     const Node *p = static_cast<const Node *>(idx.internalPointer());
     if (row < 0 || size_t(row) >= p->children.size())
@@ -167,31 +127,24 @@ int ZKFileOutlineModel::rowCount(const QModelIndex &parent) const
     return n ? int(n->children.size()) : 0;
 }
 
-int ZKFileOutlineModel::columnCount(const QModelIndex &parent) const
-{
-    if (parent.isValid() && parent.column() != 0)
-        return 0;
-    return int(m_columns.size());
-}
-
 bool ZKFileOutlineModel::hasChildren(const QModelIndex &parent) const
 {
     if (!parent.isValid())
         return !m_root.children.empty();
-    if (parent.column() != 0 || !m_expandable)
+    if (parent.column() != 0)
         return false;
     const Node *n = nodeFor(parent);
-    if (!n || !n->item || n->item->isGroupHeader())
+    if (!n || !mayExpandItem(n->item.get()))
         return false;
-    return n->childrenKnown ? !n->children.empty() : n->item->hasChildren();
+    return n->childrenKnown ? !n->children.empty() : true;
 }
 
 bool ZKFileOutlineModel::canFetchMore(const QModelIndex &parent) const
 {
-    if (!parent.isValid() || parent.column() != 0 || !m_provider || !m_expandable)
+    if (!parent.isValid() || parent.column() != 0 || !m_provider)
         return false;
     const Node *n = nodeFor(parent);
-    return n && !n->childrenKnown && !n->fetching && n->item && n->item->hasChildren();
+    return n && !n->childrenKnown && !n->fetching && mayExpandItem(n->item.get());
 }
 
 void ZKFileOutlineModel::fetchMore(const QModelIndex &parent)
@@ -204,40 +157,4 @@ void ZKFileOutlineModel::fetchMore(const QModelIndex &parent)
     setChildren(parent, children);
     n->fetching = false;
     n->childrenKnown = true;
-}
-
-QVariant ZKFileOutlineModel::data(const QModelIndex &index, int role) const
-{
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
-        return {};
-    const Node *n = index.isValid() ? nodeFor(index) : nullptr;
-    if (!n || !n->item)
-        return {};
-    if (n->item->isGroupHeader())
-        return index.column() == 0 ? n->item->textForAttributeID(n->item->groupAttributeID()) : QString();
-    return n->item->textForAttributeID(m_attributes.value(index.column(), ZKAttributeNone));
-}
-
-QVariant ZKFileOutlineModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
-        return {};
-    if (role == ZKOutlineColumnIdentifierRole)
-        return m_columns[section];
-    if (role == Qt::DisplayRole)
-        return ZKAttributes::title(m_attributes[section]);
-    return {};
-}
-
-Qt::ItemFlags ZKFileOutlineModel::flags(const QModelIndex &index) const
-{
-    const Node *n = index.isValid() ? nodeFor(index) : nullptr;
-    if (!n)
-        return Qt::NoItemFlags;
-    if (n->item && n->item->isGroupHeader())
-        return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-    if (!m_expandable || !n->item || !n->item->hasChildren())
-        f |= Qt::ItemNeverHasChildren;
-    return f;
 }

@@ -41,6 +41,15 @@ void open(ListViewController &vc, const QString &path)
     vc.setServerRequest(requestFor(path), nullptr);
 }
 
+int expandedRowsAtLevel(ListViewController &vc, int level)
+{
+    int n = 0;
+    for (qint64 r = 0; r < vc.listView()->numberOfRows(); ++r)
+        if (vc.listView()->levelForRow(r) == level && vc.listView()->isExpanded(vc.listView()->indexAtRow(r)))
+            ++n;
+    return n;
+}
+
 bool waitSaved(ListViewController &vc)
 {
     return QTest::qWaitFor([&] { return !vc.expansionSavePending(); }, 10000);
@@ -110,13 +119,7 @@ TEST(ListOutline, ExpandWithChildrenOpensSubfoldersWithinTheBudget)
     ASSERT_TRUE(waitRows(vc, "top"));
     vc.expandRow(0, true);
     // The top folder's counter is 1: ten of its fifteen sub-folders open.
-    auto expandedSubfolders = [&] {
-        int n = 0;
-        for (qint64 r = 0; r < vc.listView()->numberOfRows(); ++r)
-            if (vc.listView()->levelForRow(r) == 1 && vc.listView()->isExpanded(vc.listView()->indexAtRow(r)))
-                ++n;
-        return n;
-    };
+    auto expandedSubfolders = [&] { return expandedRowsAtLevel(vc, 1); };
     EXPECT_TRUE(QTest::qWaitFor([&] { return expandedSubfolders() == 10 && vc.listView()->numberOfRows() == 1 + 15 + 10; },
                                 10000))
         << expandedSubfolders() << " " << vc.listView()->numberOfRows();
@@ -127,4 +130,52 @@ TEST(ListOutline, ExpandWithChildrenOpensSubfoldersWithinTheBudget)
     EXPECT_TRUE(ZKDirectoryAttributesStore::sharedInstance()
                     .listViewExpandedFileReps(ZKFileDesc::descNoResolve(d.abs("top"))->dictionaryKey(), 3)
                     .isEmpty());
+}
+
+TEST(ListOutline, RefreshingTheFolderKeepsWhatWasJustExpanded)
+{
+    TestDir d;
+    d.file("a/x.txt");
+    d.file("b/y.txt");
+    d.file("c.txt");
+    ListViewController vc(4);
+    open(vc, d.path());
+    ASSERT_TRUE(waitRows(vc, "a|b|c.txt"));
+    vc.expandRow(rowOf(vc, "a"));
+    ASSERT_TRUE(waitRows(vc, "a|  x.txt|b|c.txt")) << rows(vc).toStdString();
+    const ZKOutlineTreeNode *before = vc.outlineModel()->nodeForIndex(vc.listView()->indexAtRow(0));
+
+    // The folder's listing comes again before the expansion was saved: the rows are rebuilt,
+    // and the expansion, taken from the store, is still there.
+    ASSERT_TRUE(vc.expansionSavePending());
+    vc.dataMgr()->delayedSimulatedListUpdate(vc.serverRequest());
+    EXPECT_NE(vc.outlineModel()->nodeForIndex(vc.listView()->indexAtRow(0)), before);
+    EXPECT_TRUE(waitRows(vc, "a|  x.txt|b|c.txt")) << rows(vc).toStdString();
+    EXPECT_FALSE(vc.expansionSavePending());
+
+    // A sub-folder's own update rebuilds only its rows.
+    vc.expandRow(rowOf(vc, "b"));
+    ASSERT_TRUE(waitRows(vc, "a|  x.txt|b|  y.txt|c.txt")) << rows(vc).toStdString();
+    d.file("a/z.txt");
+    EXPECT_TRUE(waitRows(vc, "a|  x.txt|  z.txt|b|  y.txt|c.txt")) << rows(vc).toStdString();
+}
+
+TEST(ListOutline, ExpandWithChildrenOfAListedFolderStartsItsSubfoldersAtOnce)
+{
+    TestDir d;
+    for (int i = 0; i < 12; ++i)
+        d.file(QStringLiteral("top/sub%1/f.txt").arg(i, 2, 10, QLatin1Char('0')));
+    ListViewController vc(5);
+    open(vc, d.path());
+    ASSERT_TRUE(waitRows(vc, "top"));
+    vc.expandRow(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc.listView()->numberOfRows() == 13; }, 10000));
+    vc.collapseRow(0);
+    // Listed already, so no listing of "top" will come: its sub-folders start now.
+    vc.expandRow(0, true);
+    auto expandedSubfolders = [&] { return expandedRowsAtLevel(vc, 1); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return expandedSubfolders() == 10 && vc.listView()->numberOfRows() == 1 + 12 + 10; },
+                                10000))
+        << expandedSubfolders() << " " << vc.listView()->numberOfRows();
+    EXPECT_FALSE(vc.nodeMgr()->enableExpandChildrenMode());
 }

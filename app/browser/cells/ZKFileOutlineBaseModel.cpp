@@ -1,0 +1,90 @@
+#include "ZKFileOutlineBaseModel.h"
+
+ZKFileOutlineBaseModel::ZKFileOutlineBaseModel(QObject *parent) : QAbstractItemModel(parent) {}
+
+ZKFileOutlineBaseModel::~ZKFileOutlineBaseModel() = default;
+
+// ---- Columns ------------------------------------------------------------------------------------
+
+void ZKFileOutlineBaseModel::setColumnIdentifiers(const QStringList &identifiers)
+{
+    beginResetModel();
+    m_columns = identifiers;
+    m_attributes.clear();
+    for (const QString &id : identifiers)
+        m_attributes.append(ZKAttributes::forIdentifier(id));
+    endResetModel();
+}
+
+void ZKFileOutlineBaseModel::insertColumnIdentifier(int at, const QString &identifier)
+{
+    at = qBound(0, at, int(m_columns.size()));
+    beginInsertColumns({}, at, at);
+    m_columns.insert(at, identifier);
+    m_attributes.insert(at, ZKAttributes::forIdentifier(identifier));
+    endInsertColumns();
+}
+
+void ZKFileOutlineBaseModel::removeColumnIdentifier(int at)
+{
+    if (at < 0 || at >= m_columns.size())
+        return;
+    beginRemoveColumns({}, at, at);
+    m_columns.removeAt(at);
+    m_attributes.removeAt(at);
+    endRemoveColumns();
+}
+
+void ZKFileOutlineBaseModel::setExpandable(bool expandable)
+{
+    if (m_expandable == expandable)
+        return;
+    beginResetModel();
+    m_expandable = expandable;
+    endResetModel();
+}
+
+// ---- QAbstractItemModel -------------------------------------------------------------------------
+
+int ZKFileOutlineBaseModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() && parent.column() != 0)
+        return 0;
+    return int(m_columns.size());
+}
+
+QVariant ZKFileOutlineBaseModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    const ZKFileServerItemPtr item = itemForIndex(index);
+    if (!item)
+        return {};
+    if (item->isGroupHeader())
+        return index.column() == 0 ? item->textForAttributeID(item->groupAttributeID()) : QString();
+    return item->textForAttributeID(m_attributes.value(index.column(), ZKAttributeNone));
+}
+
+QVariant ZKFileOutlineBaseModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return {};
+    if (role == ZKOutlineColumnIdentifierRole)
+        return m_columns[section];
+    if (role == Qt::DisplayRole)
+        return ZKAttributes::title(m_attributes[section]);
+    return {};
+}
+
+Qt::ItemFlags ZKFileOutlineBaseModel::flags(const QModelIndex &index) const
+{
+    const ZKFileServerItemPtr item = itemForIndex(index);
+    if (!item)
+        return Qt::NoItemFlags;
+    if (item->isGroupHeader())
+        return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    if (!mayExpandItem(item.get()))
+        f |= Qt::ItemNeverHasChildren;
+    return f;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// What every item model of a file outline view shares: columns named by attribute identifier
+// ("name", "date", "size", …) and the texts and flags of the rows, given the listed item
+// (ZKFileServerItem) of each row. Subclasses hold the tree itself and answer itemForIndex().
+//
+// Columns. headerData answers the title for DisplayRole and the identifier for
+// ZKOutlineColumnIdentifierRole, which the views use to find the name column. Inserting or
+// removing a column sends the model's column signals.
+//
+// Rows of group headers (items with a group attribute) are neither selectable nor expandable.
+// DisplayRole answers the text of the item for the column. Main thread only.
+
+#include "ZKFileServerItem.h"
+
+#include <QAbstractItemModel>
+
+enum ZKOutlineRole {
+    ZKOutlineColumnIdentifierRole = Qt::UserRole + 100,   // headerData: "name", "date", …
+};
+
+class ZKFileOutlineBaseModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    ~ZKFileOutlineBaseModel() override;
+
+    // ---- Columns ----
+    QStringList columnIdentifiers() const { return m_columns; }
+    void setColumnIdentifiers(const QStringList &identifiers);
+    void insertColumnIdentifier(int at, const QString &identifier);
+    void removeColumnIdentifier(int at);
+    int columnForIdentifier(const QString &identifier) const { return int(m_columns.indexOf(identifier)); }
+
+    // Folders show no disclosure (a listing arranged into groups).
+    void setExpandable(bool expandable);
+    bool isExpandable() const { return m_expandable; }
+
+    // The item of a row, null for none.
+    virtual ZKFileServerItemPtr itemForIndex(const QModelIndex &index) const = 0;
+
+    // ---- QAbstractItemModel ----
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+protected:
+    explicit ZKFileOutlineBaseModel(QObject *parent = nullptr);
+    // Whether the row of the item may show a disclosure: a folder, no group header, an expandable model.
+    bool mayExpandItem(const ZKFileServerItem *item) const
+    {
+        return m_expandable && item && !item->isGroupHeader() && item->hasChildren();
+    }
+
+private:
+    QStringList m_columns;
+    QList<ZKAttributeID> m_attributes;
+    bool m_expandable = true;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The item model of the list view: the rows of an outline tree manager (ZKOutlineTreeNodeMgr)
+// shown in the columns of ZKFileOutlineBaseModel.
+//
+// The model holds no rows of its own. An index points at the node of its parent row (null at the
+// top level) and its row number picks the node among that parent's children, so index(), parent()
+// and nodeForIndex() cost no search, and a row costs nothing beyond its tree node. A folder's
+// children are fetched when the view asks to fetch them (canFetchMore / fetchMore), never for a
+// collapsed folder.
+//
+// The owner, as the manager's delegate, passes on the manager's change notices: willChangeChildren
+// and didChangeChildren around every change of a node's children (null: the top level, a reset)
+// and reloadNode for a redisplay. Notices about nodes that are no longer shown are ignored.
+// Main thread only.
+
+#include "ZKFileOutlineBaseModel.h"
+#include "ZKOutlineTreeNodeMgr.h"
+
+class ListOutlineModel : public ZKFileOutlineBaseModel {
+    Q_OBJECT
+public:
+    explicit ListOutlineModel(QObject *parent = nullptr);
+    ~ListOutlineModel() override;
+
+    // The manager whose rows are shown (not owned; set it again or to null before it goes).
+    void setNodeMgr(ZKOutlineTreeNodeMgr *mgr);
+    ZKOutlineTreeNodeMgr *nodeMgr() const { return m_mgr; }
+
+    ZKOutlineTreeNode *nodeForIndex(const QModelIndex &index) const;
+    // The index of a shown node (invalid for a node that is not shown).
+    QModelIndex indexForNode(const ZKOutlineTreeNode *node, int column = 0) const;
+    ZKFileServerItemPtr itemForIndex(const QModelIndex &index) const override;
+
+    // ---- From the manager's delegate ----
+    void willChangeChildren(ZKOutlineTreeNode *node);
+    void didChangeChildren(ZKOutlineTreeNode *node);
+    // Null: every row. With `reloadChildren`, the node's children as well.
+    void reloadNode(ZKOutlineTreeNode *node, bool reloadChildren);
+
+    // ---- QAbstractItemModel ----
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex &idx) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+private:
+    // The children shown under a node (null: the top level), without fetching.
+    const std::vector<ZKOutlineTreeNodePtr> *shownChildren(const ZKOutlineTreeNode *node) const;
+    QModelIndex parentIndexOf(ZKOutlineTreeNode *node) const;
+
+    ZKOutlineTreeNodeMgr *m_mgr = nullptr;
+    // While a node's children change, it shows none: the removal of the old rows has been
+    // announced, the insertion of the new ones not yet.
+    const ZKOutlineTreeNode *m_changing = nullptr;
+    bool m_resetting = false;
+};

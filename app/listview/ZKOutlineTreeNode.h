@@ -1,0 +1,93 @@
+#pragma once
+// One row of a list view's outline tree: a listed item (ZKFileServerItem), where the row sits
+// (its parent row and its position among its siblings) and, once asked for, its children.
+//
+// Children are fetched the first time children() is asked (from the tree manager, which asks its
+// delegate for the folder's current items); a folder whose listing has not come yet has none.
+// Every listing update of the folder hands the node new children through setChildren().
+//
+// Handles. A node holds its manager and its parent through proxies (ZKProxy), not owning them:
+// nodes of a released manager see no manager, and children of a released node see no parent.
+// Child arrays are shared (ZKOutlineTreeNodeArray): whoever walks one keeps it and its nodes
+// alive while the tree moves on.
+//
+// Expand-with-children cascade. The user's expand-with-all-children action switches the manager's
+// enableExpandChildrenMode on; the first node whose children are then asked for gets counter 1.
+// When children are set on a node whose counter m is not 0, the node is expanded with all loaded
+// descendants, and its first sub-folders are started (their counter m + n, n being the number of
+// its sub-folders) while a running count from m stays within kExpandChildrenBudget. The counter
+// grows at every level, so the cascade dies out after a few levels in wide trees and after ten in a
+// chain of single folders. Main thread only.
+
+#include "ZKFileServerItem.h"
+#include "ZKProxy.h"
+
+#include <memory>
+#include <vector>
+
+class ZKOutlineTreeNode;
+class ZKOutlineTreeNodeMgr;
+using ZKOutlineTreeNodePtr = std::shared_ptr<ZKOutlineTreeNode>;
+using ZKOutlineTreeNodeArray = std::shared_ptr<const std::vector<ZKOutlineTreeNodePtr>>;
+using ZKOutlineTreeNodeProxy = std::shared_ptr<ZKProxy<ZKOutlineTreeNode>>;
+using ZKOutlineTreeNodeMgrProxy = std::shared_ptr<ZKProxy<ZKOutlineTreeNodeMgr>>;
+
+class ZKOutlineTreeNode {
+    struct Private {};
+
+public:
+    // The running count of a cascade step may reach this before it stops starting sub-folders.
+    static constexpr unsigned kExpandChildrenBudget = 10;
+
+    // `parent` is the parent's selfProxy(), null at the top level; `index` the node's position
+    // among its siblings.
+    static ZKOutlineTreeNodePtr nodeWithMgr(ZKOutlineTreeNodeMgrProxy nodeMgr, ZKFileServerItemPtr item,
+                                            ZKOutlineTreeNodeProxy parent, int index = 0);
+    ZKOutlineTreeNode(Private, ZKOutlineTreeNodeMgrProxy nodeMgr, ZKFileServerItemPtr item,
+                      ZKOutlineTreeNodeProxy parent, int index);
+    ~ZKOutlineTreeNode();
+    ZKOutlineTreeNode(const ZKOutlineTreeNode &) = delete;
+    ZKOutlineTreeNode &operator=(const ZKOutlineTreeNode &) = delete;
+
+    const ZKFileServerItemPtr &item() const { return m_item; }
+    ZKOutlineTreeNode *parent() const { return m_parentProxy ? m_parentProxy->object() : nullptr; }
+    ZKOutlineTreeNodeMgr *nodeMgr() const { return m_nodeMgrProxy ? m_nodeMgrProxy->object() : nullptr; }
+    // The handle this node gives its children as their parent (made on first use).
+    const ZKOutlineTreeNodeProxy &selfProxy();
+    // The position among the siblings (the top-level rows for a top-level node).
+    int indexInParent() const { return m_index; }
+
+    // The folder that lists this row: the parent's item; at the top level the item's own parent
+    // folder, and for a volume there the computer root.
+    ZKFileDescPtr parentDesc() const;
+    // The item reports no children of its own.
+    bool leaf() const;
+
+    // The children, fetched through the manager the first time (possibly none yet). With the
+    // manager's expand-children switch on, the switch goes off and this node's counter becomes 1.
+    ZKOutlineTreeNodeArray children();
+    // The children without fetching: null until fetched or set.
+    const ZKOutlineTreeNodeArray &fetchedChildren() const { return m_children; }
+    // The same array changes nothing; a new one replaces the old (which stays alive until the
+    // current event has finished) and, when not null, continues a cascade (expandChildren).
+    void setChildren(ZKOutlineTreeNodeArray children);
+    // With the counter set: expands this row with its loaded descendants, starts the sub-folders
+    // the budget allows (doExpandChildren) and clears the counter.
+    void expandChildren(const ZKOutlineTreeNodeArray &children);
+    void doExpandChildren(const ZKOutlineTreeNodeArray &children);
+    unsigned expandOnSetChildrenMode() const { return m_expandOnSetChildrenMode; }
+    void setExpandOnSetChildrenMode(unsigned counter) { m_expandOnSetChildrenMode = counter; }
+
+    // Redisplays the row through the manager, with its children when asked.
+    void reload(bool reloadChildren);
+    QString description() const;
+
+private:
+    ZKOutlineTreeNodeMgrProxy m_nodeMgrProxy;
+    ZKOutlineTreeNodeProxy m_parentProxy;
+    ZKFileServerItemPtr m_item;
+    ZKOutlineTreeNodeProxy m_selfProxy;
+    ZKOutlineTreeNodeArray m_children;
+    unsigned m_expandOnSetChildrenMode = 0;
+    int m_index;
+};

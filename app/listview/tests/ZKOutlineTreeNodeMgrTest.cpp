@@ -1,0 +1,418 @@
+// The outline tree on its own, over real folders listed by a stand-in delegate: stored expansions
+// found by node identity and guarded against aliases that lead back up, the expand-with-children
+// cascade and its budget, rebuilding on updates, redisplay of items changed in place, the handles
+// of released nodes and managers, and the list's item model over the tree.
+
+#include "ListOutlineModel.h"
+#include "TestDir.h"
+#include "ZKDirectoryAttributesStore.h"
+#include "ZKOutlineTreeNodeMgr.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+ZKFileServerRequestPtr requestFor(const QString &path)
+{
+    return ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(path));
+}
+
+// A folder's items as a listing hands them over: by name, attributes read.
+ZKFileServerItemList listFolder(const QString &path)
+{
+    ZKFileServerItemList items;
+    const QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    for (const QString &name : names) {
+        const QString full = path + QLatin1Char('/') + name;
+        const ZKFileDescPtr desc = ZKFileDesc::descNoResolve(full);
+        desc->nodeID();   // reads the attributes
+        const QFileInfo info(full);
+        items << ZKFileServerItem::item(desc, info.isSymLink() && info.isDir());
+    }
+    return items;
+}
+
+void store(const QString &folder, const QStringList &items, quint16 browserID)
+{
+    QList<ZKFileRep> reps;
+    for (const QString &item : items)
+        reps << ZKFileRep::rep(ZKFileDesc::descNoResolve(item));
+    ZKDirectoryAttributesStore::sharedInstance().addListViewExpandedFileReps(
+        reps, ZKFileDesc::descNoResolve(folder)->dictionaryKey(), browserID);
+}
+
+// The tree's delegate: lists folders from the disk, at once or when deliver() is called (as the
+// file server does for a folder it lists for the first time), and records what it is asked.
+// Paths are recorded relative to the root folder; an expansion with children ends in "+".
+class TreeDelegate : public ZKOutlineTreeNodeMgrDelegateProtocol {
+public:
+    TreeDelegate(const QString &root, quint16 browserID) : root(root), mgr(ZKOutlineTreeNodeMgr::nodeMgr(this, browserID)) {}
+    ~TreeDelegate() override
+    {
+        if (mgr)
+            mgr->clearDelegate();
+    }
+
+    void showRoot() { mgr->setRootList(listFolder(root), requestFor(root)); }
+    // Hands every listing asked for to the tree, until none is asked for.
+    void deliver()
+    {
+        while (!pending.isEmpty()) {
+            const ZKFileServerRequestPtr request = pending.takeFirst();
+            mgr->setList(listFolder(request->directory()->path()), request);
+        }
+    }
+    QString rel(const ZKOutlineTreeNode *node) const
+    {
+        return node ? QDir(root).relativeFilePath(node->item()->desc()->path()) : QStringLiteral("*");
+    }
+    ZKOutlineTreeNode *rootNode(const QString &name) const
+    {
+        for (const ZKOutlineTreeNodePtr &n : *mgr->rootChildren())
+            if (n->item()->desc()->name() == name)
+                return n.get();
+        return nullptr;
+    }
+
+    ZKFileServerItemList nodeMgr_listForNode(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node) override
+    {
+        listed << rel(node);
+        const ZKFileServerRequestPtr request = node->item()->serverRequestForChildren();
+        if (!request)
+            return {};
+        if (!immediate) {
+            pending << request;
+            return {};
+        }
+        return answered[rel(node)] = listFolder(request->directory()->path());
+    }
+    void nodeMgr_expandNode(ZKOutlineTreeNodeMgr *m, ZKOutlineTreeNode *node, bool expandChildren) override
+    {
+        expanded << rel(node) + (expandChildren ? QStringLiteral("+") : QString());
+        restoringWhileExpanding << m->restoringExpandedNodes();
+    }
+    void nodeMgr_reloadNode(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node, bool reloadChildren) override
+    {
+        reloaded << rel(node) + (reloadChildren ? QStringLiteral("+") : QString());
+    }
+    void nodeMgr_willChangeChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node) override
+    {
+        if (model)
+            model->willChangeChildren(node);
+    }
+    void nodeMgr_didChangeChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node) override
+    {
+        if (model)
+            model->didChangeChildren(node);
+    }
+
+    QString root;
+    std::unique_ptr<ZKOutlineTreeNodeMgr> mgr;
+    bool immediate = true;
+    ListOutlineModel *model = nullptr;
+    QList<ZKFileServerRequestPtr> pending;
+    QHash<QString, ZKFileServerItemList> answered;
+    QStringList listed, expanded, reloaded;
+    QList<bool> restoringWhileExpanding;
+};
+
+} // namespace
+
+TEST(ZKOutlineTreeNodeMgr, StoredExpansionsFindTheirFoldersByIdentity)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TestDir &)> change;   // after the expansion was stored
+        QStringList expanded;
+    };
+    const QList<Case> cases = {
+        {"unchanged", [](TestDir &) {}, {"a", "a/b"}},
+        {"renamed: the same folder", [](TestDir &d) { ASSERT_TRUE(QDir(d.path()).rename("a", "a2")); },
+         // The folders inside are stored under the old path, so they stay collapsed.
+         {"a2"}},
+        {"deleted", [](TestDir &d) { ASSERT_TRUE(QDir(d.abs("a")).removeRecursively()); }, {}},
+        {"a sub-folder deleted", [](TestDir &d) { ASSERT_TRUE(QDir(d.abs("a/b")).removeRecursively()); }, {"a"}},
+    };
+    quint16 browserID = 40;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir d;
+        d.file("a/b/f.txt");
+        d.file("a/g.txt");
+        d.dir("c");
+        store(d.path(), {d.abs("a")}, browserID);
+        store(d.abs("a"), {d.abs("a/b")}, browserID);
+        c.change(d);
+        TreeDelegate t(d.path(), browserID++);
+        t.showRoot();
+        EXPECT_EQ(t.expanded, c.expanded);
+        // Only what is re-applied is listed: never the folder "c", never the files.
+        for (const QString &folder : std::as_const(t.listed))
+            EXPECT_TRUE(c.expanded.contains(folder)) << folder.toStdString();
+        EXPECT_FALSE(t.restoringWhileExpanding.contains(false));
+        EXPECT_FALSE(t.mgr->restoringExpandedNodes());
+    }
+}
+
+TEST(ZKOutlineTreeNodeMgr, AnAliasLeadingBackUpIsExpandedButNotWalkedAgain)
+{
+    // A holds L, an alias of the folder above A. A, L and the A shown inside L are stored as
+    // expanded, and so is L inside that inner A (its stored items name L again).
+    TestDir d;
+    d.dir("A");
+    d.link("A/L", d.path());
+    const quint16 browserID = 50;
+    store(d.path(), {d.abs("A")}, browserID);
+    store(d.abs("A"), {d.abs("A/L")}, browserID);
+    store(d.abs("A/L"), {d.abs("A/L/A")}, browserID);
+    store(d.abs("A/L/A"), {d.abs("A/L/A/L")}, browserID);
+
+    TreeDelegate t(d.path(), browserID);
+    t.showRoot();
+    EXPECT_EQ(t.expanded, QStringList({"A", "A/L", "A/L/A"}));
+    // The inner A is expanded, but its children are never asked for.
+    EXPECT_EQ(t.listed, QStringList({"A", "A/L"}));
+
+    // A listing update of A starts a walk of its own, with no alias expanded yet: it expands L
+    // and the inner A again, and stops at the same place.
+    t.expanded.clear();
+    t.listed.clear();
+    t.mgr->setList(listFolder(d.abs("A")), requestFor(d.abs("A")));
+    EXPECT_EQ(t.expanded, QStringList({"A/L", "A/L/A"}));
+    EXPECT_EQ(t.listed, QStringList({"A/L"}));
+}
+
+TEST(ZKOutlineTreeNodeMgr, ExpandWithChildrenStartsSubfoldersWithinTheBudgetAsTheyAreListed)
+{
+    struct Case {
+        const char *name;
+        int width, depth;   // sub-folders per folder, levels below "top"
+        int started;        // folders listed and expanded with children
+    };
+    const QList<Case> cases = {
+        // Counter 1: ten of fifteen; their counter 16 starts none of theirs.
+        {"wide", 15, 2, 1 + 10},
+        // The counter grows by one per level: ten levels below "top".
+        {"chain", 1, 14, 1 + 10},
+        // 1, 3, 9 and 27 folders with counters 1, 4, 7, 10; counter 10 starts one sub-folder
+        // each, whose counter 13 starts none.
+        {"narrow", 3, 5, 1 + 3 + 9 + 27 + 27},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir d;
+        std::function<void(const QString &, int)> make = [&](const QString &dir, int level) {
+            d.dir(dir);
+            if (level < c.depth)
+                for (int i = 0; i < c.width; ++i)
+                    make(dir + QStringLiteral("/s%1").arg(i, 2, 10, QLatin1Char('0')), level + 1);
+        };
+        make(QStringLiteral("top"), 0);
+        d.file("top/plain.txt");
+        TreeDelegate t(d.path(), 60);
+        t.immediate = false;
+        t.showRoot();
+
+        t.mgr->setEnableExpandChildrenMode(true);
+        ZKOutlineTreeNode *top = t.rootNode(QStringLiteral("top"));
+        EXPECT_TRUE(top->children()->empty());   // asked for, listed later
+        EXPECT_FALSE(t.mgr->enableExpandChildrenMode());
+        EXPECT_EQ(top->expandOnSetChildrenMode(), 1u);
+        t.deliver();
+
+        EXPECT_EQ(t.listed.size(), c.started) << t.listed.join(' ').toStdString();
+        EXPECT_EQ(t.expanded.size(), c.started);
+        for (const QString &e : std::as_const(t.expanded))
+            EXPECT_TRUE(e.endsWith('+')) << e.toStdString();
+        EXPECT_EQ(t.expanded.value(0), QStringLiteral("top+"));
+        // Sub-folders are started in order.
+        if (c.width == 15)
+            EXPECT_TRUE(t.listed.contains("top/s09") && !t.listed.contains("top/s10"));
+        EXPECT_EQ(top->expandOnSetChildrenMode(), 0u);
+    }
+}
+
+TEST(ZKOutlineTreeNodeMgr, UpdatesBuildNewRowsAndTakeExpansionsFromTheStore)
+{
+    TestDir d;
+    d.file("a/x.txt");
+    d.file("b/y.txt");
+    d.file("c.txt");
+    const quint16 browserID = 70;
+    store(d.path(), {d.abs("a")}, browserID);
+    TreeDelegate t(d.path(), browserID);
+    t.showRoot();
+    EXPECT_EQ(t.expanded, QStringList({"a"}));
+    EXPECT_EQ(t.reloaded, QStringList({"*+"}));
+    const ZKOutlineTreeNodeArray before = t.mgr->rootChildren();
+    ZKOutlineTreeNode *a = t.rootNode("a");
+    ASSERT_EQ(a->children()->size(), 1u);   // as the expanded row asks
+    EXPECT_EQ(a->fetchedChildren()->front()->parent(), a);
+    EXPECT_EQ(a->fetchedChildren()->front()->parentDesc()->path(), d.abs("a"));
+
+    // An update of a sub-folder gives new children to the node that asked, then its stored
+    // expansions are re-applied.
+    d.file("a/z.txt");
+    t.reloaded.clear();
+    t.mgr->setList(listFolder(d.abs("a")), requestFor(d.abs("a")));
+    EXPECT_EQ(a->fetchedChildren()->size(), 2u);
+    EXPECT_EQ(t.reloaded, QStringList({"a+"}));
+
+    // The top folder refreshed: every row is new, and what is expanded comes from the store, not
+    // from the rows before.
+    ZKDirectoryAttributesStore::sharedInstance().removeListViewExpandedFileReps(
+        {ZKFileRep::rep(ZKFileDesc::descNoResolve(d.abs("a")))}, ZKFileDesc::descNoResolve(d.path())->dictionaryKey(),
+        browserID);
+    store(d.path(), {d.abs("b")}, browserID);
+    t.expanded.clear();
+    t.reloaded.clear();
+    t.mgr->setList(listFolder(d.path()), requestFor(d.path() + QStringLiteral("/")));
+    EXPECT_EQ(t.expanded, QStringList({"b"}));
+    EXPECT_EQ(t.reloaded, QStringList({"*+"}));
+    ASSERT_EQ(t.mgr->rootChildren()->size(), before->size());
+    for (size_t i = 0; i < before->size(); ++i)
+        EXPECT_NE(t.mgr->rootChildren()->at(i), before->at(i));
+    EXPECT_FALSE(t.mgr->isNodeInTree(a));
+
+    // A listing of a folder no shown row asked for (the old "a" did) changes nothing.
+    t.listed.clear();
+    t.mgr->setList(listFolder(d.abs("a")), requestFor(d.abs("a")));
+    t.mgr->setList(listFolder(d.abs("c.txt")), requestFor(d.abs("elsewhere")));
+    EXPECT_EQ(t.expanded, QStringList({"b"}));
+    EXPECT_EQ(t.reloaded, QStringList({"*+"}));
+    EXPECT_TRUE(t.listed.isEmpty());
+}
+
+TEST(ZKOutlineTreeNodeMgr, ItemsChangedInPlaceRedisplayOnlyTheRowsHoldingThem)
+{
+    TestDir d;
+    d.file("a/x.txt");
+    d.file("a/y.txt");
+    d.file("c.txt");
+    TreeDelegate t(d.path(), 80);
+    const ZKFileServerItemList top = listFolder(d.path());
+    const ZKFileServerRequestPtr request = requestFor(d.path());
+    t.mgr->setRootList(top, request);
+    t.rootNode("a")->children();
+    const ZKFileServerItemList inA = t.answered.value("a");
+    ASSERT_EQ(inA.size(), 2);
+
+    struct Case {
+        const char *name;
+        ZKFileServerItemList items;
+        ZKFileServerRequestPtr request;
+        QStringList reloaded;
+    };
+    const QList<Case> cases = {
+        {"the same item objects", {top[1]}, request, {"c.txt"}},
+        {"equal items, other objects", listFolder(d.path()), request, {}},
+        {"children of a sub-folder", {inA[1]}, requestFor(d.abs("a")), {"a/y.txt"}},
+        {"a sub-folder's items under the top folder's request", inA, request, {}},
+        {"a folder nobody asked for", top, requestFor(d.abs("a/b")), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        t.reloaded.clear();
+        t.mgr->reloadNodesWithItems(c.items, c.request);
+        EXPECT_EQ(t.reloaded, c.reloaded);
+    }
+}
+
+TEST(ZKOutlineTreeNodeMgr, NodesSeeNoParentOrManagerOnceTheyHaveGone)
+{
+    TestDir d;
+    d.file("a/x.txt");
+    auto t = std::make_unique<TreeDelegate>(d.path(), 90);
+    t->showRoot();
+    ZKOutlineTreeNodePtr a = t->mgr->rootChildren()->front();
+    EXPECT_EQ(a->parentDesc()->path(), d.path());
+    EXPECT_FALSE(a->leaf());
+    const ZKOutlineTreeNodePtr x = a->children()->front();
+    EXPECT_TRUE(x->leaf());
+    EXPECT_EQ(x->parent(), a.get());
+    EXPECT_EQ(x->nodeMgr(), t->mgr.get());
+
+    // Replaced rows live on until the current event has finished.
+    t->showRoot();
+    a.reset();
+    EXPECT_NE(x->parent(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x->parent() == nullptr; }, 5000));
+    EXPECT_EQ(x->parentDesc(), nullptr);
+
+    t.reset();
+    EXPECT_EQ(x->nodeMgr(), nullptr);
+    EXPECT_TRUE(x->children()->empty());
+
+    // A volume listed at the top level is a row of the computer root.
+    TreeDelegate v(d.path(), 91);
+    v.mgr->setRootList({ZKFileServerItem::item(ZKFileDesc::descNoResolve(QStringLiteral("/")))},
+                       ZKFileServerRequest::requestWithDirectory(ZKFileDesc::computer()));
+    EXPECT_TRUE(v.mgr->rootChildren()->front()->parentDesc()->isComputer());
+}
+
+TEST(ListOutlineModel, FollowsTheTreeThroughFetchesUpdatesAndRebuilds)
+{
+    TestDir d;
+    d.file("a/x.txt");
+    d.file("a/b/y.txt");
+    d.file("c.txt");
+    d.dir("empty");
+    TreeDelegate t(d.path(), 100);
+    t.immediate = false;
+    ListOutlineModel model;
+    model.setColumnIdentifiers({QStringLiteral("name"), QStringLiteral("size")});
+    model.setNodeMgr(t.mgr.get());
+    t.model = &model;
+    t.showRoot();
+    ASSERT_EQ(model.rowCount(), 3);
+
+    const QModelIndex a = model.index(0, 0);
+    EXPECT_EQ(model.data(a).toString(), QStringLiteral("a"));
+    EXPECT_TRUE(model.hasChildren(a));
+    EXPECT_FALSE(model.hasChildren(model.index(1, 0)));   // c.txt
+    EXPECT_TRUE(model.canFetchMore(a));
+    EXPECT_EQ(model.rowCount(a), 0);
+    model.fetchMore(a);
+    EXPECT_FALSE(model.canFetchMore(a));
+    EXPECT_EQ(t.listed, QStringList({"a"}));
+    EXPECT_EQ(model.rowCount(a), 0);   // listed later
+    EXPECT_TRUE(model.hasChildren(a));
+
+    // From here Qt's checks follow every change (they fetch what can be fetched as they go).
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    t.deliver();
+    ASSERT_EQ(model.rowCount(a), 2);
+    const QModelIndex b = model.index(0, 0, a);
+    EXPECT_EQ(model.parent(b), a);
+    EXPECT_EQ(model.indexForNode(model.nodeForIndex(b)), b);
+    EXPECT_EQ(model.data(b).toString(), QStringLiteral("b"));
+
+    // The listing of a changes: its rows are replaced.
+    model.fetchMore(b);
+    t.deliver();
+    EXPECT_EQ(model.rowCount(b), 1);
+    const ZKOutlineTreeNode *oldB = model.nodeForIndex(b);
+    d.file("a/w.txt");
+    d.file("a/z.txt");
+    t.mgr->setList(listFolder(d.abs("a")), requestFor(d.abs("a")));
+    const QModelIndex a2 = model.index(0, 0);
+    ASSERT_EQ(model.rowCount(a2), 4);
+    EXPECT_EQ(model.data(model.index(3, 0, a2)).toString(), QStringLiteral("z.txt"));
+    EXPECT_NE(model.nodeForIndex(model.index(0, 0, a2)), oldB);   // a new row for b
+    t.mgr->setList({}, requestFor(d.abs("a")));
+    EXPECT_EQ(model.rowCount(a2), 0);
+
+    // An empty folder stays expandable; the top level is rebuilt.
+    model.fetchMore(model.index(2, 0));
+    t.deliver();
+    EXPECT_TRUE(model.hasChildren(model.index(2, 0)));
+    const ZKOutlineTreeNode *oldA = model.nodeForIndex(model.index(0, 0));
+    t.showRoot();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_NE(model.nodeForIndex(model.index(0, 0)), oldA);
+    t.model = nullptr;
+}
