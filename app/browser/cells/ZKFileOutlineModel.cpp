@@ -208,7 +208,7 @@ void ZKFileOutlineModel::fetchMore(const QModelIndex &parent)
 
 QVariant ZKFileOutlineModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+    if (role != Qt::DisplayRole)
         return {};
     const Node *n = index.isValid() ? nodeFor(index) : nullptr;
     if (!n || !n->item)
@@ -237,6 +237,9 @@ Qt::ItemFlags ZKFileOutlineModel::flags(const QModelIndex &index) const
     if (n->item && n->item->isGroupHeader())
         return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    // Tags are edited in place (the view's delegate decides for each row).
+    if (m_attributes.value(index.column(), ZKAttributeNone) == ZKAttributeTags && n->item && n->item->desc())
+        f |= Qt::ItemIsEditable;
     if (!m_expandable || !n->item || !n->item->hasChildren())
         f |= Qt::ItemNeverHasChildren;
     return f;

@@ -12,7 +12,7 @@
 // removing a column sends the model's column signals.
 //
 // Rows of group headers (items with a group attribute) are neither selectable nor expandable.
-// DisplayRole answers the text of the item for the column; ZKOutlineItemRole answers nothing
+// The tags of a file's row are editable. DisplayRole answers the text of the item for the column; ZKOutlineItemRole answers nothing
 // useful to a QVariant reader, so use itemForIndex(). Main thread only.
 
 #include "ZKFileServerItem.h"
