@@ -24,6 +24,9 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
     m_model->setNodeMgr(nodeMgr());
     m_view->setModel(m_model);
     m_view->setDelegate(this);
+    // A click on the tags of a selected row edits them (other cells open no editor).
+    m_view->setEditTriggers(QAbstractItemView::SelectedClicked);
+    m_cells.tagsCell.setDelegate(this);
     m_view->header()->resizeSection(0, params()->columnSpec(0).width);
 
     QHeaderView *header = m_view->header();
@@ -44,6 +47,7 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
     setDataMgr(ZKListIconBaseViewDataMgr::dataMgr(this));
     initWithPreferences();
     resetColumnsWithPrefs();
+    observeAppearance();
 
     // The known tags follow the tag groups (read when first needed, again after each change;
     // read once, they would go stale).
@@ -144,34 +148,6 @@ void ListViewController::restoreViewVisibleRectWithRect(const QRect &rect)
     m_view->verticalScrollBar()->setValue(rect.y());
 }
 
-void ListViewController::syncUISortSettings(const ZKSortDescriptors &descriptors)
-{
-    if (descriptors.isEmpty())
-        return;
-    // The last descriptor is the sort within the arrangement.
-    const ZKSortDescriptor &d = descriptors.last();
-    const int column = m_model->columnForIdentifier(d.key());
-    QSignalBlocker block(m_view->header());
-    if (column < 0)
-        m_view->header()->setSortIndicator(-1, Qt::AscendingOrder);
-    else
-        m_view->header()->setSortIndicator(column, d.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-}
-
-void ListViewController::headerClicked(int logicalIndex)
-{
-    const QString id = m_model->headerData(logicalIndex, Qt::Horizontal, ZKOutlineColumnIdentifierRole).toString();
-    if (id.isEmpty())
-        return;
-    const auto options = viewOptionsModel();
-    // A second click on the sorted column turns the order round.
-    bool ascending = true;
-    if (options && options->sortOrder() == int(ZKAttributes::forIdentifier(id)))
-        ascending = !options->sortAscending();
-    ZKSortDescriptors descriptors{ZKFileServer::sortDescriptorForAttributeID(id, ascending)};
-    updateToSortDescriptors(descriptors, true);
-}
-
 QVariant ListViewController::saveSelectionState() const
 {
     QVariantList paths;
@@ -194,30 +170,6 @@ bool ListViewController::restoreSelectionState(const QVariant &state)
     m_view->selectRowIndexes(rows, false);
     m_view->viewport()->update();
     return rows.size() == wanted.size() && rows.size() == before.size();
-}
-
-void ListViewController::handleViewOptionsNotification(const ZKNotification *notification)
-{
-    ZKBrowserViewController::handleViewOptionsNotification(notification);
-    if (m_view && !m_applyingColumns)
-        resetColumnsWithPrefs();
-}
-
-// ---- Cells ----
-
-ZKCell *ListViewController::dataCellForColumn(ZKFileOutlineView *view, int column, const QModelIndex &)
-{
-    return m_cells.cellForColumn(view, column);
-}
-
-void ListViewController::willDisplayCell(ZKFileOutlineView *view, ZKCell *cell, int column, const QModelIndex &index)
-{
-    const ZKColumnSpec *spec = params()->columnSpecWithID(view->columnIdentifier(column));
-    const auto options = viewOptionsModel();
-    ZKListCellSet::Look look;
-    look.iconSize = options ? qMax(16, int(options->iconSize())) : 16;
-    look.alignment = spec ? spec->alignment : 0;
-    ZKListCellSet::prepare(view, cell, column, index, m_model->itemForIndex(index), look);
 }
 
 bool ListViewController::writeItems(ZKFileOutlineView *, const QModelIndexList &indexes, QMimeData *data)

@@ -7,7 +7,10 @@
 // expands it (the lazy outline tree), forwards the selection to the browser's model, sorts by the
 // clicked column, prepares the cells of each row, and keeps the columns in step with the list
 // options: the optional columns shown, their order and their widths (the layout string). The
-// column work lives in ListViewControllerColumns.cpp. Main thread only.
+// column work lives in ListViewControllerColumns.cpp, the cells' answers (group headings, row
+// heights, tool tips, edited ratings and tags, header clicks) in ListViewControllerCells.cpp and
+// the options' look (grid, rows, colours, row height) in ListViewControllerOptions.cpp.
+// Main thread only.
 
 #include "ListControllerParams.h"
 #include "ListOutlineModel.h"
@@ -31,6 +34,7 @@ class QWidget;
 class ListViewController : public ZKBrowserViewController,
                            public ZKFileOutlineViewDelegate,
                            public ZKOutlineTreeNodeMgrDelegateProtocol,
+                           public ZKTokenFieldCellDelegate,
                            public ListControllerParamsController {
     Q_OBJECT
 public:
@@ -58,7 +62,19 @@ public:
     void syncUISortSettings(const ZKSortDescriptors &descriptors) override;
     QVariant saveSelectionState() const override;
     bool restoreSelectionState(const QVariant &state) override;
+
+    // ---- Options and colours (ListViewControllerOptions.cpp) ----
     void handleViewOptionsNotification(const ZKNotification *notification) override;
+    void handleDefaultColorOptionsChanged() override;
+    // Row height: 2 points more than the larger of the bold font's line height and the icon size.
+    void resetTableLineHeight();
+    // The look the cells are prepared with, from the options in force.
+    const ZKListCellSet::Look &cellLook() const { return m_look; }
+    // The user-defaults keys whose changes come to handleViewOptionsNotification, named by the key;
+    // a change of the application's palette comes as "effectiveAppearance".
+    static const QStringList &observedDefaultsKeys();
+    static inline const QString kEffectiveAppearance = QStringLiteral("effectiveAppearance");
+    static inline const QString kQOUseSystemColors = QStringLiteral("QOUseSystemColors");
 
     // ---- Outline tree (ListViewControllerTree.cpp) ----
     // The tree of rows, made on first use.
@@ -103,6 +119,19 @@ public:
     QStringList shownColumns() const;
     int columnWidth(const QString &identifier) const;
 
+    // ---- Cells, rows, header (ListViewControllerCells.cpp) ----
+    // A group heading is this much taller than the list's rows.
+    static constexpr double kGroupRowHeightFactor = 1.7;
+    // Whether the listing is arranged into groups (no disclosure triangles then).
+    bool isArrangedInGroups() const;
+    // The outline's sort descriptors: the sort first, then the arrangement when there is one.
+    const ZKSortDescriptors &outlineSortDescriptors() const { return m_outlineSortDescriptors; }
+    // A click on the header of a column: that column's sort goes first, as a table view orders its
+    // descriptors (a click on the column sorted first turns its order round).
+    void headerClickedOnColumn(const QString &identifier);
+    // The outline's descriptors were changed by a header click; `old` are those before it.
+    void sortDescriptorsDidChange(const ZKSortDescriptors &old);
+
     // ---- Editing the rating and tags cells (ListViewControllerEditing.cpp) ----
     // Writes an edited value: "rating" and "tags" only; the row shows it at once, the file follows.
     void setObjectValue(const ZKFileServerItemPtr &item, const QString &columnIdentifier, const QVariant &value);
@@ -115,7 +144,7 @@ public:
     // The names of the known tags that begin with the text, ignoring case, sorted.
     QStringList completionsForSubstring(const QString &substring) const;
     // The tokens to add as given (an empty answer: the cell's value is replaced after this event).
-    QStringList shouldAddObjects(ZKTokenFieldCell *cell, const QStringList &tokens, int index);
+    QStringList shouldAddObjects(ZKTokenFieldCell *cell, const QStringList &tokens, int index) override;
     void setTagDraggedSource(ZKTokenFieldCell *cell) { m_tagDraggedSource = cell; }
     void updateTokens(ZKTokenFieldCell *cell, const QStringList &tokens);
     // Reads the known tags again (they change with the tag groups).
@@ -128,15 +157,35 @@ public:
     std::shared_ptr<ZKListViewOptionsModel> listViewOptionsModel() const override;
     void switchToDirectoryViewOptions() override { ZKBrowserViewController::switchToDirectoryViewOptions(); }
 
+    // ---- ZKTokenFieldCellDelegate (the tags cell being edited) ----
+    QString representedObjectForEditingString(ZKTokenFieldCell *, const QString &text) override
+    {
+        return representedObjectForEditingString(text);
+    }
+    QStringList completionsForSubstring(ZKTokenFieldCell *, const QString &substring, int) override
+    {
+        return completionsForSubstring(substring);
+    }
+    bool writeRepresentedObjects(ZKTokenFieldCell *cell, const QStringList &) override
+    {
+        setTagDraggedSource(cell);
+        return true;
+    }
+
     // ---- ZKFileOutlineViewDelegate ----
     ZKCell *dataCellForColumn(ZKFileOutlineView *view, int column, const QModelIndex &index) override;
     void willDisplayCell(ZKFileOutlineView *view, ZKCell *cell, int column, const QModelIndex &index) override;
+    int heightOfRowByItem(ZKFileOutlineView *view, const QModelIndex &index) override;
+    QString toolTipForCell(ZKFileOutlineView *view, int column, const QModelIndex &index, const QPointF &point) override;
+    bool shouldEditTableColumn(ZKFileOutlineView *view, int column, const QModelIndex &index) override;
+    void setObjectValue(ZKFileOutlineView *view, const QVariant &value, int column, const QModelIndex &index) override;
     bool writeItems(ZKFileOutlineView *view, const QModelIndexList &indexes, QMimeData *data) override;
     void tableHelper_sendSelectionChangedNotification() override;
     ZKFileDescList tableHelper_selection(bool resolveAliases) override { return selectedDescs(resolveAliases); }
     void tableHelper_performDraggedOperation(quint64 operation) override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void reloadViewForRequest(const ZKFileServerRequestPtr &request, bool isRootRequest, bool rootIsNewLocation) override;
 
 private:
@@ -166,6 +215,11 @@ private:
     mutable bool m_allTagsValid = false;
 
     void headerClicked(int logicalIndex);
+    void observeAppearance();
+    void applyColors(const ZKNotification *notification);
+    void setListColors(const QColor &background, const QColor &alternatingRow, const QColor &grid);
+    void updateCellLook();
+    void applyArrangement();
     void headerMenuRequested(const QPoint &pos);
     void columnsChanged();
     int logicalColumnFor(const QString &identifier) const;
@@ -175,4 +229,6 @@ private:
     std::unique_ptr<ListControllerParams> m_params;
     bool m_applyingColumns = false;
     ZKListCellSet m_cells;
+    ZKListCellSet::Look m_look;
+    ZKSortDescriptors m_outlineSortDescriptors;
 };

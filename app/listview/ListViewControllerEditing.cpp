@@ -23,18 +23,24 @@ QString tagNameOf(const QString &tag)
 void ListViewController::setObjectValue(const ZKFileServerItemPtr &item, const QString &columnIdentifier,
                                         const QVariant &value)
 {
-    if (!item || !item->desc())
+    if (!item || !item->desc() || item->isGroupHeader())
         return;
     int attribute = 0;
-    if (columnIdentifier == QLatin1String("rating"))
+    QVariant fileValue = value;
+    if (columnIdentifier == QLatin1String("rating")) {
         attribute = kRatingAttribute;
-    else if (columnIdentifier == QLatin1String("tags"))
+        // The list shows whole stars (0–5); the file keeps half stars (0–10).
+        const int stars = qBound(0, value.toInt(), ZKLevelIndicatorCell::kMaxValue);
+        fileValue = stars * 2;
+    } else if (columnIdentifier == QLatin1String("tags")) {
         attribute = kTagsAttribute;
-    else
+        fileValue = value.toStringList();
+    } else {
         return;
-    item->setValue(value, ZKAttributeID(attribute));
+    }
+    item->setValue(value, ZKAttributes::forIdentifier(columnIdentifier));
     m_view->viewport()->update();
-    ZKSetFileTool::set(value, attribute, {item->desc()}, browserModel()->modifyAttributeNotificationName());
+    ZKSetFileTool::set(fileValue, attribute, {item->desc()}, browserModel()->modifyAttributeNotificationName());
 }
 
 void ListViewController::beginEditingTags(const ZKFileServerItemPtr &item)
@@ -93,11 +99,13 @@ QStringList ListViewController::shouldAddObjects(ZKTokenFieldCell *cell, const Q
         m_tagDraggedSource = nullptr;
         return tokens;
     }
+    // The cell's tokens hold the added ones at `index` already: the others equal to one of them
+    // (in any letter case) go, and a label typed in another case becomes the label's own tag.
     QStringList working = cell ? cell->tokens() : QStringList();
     const QStringList labels = QOTags::labelTags();
     for (const QString &token : tokens) {
         for (qsizetype i = working.size() - 1; i >= 0; --i)
-            if (i != index && tagNameOf(working[i]).compare(tagNameOf(token), Qt::CaseInsensitive) == 0)
+            if (i != index && working[i].compare(token, Qt::CaseInsensitive) == 0)
                 working.removeAt(i);
         for (const QString &label : labels) {
             if (label.compare(token, Qt::CaseInsensitive) == 0 && label != token) {
@@ -106,10 +114,14 @@ QStringList ListViewController::shouldAddObjects(ZKTokenFieldCell *cell, const Q
                 break;
             }
         }
-        if (!working.contains(token) && !labels.contains(token, Qt::CaseInsensitive))
-            working.insert(qBound(qsizetype(0), qsizetype(index), working.size()), token);
     }
-    ZKPerform::nextTurn(this, [this, cell, working] { updateTokens(cell, working); });
+    // An editor's cell goes with the editor: no update once the editing has ended.
+    const QPointer<QWidget> editor = cell ? cell->controlView() : nullptr;
+    const bool inEditor = editor;
+    ZKPerform::nextTurn(this, [this, cell, working, editor, inEditor] {
+        if (!inEditor || editor)
+            updateTokens(cell, working);
+    });
     return {};
 }
 

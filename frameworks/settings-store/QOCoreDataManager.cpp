@@ -29,6 +29,26 @@ QString settingsClassName()
 {
     return QOSettings::className();
 }
+
+// The shared manager goes with the application object, while the process-wide services it uses
+// (the file watcher of the tag list) still exist; left to the end of the process, it would be
+// destroyed after them.
+void releaseSharedManager()
+{
+    std::unique_ptr<QOCoreDataManager> previous;
+    {
+        std::lock_guard lock(s_sharedMutex);
+        previous = std::move(s_shared);
+    }
+    if (previous)
+        previous->save();
+}
+
+void releaseSharedManagerWithTheApplication()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { qAddPostRoutine(releaseSharedManager); });
+}
 } // namespace
 
 // In QOCoreDataAlert.cpp: the modal alert of a start-up failure, when there is a display for it.
@@ -51,6 +71,7 @@ QOCoreDataManager *QOCoreDataManager::sharedManager()
         if (!s_shared)
             s_shared = std::move(m);
     });
+    releaseSharedManagerWithTheApplication();
     std::lock_guard lock(s_sharedMutex);
     return s_shared.get();
 }
@@ -58,6 +79,7 @@ QOCoreDataManager *QOCoreDataManager::sharedManager()
 void QOCoreDataManager::setSharedManager(std::unique_ptr<QOCoreDataManager> manager)
 {
     std::call_once(s_sharedOnce, [] {});   // an installed manager is never replaced by the standard one
+    releaseSharedManagerWithTheApplication();
     std::unique_ptr<QOCoreDataManager> previous;
     {
         std::lock_guard lock(s_sharedMutex);

@@ -85,8 +85,9 @@ bool ZKFileMetadata::setPlainTags(const QByteArray &nativePath, const QStringLis
 {
     QStringList clean;
     for (const QString &t : tags) {
-        // A "," would split the tag in two for every reader; it cannot be kept.
-        const QString s = t.trimmed().remove(QLatin1Char(','));
+        // A "," would split the tag in two for every reader; it cannot be kept. A tag string's
+        // colour (after its line feed) is ours, kept with the tag list: the file holds the name.
+        const QString s = t.section(QLatin1Char('\n'), 0, 0).trimmed().remove(QLatin1Char(','));
         if (!s.isEmpty() && !clean.contains(s))
             clean.append(s);
     }

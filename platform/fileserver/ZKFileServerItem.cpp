@@ -137,6 +137,19 @@ bool ZKFileServerItem::supportsInlinePreview() const
 
 void ZKFileServerItem::setValue(const QVariant &value, ZKAttributeID id)
 {
+    if (id == ZKAttributeRating || id == ZKAttributeTags) {
+        // An edit shown at once; the file follows, and its next reading replaces this.
+        if (!m_desc || isGroupHeader())
+            return;
+        Extra &e = extra();
+        if (!e.details)
+            e.details = std::make_unique<Details>();
+        if (id == ZKAttributeRating)
+            e.details->rating = qBound(0, value.toInt(), 5) * 2;
+        else
+            e.details->tags = value.toStringList();
+        return;
+    }
     if (id != ZKAttributeName)
         return;
     if (value.isNull()) {

@@ -62,8 +62,9 @@ public:
     // (−1 for a folder whose size is not known), "rating" int 0–5, "tags" QStringList.
     QVariant valueForAttributeID(ZKAttributeID id) const;
     QVariant valueForAttributeID(const QString &identifier) const;
-    // Only "name" can be set: the name to show at once (after a rename the listing will confirm);
-    // a null value shows the listed name again.
+    // "name": the name to show at once (after a rename the listing will confirm); a null value
+    // shows the listed name again. "rating" (0–5 stars) and "tags": an edit shown at once, before
+    // the file has it. Other attributes cannot be set.
     void setValue(const QVariant &value, ZKAttributeID id);
     // The text a cell shows for an attribute ("" when there is none).
     QString textForAttributeID(ZKAttributeID id, bool useRelativeDates = true) const;

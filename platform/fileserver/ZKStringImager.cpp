@@ -168,6 +168,17 @@ QRectF ZKStringImager::textRectForRect(const QRectF &rect, bool includeEndcaps) 
     return QRectF(x, y, w, h);
 }
 
+bool ZKStringImager::isTruncatedInRect(const QRectF &rect) const
+{
+    // The room drawInRect lays the text out in.
+    const QRectF plate = textRectForRect(rect, true);
+    const qreal dots = m_options.tagColors.isEmpty() ? 0
+        : kDotGap + m_options.tagColors.size() * (kTagDotDiameter + kDotGap);
+    bool elided = false;
+    layout(qMax<qreal>(0, plate.width() - 2 * endcapWidth() - dots), &elided);
+    return elided;
+}
+
 void ZKStringImager::drawInRect(QPainter *p, const QRectF &rect, const QColor &textColor, const QColor &backColor,
                                 bool dragging, bool shadowBackground) const
 {

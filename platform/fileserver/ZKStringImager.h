@@ -35,6 +35,8 @@ public:
     QStringList layout(qreal width, bool *elided = nullptr) const;
     // The part of `rect` the text covers; with endcaps, the oval plate's round ends included.
     QRectF textRectForRect(const QRectF &rect, bool includeEndcaps = false) const;
+    // Whether the text drawn into `rect` is cut short (with an ellipsis).
+    bool isTruncatedInRect(const QRectF &rect) const;
     // Draws into `rect`. Invalid colours mean the image's own. `backColor` fills the oval plate;
     // `dragging` draws lighter; `shadowBackground` adds a soft plate behind the text.
     void drawInRect(QPainter *p, const QRectF &rect, const QColor &textColor = {}, const QColor &backColor = {},

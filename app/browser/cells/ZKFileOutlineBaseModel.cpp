@@ -55,7 +55,7 @@ int ZKFileOutlineBaseModel::columnCount(const QModelIndex &parent) const
 
 QVariant ZKFileOutlineBaseModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+    if (role != Qt::DisplayRole)
         return {};
     const ZKFileServerItemPtr item = itemForIndex(index);
     if (!item)
@@ -84,6 +84,9 @@ Qt::ItemFlags ZKFileOutlineBaseModel::flags(const QModelIndex &index) const
     if (item->isGroupHeader())
         return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    // Tags are edited in place (the view's delegate decides for each row).
+    if (m_attributes.value(index.column(), ZKAttributeNone) == ZKAttributeTags && item->desc())
+        f |= Qt::ItemIsEditable;
     if (!mayExpandItem(item.get()))
         f |= Qt::ItemNeverHasChildren;
     return f;

@@ -8,7 +8,8 @@
 // removing a column sends the model's column signals.
 //
 // Rows of group headers (items with a group attribute) are neither selectable nor expandable.
-// DisplayRole answers the text of the item for the column. Main thread only.
+// The tags of a file's row are editable. DisplayRole answers the text of the item for the column.
+// Main thread only.
 
 #include "ZKFileServerItem.h"
 

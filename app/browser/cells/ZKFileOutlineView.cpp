@@ -3,7 +3,9 @@
 #include "ZKCell.h"
 #include "ZKFileOutlineModel.h"
 #include "ZKFileTableCell.h"
+#include "ZKLevelIndicatorCell.h"
 #include "ZKStandardColors.h"
+#include "ZKTokenFieldEditor.h"
 #include "ZKUserDefaults.h"
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -77,12 +80,96 @@ void ZKFileOutlineView::setModel(QAbstractItemModel *model)
                        << connect(model, &QAbstractItemModel::headerDataChanged, this, columns);
 }
 
+int ZKFileOutlineViewDelegate::heightOfRowByItem(ZKFileOutlineView *view, const QModelIndex &)
+{
+    return view->rowHeight();
+}
+
 void ZKFileOutlineView::setRowHeight(int height)
 {
     m_rowHeight = qMax(1, height);
-    // Uniform rows: the view measures one row again.
+    noteHeightOfRowsChanged();
+}
+
+void ZKFileOutlineView::setUsesVariableRowHeights(bool variable)
+{
+    if (variable == m_variableRowHeights)
+        return;
+    m_variableRowHeights = variable;
+    // Fixed heights let the tree lay out without asking each row; variable ones are asked.
+    setUniformRowHeights(!variable);
+    noteHeightOfRowsChanged();
+}
+
+void ZKFileOutlineView::noteHeightOfRowsChanged()
+{
+    m_rowTopsValid = false;
+    m_rowTops.clear();
+    // The tree measures its rows again.
     scheduleDelayedItemsLayout();
     viewport()->update();
+}
+
+int ZKFileOutlineView::heightOfRowForIndex(const QModelIndex &index) const
+{
+    if (!m_variableRowHeights || !m_delegate || !index.isValid())
+        return m_rowHeight;
+    return qMax(1, m_delegate->heightOfRowByItem(const_cast<ZKFileOutlineView *>(this), index.siblingAtColumn(0)));
+}
+
+int ZKFileOutlineView::heightOfRow(qint64 row) const
+{
+    if (row < 0 || row >= numberOfRows())
+        return 0;
+    if (!m_variableRowHeights)
+        return m_rowHeight;
+    ensureRowTops();
+    return int(m_rowTops[row + 1] - m_rowTops[row]);
+}
+
+void ZKFileOutlineView::ensureRowTops() const
+{
+    if (!m_variableRowHeights || m_rowTopsValid)
+        return;
+    const qint64 n = numberOfRows();
+    m_rowTops.resize(n + 1);
+    qint64 y = 0;
+    for (qint64 r = 0; r < n; ++r) {
+        m_rowTops[r] = y;
+        y += heightOfRowForIndex(indexAtRow(r));
+    }
+    m_rowTops[n] = y;
+    m_rowTopsValid = true;
+}
+
+double ZKFileOutlineView::topOfRow(qint64 row) const
+{
+    if (!m_variableRowHeights)
+        return double(row) * m_rowHeight;
+    ensureRowTops();
+    return double(m_rowTops.value(row, m_rowTops.isEmpty() ? 0 : m_rowTops.last()));
+}
+
+double ZKFileOutlineView::totalRowsHeight() const
+{
+    return topOfRow(numberOfRows());
+}
+
+qint64 ZKFileOutlineView::rowAtContentY(double y) const
+{
+    const qint64 n = numberOfRows();
+    if (y < 0 || n == 0)
+        return -1;
+    if (!m_variableRowHeights) {
+        const qint64 row = qint64(std::floor(y / m_rowHeight));
+        return row < n ? row : -1;
+    }
+    ensureRowTops();
+    if (y >= double(m_rowTops[n]))
+        return -1;
+    // The last row whose top is at or above y.
+    const auto it = std::upper_bound(m_rowTops.cbegin(), m_rowTops.cbegin() + n, qint64(std::floor(y)));
+    return qint64(it - m_rowTops.cbegin()) - 1;
 }
 
 // ---- Rows ---------------------------------------------------------------------------------------
@@ -90,6 +177,7 @@ void ZKFileOutlineView::setRowHeight(int height)
 void ZKFileOutlineView::invalidateRows()
 {
     m_rowsValid = false;
+    m_rowTopsValid = false;
     m_rows.clear();
     m_rowOfIndex.clear();
 }
@@ -177,11 +265,7 @@ int ZKFileOutlineView::levelForRow(qint64 row) const
 
 qint64 ZKFileOutlineView::rowAtPoint(const QPointF &point) const
 {
-    const double y = point.y() + verticalOffset();
-    if (y < 0)
-        return -1;
-    const qint64 row = qint64(std::floor(y / m_rowHeight));
-    return row < numberOfRows() ? row : -1;
+    return rowAtContentY(point.y() + verticalOffset());
 }
 
 QRectF ZKFileOutlineView::rectOfRow(qint64 row) const
@@ -189,7 +273,7 @@ QRectF ZKFileOutlineView::rectOfRow(qint64 row) const
     if (row < 0 || row >= numberOfRows())
         return {};
     const double width = qMax(viewport()->width(), header()->length() - horizontalOffset());
-    return QRectF(-horizontalOffset(), double(row) * m_rowHeight - verticalOffset(), width + horizontalOffset(), m_rowHeight);
+    return QRectF(-horizontalOffset(), topOfRow(row) - verticalOffset(), width + horizontalOffset(), heightOfRow(row));
 }
 
 QList<qint64> ZKFileOutlineView::rowsInRect(const QRectF &rect) const
@@ -199,8 +283,19 @@ QList<qint64> ZKFileOutlineView::rowsInRect(const QRectF &rect) const
     if (n == 0 || rect.isNull())
         return out;
     const double top = rect.top() + verticalOffset(), bottom = rect.bottom() + verticalOffset();
-    qint64 first = qMax<qint64>(0, qint64(std::floor(top / m_rowHeight)));
-    qint64 last = qMin<qint64>(n - 1, qint64(std::ceil(bottom / m_rowHeight)) - 1);
+    qint64 first, last;
+    if (!m_variableRowHeights) {
+        first = qMax<qint64>(0, qint64(std::floor(top / m_rowHeight)));
+        last = qMin<qint64>(n - 1, qint64(std::ceil(bottom / m_rowHeight)) - 1);
+    } else {
+        ensureRowTops();
+        if (top >= double(m_rowTops[n]))
+            return out;
+        // The row holding the top edge, to the last row that begins above the bottom edge.
+        first = top < 0 ? 0 : rowAtContentY(top);
+        const auto end = std::lower_bound(m_rowTops.cbegin(), m_rowTops.cbegin() + n, qint64(std::ceil(bottom)));
+        last = qMin<qint64>(n - 1, qint64(end - m_rowTops.cbegin()) - 1);
+    }
     if (bottom == top)
         last = qMin<qint64>(n - 1, first);
     for (qint64 r = first; r <= last; ++r)
@@ -234,7 +329,7 @@ QRectF ZKFileOutlineView::rectOfColumn(int column) const
     if (logical < 0 || header()->isSectionHidden(logical))
         return {};
     return QRectF(header()->sectionViewportPosition(logical), 0, header()->sectionSize(logical),
-                  qMax<double>(viewport()->height(), double(numberOfRows()) * m_rowHeight));
+                  qMax<double>(viewport()->height(), totalRowsHeight()));
 }
 
 int ZKFileOutlineView::columnAtPoint(const QPointF &point) const
@@ -469,7 +564,7 @@ void ZKFileOutlineView::drawRowBackground(QPainter *p, const QRectF &rowRect, qi
 void ZKFileOutlineView::drawRow(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const qint64 row = rowAtPoint(QPointF(0, option.rect.center().y()));
-    const QRectF rowRect(option.rect.x(), option.rect.y(), qMax(option.rect.width(), viewport()->width()), m_rowHeight);
+    const QRectF rowRect(option.rect.x(), option.rect.y(), qMax(option.rect.width(), viewport()->width()), heightOfRow(row));
     const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
     drawRowBackground(p, rowRect, row);
     if (selected)
@@ -609,6 +704,25 @@ QPointF ZKFileOutlineView::viewportPoint(const QPointF &p) const
 
 void ZKFileOutlineView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
+    // Rows the model does not let select (group headings) never join the selection, however it
+    // was asked for (a click, keys, a band, select-all).
+    QItemSelection refused;
+    if (const QAbstractItemModel *m = model()) {
+        for (const QItemSelectionRange &range : selected) {
+            const QModelIndex parent = range.parent();
+            for (int r = range.top(); r <= range.bottom(); ++r) {
+                const QModelIndex i = m->index(r, 0, parent);
+                if (!(m->flags(i) & Qt::ItemIsSelectable))
+                    refused.select(i, i);
+            }
+        }
+    }
+    if (!refused.isEmpty()) {
+        // The deselection reports the change (once); this one only redraws.
+        selectionModel()->select(refused, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        QTreeView::selectionChanged(selected, deselected);
+        return;
+    }
     QTreeView::selectionChanged(selected, deselected);
     m_helper->selectionChanged();
 }
@@ -624,6 +738,51 @@ void ZKFileOutlineView::quickLookWithEvent(const QPointF &point, bool optionKey)
     if (selected.size() != 1 || selected.first() != row)
         selectRowIndexes({row}, false);
     Q_EMIT quickLookToggled(optionKey);
+}
+
+// ---- Clicks in cells, editing ---------------------------------------------------------------------
+
+bool ZKFileOutlineView::trackMouseInCell(const QPointF &point, const QModelIndex &index)
+{
+    const qint64 row = rowForIndex(index);
+    const int column = index.isValid() ? header()->visualIndex(index.column()) : -1;
+    if (!m_delegate || row < 0 || column < 0)
+        return false;
+    auto *rating = dynamic_cast<ZKLevelIndicatorCell *>(preparedCellAtColumn(column, row));
+    if (!rating || !rating->isEditable() || !rating->trackMouse(point, frameOfCellAtColumn(column, row)))
+        return false;
+    m_delegate->setObjectValue(this, rating->intValue(), column, index);
+    viewport()->update(rectOfRow(row).toAlignedRect());
+    return true;
+}
+
+int ZKFileOutlineView::sizeHintForColumn(int column) const
+{
+    auto *self = const_cast<ZKFileOutlineView *>(this);
+    const bool was = m_measuringColumnWidth;
+    self->m_measuringColumnWidth = true;
+    const int width = QTreeView::sizeHintForColumn(column);
+    self->m_measuringColumnWidth = was;
+    return width;
+}
+
+bool ZKFileOutlineView::viewportEvent(QEvent *event)
+{
+    // The second click of a double click opens items: the edit a first click on a selected cell
+    // put off must not open after it.
+    if (event->type() == QEvent::MouseButtonPress)
+        m_doubleClickSincePress = false;
+    else if (event->type() == QEvent::MouseButtonDblClick)
+        m_doubleClickSincePress = true;
+    return QTreeView::viewportEvent(event);
+}
+
+bool ZKFileOutlineView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // The put-off edit of a click on a selected cell comes back without an event.
+    if (m_doubleClickSincePress && trigger == AllEditTriggers && !event)
+        return false;
+    return QTreeView::edit(index, trigger, event);
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------
@@ -719,6 +878,10 @@ ZKOutlineCellDelegate::ZKOutlineCellDelegate(ZKFileOutlineView *view) : QStyledI
 
 QSize ZKOutlineCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // Laying out the rows asks only heights: a list arranged in groups asks every row.
+    const int height = m_view->heightOfRowForIndex(index);
+    if (!m_view->isMeasuringColumnWidth())
+        return QSize(0, height);
     int width = 0;
     // Sizing a column to fit asks every row: only name cells know their width.
     if (m_view->delegate() && index.isValid()) {
@@ -731,5 +894,77 @@ QSize ZKOutlineCellDelegate::sizeHint(const QStyleOptionViewItem &option, const 
     }
     if (width == 0)
         width = QStyledItemDelegate::sizeHint(option, index).width();
-    return QSize(width, m_view->rowHeight());
+    return QSize(width, height);
+}
+
+bool ZKOutlineCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *, const QStyleOptionViewItem &,
+                                      const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip)
+        return false;
+    QString tip;
+    if (m_view->delegate() && index.isValid())
+        tip = m_view->delegate()->toolTipForCell(m_view, m_view->header()->visualIndex(index.column()), index,
+                                                 QPointF(event->pos()));
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), tip, m_view->viewport(), m_view->visualRect(index));
+    return true;
+}
+
+bool ZKOutlineCellDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &,
+                                        const QModelIndex &index)
+{
+    // A click, released where it was pressed, goes to the cell (a rating takes the star clicked).
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton
+        || (mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
+    return m_view->trackMouseInCell(mouse->position(), index);
+}
+
+QWidget *ZKOutlineCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    ZKFileOutlineViewDelegate *delegate = m_view->delegate();
+    const int column = m_view->header()->visualIndex(index.column());
+    const qint64 row = m_view->rowForIndex(index);
+    if (!delegate || column < 0 || row < 0)
+        return nullptr;
+    // Only token cells are edited here; names are renamed by the list's own editor.
+    auto *tokens = dynamic_cast<ZKTokenFieldCell *>(m_view->preparedCellAtColumn(column, row));
+    if (!tokens || !delegate->shouldEditTableColumn(m_view, column, index))
+        return nullptr;
+    auto *editor = new ZKTokenFieldEditor(*tokens, parent);
+    QPointer<QWidget> guard(editor);
+    QObject::connect(editor, &ZKTokenFieldEditor::editingFinished, this, [this, guard] {
+        if (!guard)
+            return;
+        Q_EMIT const_cast<ZKOutlineCellDelegate *>(this)->commitData(guard);
+        Q_EMIT const_cast<ZKOutlineCellDelegate *>(this)->closeEditor(guard, QAbstractItemDelegate::NoHint);
+    });
+    return editor;
+}
+
+void ZKOutlineCellDelegate::setEditorData(QWidget *, const QModelIndex &) const
+{
+    // The editor starts from the cell it was made from, prepared for the row.
+}
+
+void ZKOutlineCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const
+{
+    auto *tokens = qobject_cast<ZKTokenFieldEditor *>(editor);
+    if (!tokens || !m_view->delegate())
+        return;
+    tokens->tokenizeText();
+    m_view->delegate()->setObjectValue(m_view, tokens->tokens(), m_view->header()->visualIndex(index.column()), index);
+}
+
+void ZKOutlineCellDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const qint64 row = m_view->rowForIndex(index);
+    const QRectF frame = m_view->frameOfCellAtColumn(m_view->header()->visualIndex(index.column()), row);
+    editor->setGeometry(frame.toAlignedRect());
 }

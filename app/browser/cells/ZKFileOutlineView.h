@@ -13,10 +13,14 @@
 // Rows. Like the table views the browsers were designed on, the view numbers its visible rows
 // from 0 at the top (a folder's children follow it while it is expanded); all row numbers below
 // are such numbers. Columns are numbered in their visual order. Rows have one height
-// (rowHeight()), so a list of 100,000 rows costs no per-row layout.
+// (rowHeight()), so a list of 100,000 rows costs no per-row layout; only while rows of several
+// heights are asked for (setUsesVariableRowHeights) does the delegate answer each row's height,
+// and the view keeps the rows' tops, found again after each change of the rows.
 //
 // The delegate (not owned; the owner clears it before it goes) supplies the cells, prepares them
-// for each row, writes dragged items and hears the helper's reports. Main thread only.
+// for each row, sizes rows, answers tool tips, writes dragged items and edited values and hears
+// the helper's reports. A click on an editable rating cell sets the rating; a cell whose column
+// the model lets edit (a tags cell) is edited in place by a token editor. Main thread only.
 
 #include "ZKFileOutlineHelper.h"
 
@@ -36,6 +40,17 @@ public:
     virtual void willDisplayCell(ZKFileOutlineView *view, ZKCell *cell, int column, const QModelIndex &index) = 0;
     // Writes the items of a drag; false writes nothing and starts no drag.
     virtual bool writeItems(ZKFileOutlineView *view, const QModelIndexList &indexes, QMimeData *data) { return false; }
+    // The height of the row of `index`; asked only while the view has rows of several heights.
+    virtual int heightOfRowByItem(ZKFileOutlineView *view, const QModelIndex &index);
+    // The tool tip for the cell of `column` in the row of `index` under `point`; empty for none.
+    virtual QString toolTipForCell(ZKFileOutlineView *view, int column, const QModelIndex &index, const QPointF &point)
+    {
+        return {};
+    }
+    // Whether the cell may be edited in place, asked just before its editor opens.
+    virtual bool shouldEditTableColumn(ZKFileOutlineView *view, int column, const QModelIndex &index) { return false; }
+    // A value edited in a cell: the rating clicked, the tokens of a tags editor.
+    virtual void setObjectValue(ZKFileOutlineView *view, const QVariant &value, int column, const QModelIndex &index) {}
 };
 
 inline const QString kArrowKeysLoopAround = QStringLiteral("kArrowKeysLoopAround");
@@ -57,6 +72,14 @@ public:
 
     int rowHeight() const { return m_rowHeight; }
     void setRowHeight(int height);
+    // Rows of several heights (the delegate's heightOfRowByItem), or all of rowHeight().
+    bool usesVariableRowHeights() const { return m_variableRowHeights; }
+    void setUsesVariableRowHeights(bool variable);
+    // The heights of the rows may have changed: they are asked again.
+    void noteHeightOfRowsChanged();
+    int heightOfRow(qint64 row) const;   // 0 for no row
+    // The height of the row of `index` as the delegate answers it (rowHeight() for fixed rows).
+    int heightOfRowForIndex(const QModelIndex &index) const;
 
     // ---- Rows and columns ----
     qint64 numberOfRows() const;
@@ -113,6 +136,14 @@ public:
     // The system's look-up gesture on the row under `point`: selects it and asks for its preview.
     void quickLookWithEvent(const QPointF &point, bool optionKey);
 
+    // A click at `point` released on the cell of `index`: an editable rating cell takes the rating
+    // under the point and the delegate writes it. Answers whether the click set a value.
+    bool trackMouseInCell(const QPointF &point, const QModelIndex &index);
+    // Measuring columns' widths (a column sized to fit): only then do cells report their width.
+    bool isMeasuringColumnWidth() const { return m_measuringColumnWidth; }
+    int sizeHintForColumn(int column) const override;
+    using QTreeView::edit;   // edit(index) opens the cell's editor
+
     // Columns are never stretched to the view's width.
     void sizeLastColumnToFit() {}
 
@@ -143,6 +174,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     virtual void rightMouseDown(QMouseEvent *event);
+    bool viewportEvent(QEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
     struct RowEntry {
@@ -151,11 +184,20 @@ private:
     };
     void invalidateRows();
     void ensureRows() const;
+    void ensureRowTops() const;
+    double topOfRow(qint64 row) const;
+    qint64 rowAtContentY(double y) const;   // -1 above the first row or below the last
+    double totalRowsHeight() const;
     void drawCells(QPainter *painter, const QRectF &rowRect, qint64 row, const QModelIndex &index, bool selected) const;
 
     std::unique_ptr<ZKFileOutlineHelper> m_helper;
     ZKFileOutlineViewDelegate *m_delegate = nullptr;
     int m_rowHeight = kDefaultRowHeight;
+    bool m_variableRowHeights = false;
+    mutable bool m_rowTopsValid = false;
+    mutable QList<qint64> m_rowTops;      // with variable heights: the top of each row, then the end
+    bool m_measuringColumnWidth = false;
+    bool m_doubleClickSincePress = false; // a delayed edit after a double click is dropped
     mutable bool m_rowsValid = false;
     mutable bool m_flat = true;           // no row is expanded: row n is the model's row n
     mutable QList<RowEntry> m_rows;       // every visible row, when some are expanded
@@ -163,12 +205,21 @@ private:
     QList<QMetaObject::Connection> m_modelConnections;
 };
 
-// Answers the row height for every index and sizes a column to its cells' widths; the rows
-// themselves are drawn by the view.
+// Answers the row height for every index, sizes a column to its cells' widths, answers tool tips,
+// hands clicks to the cells and opens the token editor of a tags cell; the rows themselves are
+// drawn by the view.
 class ZKOutlineCellDelegate : public QStyledItemDelegate {
 public:
     explicit ZKOutlineCellDelegate(ZKFileOutlineView *view);
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
     ZKFileOutlineView *m_view;

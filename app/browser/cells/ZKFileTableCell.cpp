@@ -118,6 +118,22 @@ ZKLabelGeometry ZKFileTableCell::labelGeometryForFrame(const QRectF &frame, int 
     return ZKLabelGeometry::layout(labels(), frame, isHighlighted(), firstColumn(), lastColumn(), displayMode, dotsRight);
 }
 
+QRectF ZKFileTableCell::drawnTextRectForFrame(const QRectF &F) const
+{
+    const double room = m_drawForDragImage || labels().isEmpty() ? 0
+                                                                  : labelGeometryForFrame(F, ZKLabelGeometry::displayMode()).room;
+    QRectF T = titleRectForBounds(F);
+    T.setWidth(qMax(0.0, T.width() - room));
+    return T;
+}
+
+bool ZKFileTableCell::isTextTruncatedInFrame(const QRectF &frame) const
+{
+    if (m_disableTextDrawing || !m_textImage)
+        return false;
+    return m_textImage->isTruncatedInRect(drawnTextRectForFrame(frame));
+}
+
 double ZKFileTableCell::groupSeparatorY(const QRectF &F) const
 {
     // The list is a flipped view: the first heading's line sits at its bottom, the others' at
@@ -129,12 +145,8 @@ double ZKFileTableCell::groupSeparatorY(const QRectF &F) const
 
 void ZKFileTableCell::drawWithFrame(QPainter *painter, const QRectF &F, QWidget *view)
 {
-    double room = 0;
-    if (!m_drawForDragImage && !labels().isEmpty()) {
-        const ZKLabelGeometry g = labelGeometryForFrame(F, ZKLabelGeometry::displayMode());
-        g.draw(painter, view);
-        room = g.room;
-    }
+    if (!m_drawForDragImage && !labels().isEmpty())
+        labelGeometryForFrame(F, ZKLabelGeometry::displayMode()).draw(painter, view);
     if (m_groupCell) {
         const double y = groupSeparatorY(F);
         painter->save();
@@ -148,9 +160,7 @@ void ZKFileTableCell::drawWithFrame(QPainter *painter, const QRectF &F, QWidget 
         drawHotspotInCellFrame(painter, F, view);
     else if (m_actionButtonStyle == MagnifyGlassButton)
         drawMagnifyGlassInCellFrame(painter, F, view);
-    QRectF T = titleRectForBounds(F);
-    T.setWidth(qMax(0.0, T.width() - room));
-    drawTextInRect(painter, T, view);
+    drawTextInRect(painter, drawnTextRectForFrame(F), view);
 }
 
 void ZKFileTableCell::drawIconInCellFrame(QPainter *painter, const QRectF &frame, QWidget *view)

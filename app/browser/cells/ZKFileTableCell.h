@@ -74,6 +74,10 @@ public:
     unsigned requiredActionButtonWidth(unsigned height) const;
     // The label layout this cell draws in `frame` (its room R is taken from the text).
     ZKLabelGeometry labelGeometryForFrame(const QRectF &frame, int displayMode) const;
+    // Where the text is drawn in `frame`: the title rectangle less the labels' room.
+    QRectF drawnTextRectForFrame(const QRectF &frame) const;
+    // Whether the text drawn in `frame` is shortened with an ellipsis.
+    bool isTextTruncatedInFrame(const QRectF &frame) const;
 
     // ---- Drawing ----
     void drawWithFrame(QPainter *painter, const QRectF &frame, QWidget *view) override;

@@ -6,10 +6,42 @@
 #include "ZKFileServerAttributes.h"
 #include "ZKIconImager.h"
 #include "ZKOutlineView.h"
+#include "QOFoundation.h"
 
 ZKListCellSet::ZKListCellSet()
 {
     ratingCell.setEditable(true);
+    groupCell.setGroupCell(true);
+}
+
+QFont ZKListCellSet::groupFont(const QFont &font)
+{
+    QFont f = QOFont::boldFont(font);
+    const QFont plain = QOFont::normalFont(font);
+    if (plain.pointSizeF() > 0)
+        f.setPointSizeF(plain.pointSizeF() * kGroupFontScale);
+    else if (plain.pixelSize() > 0)
+        f.setPixelSize(qMax(1, qRound(plain.pixelSize() * kGroupFontScale)));
+    return f;
+}
+
+void ZKListCellSet::prepareGroup(ZKFileOutlineView *view, ZKFileTableCell *c, qint64 row, const ZKFileServerItemPtr &item,
+                                 const Look &look)
+{
+    if (!item || !c)
+        return;
+    c->setIconImager(nullptr);
+    c->setDisableTextDrawing(false);
+    c->setActionButtonStyle(ZKFileTableCell::NoActionButton);
+    c->setLabels({});
+    c->setGroupCell(true);
+    c->setFirstGroupCell(row == 0);
+    ZKTextAttributes attributes;
+    attributes.color = look.groupTextColor.isValid() ? look.groupTextColor : view->palette().color(QPalette::WindowText);
+    attributes.font = groupFont(look.font ? *look.font : view->font());
+    attributes.useRelativeDates = look.useRelativeDates;
+    c->setTextImage(item->textImageForAttributeID(item->groupAttributeID(), QColor(), {}, true, look.shadowed, true, 1,
+                                                  0, true, attributes));
 }
 
 ZKCell *ZKListCellSet::cellForColumn(ZKFileOutlineView *view, int column)
@@ -42,7 +74,8 @@ void ZKListCellSet::prepare(ZKFileOutlineView *view, ZKCell *cell, int column, c
         return;
     }
     if (auto *tokens = dynamic_cast<ZKTokenFieldCell *>(cell)) {
-        tokens->setFont(view->font());
+        tokens->setTextColor(look.textColor);
+        tokens->setFont(QOFont::normalFont(look.font ? *look.font : view->font()));
         tokens->setTokens(tags);
         return;
     }
@@ -54,6 +87,7 @@ void ZKListCellSet::prepare(ZKFileOutlineView *view, ZKCell *cell, int column, c
     c->setDrawForDragImage(view->helper()->drawCellsForDragImage());
     c->setIconImager(nullptr);
     c->setDropTargetDrawState(ZKFileTableCell::NotDropTarget);
+    bool shadow = false;
     if (attr == ZKAttributeName) {
         c->setIconSize(unsigned(look.iconSize));
         auto *outline = qobject_cast<ZKOutlineView *>(view);
@@ -64,12 +98,21 @@ void ZKListCellSet::prepare(ZKFileOutlineView *view, ZKCell *cell, int column, c
         if (!c->drawForDragImage())
             c->setActionButtonStyle(look.actionButtonStyle);
         c->setDrawBackgroundHighlightColor(!c->drawForDragImage());
+        shadow = look.shadowed;
     }
-    ZKTextAttributes attributes = item->attributesForID(attr, look.alignment);
-    attributes.font = view->font();
-    if (attr != ZKAttributeName)
-        attributes.color = view->palette().color(QPalette::PlaceholderText);
-    c->setTextImage(item->textImageForAttributeID(attr, QColor(), {}, attr == ZKAttributeName, false, true, 1,
-                                                  look.alignment, true, attributes));
+    if (attr == ZKAttributeName && !look.showText) {
+        // Icons only: the name column draws no text, the other columns still do.
+        c->setTextImage(nullptr);
+    } else {
+        ZKTextAttributes attributes = item->attributesForID(attr, look.alignment);
+        attributes.font = look.font ? *look.font : view->font();
+        attributes.useRelativeDates = look.useRelativeDates;
+        if (look.textColor.isValid())
+            attributes.color = look.textColor;
+        else if (attr != ZKAttributeName)
+            attributes.color = view->palette().color(QPalette::PlaceholderText);
+        c->setTextImage(item->textImageForAttributeID(attr, QColor(), {}, attr == ZKAttributeName, shadow, true, 1,
+                                                      look.alignment, true, attributes));
+    }
     c->setDisableTextDrawing(false);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The four cells a file list draws with (name, plain text, rating stars, tag tokens) and how a
-// row's cell is prepared from its listed item. Every list of files (the list view, the find
-// results) prepares its cells this way; only the look below differs between them.
+// The cells a file list draws with (name, plain text, rating stars, tag tokens, and the heading
+// of a group drawn across its row) and how a row's cell is prepared from its listed item. Every
+// list of files (the list view, the find results) prepares its cells this way; only the look
+// below differs between them.
 
 #include "ZKFileServerItem.h"
 #include "ZKFileTableCell.h"
@@ -9,15 +10,25 @@
 #include "ZKTokenFieldCell.h"
 
 #include <QModelIndex>
+#include <optional>
 
 class ZKFileOutlineView;
 
 class ZKListCellSet {
 public:
+    // A group heading's font is the list's bold font at this part of the plain font's size.
+    static constexpr double kGroupFontScale = 0.9;
+
     struct Look {
         int iconSize = 16;
         int alignment = 0;   // of the column's text: 0 left, 1 right, 2 centre
         int actionButtonStyle = ZKFileTableCell::NoActionButton;
+        std::optional<QFont> font = {};   // the list's font; none: the view's
+        QColor textColor = {};            // of the texts and tags; invalid: the items' own
+        QColor groupTextColor = {};       // of group headings; invalid: the palette's window text
+        bool showText = true;             // off: the name column shows only icons
+        bool shadowed = false;            // names drawn with a shadow
+        bool useRelativeDates = true;     // "Today", "Yesterday" in date columns
     };
 
     ZKListCellSet();
@@ -27,9 +38,15 @@ public:
     // Fills `cell` for the item shown at `index` in `column`.
     static void prepare(ZKFileOutlineView *view, ZKCell *cell, int column, const QModelIndex &index,
                         const ZKFileServerItemPtr &item, const Look &look);
+    // Fills the heading cell of a group drawn across row `row`.
+    static void prepareGroup(ZKFileOutlineView *view, ZKFileTableCell *cell, qint64 row, const ZKFileServerItemPtr &item,
+                             const Look &look);
+    // The font of group headings for the list's font.
+    static QFont groupFont(const QFont &font);
 
     ZKFileTableCell nameCell;
     ZKFileTableCell textCell;
     ZKLevelIndicatorCell ratingCell;
     ZKTokenFieldCell tagsCell;
+    ZKFileTableCell groupCell;
 };

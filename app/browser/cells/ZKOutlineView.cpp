@@ -105,7 +105,8 @@ void ZKOutlineView::drawGridInClipRect(QPainter *p, const QRectF &clip) const
         return;
     p->save();
     p->setRenderHint(QPainter::Antialiasing, false);
-    p->setPen(QPen(m_gridColor, 1.0));
+    const QColor color = m_gridColor.isValid() ? m_gridColor : palette().color(QPalette::Mid);
+    p->setPen(QPen(color, 1.0));
     // Qt's pixel centres are half a point in; the lines' x already ends in .5.
     for (double x : verticalGridLines(clip))
         p->drawLine(QPointF(x, clip.y() - 0.5), QPointF(x, clip.y() - 0.5 + clip.height()));
@@ -113,7 +114,7 @@ void ZKOutlineView::drawGridInClipRect(QPainter *p, const QRectF &clip) const
         const QRectF visible(viewport()->rect());
         for (qint64 row : rowsInRect(clip.intersected(visible))) {
             const QRectF r = rectOfRow(row);
-            p->fillRect(QRectF(r.x(), r.y() + r.height() - 1.0, r.width(), 1.0), m_gridColor);
+            p->fillRect(QRectF(r.x(), r.y() + r.height() - 1.0, r.width(), 1.0), color);
         }
     }
     p->restore();

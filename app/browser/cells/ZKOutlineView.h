@@ -11,7 +11,7 @@
 // The list draws the target through its name cell (dragTargetIndex, drawDragTargetIndexSelected).
 //
 // Grid. gridStyleMask bit 1 draws a vertical line after every column but the last, bit 2 a line
-// under every row, in gridColor(). Main thread only.
+// under every row, in gridColor() (the palette's Mid while it is invalid). Main thread only.
 
 #include "ZKDragDropIndicatorClient.h"
 #include "ZKDragInfo.h"

@@ -11,6 +11,11 @@ namespace {
 constexpr double kLabelDot = 6.0;
 } // namespace
 
+QString ZKTokenFieldCellDelegate::displayStringForRepresentedObject(ZKTokenFieldCell *, const QString &tag)
+{
+    return ZKTokenFieldCell::displayString(tag);
+}
+
 QString ZKTokenFieldCell::displayString(const QString &tag)
 {
     const qsizetype nl = tag.indexOf(QLatin1Char('\n'));

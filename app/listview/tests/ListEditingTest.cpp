@@ -4,6 +4,7 @@
 #include "ListViewController.h"
 #include "ListView.h"
 #include "QOTagsGroup.h"
+#include "StoreFixture.h"
 #include "ZKDayChangedNotification.h"
 #include "ZKFileMetadata.h"
 
@@ -23,8 +24,9 @@ TEST(ListEditing, LabelNamesGiveLabelTagsAndDuplicatesAreMerged)
     EXPECT_EQ(ListViewController::displayStringForRepresentedObject(typed), names.last());
 
     ZKTokenFieldCell cell;
-    cell.setTokens({QStringLiteral("alpha"), QStringLiteral("Beta")});
-    // Adding "beta" at the end: the older "Beta" goes, the cell is replaced after this event.
+    // "beta" being added at the end (the cell holds it there while asked): the older "Beta" goes,
+    // the cell is replaced after this event.
+    cell.setTokens({QStringLiteral("alpha"), QStringLiteral("Beta"), QStringLiteral("beta")});
     EXPECT_TRUE(vc.shouldAddObjects(&cell, {QStringLiteral("beta")}, 2).isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return cell.tokens().size() == 2 && cell.tokens().contains("beta"); }, 5000))
         << cell.tokens().join(',').toStdString();
@@ -40,4 +42,54 @@ TEST(ListEditing, DayChangeNoticeComesJustAfterMidnight)
     EXPECT_DOUBLE_EQ(ZKDayChangedNotification::secondsUntilNextNotice(evening), 62.0);
     const QDateTime morning(QDate(2026, 3, 10), QTime(0, 0, 0));
     EXPECT_DOUBLE_EQ(ZKDayChangedNotification::secondsUntilNextNotice(morning), 86402.0);
+}
+
+namespace {
+using ListTags = StoreFixture;
+} // namespace
+
+TEST_F(ListTags, CompletionsFollowTheTagGroupsAfterTheListWasMade)
+{
+    start();
+    auto work = QOTagsGroup::addGroup(QStringLiteral("Work"));
+    work->setTags({QStringLiteral("Project\n4")});
+    ListViewController vc(1);
+    EXPECT_EQ(vc.completionsForSubstring(QStringLiteral("pr")), QStringList{QStringLiteral("Project")});
+
+    // A group made after the list, and a tag added to the first: both complete at once.
+    auto home = QOTagsGroup::addGroup(QStringLiteral("Home"));
+    home->setTags({QStringLiteral("proposal"), QStringLiteral("Garden\n2")});
+    work->setTags({QStringLiteral("Project\n4"), QStringLiteral("Price list")});
+    EXPECT_EQ(vc.completionsForSubstring(QStringLiteral("PR")),
+              (QStringList{QStringLiteral("Price list"), QStringLiteral("Project"), QStringLiteral("proposal")}));
+    // A name typed in another case gets the known tag with its colour.
+    EXPECT_EQ(vc.representedObjectForEditingString(QStringLiteral("garden")), QStringLiteral("Garden\n2"));
+}
+
+TEST_F(ListTags, TypedTextBecomesATagString)
+{
+    start();
+    QOTagsGroup::addGroup(QStringLiteral("Known"))->setTags({QStringLiteral("Travel\n5"), QStringLiteral("plain")});
+    ListViewController vc(1);
+    const QStringList names = QOTags::labelNames();
+    const QString red = QOTags::labelTags().at(names.indexOf(QStringLiteral("Red")) + names.size());
+    ZKTokenFieldCell cell;
+    struct Case {
+        const char *what;
+        QStringList editing;   // the tokens of the cell being edited
+        const char *typed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a label in another case", {}, "rEd", red},
+        {"a coloured tag being edited wins over the known one", {"travel\n3"}, "TRAVEL", "travel\n3"},
+        {"a known coloured tag", {}, "travel", "Travel\n5"},
+        {"a known tag without colour never matches", {}, "PLAIN", "PLAIN"},
+        {"an unknown name, as typed", {"Other"}, "New Idea", "New Idea"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        vc.updateTokens(&cell, c.editing);
+        EXPECT_EQ(vc.representedObjectForEditingString(QString::fromUtf8(c.typed)), c.expected);
+    }
 }

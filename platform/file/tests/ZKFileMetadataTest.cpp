@@ -41,11 +41,13 @@ protected:
 TEST_F(ZKFileMetadataTest, TagsAreCommaJoinedAndLabelsKeptApart)
 {
     ASSERT_TRUE(QOTags::setTags(path, {QStringLiteral("Work"), QStringLiteral("Red"), QStringLiteral("Proj/A"),
-                                       QStringLiteral("Blue\n4"), QStringLiteral("Work")}));
-    EXPECT_EQ(raw(path, "user.xdg.tags"), QByteArray("Work,Proj/A"));
+                                       QStringLiteral("Blue\n4"), QStringLiteral("Work"), QStringLiteral("Trip\n3")}));
+    // A known tag's colour stays with the tag list: the file holds only its name.
+    EXPECT_EQ(raw(path, "user.xdg.tags"), QByteArray("Work,Proj/A,Trip"));
     EXPECT_EQ(raw(path, "user.ombrix.labels"), QByteArray("6,4"));
     const auto d = ZKFileDesc::descNoResolve(path);
-    EXPECT_EQ(d->tags(), (QStringList{QStringLiteral("Red"), QStringLiteral("Blue"), QStringLiteral("Work"), QStringLiteral("Proj/A")}));
+    EXPECT_EQ(d->tags(), (QStringList{QStringLiteral("Red"), QStringLiteral("Blue"), QStringLiteral("Work"), QStringLiteral("Proj/A"),
+                                      QStringLiteral("Trip")}));
     EXPECT_EQ(d->displayLabels(), (QList<int>{6, 4}));
 
     // Written by another program, with blanks: trimmed; a plain "Green" tag counts as the label.
