@@ -50,7 +50,7 @@ public:
 
     ZKFileOutlineHelper *helper() const { return m_helper.get(); }
     ZKFileOutlineViewDelegate *delegate() const { return m_delegate; }
-    void setDelegate(ZKFileOutlineViewDelegate *delegate);
+    virtual void setDelegate(ZKFileOutlineViewDelegate *delegate);
     void clearDelegate() { setDelegate(nullptr); }
 
     void setModel(QAbstractItemModel *model) override;
@@ -130,6 +130,9 @@ public:
 Q_SIGNALS:
     // The row under a look-up gesture was selected; show or hide its preview.
     void quickLookToggled(bool optionKey);
+    // A double click on a row reached the view's own handling (superMouseDown): open what is
+    // selected. Double clicks outside the rows send nothing.
+    void doubleAction(qint64 row);
 
 protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
