@@ -57,6 +57,10 @@ public:
     QVariant saveSelectionState() const override;
     bool restoreSelectionState(const QVariant &state) override;
     void handleViewOptionsNotification(const ZKNotification *notification) override;
+    // The list view's; collapsing nothing selects the folder that lists the selected row.
+    bool expandSelection(bool withChildren) override;
+    bool contractSelection(bool withChildren) override;
+    bool renameSelection() override;
 
     // ---- Outline tree (ListViewControllerTree.cpp) ----
     // Expands the folder at the visible row; its children are listed when first needed. With
