@@ -32,6 +32,10 @@ ListView::ListView(ListViewController *controller, QWidget *parent)
     setIndentation(kIndentationPerLevel);
     setAttribute(Qt::WA_MacShowFocusRect, false);   // no focus ring
     connect(this, &ZKFileOutlineView::doubleAction, this, [this] { doubleClickAction(); });
+    m_autoExpandTimer = new QTimer(this);
+    m_autoExpandTimer->setSingleShot(true);
+    m_autoExpandTimer->setInterval(int(kAutoExpandDelay * 1000));
+    connect(m_autoExpandTimer, &QTimer::timeout, this, [this] { autoExpandTimerFired(); });
 }
 
 ListView::~ListView()
@@ -534,13 +538,89 @@ ZKDragOperation ListView::draggingEntered(const ZKDragInfoPtr &info)
 
 ZKDragOperation ListView::draggingUpdated(const ZKDragInfoPtr &info, const QPointF &point, const QPointF &globalPoint)
 {
-    return ZKDragDropUtils::decodeDragFlags(ZKOutlineView::draggingUpdated(info, point, globalPoint));
+    const ZKDragOperation op = ZKDragDropUtils::decodeDragFlags(ZKOutlineView::draggingUpdated(info, point, globalPoint));
+    followDragForAutoExpand(point);
+    return op;
 }
 
 bool ListView::performDragOperation(const ZKDragInfoPtr &info, QDropEvent *event)
 {
+    m_autoExpandTimer->stop();
     m_ignoreExpandItem = true;
     const bool performed = ZKOutlineView::performDragOperation(info, event);
     m_ignoreExpandItem = false;
+    endAutoExpand(performed);
     return performed;
+}
+
+void ListView::draggingExited()
+{
+    ZKOutlineView::draggingExited();
+    endAutoExpand(false);
+}
+
+// ---- Folders that open under a drag -------------------------------------------------------------
+
+QModelIndex ListView::disclosureUnderPoint(const QPointF &point) const
+{
+    const qint64 row = rowAtPoint(point);
+    const ZKFileServerItemPtr item = row >= 0 && m_controller ? m_controller->itemAtRow(row) : nullptr;
+    if (!item || item->isGroupHeader() || !item->hasChildren())
+        return {};
+    const QModelIndex index = indexAtRow(row);
+    if (isExpanded(index))
+        return {};
+    // The triangle sits in the last step of the indentation, just before the name cell.
+    const QRectF frame = frameOfCellAtColumn(outlineTableColumn(), row);
+    const QRectF triangle(frame.x() - indentation(), frame.y(), indentation(), frame.height());
+    return triangle.contains(point) ? index : QModelIndex();
+}
+
+void ListView::followDragForAutoExpand(const QPointF &point)
+{
+    const QModelIndex index = disclosureUnderPoint(point);
+    if (!index.isValid()) {
+        m_autoExpandTimer->stop();
+        m_autoExpandCandidate = QPersistentModelIndex();
+        return;
+    }
+    if (index == m_autoExpandCandidate && m_autoExpandTimer->isActive())
+        return;
+    m_autoExpandCandidate = index;
+    m_autoExpandTimer->start();
+}
+
+void ListView::autoExpandTimerFired()
+{
+    const QPersistentModelIndex index = m_autoExpandCandidate;
+    m_autoExpandCandidate = QPersistentModelIndex();
+    const qint64 row = rowForIndex(index);
+    if (row < 0 || isExpanded(index))
+        return;
+    // Not the person's choice: not remembered for the folder.
+    expandItem(row, false, false);
+    if (isExpanded(index))
+        m_autoExpanded.append(index);
+}
+
+QList<qint64> ListView::autoExpandedRows() const
+{
+    QList<qint64> rows;
+    for (const QPersistentModelIndex &index : m_autoExpanded)
+        if (const qint64 r = rowForIndex(index); r >= 0)
+            rows.append(r);
+    return rows;
+}
+
+void ListView::endAutoExpand(bool deposited)
+{
+    m_autoExpandTimer->stop();
+    m_autoExpandCandidate = QPersistentModelIndex();
+    const QList<QPersistentModelIndex> opened = std::exchange(m_autoExpanded, {});
+    if (!shouldCollapseAutoExpandedItemsForDeposited(deposited) || !m_controller)
+        return;
+    // The last opened first: inner folders before the folders that hold them.
+    for (auto it = opened.crbegin(); it != opened.crend(); ++it)
+        if (const qint64 row = rowForIndex(*it); row >= 0)
+            m_controller->collapseRow(row, false);
 }

@@ -27,6 +27,7 @@
 
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 class BrowserActions;
@@ -99,9 +100,13 @@ public:
     ZKDragOperation draggingEntered(const ZKDragInfoPtr &info) override;
     ZKDragOperation draggingUpdated(const ZKDragInfoPtr &info, const QPointF &point, const QPointF &globalPoint) override;
     bool performDragOperation(const ZKDragInfoPtr &info, QDropEvent *event) override;
-    // Rows that expanded by themselves during a drag stay open when the drop lands (deposited)
-    // and close again when it does not.
+    void draggingExited() override;
+    // A drag resting on the disclosure triangle of a collapsed folder expands it after this long
+    // (seconds). Rows that expanded so stay open when the drop lands on the view (deposited) and
+    // close again when it does not.
+    static constexpr double kAutoExpandDelay = 0.7;
     bool shouldCollapseAutoExpandedItemsForDeposited(bool deposited) const { return !deposited; }
+    QList<qint64> autoExpandedRows() const;
 
     // ---- Commands (ZKResponder) ----
     bool respondsToAction(const QString &action) const override;
@@ -139,6 +144,11 @@ private:
     qint64 rowOfRename(const ZKRenamerItem &item, const ZKRenamerContext &context) const;
     QRect screenRectForRenamedText(bool minimal);
     BrowserActions *browserActions() const;
+    // The collapsed folder whose disclosure triangle is under the point, else an invalid index.
+    QModelIndex disclosureUnderPoint(const QPointF &point) const;
+    void followDragForAutoExpand(const QPointF &point);
+    void autoExpandTimerFired();
+    void endAutoExpand(bool deposited);
 
     ListViewController *m_controller;
     std::unique_ptr<ListViewOutlineViewDelegate> m_delegateFilter;
@@ -150,5 +160,8 @@ private:
     bool m_focusedByComingMouseDown = false;
     qint64 m_mouseDownNumber = -1;   // the mouse-down being handled, -1 outside one
     bool m_ignoreExpandItem = false;
+    QTimer *m_autoExpandTimer = nullptr;
+    QPersistentModelIndex m_autoExpandCandidate;
+    QList<QPersistentModelIndex> m_autoExpanded;
     bool m_ignoreDoubleClickInTableHeader = false;
 };

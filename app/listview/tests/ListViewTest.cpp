@@ -11,6 +11,7 @@
 #include "TestDir.h"
 #include "ZKBrowserRevealer.h"
 #include "ZKCombiView.h"
+#include "ZKDragDropUtils.h"
 #include "ZKDragInfo.h"
 #include "ZKFileTableCell.h"
 #include "ZKListViewOptionsModel.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDrag>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -451,8 +453,14 @@ TEST_F(ListViewTest, ClicksOnGroupRowsDoNothing)
     // Arranged by kind: the rows are grouped under heading rows.
     auto options = vc->listViewOptionsModel();
     ASSERT_TRUE(options);
+    const int arrangement = options->arrangeOrder();
     options->setArrangeOrder(ZKAttributeKind);
     vc->handleViewOptionsNotification(nullptr);
+    // The options are the list's defaults, kept for the next tests: put back when done.
+    const std::shared_ptr<void> restore(nullptr, [&](void *) {
+        options->setArrangeOrder(arrangement);
+        vc->handleViewOptionsNotification(nullptr);
+    });
     qint64 group = -1;
     ASSERT_TRUE(waitUntil([&] {
         for (qint64 r = 0; r < view->numberOfRows(); ++r)
@@ -478,4 +486,213 @@ TEST_F(ListViewTest, ClicksOnGroupRowsDoNothing)
                                                                 ZKDragOperationEvery),
                                            group),
               ZKDragOperationNone);
+}
+
+namespace {
+
+// What another program's drag offers: a "text/uri-list" of file URLs and nothing of ours.
+std::unique_ptr<QMimeData> foreignFiles(const QStringList &paths)
+{
+    auto data = std::make_unique<QMimeData>();
+    QByteArray list;
+    for (const QString &p : paths)
+        list += QUrl::fromLocalFile(p).toEncoded() + "\r\n";
+    data->setData(QStringLiteral("text/uri-list"), list);
+    return data;
+}
+
+// Drags the data in from outside to the point and drops it there; answers what the source is told.
+Qt::DropAction dropAt(QWidget *viewport, const QMimeData *data, QPoint p, Qt::DropActions actions)
+{
+    QDragEnterEvent enter(p, actions, data, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(p, actions, data, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(p), actions, data, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+} // namespace
+
+TEST_F(ListViewTest, DropsFromOtherProgramsLandInTheFolderUnderThePointer)
+{
+    TestDir other;
+    vc->expandRow(rowOf("folder"));
+    const QStringList expanded{"folder", "sub", "inner.txt", "alpha.txt", "beta.txt", "gamma.txt"};
+    ASSERT_TRUE(waitRows(expanded)) << rows().join(',').toStdString();
+    struct Case {
+        const char *what;
+        QString onto;     // the row whose name takes the drop; empty: below the rows
+        QString folder;   // where the file lands, relative to the folder shown
+    };
+    const Case cases[] = {
+        {"a folder", "folder", "folder"},
+        {"a folder inside an expanded folder", "sub", "folder/sub"},
+        {"a file inside an expanded folder: the folder that lists it", "inner.txt", "folder"},
+        {"a file at the top: the folder shown", "beta.txt", "."},
+        {"below the rows: the folder shown", QString(), "."},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString name = QStringLiteral("dropped%1.txt").arg(++n);
+        const QString source = other.file(name, "x");
+        const auto data = foreignFiles({source});
+        const QPoint p = c.onto.isEmpty() ? belowRows() : namePoint(rowOf(c.onto));
+        EXPECT_EQ(dropAt(vp(), data.get(), p, Qt::CopyAction), Qt::CopyAction) << c.what;
+        const QString target = c.folder + QLatin1Char('/') + name;
+        EXPECT_TRUE(waitUntil([&] { return d.exists(target); })) << c.what;
+        EXPECT_TRUE(other.exists(name)) << c.what;   // copied
+    }
+    // A move takes the file away from the other program's folder.
+    const QString moved = other.file("moved.txt", "m");
+    const auto data = foreignFiles({moved});
+    EXPECT_NE(dropAt(vp(), data.get(), namePoint(rowOf("sub")), Qt::MoveAction), Qt::IgnoreAction);
+    EXPECT_TRUE(waitUntil([&] { return d.exists("folder/sub/moved.txt") && !other.exists("moved.txt"); }));
+    EXPECT_EQ(d.read("folder/sub/moved.txt"), "m");
+}
+
+TEST_F(ListViewTest, NothingDropsOnItselfAndADropThatDidNothingIsNotReportedDone)
+{
+    const auto drag = [&](const QStringList &names) {
+        ZKFileDescList descs;
+        for (const QString &n : names)
+            descs << ZKFileDesc::descNoResolve(d.abs(n));
+        return ZKDragInfo::dragInfo(descs, ZKDragOperationEvery);
+    };
+    const qint64 gamma = rowOf("gamma.txt"), folder = rowOf("folder");
+    EXPECT_EQ(view->dropInfoIsValidOnIndex(drag({"gamma.txt"}), gamma), ZKDragOperationNone);
+    EXPECT_EQ(view->dropInfoIsValidOnIndex(drag({"folder"}), folder), ZKDragOperationNone);
+    EXPECT_NE(view->dropInfoIsValidOnIndex(drag({"gamma.txt"}), folder), ZKDragOperationNone);
+    EXPECT_EQ(view->dropInfoIsValidOnIndex(drag({"gamma.txt"}), -1), ZKDragOperationNone);   // already there
+    EXPECT_EQ(view->dropIndexUnderMouse(namePoint(gamma)), gamma);
+    EXPECT_EQ(view->dropIndexUnderMouse(belowRows()), -1);
+
+    // Dropped on its own row: it would go to the folder it is in already, so nothing happens and
+    // the source (which might delete what it moved) is told so.
+    QMimeData data;
+    ZKDragDropUtils::writeDescs({ZKFileDesc::descNoResolve(d.abs("gamma.txt"))}, &data);
+    EXPECT_EQ(dropAt(vp(), &data, namePoint(gamma), Qt::MoveAction), Qt::IgnoreAction);
+    QTest::qWait(0);
+    EXPECT_EQ(d.read("gamma.txt"), "G");
+    EXPECT_EQ(rows(), kTopRows);
+}
+
+TEST_F(ListViewTest, DragsOutOfTheListCarryWhatOtherProgramsRead)
+{
+    select("gamma.txt");
+    click(namePoint(rowOf("gamma.txt")));
+    ASSERT_TRUE(renamer()->isRenamePending());
+    select("alpha.txt");
+    // Dragging a row that is not selected drags it alone; a rename waiting ends first.
+    const QPoint p = namePoint(rowOf("beta.txt"));
+    QTest::mousePress(vp(), Qt::LeftButton, {}, p);
+    QTest::mouseMove(vp(), p + QPoint(30, 0));
+    QTest::mouseRelease(vp(), Qt::LeftButton, {}, p + QPoint(30, 0));
+    EXPECT_FALSE(renamer()->isRenamePending());
+    QDrag *drag = view->findChild<QDrag *>();
+    ASSERT_NE(drag, nullptr);
+    const QMimeData *data = drag->mimeData();
+    ASSERT_TRUE(data->hasFormat(QStringLiteral("text/uri-list")));
+    ASSERT_EQ(data->urls().size(), 1);
+    EXPECT_EQ(data->urls().first(), QUrl::fromLocalFile(d.abs("beta.txt")));
+    EXPECT_EQ(data->text(), d.abs("beta.txt"));
+    EXPECT_EQ(view->selectedRowIndexes(), QList<qint64>{rowOf("alpha.txt")});
+    EXPECT_EQ(view->delegateFilter()->savedServerRequest(), nullptr);   // the drag is over
+}
+
+TEST_F(ListViewTest, AfterADragTheBrowserGoesBackWhereTheDragBegan)
+{
+    ListViewOutlineViewDelegate *filter = view->delegateFilter();
+    struct Case {
+        bool restore;
+        bool sprang;   // a folder sprang open under the drag
+        bool back;
+    };
+    const Case cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    for (const Case &c : cases) {
+        ZKUserDefaults::standardUserDefaults().setBool(kRestoreLocationAfterDrag, c.restore);
+        revealer->revealed.clear();
+        filter->tableHelper_dragStarted();
+        ASSERT_TRUE(filter->savedServerRequest());
+        if (c.sprang) {
+            view->springLoadFolderAtRow(rowOf("folder"));
+            ASSERT_TRUE(waitRows({"sub", "inner.txt"})) << rows().join(',').toStdString();
+        }
+        filter->tableHelper_dragEnded();
+        EXPECT_EQ(filter->savedServerRequest(), nullptr);
+        if (c.back) {
+            EXPECT_TRUE(waitRows(kTopRows)) << rows().join(',').toStdString();
+            EXPECT_EQ(revealer->revealed.last(), QDir(d.path()).dirName());
+        } else {
+            QTest::qWait(0);
+            EXPECT_EQ(revealer->revealed.size(), c.sprang ? 1 : 0) << c.restore;
+            EXPECT_EQ(rows(), c.sprang ? QStringList({"sub", "inner.txt"}) : kTopRows);
+            show(d.path());
+            ASSERT_TRUE(waitRows(kTopRows));
+        }
+    }
+}
+
+TEST_F(ListViewTest, ExpandingAndCollapsingTheSelection)
+{
+    view->selectRowIndexes({rowOf("folder"), rowOf("alpha.txt")}, false);
+    EXPECT_TRUE(view->expandSelection(false));
+    ASSERT_TRUE(waitRows({"folder", "sub", "inner.txt", "alpha.txt", "beta.txt", "gamma.txt"})) << rows().join(',').toStdString();
+    EXPECT_EQ(view->selectedRowIndexes(), (QList<qint64>{rowOf("folder"), rowOf("alpha.txt")}));
+    EXPECT_TRUE(vc->expansionSavePending());   // the person's expansion is remembered
+    EXPECT_FALSE(view->expandSelection(false));   // nothing left to expand
+
+    EXPECT_TRUE(view->contractSelection(false));
+    EXPECT_TRUE(waitRows(kTopRows));
+    EXPECT_EQ(view->selectedRowIndexes(), (QList<qint64>{rowOf("folder"), rowOf("alpha.txt")}));
+    EXPECT_FALSE(view->contractSelection(false));
+
+    // With the sub-folders; collapsing with them closes them too.
+    select("folder");
+    EXPECT_TRUE(view->expandSelection(true));
+    ASSERT_TRUE(waitRows({"folder", "sub", "deep.txt", "inner.txt", "alpha.txt", "beta.txt", "gamma.txt"}))
+        << rows().join(',').toStdString();
+    view->collapseItem(rowOf("folder"), true);
+    EXPECT_TRUE(waitRows(kTopRows));
+    view->expandItem(rowOf("folder"), false);
+    EXPECT_TRUE(waitRows({"folder", "sub", "inner.txt", "alpha.txt", "beta.txt", "gamma.txt"})) << rows().join(',').toStdString();
+
+    // The controller: collapsing nothing selects the folder that lists the selected row.
+    select("inner.txt");
+    EXPECT_TRUE(vc->contractSelection(false));
+    EXPECT_EQ(view->selectedRowIndexes(), QList<qint64>{rowOf("folder")});
+}
+
+TEST_F(ListViewTest, FoldersThatOpenUnderADragCloseUnlessTheDropLands)
+{
+    TestDir other;
+    const QString source = other.file("x.txt", "x");
+    const auto data = foreignFiles({source});
+    const qint64 folder = rowOf("folder");
+    const QRectF frame = view->frameOfCellAtColumn(view->outlineTableColumn(), folder);
+    const QPoint triangle = QPointF(frame.x() - view->indentation() / 2.0, frame.center().y()).toPoint();
+    const auto hover = [&] {
+        QDragEnterEvent enter(triangle, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(vp(), &enter);
+        QDragMoveEvent move(triangle, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(vp(), &move);
+        return waitUntil([&] { return view->isExpanded(view->indexAtRow(folder)); }, 5000);
+    };
+    // The drag leaves: the folder closes again.
+    ASSERT_TRUE(hover());
+    EXPECT_EQ(view->autoExpandedRows(), QList<qint64>{folder});
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(vp(), &leave);
+    EXPECT_FALSE(view->isExpanded(view->indexAtRow(folder)));
+    // The drop lands: it stays open, and it was not the person's expansion to remember.
+    ASSERT_TRUE(hover());
+    ASSERT_TRUE(waitRows({"folder", "sub", "inner.txt", "alpha.txt", "beta.txt", "gamma.txt"}));
+    QDropEvent drop(QPointF(namePoint(rowOf("sub"))), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(vp(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(view->isExpanded(view->indexAtRow(folder)));
+    EXPECT_TRUE(view->autoExpandedRows().isEmpty());
+    EXPECT_FALSE(vc->expansionSavePending());
+    EXPECT_TRUE(waitUntil([&] { return d.exists("folder/sub/x.txt"); }));
 }
