@@ -73,9 +73,26 @@ void ListView::noteMouseDown(quint64 eventNumber)
 
 void ListView::mousePressEvent(QMouseEvent *event)
 {
+    anyMouseDown(event, false);
+}
+
+void ListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Qt reports the second press of a double click this way: the same rules as any press.
+    anyMouseDown(event, true);
+}
+
+void ListView::anyMouseDown(QMouseEvent *event, bool doubleClick)
+{
+    const auto inherited = [&] {
+        if (doubleClick)
+            ZKOutlineView::mouseDoubleClickEvent(event);
+        else
+            ZKOutlineView::mousePressEvent(event);
+    };
     if (helper()->isHandingOver()) {
         // The view's own handling of an event the helper passed on; not a new mouse-down.
-        ZKOutlineView::mousePressEvent(event);
+        inherited();
         return;
     }
     if (event->button() == Qt::MiddleButton) {
@@ -84,26 +101,8 @@ void ListView::mousePressEvent(QMouseEvent *event)
     }
     if (event->button() == Qt::RightButton)
         noteMouseDown(ZKClickState::clickState(event, viewport())->eventNumber());
-    const bool passOn = event->button() != Qt::LeftButton || mouseDown(event);
-    if (passOn)
-        ZKOutlineView::mousePressEvent(event);
-    m_mouseDownNumber = -1;
-}
-
-void ListView::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    if (helper()->isHandingOver()) {
-        ZKOutlineView::mouseDoubleClickEvent(event);
-        return;
-    }
-    // Qt reports the second press of a double click this way: the same rules as any press.
-    if (event->button() == Qt::MiddleButton) {
-        otherMouseDown(event);
-        return;
-    }
-    const bool passOn = event->button() != Qt::LeftButton || mouseDown(event);
-    if (passOn)
-        ZKOutlineView::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton || mouseDown(event))
+        inherited();
     m_mouseDownNumber = -1;
 }
 

@@ -133,6 +133,8 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // A press or the second press of a double click, of any button.
+    void anyMouseDown(QMouseEvent *event, bool doubleClick);
     // The left mouse-down rules; false when the event is not to be passed on.
     bool mouseDown(QMouseEvent *event);
     void otherMouseDown(QMouseEvent *event);

@@ -117,6 +117,7 @@ public:
     void sizeLastColumnToFit() {}
 
     // ---- For the helper: the view's own mouse handling, bypassing the helper ----
+    // A double click in a row's cells becomes the double action (doubleAction).
     void superMouseDown(QMouseEvent *event);
     void superMouseDragged(QMouseEvent *event);
     void superMouseUp(QMouseEvent *event);

@@ -293,6 +293,19 @@ TEST_F(ListViewTest, ADoubleClickOpensAndEndsThePendingRename)
     EXPECT_EQ(revealer->opened, QStringList{"gamma.txt"});
 }
 
+TEST_F(ListViewTest, AClickOnAnIconOpensOnlyWhenThePersonAsked)
+{
+    click(iconPoint(rowOf("gamma.txt")));
+    QTest::qWait(0);
+    EXPECT_TRUE(revealer->opened.isEmpty());
+    EXPECT_EQ(view->selectedRowIndexes(), QList<qint64>{rowOf("gamma.txt")});
+    ZKUserDefaults::standardUserDefaults().setBool(kDoubleClickWhenClickingIcon, true);
+    click(iconPoint(rowOf("beta.txt")));
+    EXPECT_TRUE(waitUntil([&] { return revealer->opened == QStringList{"beta.txt"}; }, 5000));
+    EXPECT_EQ(view->selectedRowIndexes(), QList<qint64>{rowOf("beta.txt")});
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(kDoubleClickWhenClickingIcon);
+}
+
 TEST_F(ListViewTest, ADoubleClickInTheColumnHeaderOpensNothing)
 {
     select("beta.txt");
