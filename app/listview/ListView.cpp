@@ -114,7 +114,9 @@ bool ListView::mouseDown(QMouseEvent *event)
     m_renamer->endRename(true);
 
     const ZKFileOutlineHelper::Hit hit = helper()->findClickedItem(event->position());
-    const ZKFileServerItemPtr item = hit.row >= 0 && m_controller ? m_controller->itemAtRow(hit.row) : nullptr;
+    // A group row takes no clicks, wherever in the row.
+    const qint64 row = rowAtPoint(event->position());
+    const ZKFileServerItemPtr item = row >= 0 && m_controller ? m_controller->itemAtRow(row) : nullptr;
     if (item && item->isGroupHeader()) {
         event->accept();
         return false;

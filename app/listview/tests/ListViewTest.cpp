@@ -486,6 +486,7 @@ TEST_F(ListViewTest, ClicksOnGroupRowsDoNothing)
     const QPoint p(view->frameOfCellAtColumn(nameColumn(), group).center().toPoint());
     click(p);
     click(p, Qt::AltModifier);
+    click(QPoint(3, p.y()));   // in the indentation
     EXPECT_EQ(view->selectedRowIndexes(), before);
     EXPECT_FALSE(renamer()->isRenaming());
     view->renameRow(group, false);
