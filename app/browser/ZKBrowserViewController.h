@@ -98,6 +98,8 @@ public:
     virtual void scrollTo(int target, bool select, bool extendSelection) {}
     virtual bool contractSelection(bool extend) { return false; }
     virtual bool expandSelection(bool extend) { return false; }
+    // The view became or stopped being the focused widget of its window.
+    virtual void viewBecomesFirstResponder() {}
     virtual void viewResignsFirstResponder() {}
     virtual void selectionSetOnKeyMatch(bool matched) {}
     virtual ZKIconPositionMapPtr iconPositionMapForSelection(bool forDrag) const { return nullptr; }

@@ -190,3 +190,28 @@ void ListViewController::tableHelper_performDraggedOperation(quint64 operation)
 {
     browserModel()->draggedOperation(ZKDragOperation(operation));
 }
+
+// ---- Expanding and renaming through the view ----
+
+bool ListViewController::expandSelection(bool withChildren)
+{
+    return m_view->expandSelection(withChildren);
+}
+
+bool ListViewController::contractSelection(bool withChildren)
+{
+    if (m_view->contractSelection(withChildren))
+        return true;
+    const QList<qint64> rows = m_view->selectedRowIndexes();
+    if (!rows.isEmpty())
+        if (const qint64 parent = m_view->parentRowForRow(rows.last()); parent >= 0) {
+            m_view->selectRowIndexes({parent}, false);
+            m_view->scrollRowToVisible(parent);
+        }
+    return true;
+}
+
+bool ListViewController::renameSelection()
+{
+    return m_view->renameSelection();
+}

@@ -75,6 +75,10 @@ public:
     static const QStringList &observedDefaultsKeys();
     static inline const QString kEffectiveAppearance = QStringLiteral("effectiveAppearance");
     static inline const QString kQOUseSystemColors = QStringLiteral("QOUseSystemColors");
+    // The list view's; collapsing nothing selects the folder that lists the selected row.
+    bool expandSelection(bool withChildren) override;
+    bool contractSelection(bool withChildren) override;
+    bool renameSelection() override;
 
     // ---- Outline tree (ListViewControllerTree.cpp) ----
     // The tree of rows, made on first use.

@@ -15,6 +15,7 @@ struct LastPress {
     QPointF global;
     Qt::MouseButton button = Qt::NoButton;
     int count = 0;
+    quint64 eventNumber = 0;
 };
 LastPress s_last;
 
@@ -23,16 +24,28 @@ LastPress s_last;
 std::shared_ptr<ZKClickState> ZKClickState::clickState(const QMouseEvent *event, const QWidget *view)
 {
     auto s = std::make_shared<ZKClickState>();
-    s->m_eventNumber = ++s_eventNumber;
-    if (!event)
+    if (!event) {
+        s->m_eventNumber = ++s_eventNumber;
         return s;
+    }
     s->m_global = event->globalPosition();
     s->m_button = event->button();
     s->m_modifiers = event->modifiers();
     const bool press = event->type() == QEvent::MouseButtonPress;
     const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
-    if (!press && !doubleClick)
+    if (!press && !doubleClick) {
+        s->m_eventNumber = ++s_eventNumber;
         return s;
+    }
+    // The same mouse-down seen again (a view and its helper each take a snapshot of it) is not
+    // another click: it keeps its count and its number.
+    if (s_last.count > 0 && s_last.timestamp == event->timestamp() && s_last.button == event->button()
+        && s_last.global == event->globalPosition()) {
+        s->m_clickCount = s_last.count;
+        s->m_eventNumber = s_last.eventNumber;
+        return s;
+    }
+    s->m_eventNumber = ++s_eventNumber;
 
     const QStyleHints *hints = QGuiApplication::styleHints();
     const quint64 interval = quint64(hints->mouseDoubleClickInterval());
@@ -46,7 +59,7 @@ std::shared_ptr<ZKClickState> ZKClickState::clickState(const QMouseEvent *event,
     if (doubleClick && count < 2)
         count = 2;
     s->m_clickCount = count;
-    s_last = {event->timestamp(), event->globalPosition(), event->button(), count};
+    s_last = {event->timestamp(), event->globalPosition(), event->button(), count, s->m_eventNumber};
     return s;
 }
 

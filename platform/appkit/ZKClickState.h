@@ -6,7 +6,8 @@
 // Qt reports a second press as a double-click event but never counts further; the click count here
 // is counted across presses: a press of the same button within the system's double-click interval
 // and within its drag distance of the last one adds one (so the third press of a triple click
-// counts 3).
+// counts 3). A snapshot taken again of the same mouse-down (same time, place and button) answers
+// the same count and number, so a view and the helper it hands the event to agree on the click.
 //
 // The keys keep the names the browsers reason in: the command key is Ctrl, the option key Alt, the
 // control key Meta. A contextual-menu click is a right-button press.
@@ -42,7 +43,8 @@ public:
     // The click's point in `view`'s coordinates.
     QPointF mousePointForView(const QWidget *view) const;
     QPointF globalPosition() const { return m_global; }
-    // A process-wide number, one greater for every snapshot: tells one mouse-down from another.
+    // A process-wide number that tells one mouse-down from another: one greater for every new
+    // mouse-down (and for every snapshot of another kind of event).
     quint64 eventNumber() const { return m_eventNumber; }
 
     bool handled() const { return m_handled; }

@@ -144,15 +144,44 @@ void ZKFileOutlineHelper::toggleSelections(const ZKIndexSet &newSelection)
 
 // ---- Mouse --------------------------------------------------------------------------------------
 
+namespace {
+// Marks the time an event spends in the view's own handling.
+struct HandingOver {
+    int &depth;
+    explicit HandingOver(int &d) : depth(d) { ++depth; }
+    ~HandingOver() { --depth; }
+};
+} // namespace
+
 void ZKFileOutlineHelper::superMouseDown(QMouseEvent *event)
 {
-    if (m_view)
-        m_view->superMouseDown(event);
+    QPointer<ZKFileOutlineView> view = m_view;
+    if (!view)
+        return;
+    // The press may be the one this helper holds: it stays held (and valid) until the view is done.
+    const HandingOver mark(m_handingOver);
+    view->superMouseDown(event);
+}
+
+void ZKFileOutlineHelper::superMouseDragged(QMouseEvent *event)
+{
+    if (!m_view)
+        return;
+    const HandingOver mark(m_handingOver);
+    m_view->superMouseDragged(event);
+}
+
+void ZKFileOutlineHelper::superMouseUp(QMouseEvent *event)
+{
+    if (!m_view)
+        return;
+    const HandingOver mark(m_handingOver);
+    m_view->superMouseUp(event);
 }
 
 bool ZKFileOutlineHelper::handleMouseDownEvent(QMouseEvent *event)
 {
-    if (!m_view)
+    if (!m_view || m_handingOver)
         return false;
     m_pending = Pending::None;
     m_press.reset();
@@ -226,8 +255,11 @@ void ZKFileOutlineHelper::handleClick(const ZKClickStatePtr &clickState, qint64 
         return;   // a triple click
     if (clickState->commandKey() && m_view->isRowSelected(row))
         m_view->deselectRow(row);
+    // The double action may open the item and take the view away with this helper.
+    QPointer<ZKFileOutlineHelper> self(this);
     superMouseDown(m_press.get());
-    m_pending = Pending::ViewHasPress;
+    if (self)
+        m_pending = Pending::ViewHasPress;
 }
 
 bool ZKFileOutlineHelper::handleMouseDraggedEvent(QMouseEvent *event)
@@ -240,7 +272,7 @@ bool ZKFileOutlineHelper::handleMouseDraggedEvent(QMouseEvent *event)
     case Pending::None:
         return false;
     case Pending::ViewHasPress:
-        m_view->superMouseDragged(event);
+        superMouseDragged(event);
         return true;
     case Pending::ActionButton:
         if (m_trackingButton)
@@ -287,7 +319,7 @@ bool ZKFileOutlineHelper::handleMouseUpEvent(QMouseEvent *event)
     case Pending::None:
         return false;
     case Pending::ViewHasPress:
-        m_view->superMouseUp(event);
+        superMouseUp(event);
         break;
     case Pending::ActionButton:
         if (m_trackingButton)
@@ -313,9 +345,9 @@ bool ZKFileOutlineHelper::handleMouseUpEvent(QMouseEvent *event)
         // Not a drag after all: the view's own click (it selects).
         if (m_press) {
             QPointer<ZKFileOutlineView> view = m_view;
-            view->superMouseDown(m_press.get());
+            superMouseDown(m_press.get());
             if (view)
-                view->superMouseUp(event);
+                superMouseUp(event);
         }
         break;
     }

@@ -9,6 +9,10 @@
 //   - a press that may become a drag waits: moving beyond the drag slop (5 points) makes it a drag
 //     or a rubber band; releasing before makes it a click, handed to the view's own handling then;
 //   - a double click, and a press in a column without name cells, go to the view at once.
+// While the helper hands an event to the view's own handling, that handling may send the view
+// another press (Qt's double-click handling does so when it did not see the first press): such a
+// press is the view's alone and never starts a new one here (isHandingOver), so the press the
+// helper holds stays valid until the handling returns.
 // The helper also answers where the icon, name and button of a row's name cell are, which rows a
 // rectangle touches, draws the rubber band, starts drags as their source, makes the image of the
 // selected names, and tells the view's delegate (ZKFileOutlineHelperProtocol) of selection changes,
@@ -87,6 +91,8 @@ public:
     bool handleMouseDownEvent(QMouseEvent *event);
     bool handleMouseDraggedEvent(QMouseEvent *event);
     bool handleMouseUpEvent(QMouseEvent *event);
+    // Whether an event is being handed to the view's own handling right now.
+    bool isHandingOver() const { return m_handingOver > 0; }
     // A click on a row (single or with Shift: a drag or the view's click; double: the view's).
     void handleClick(const ZKClickStatePtr &clickState, qint64 row, int column);
     // Starts a rubber band at `startPoint` (viewport coordinates) for the click.
@@ -125,6 +131,8 @@ private:
     enum class Pending { None, EmptyArea, Click, NameCell, IconButton, ActionButton, ViewHasPress, Rubberband };
 
     void superMouseDown(QMouseEvent *event);
+    void superMouseDragged(QMouseEvent *event);
+    void superMouseUp(QMouseEvent *event);
     void autoscroll();
     void updateRubberband(const QPointF &viewportPoint);
     ZKFileOutlineHelperProtocol *delegate() const;
@@ -141,4 +149,5 @@ private:
     qint64 m_pressRow = -1;
     int m_pressColumn = -1;
     ZKBaseCell *m_trackingButton = nullptr;
+    int m_handingOver = 0;
 };

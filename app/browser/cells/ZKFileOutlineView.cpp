@@ -636,6 +636,11 @@ void ZKFileOutlineView::paintEvent(QPaintEvent *event)
 
 void ZKFileOutlineView::mousePressEvent(QMouseEvent *event)
 {
+    if (m_helper->isHandingOver()) {
+        // The view's own handling of an event the helper passed on sends a press of its own.
+        QTreeView::mousePressEvent(event);
+        return;
+    }
     if (event->button() == Qt::RightButton) {
         rightMouseDown(event);
         return;
@@ -646,6 +651,10 @@ void ZKFileOutlineView::mousePressEvent(QMouseEvent *event)
 
 void ZKFileOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    if (m_helper->isHandingOver()) {
+        QTreeView::mouseDoubleClickEvent(event);
+        return;
+    }
     if (event->button() == Qt::RightButton)
         return;
     if (!m_helper->handleMouseDownEvent(event))
@@ -671,10 +680,22 @@ void ZKFileOutlineView::rightMouseDown(QMouseEvent *event)
 
 void ZKFileOutlineView::superMouseDown(QMouseEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick)
-        QTreeView::mouseDoubleClickEvent(event);
-    else
+    if (event->type() != QEvent::MouseButtonDblClick) {
         QTreeView::mousePressEvent(event);
+        return;
+    }
+    // A double click in a row's cells is the row's double action, whether or not Qt saw the
+    // first click (its own handling would take the second click for a first one then). In the
+    // indentation and on the disclosure triangle it is Qt's.
+    const QPointF p = event->position();
+    const qint64 row = event->button() == Qt::LeftButton ? rowAtPoint(p) : -1;
+    const int column = row >= 0 ? columnAtPoint(p) : -1;
+    if (column < 0 || !frameOfCellAtColumn(column, row).contains(p)) {
+        QTreeView::mouseDoubleClickEvent(event);
+        return;
+    }
+    event->accept();
+    Q_EMIT doubleAction(row);
 }
 
 void ZKFileOutlineView::superMouseDragged(QMouseEvent *event)

@@ -65,7 +65,7 @@ public:
 
     ZKFileOutlineHelper *helper() const { return m_helper.get(); }
     ZKFileOutlineViewDelegate *delegate() const { return m_delegate; }
-    void setDelegate(ZKFileOutlineViewDelegate *delegate);
+    virtual void setDelegate(ZKFileOutlineViewDelegate *delegate);
     void clearDelegate() { setDelegate(nullptr); }
 
     void setModel(QAbstractItemModel *model) override;
@@ -148,6 +148,7 @@ public:
     void sizeLastColumnToFit() {}
 
     // ---- For the helper: the view's own mouse handling, bypassing the helper ----
+    // A double click in a row's cells becomes the double action (doubleAction).
     void superMouseDown(QMouseEvent *event);
     void superMouseDragged(QMouseEvent *event);
     void superMouseUp(QMouseEvent *event);
@@ -161,6 +162,9 @@ public:
 Q_SIGNALS:
     // The row under a look-up gesture was selected; show or hide its preview.
     void quickLookToggled(bool optionKey);
+    // A double click on a row reached the view's own handling (superMouseDown): open what is
+    // selected. Double clicks outside the rows send nothing.
+    void doubleAction(qint64 row);
 
 protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

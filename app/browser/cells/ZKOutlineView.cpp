@@ -178,13 +178,19 @@ void ZKOutlineView::draggingExited()
 
 void ZKOutlineView::concludeDragOperation()
 {
-    draggingExited();
+    ZKOutlineView::draggingExited();
 }
 
 bool ZKOutlineView::performDragOperation(const ZKDragInfoPtr &info, QDropEvent *event)
 {
+    // A source that deletes its originals after a drop reported as done would lose them: the
+    // answer is what the drop really did.
+    if (!event)
+        return false;
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
     doAcceptDrop(info, event);
-    return true;
+    return event->isAccepted() && event->dropAction() != Qt::IgnoreAction;
 }
 
 void ZKOutlineView::doAcceptDrop(const ZKDragInfoPtr &, QDropEvent *event)

@@ -61,13 +61,15 @@ public:
     virtual void doAcceptDrop(const ZKDragInfoPtr &info, QDropEvent *event);
 
     // ---- Drag tracking (called from the Qt drag events; public for tests) ----
-    ZKDragOperation draggingEntered(const ZKDragInfoPtr &info);
+    virtual ZKDragOperation draggingEntered(const ZKDragInfoPtr &info);
     // `point`: viewport coordinates; `globalPoint`: for the spring-loading position.
-    ZKDragOperation draggingUpdated(const ZKDragInfoPtr &info, const QPointF &point, const QPointF &globalPoint);
-    void draggingExited();
+    virtual ZKDragOperation draggingUpdated(const ZKDragInfoPtr &info, const QPointF &point, const QPointF &globalPoint);
+    virtual void draggingExited();
     void concludeDragOperation();
     bool prepareForDragOperation() { return true; }
-    bool performDragOperation(const ZKDragInfoPtr &info, QDropEvent *event);
+    // Carries out the drop (doAcceptDrop); answers whether it did something, which is what the
+    // event tells the drag source.
+    virtual bool performDragOperation(const ZKDragInfoPtr &info, QDropEvent *event);
 
     void setDragSelection(qint64 row);
     void clearDragSelection();

@@ -145,7 +145,8 @@ TEST_F(ListCells, GroupHeadingsAreTallerNeverSelectedAndNothingExpands)
     vc.expandRow(sub);
     EXPECT_EQ(view->numberOfRows(), 7);
 
-    // A click on a heading selects nothing, and a heading is never part of a selection.
+    // A click on a heading is not taken (the selection stays as it was), and a heading is never
+    // part of a selection.
     const qint64 a = rowOf("a.txt");
     view->selectRowIndexes({a}, false);
     ASSERT_EQ(view->selectedRowIndexes(), QList<qint64>{a});
@@ -154,7 +155,7 @@ TEST_F(ListCells, GroupHeadingsAreTallerNeverSelectedAndNothingExpands)
         if (r > 0 && vc.itemAtRow(r)->isGroupHeader())
             heading = r;
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->rectOfRow(heading).center().toPoint() - QPoint(300, 0));
-    EXPECT_TRUE(view->selectedRowIndexes().isEmpty()) << rows().toStdString();
+    EXPECT_EQ(view->selectedRowIndexes(), QList<qint64>{a}) << rows().toStdString();
     view->selectRowIndexes({heading, a}, false);
     EXPECT_EQ(view->selectedRowIndexes(), QList<qint64>{a});
 

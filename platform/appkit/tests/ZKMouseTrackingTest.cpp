@@ -35,6 +35,7 @@ TEST(ZKClickState, CountsClicksInARow)
         {QEvent::MouseButtonPress, Qt::LeftButton, p, 100000, 1},
         {QEvent::MouseButtonDblClick, Qt::LeftButton, p, 100100, 2},
         {QEvent::MouseButtonPress, Qt::LeftButton, p, 100200, 3},   // a triple click
+        {QEvent::MouseButtonPress, Qt::LeftButton, p, 100200, 3},   // the same press seen again
         {QEvent::MouseButtonPress, Qt::LeftButton, p, 100200 + interval + 1, 1},
         {QEvent::MouseButtonPress, Qt::RightButton, p, 100200 + interval + 50, 1},   // another button
         {QEvent::MouseButtonPress, Qt::RightButton, p + QPointF(40, 0), 100200 + interval + 100, 1},   // moved away
@@ -43,6 +44,15 @@ TEST(ZKClickState, CountsClicksInARow)
     };
     for (const Step &s : steps)
         EXPECT_EQ(clicksOf(s.type, s.button, s.at, s.time, &view), s.count) << s.time;
+
+    // A view and its helper each take a snapshot of one mouse-down: one number; the next press
+    // has another.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    press.setTimestamp(2000000);
+    const quint64 first = ZKClickState::clickState(&press, &view)->eventNumber();
+    EXPECT_EQ(ZKClickState::clickState(&press, &view)->eventNumber(), first);
+    press.setTimestamp(2000000 + interval + 1);
+    EXPECT_NE(ZKClickState::clickState(&press, &view)->eventNumber(), first);
 }
 
 TEST(ZKClickState, KeysPointsAndContextualClicks)

@@ -214,6 +214,32 @@ TEST_F(ListTest, ClicksSelectAndAClickBelowTheRowsClearsTheSelection)
     EXPECT_TRUE(selected().isEmpty());
 }
 
+TEST_F(ListTest, DoubleClicksInARowAreItsDoubleAction)
+{
+    QList<qint64> actions;
+    QObject::connect(&view, &ZKFileOutlineView::doubleAction, [&](qint64 row) { actions << row; });
+    const auto doubleClick = [&](const QPointF &p, bool firstPress) {
+        if (firstPress) {
+            press(p);
+            release(p);
+        }
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, p.toPoint());
+        release(p);
+    };
+    doubleClick(rowPoint(4, 60), true);   // as Qt reports one: press, release, double click, release
+    EXPECT_EQ(actions, QList<qint64>{4});
+    // Qt did not see the first press (it went to a rename or an icon button): still the action.
+    doubleClick(rowPoint(6, 60), false);
+    EXPECT_EQ(actions, (QList<qint64>{4, 6}));
+    // In the indentation Qt takes such a double click for a press and hands it back to the view
+    // while the helper still holds it: the view's own handling takes it (it selects), no action.
+    doubleClick(rowPoint(7, 5), false);
+    EXPECT_EQ(actions, (QList<qint64>{4, 6}));
+    EXPECT_EQ(selected(), QList<qint64>{7});
+    doubleClick(QPointF(60, 20 * 18 + 8), true);   // below the rows
+    EXPECT_EQ(actions.size(), 2);
+}
+
 TEST_F(ListTest, RubberBandsSelectWhatTheyCross)
 {
     // From below the last row up to row 2, a line no wider than a point through the icons.
