@@ -119,9 +119,9 @@ void ListViewController::selectVisibleIndexes(const QList<qsizetype> &indexes, b
     rows.reserve(indexes.size());
     for (qsizetype i : indexes)
         rows << qint64(i);
+    // The view makes the last row current without touching the selection (the item view's own
+    // setCurrentIndex() would select that row alone again).
     m_view->selectRowIndexes(rows, extendSelection);
-    if (!rows.isEmpty())
-        m_view->setCurrentIndex(m_view->indexAtRow(rows.last()));
 }
 
 void ListViewController::scrollToSelection() { m_view->scrollToSelection(); }
