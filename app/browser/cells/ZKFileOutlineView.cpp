@@ -327,6 +327,7 @@ void ZKFileOutlineView::selectRowIndexes(const QList<qint64> &rows, bool extend)
         return;
     QList<qint64> sorted = rows;
     std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     QItemSelection selection;
     const int lastColumn = model()->columnCount(rootIndex()) - 1;
     // Runs of rows under one parent become one range.
@@ -348,7 +349,10 @@ void ZKFileOutlineView::selectRowIndexes(const QList<qint64> &rows, bool extend)
         runStart = runEnd = i;
     }
     flush();
-    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+    // The ranges span whole rows already. Asking the selection model to widen them to rows as
+    // well would merge them one by one, in time quadratic in their number (seconds for 10,000
+    // scattered rows).
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Select;
     if (!extend)
         flags |= QItemSelectionModel::Clear;
     selectionModel()->select(selection, flags);
