@@ -7,6 +7,7 @@
 #include "ZKUserDefaults.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -317,8 +318,50 @@ qint64 ZKFileOutlineView::numberOfSelectedRows() const
 
 bool ZKFileOutlineView::isRowSelected(qint64 row) const
 {
-    const QModelIndex i = indexAtRow(row);
-    return i.isValid() && selectionModel() && selectionModel()->isRowSelected(i.row(), i.parent());
+    const PaintSelection &paint = m_paintSelection;
+    if (row >= paint.first && row - paint.first < qint64(paint.selected.size()))
+        return paint.selected[size_t(row - paint.first)];
+    const std::vector<char> flags = selectionFlagsForRows(row, row);
+    return !flags.empty() && flags.front();
+}
+
+std::vector<char> ZKFileOutlineView::selectionFlagsForRows(qint64 first, qint64 last) const
+{
+    first = qMax<qint64>(0, first);
+    last = qMin(last, numberOfRows() - 1);
+    if (!selectionModel() || !selectionModel()->hasSelection() || last < first)
+        return std::vector<char>(size_t(qMax<qint64>(0, last - first + 1)), 0);
+    std::vector<char> flags(size_t(last - first + 1), 0);
+    // The rows by the folder that holds them; within one folder their model rows ascend.
+    struct Group {
+        QModelIndex parent;
+        QList<std::pair<int, qint64>> rows;   // model row, view row
+    };
+    QList<Group> groups;
+    for (qint64 r = first; r <= last; ++r) {
+        const QModelIndex i = indexAtRow(r);
+        if (!i.isValid())
+            continue;
+        const QModelIndex parent = i.parent();
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const Group &x) { return x.parent == parent; });
+        if (g == groups.end())
+            g = groups.insert(groups.end(), Group{parent, {}});
+        g->rows.append({i.row(), r});
+    }
+    // Rows are selected whole (the view selects rows), so a range that holds a row selects it.
+    for (const QItemSelectionRange &range : selectionModel()->selection()) {
+        const QModelIndex parent = range.parent();
+        for (const Group &g : std::as_const(groups)) {
+            if (g.parent != parent)
+                continue;
+            auto it = std::lower_bound(g.rows.begin(), g.rows.end(), range.top(),
+                                       [](const std::pair<int, qint64> &e, int top) { return e.first < top; });
+            for (; it != g.rows.end() && it->first <= range.bottom(); ++it)
+                flags[size_t(it->second - first)] = 1;
+            break;
+        }
+    }
+    return flags;
 }
 
 void ZKFileOutlineView::selectRowIndexes(const QList<qint64> &rows, bool extend)
@@ -370,9 +413,13 @@ void ZKFileOutlineView::deselectRow(qint64 row)
 QList<qint64> ZKFileOutlineView::visibleSelectedRowIndexes() const
 {
     QList<qint64> out;
-    for (qint64 r : rowsInRect(QRectF(viewport()->rect())))
-        if (isRowSelected(r))
-            out.append(r);
+    const QList<qint64> rows = rowsInRect(QRectF(viewport()->rect()));
+    if (rows.isEmpty())
+        return out;
+    const std::vector<char> flags = selectionFlagsForRows(rows.first(), rows.last());
+    for (size_t k = 0; k < flags.size(); ++k)
+        if (flags[k])
+            out.append(rows.first() + qint64(k));
     return out;
 }
 
@@ -474,7 +521,7 @@ void ZKFileOutlineView::drawRow(QPainter *p, const QStyleOptionViewItem &option,
 {
     const qint64 row = rowAtPoint(QPointF(0, option.rect.center().y()));
     const QRectF rowRect(option.rect.x(), option.rect.y(), qMax(option.rect.width(), viewport()->width()), m_rowHeight);
-    const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
+    const bool selected = isRowSelected(row);
     drawRowBackground(p, rowRect, row);
     if (selected)
         highlightRow(p, rowRect);
@@ -513,7 +560,7 @@ void ZKFileOutlineView::drawCells(QPainter *p, const QRectF &rowRect, qint64 row
                 const QRect branches(int(x), int(rowRect.y()), int(qMin(indent, w)), int(rowRect.height()));
                 p->save();
                 p->setClipRect(branches, Qt::IntersectClip);
-                drawBranches(p, branches, first);
+                drawDisclosure(p, branches, first, row, selected);
                 p->restore();
             }
             frame.setX(qMin(x + indent, x + w));
@@ -531,9 +578,71 @@ void ZKFileOutlineView::drawCells(QPainter *p, const QRectF &rowRect, qint64 row
     }
 }
 
+void ZKFileOutlineView::drawDisclosure(QPainter *p, const QRect &rect, const QModelIndex &index, qint64 row,
+                                       bool selected) const
+{
+    const QAbstractItemModel *m = model();
+    const int indent = indentation();
+    const int outer = rootIsDecorated() ? 0 : 1;
+    int level = levelForRow(row);
+    QRect primitive(rect.right() + 1, rect.top(), indent, rect.height());
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    QStyle::State extra = QStyle::State_None;
+    if (isEnabled())
+        extra |= QStyle::State_Enabled;
+    if (hasFocus())
+        extra |= QStyle::State_Active;
+    if (selected)
+        extra |= QStyle::State_Selected;
+    const QPoint oldOrigin = p->brushOrigin();
+    if (verticalScrollMode() == QAbstractItemView::ScrollPerPixel)
+        p->setBrushOrigin(QPoint(0, verticalOffset()));
+    if (alternatingRowColors())
+        opt.features.setFlag(QStyleOptionViewItem::Alternate, row & 1);
+    const bool hover = row == m_paintSelection.hoverRow && opt.showDecorationSelected;
+    QModelIndex current = index.parent();
+    QModelIndex ancestor = current.parent();
+    if (level >= outer) {
+        // The innermost branch: the item's own triangle.
+        primitive.moveLeft(primitive.left() - indent);
+        opt.rect = primitive;
+        const bool more = index.row() < m->rowCount(current) - 1;
+        opt.state = QStyle::State_Item | extra | (more ? QStyle::State_Sibling : QStyle::State_None);
+        if (m->hasChildren(index))
+            opt.state |= QStyle::State_Children;
+        if (isExpanded(index))
+            opt.state |= QStyle::State_Open;
+        opt.state.setFlag(QStyle::State_MouseOver, hover);
+        style()->drawPrimitive(QStyle::PE_IndicatorBranch, &opt, p, this);
+    }
+    // Then level by level outwards: the lines of the folders that have more items below.
+    for (--level; level >= outer; --level) {
+        primitive.moveLeft(primitive.left() - indent);
+        opt.rect = primitive;
+        opt.state = extra;
+        if (m->rowCount(ancestor) - 1 > current.row())
+            opt.state |= QStyle::State_Sibling;
+        opt.state.setFlag(QStyle::State_MouseOver, hover);
+        style()->drawPrimitive(QStyle::PE_IndicatorBranch, &opt, p, this);
+        current = ancestor;
+        ancestor = current.parent();
+    }
+    p->setBrushOrigin(oldOrigin);
+}
+
 void ZKFileOutlineView::paintEvent(QPaintEvent *event)
 {
+    // Which of the rows to paint are selected, looked up once for the whole paint: row by row it
+    // costs a walk over the selection each (a page took 90 ms with 10,000 rows selected).
+    const QList<qint64> rows = rowsInRect(QRectF(event->rect()));
+    if (!rows.isEmpty()) {
+        m_paintSelection = {rows.first(), selectionFlagsForRows(rows.first(), rows.last())};
+        if (viewport()->underMouse() && selectionBehavior() == QAbstractItemView::SelectRows)
+            m_paintSelection.hoverRow = rowAtPoint(viewport()->mapFromGlobal(QCursor::pos()));
+    }
     QTreeView::paintEvent(event);
+    m_paintSelection = {};
     if (m_helper->rubberband()) {
         QPainter p(viewport());
         m_helper->drawSelectionRect(&p, false, QRectF(event->rect()));

@@ -23,6 +23,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <memory>
+#include <vector>
 
 class ZKCell;
 class ZKFileOutlineView;
@@ -151,7 +152,15 @@ private:
     };
     void invalidateRows();
     void ensureRows() const;
+    // One flag per row from `first` to `last`: whether it is selected. The selection is walked
+    // once for all of them (the selection model's own answer for one row walks every selected
+    // range, for every column).
+    std::vector<char> selectionFlagsForRows(qint64 first, qint64 last) const;
     void drawCells(QPainter *painter, const QRectF &rowRect, qint64 row, const QModelIndex &index, bool selected) const;
+    // The disclosure triangles and tree lines in `rect`, the row's indentation, drawn by the
+    // style as the tree view draws them (its own drawing asks the selection model once more
+    // for every row).
+    void drawDisclosure(QPainter *painter, const QRect &rect, const QModelIndex &index, qint64 row, bool selected) const;
 
     std::unique_ptr<ZKFileOutlineHelper> m_helper;
     ZKFileOutlineViewDelegate *m_delegate = nullptr;
@@ -160,6 +169,13 @@ private:
     mutable bool m_flat = true;           // no row is expanded: row n is the model's row n
     mutable QList<RowEntry> m_rows;       // every visible row, when some are expanded
     mutable QHash<QModelIndex, qint64> m_rowOfIndex;
+    // While a paint runs: the selection of the rows it covers, from the first of them.
+    struct PaintSelection {
+        qint64 first = 0;
+        std::vector<char> selected;
+        qint64 hoverRow = -1;
+    };
+    PaintSelection m_paintSelection;
     QList<QMetaObject::Connection> m_modelConnections;
 };
 
