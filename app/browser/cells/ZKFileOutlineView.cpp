@@ -108,9 +108,11 @@ void ZKFileOutlineView::ensureRows() const
         return;
     const QModelIndex root = rootIndex();
     const int top = m->rowCount(root);
+    // Only a row with children shown can make the list a tree. The tree view's isExpanded()
+    // asks the model for the row's flags, which reads the item, so it is asked last.
     for (int r = 0; r < top && m_flat; ++r) {
         const QModelIndex i = m->index(r, 0, root);
-        if (isExpanded(i) && m->rowCount(i) > 0)
+        if (m->rowCount(i) > 0 && isExpanded(i))
             m_flat = false;
     }
     if (m_flat)
@@ -127,11 +129,8 @@ void ZKFileOutlineView::ensureRows() const
         const QModelIndex i = m->index(f.next++, 0, f.parent);
         const int level = f.level;
         m_rows.append({i, level});
-        if (isExpanded(i)) {
-            const int n = m->rowCount(i);
-            if (n > 0)
-                stack.append({i, 0, n, level + 1});
-        }
+        if (const int n = m->rowCount(i); n > 0 && isExpanded(i))
+            stack.append({i, 0, n, level + 1});
     }
 }
 
