@@ -83,7 +83,9 @@ ZKFileServerItemList ListViewController::visibleItems() const
 qsizetype ListViewController::numVisibleItemsIgnoringGroups(bool ignoreGroups) const
 {
     const qint64 n = m_view->numberOfRows();
-    if (!ignoreGroups)
+    // Only a listing arranged into groups has group rows; counting them reads every item.
+    if (!ignoreGroups || !dataMgr()
+        || ZKFileServer::arrangeOrderForSortDescriptors(dataMgr()->serverSettings()->sortDescriptors()) == 0)
         return n;
     qsizetype count = 0;
     for (qint64 r = 0; r < n; ++r)
