@@ -7,6 +7,7 @@
 #include "ZKNotificationCenter.h"
 #include "ZKFileOutlineModel.h"
 #include "ZKFileServer.h"
+#include "ZKFileServerItemSearch.h"
 #include "ZKIconImager.h"
 #include "ZKListIconBaseViewDataMgr.h"
 #include "ListView.h"
@@ -171,28 +172,101 @@ void ListViewController::headerClicked(int logicalIndex)
     updateToSortDescriptors(descriptors, true);
 }
 
+// ---- The selection across a reload ----
+//
+// A selected row is saved as its selection path: the representation of its item, then those of
+// the folders that hold it, up to the top level. Restoring finds the items again by node (by
+// shown name when the node is gone) through a search built once over the visible rows, so a
+// selection of many items in a big folder costs a few hash look-ups per item.
+
+using SelectionPath = QList<ZKFileRep>;
+using SelectionPaths = QList<SelectionPath>;
+
+namespace {
+
+// Whether the path names the row of `index`: its item by node (or, unless `skipFirst`, by shown
+// name, which sets *matchedByName), then each folder above it by node, ending at the top level.
+bool selectionPathMatches(const ZKFileOutlineModel *model, const SelectionPath &path, const QModelIndex &index,
+                          bool skipFirst, bool *matchedByName)
+{
+    if (matchedByName)
+        *matchedByName = false;
+    const auto item = model->itemForIndex(index);
+    if (path.isEmpty() || !item || !item->desc())
+        return false;
+    if (!skipFirst && !path.first().matchesNodeID(item->desc())) {
+        if (!path.first().matchesDisplayName(item->desc()->displayName()))
+            return false;
+        if (matchedByName)
+            *matchedByName = true;
+    }
+    QModelIndex ancestor = index.parent();
+    for (qsizetype i = 1; i < path.size(); ++i, ancestor = ancestor.parent()) {
+        const auto folder = ancestor.isValid() ? model->itemForIndex(ancestor) : nullptr;
+        if (!folder || !folder->desc() || !path[i].matchesNodeID(folder->desc()))
+            return false;
+    }
+    return !ancestor.isValid();
+}
+
+} // namespace
+
 QVariant ListViewController::saveSelectionState() const
 {
-    QVariantList paths;
-    for (const auto &d : selectedDescs(false))
-        paths << d->path();
-    return paths;
+    const QList<qint64> rows = m_view->selectedRowIndexes();
+    if (rows.isEmpty())
+        return {};
+    SelectionPaths paths;
+    paths.reserve(rows.size());
+    for (qint64 row : rows) {
+        SelectionPath path;
+        for (QModelIndex i = m_view->indexAtRow(row); i.isValid(); i = i.parent())
+            if (const auto item = m_model->itemForIndex(i); item && item->desc() && !item->isGroupHeader())
+                path.append(ZKFileRep::rep(item->desc()));
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    return QVariant::fromValue(paths);
 }
 
 bool ListViewController::restoreSelectionState(const QVariant &state)
 {
-    const QStringList paths = state.toStringList();
-    const QSet<QString> wanted(paths.begin(), paths.end());
+    if (!state.isValid())
+        return true;
+    if (state.metaType() != QMetaType::fromType<SelectionPaths>())
+        return false;
+    const SelectionPaths paths = state.value<SelectionPaths>();
+    if (paths.isEmpty())
+        return true;
+    // The one selected row is the one asked for: it stays.
+    const QList<qint64> selected = m_view->selectedRowIndexes();
+    if (selected.size() == 1 && paths.size() == 1) {
+        const QModelIndex index = m_view->indexAtRow(selected.first());
+        const auto item = m_model->itemForIndex(index);
+        bool byName = false;
+        if (item && !item->isGroupHeader() && selectionPathMatches(m_model, paths.first(), index, false, &byName))
+            return !byName;
+    }
+    const auto search = ZKFileServerItemSearch::search(visibleItems(), false);
     QList<qint64> rows;
-    const qint64 n = m_view->numberOfRows();
-    for (qint64 r = 0; r < n && rows.size() < wanted.size(); ++r)
-        if (auto item = itemAtRow(r); item && item->desc() && wanted.contains(item->desc()->path()))
-            rows << r;
-    const QList<qint64> before = m_view->selectedRowIndexes();
+    rows.reserve(paths.size());
+    bool exact = true;
+    for (const SelectionPath &path : paths) {
+        bool byName = false;
+        const qsizetype row = path.isEmpty() ? ZKFileServerItemSearch::kNotFound
+                                             : search->indexWithFileRep(path.first(), &byName);
+        if (row == ZKFileServerItemSearch::kNotFound
+            || !selectionPathMatches(m_model, path, m_view->indexAtRow(row), true, nullptr)) {
+            exact = false;
+            continue;
+        }
+        exact = exact && !byName;
+        rows.append(row);
+    }
     QSignalBlocker block(m_view->selectionModel());
     m_view->selectRowIndexes(rows, false);
     m_view->viewport()->update();
-    return rows.size() == wanted.size() && rows.size() == before.size();
+    return exact;
 }
 
 void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &request, bool isRootRequest, bool)
