@@ -8,6 +8,7 @@
 #include "ZKFileOutlineModel.h"
 #include "ZKFileServer.h"
 #include "ZKFileServerItemSearch.h"
+#include "ZKFolderListing.h"
 #include "ZKIconImager.h"
 #include "ZKListIconBaseViewDataMgr.h"
 #include "ListView.h"
@@ -211,6 +212,45 @@ bool selectionPathMatches(const ZKFileOutlineModel *model, const SelectionPath &
 
 } // namespace
 
+// The rows of the paths among `items` (the rows' items in row order, `nodes` the root listing's
+// node index when known); `exact` goes false for a path not found or found by name. With
+// `check`, false as soon as a row found shows another item than `items` holds for it.
+bool ListViewController::findSelectionRows(const QList<QList<ZKFileRep>> &paths, const ZKFileServerItemList &items,
+                                           bool check, const ZKListingNodeIndexPtr &nodes, QList<qint64> &rows,
+                                           bool &exact) const
+{
+    const auto search = ZKFileServerItemSearch::search(items, false, nodes);
+    QList<ZKNodeID> wanted;
+    wanted.reserve(paths.size());
+    for (const SelectionPath &path : paths)
+        wanted.append(path.isEmpty() ? ZKNodeID() : path.first().nodeID());
+    const QList<qsizetype> byNode = search->indexesWithNodes(wanted);
+    rows.reserve(paths.size());
+    for (qsizetype k = 0; k < paths.size(); ++k) {
+        const SelectionPath &path = paths[k];
+        qsizetype row = byNode[k];
+        bool byName = false;
+        if (row == ZKFileServerItemSearch::kNotFound && !path.isEmpty()) {
+            row = search->indexWithDisplayName(path.first().displayName());
+            byName = row != ZKFileServerItemSearch::kNotFound;
+        }
+        if (row == ZKFileServerItemSearch::kNotFound) {
+            exact = false;
+            continue;
+        }
+        const QModelIndex index = m_view->indexAtRow(row);
+        if (check && m_model->itemForIndex(index) != items.at(row))
+            return false;
+        if (!selectionPathMatches(m_model, path, index, true, nullptr)) {
+            exact = false;
+            continue;
+        }
+        exact = exact && !byName;
+        rows.append(row);
+    }
+    return true;
+}
+
 QVariant ListViewController::saveSelectionState() const
 {
     const QList<qint64> rows = m_view->selectedRowIndexes();
@@ -247,21 +287,25 @@ bool ListViewController::restoreSelectionState(const QVariant &state)
         if (item && !item->isGroupHeader() && selectionPathMatches(m_model, paths.first(), index, false, &byName))
             return !byName;
     }
-    const auto search = ZKFileServerItemSearch::search(visibleItems(), false);
+    // Without expanded folders the rows are the root listing's own list, shared rather than
+    // gathered row by row (which reads every item); each row found in it is checked against the
+    // row shown, and the rows are gathered after all when one differs.
+    ZKFileServerItemList items;
+    const ZKFileServerRequestPtr request = serverRequest();
+    if (request && dataMgr()) {
+        items = dataMgr()->listForRequest(request);
+        if (items.size() != m_view->numberOfRows())
+            items.clear();
+    }
+    const ZKFileDescPtr folder = request ? request->directory() : nullptr;
+    const auto listing = folder ? ZKFolderListing::existingListingFor(folder) : nullptr;
+    const ZKListingSnapshotPtr snapshot = listing ? listing->snapshot() : nullptr;
     QList<qint64> rows;
-    rows.reserve(paths.size());
     bool exact = true;
-    for (const SelectionPath &path : paths) {
-        bool byName = false;
-        const qsizetype row = path.isEmpty() ? ZKFileServerItemSearch::kNotFound
-                                             : search->indexWithFileRep(path.first(), &byName);
-        if (row == ZKFileServerItemSearch::kNotFound
-            || !selectionPathMatches(m_model, path, m_view->indexAtRow(row), true, nullptr)) {
-            exact = false;
-            continue;
-        }
-        exact = exact && !byName;
-        rows.append(row);
+    if (items.isEmpty() || !findSelectionRows(paths, items, true, snapshot ? snapshot->nodes : nullptr, rows, exact)) {
+        rows.clear();
+        exact = true;
+        findSelectionRows(paths, visibleItems(), false, snapshot ? snapshot->nodes : nullptr, rows, exact);
     }
     QSignalBlocker block(m_view->selectionModel());
     m_view->selectRowIndexes(rows, false);

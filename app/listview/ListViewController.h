@@ -16,6 +16,7 @@
 #include "ZKLevelIndicatorCell.h"
 #include "ZKTokenFieldCell.h"
 #include "ZKFileRep.h"
+#include "ZKListingNodeIndex.h"
 
 #include <QSet>
 
@@ -140,6 +141,10 @@ private:
     QHash<const ZKFileServerItem *, int> m_cascade;   // folders waiting for children to expand
     QHash<QString, QList<ZKFileRep>> m_expandAdd, m_expandRemove;
     bool m_expansionSavePending = false;
+
+    // ---- Selection across a reload ----
+    bool findSelectionRows(const QList<QList<ZKFileRep>> &paths, const ZKFileServerItemList &items, bool check,
+                           const ZKListingNodeIndexPtr &nodes, QList<qint64> &rows, bool &exact) const;
 
     // ---- Editing ----
     QStringList m_tokens;
