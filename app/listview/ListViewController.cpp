@@ -7,6 +7,7 @@
 #include "ZKNotificationCenter.h"
 #include "ZKFileOutlineModel.h"
 #include "ZKFileServer.h"
+#include "ZKFileAttrs.h"
 #include "ZKFileServerItemSearch.h"
 #include "ZKFolderListing.h"
 #include "ZKIconImager.h"
@@ -175,15 +176,30 @@ void ListViewController::headerClicked(int logicalIndex)
 
 // ---- The selection across a reload ----
 //
-// A selected row is saved as its selection path: the representation of its item, then those of
-// the folders that hold it, up to the top level. Restoring finds the items again by node (by
-// shown name when the node is gone) through a search built once over the visible rows, so a
-// selection of many items in a big folder costs a few hash look-ups per item.
+// A selected row is saved as its selection path: the descriptor of its item, then those of the
+// folders that hold it, up to the top level. A descriptor keeps the node it was listed with (a
+// new node under the name gets a new one), so saving copies pointers and works nothing out;
+// restoring finds the items again by node (by shown name when the node is gone) through a search
+// over the visible rows, so a selection of many items in a big folder costs a few hash look-ups
+// per item.
 
-using SelectionPath = QList<ZKFileRep>;
+using SelectionPath = QList<ZKFileDescPtr>;
 using SelectionPaths = QList<SelectionPath>;
 
 namespace {
+
+// The node a descriptor was listed with; invalid when unknown or unreadable (never read here).
+ZKNodeID listedNode(const ZKFileDescPtr &desc)
+{
+    const auto a = desc ? desc->attrsIfLoaded() : nullptr;
+    return a && a->error == 0 ? a->node : ZKNodeID();
+}
+
+bool sameNode(const ZKFileDescPtr &saved, const ZKFileDescPtr &shown)
+{
+    const ZKNodeID node = listedNode(saved);
+    return node.isValid() && node == listedNode(shown);
+}
 
 // Whether the path names the row of `index`: its item by node (or, unless `skipFirst`, by shown
 // name, which sets *matchedByName), then each folder above it by node, ending at the top level.
@@ -195,8 +211,8 @@ bool selectionPathMatches(const ZKFileOutlineModel *model, const SelectionPath &
     const auto item = model->itemForIndex(index);
     if (path.isEmpty() || !item || !item->desc())
         return false;
-    if (!skipFirst && !path.first().matchesNodeID(item->desc())) {
-        if (!path.first().matchesDisplayName(item->desc()->displayName()))
+    if (!skipFirst && !sameNode(path.first(), item->desc())) {
+        if (!path.first() || path.first()->displayName() != item->desc()->displayName())
             return false;
         if (matchedByName)
             *matchedByName = true;
@@ -204,7 +220,7 @@ bool selectionPathMatches(const ZKFileOutlineModel *model, const SelectionPath &
     QModelIndex ancestor = index.parent();
     for (qsizetype i = 1; i < path.size(); ++i, ancestor = ancestor.parent()) {
         const auto folder = ancestor.isValid() ? model->itemForIndex(ancestor) : nullptr;
-        if (!folder || !folder->desc() || !path[i].matchesNodeID(folder->desc()))
+        if (!folder || !sameNode(path[i], folder->desc()))
             return false;
     }
     return !ancestor.isValid();
@@ -215,7 +231,7 @@ bool selectionPathMatches(const ZKFileOutlineModel *model, const SelectionPath &
 // The rows of the paths among `items` (the rows' items in row order, `nodes` the root listing's
 // node index when known); `exact` goes false for a path not found or found by name. With
 // `check`, false as soon as a row found shows another item than `items` holds for it.
-bool ListViewController::findSelectionRows(const QList<QList<ZKFileRep>> &paths, const ZKFileServerItemList &items,
+bool ListViewController::findSelectionRows(const QList<QList<ZKFileDescPtr>> &paths, const ZKFileServerItemList &items,
                                            bool check, const ZKListingNodeIndexPtr &nodes, QList<qint64> &rows,
                                            bool &exact) const
 {
@@ -223,15 +239,15 @@ bool ListViewController::findSelectionRows(const QList<QList<ZKFileRep>> &paths,
     QList<ZKNodeID> wanted;
     wanted.reserve(paths.size());
     for (const SelectionPath &path : paths)
-        wanted.append(path.isEmpty() ? ZKNodeID() : path.first().nodeID());
+        wanted.append(path.isEmpty() ? ZKNodeID() : listedNode(path.first()));
     const QList<qsizetype> byNode = search->indexesWithNodes(wanted);
     rows.reserve(paths.size());
     for (qsizetype k = 0; k < paths.size(); ++k) {
         const SelectionPath &path = paths[k];
         qsizetype row = byNode[k];
         bool byName = false;
-        if (row == ZKFileServerItemSearch::kNotFound && !path.isEmpty()) {
-            row = search->indexWithDisplayName(path.first().displayName());
+        if (row == ZKFileServerItemSearch::kNotFound && !path.isEmpty() && path.first()) {
+            row = search->indexWithDisplayName(path.first()->displayName());
             byName = row != ZKFileServerItemSearch::kNotFound;
         }
         if (row == ZKFileServerItemSearch::kNotFound) {
@@ -262,7 +278,7 @@ QVariant ListViewController::saveSelectionState() const
         SelectionPath path;
         for (QModelIndex i = m_view->indexAtRow(row); i.isValid(); i = i.parent())
             if (const auto item = m_model->itemForIndex(i); item && item->desc() && !item->isGroupHeader())
-                path.append(ZKFileRep::rep(item->desc()));
+                path.append(item->desc());
         if (!path.isEmpty())
             paths.append(path);
     }

@@ -143,7 +143,7 @@ private:
     bool m_expansionSavePending = false;
 
     // ---- Selection across a reload ----
-    bool findSelectionRows(const QList<QList<ZKFileRep>> &paths, const ZKFileServerItemList &items, bool check,
+    bool findSelectionRows(const QList<QList<ZKFileDescPtr>> &paths, const ZKFileServerItemList &items, bool check,
                            const ZKListingNodeIndexPtr &nodes, QList<qint64> &rows, bool &exact) const;
 
     // ---- Editing ----
