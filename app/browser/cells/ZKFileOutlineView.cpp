@@ -78,6 +78,12 @@ void ZKFileOutlineView::setModel(QAbstractItemModel *model)
                        << connect(model, &QAbstractItemModel::headerDataChanged, this, columns);
 }
 
+void ZKFileOutlineView::setSelectionModel(QItemSelectionModel *selectionModel)
+{
+    QTreeView::setSelectionModel(selectionModel);
+    invalidateSelectedRuns();
+}
+
 void ZKFileOutlineView::setRowHeight(int height)
 {
     m_rowHeight = qMax(1, height);
@@ -91,6 +97,7 @@ void ZKFileOutlineView::setRowHeight(int height)
 void ZKFileOutlineView::invalidateRows()
 {
     m_rowsValid = false;
+    m_selectedRunsValid = false;
     m_rows.clear();
     m_rowOfIndex.clear();
 }
@@ -277,30 +284,46 @@ QRectF ZKFileOutlineView::frameOfCellAtColumn(int column, qint64 row) const
 
 // ---- Selection ----------------------------------------------------------------------------------
 
-QList<qint64> ZKFileOutlineView::selectedRowIndexes() const
+const std::vector<std::pair<qint64, qint64>> &ZKFileOutlineView::selectedRuns() const
 {
-    QList<qint64> out;
-    if (!selectionModel())
-        return out;
+    if (m_selectedRunsValid)
+        return m_selectedRuns;
+    m_selectedRunsValid = true;
+    m_selectedRuns.clear();
+    if (!selectionModel() || !selectionModel()->hasSelection())
+        return m_selectedRuns;
     ensureRows();
     for (const QItemSelectionRange &range : selectionModel()->selection()) {
         const QModelIndex top = QModelIndex(range.topLeft()).siblingAtColumn(0);
-        const qint64 first = rowForIndex(top);
-        if (first < 0)
-            continue;
         if (m_flat) {
-            for (int r = range.top(); r <= range.bottom(); ++r)
-                out.append(r);
-        } else {
-            for (int r = range.top(); r <= range.bottom(); ++r) {
-                const qint64 row = rowForIndex(top.siblingAtRow(r));
-                if (row >= 0)
-                    out.append(row);
-            }
+            // Row n is the model's row n; rows of folders not shown are not rows.
+            if (range.parent() == rootIndex())
+                m_selectedRuns.emplace_back(range.top(), range.bottom());
+            continue;
         }
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            if (const qint64 row = rowForIndex(top.siblingAtRow(r)); row >= 0)
+                m_selectedRuns.emplace_back(row, row);
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    std::sort(m_selectedRuns.begin(), m_selectedRuns.end());
+    // Overlapping and touching runs become one.
+    size_t out = 0;
+    for (size_t k = 0; k < m_selectedRuns.size(); ++k) {
+        if (out > 0 && m_selectedRuns[k].first <= m_selectedRuns[out - 1].second + 1)
+            m_selectedRuns[out - 1].second = qMax(m_selectedRuns[out - 1].second, m_selectedRuns[k].second);
+        else
+            m_selectedRuns[out++] = m_selectedRuns[k];
+    }
+    m_selectedRuns.resize(out);
+    return m_selectedRuns;
+}
+
+QList<qint64> ZKFileOutlineView::selectedRowIndexes() const
+{
+    QList<qint64> out;
+    for (const auto &[first, last] : selectedRuns())
+        for (qint64 r = first; r <= last; ++r)
+            out.append(r);
     return out;
 }
 
@@ -312,55 +335,19 @@ ZKIndexSet ZKFileOutlineView::selectedRowSet() const
 
 qint64 ZKFileOutlineView::numberOfSelectedRows() const
 {
-    return selectedRowIndexes().size();
+    qint64 n = 0;
+    for (const auto &[first, last] : selectedRuns())
+        n += last - first + 1;
+    return n;
 }
 
 bool ZKFileOutlineView::isRowSelected(qint64 row) const
 {
-    const PaintSelection &paint = m_paintSelection;
-    if (row >= paint.first && row - paint.first < qint64(paint.selected.size()))
-        return paint.selected[size_t(row - paint.first)];
-    const std::vector<char> flags = selectionFlagsForRows(row, row);
-    return !flags.empty() && flags.front();
-}
-
-std::vector<char> ZKFileOutlineView::selectionFlagsForRows(qint64 first, qint64 last) const
-{
-    first = qMax<qint64>(0, first);
-    last = qMin(last, numberOfRows() - 1);
-    if (!selectionModel() || !selectionModel()->hasSelection() || last < first)
-        return std::vector<char>(size_t(qMax<qint64>(0, last - first + 1)), 0);
-    std::vector<char> flags(size_t(last - first + 1), 0);
-    // The rows by the folder that holds them; within one folder their model rows ascend.
-    struct Group {
-        QModelIndex parent;
-        QList<std::pair<int, qint64>> rows;   // model row, view row
-    };
-    QList<Group> groups;
-    for (qint64 r = first; r <= last; ++r) {
-        const QModelIndex i = indexAtRow(r);
-        if (!i.isValid())
-            continue;
-        const QModelIndex parent = i.parent();
-        auto g = std::find_if(groups.begin(), groups.end(), [&](const Group &x) { return x.parent == parent; });
-        if (g == groups.end())
-            g = groups.insert(groups.end(), Group{parent, {}});
-        g->rows.append({i.row(), r});
-    }
     // Rows are selected whole (the view selects rows), so a range that holds a row selects it.
-    for (const QItemSelectionRange &range : selectionModel()->selection()) {
-        const QModelIndex parent = range.parent();
-        for (const Group &g : std::as_const(groups)) {
-            if (g.parent != parent)
-                continue;
-            auto it = std::lower_bound(g.rows.begin(), g.rows.end(), range.top(),
-                                       [](const std::pair<int, qint64> &e, int top) { return e.first < top; });
-            for (; it != g.rows.end() && it->first <= range.bottom(); ++it)
-                flags[size_t(it->second - first)] = 1;
-            break;
-        }
-    }
-    return flags;
+    const auto &runs = selectedRuns();
+    auto it = std::upper_bound(runs.begin(), runs.end(), row,
+                               [](qint64 r, const std::pair<qint64, qint64> &run) { return r < run.first; });
+    return it != runs.begin() && std::prev(it)->second >= row;
 }
 
 void ZKFileOutlineView::selectRowIndexes(const QList<qint64> &rows, bool extend)
@@ -398,6 +385,7 @@ void ZKFileOutlineView::selectRowIndexes(const QList<qint64> &rows, bool extend)
     if (!extend)
         flags |= QItemSelectionModel::Clear;
     selectionModel()->select(selection, flags);
+    invalidateSelectedRuns();
     if (!sorted.isEmpty())
         selectionModel()->setCurrentIndex(indexAtRow(sorted.last()), QItemSelectionModel::NoUpdate);
 }
@@ -407,18 +395,15 @@ void ZKFileOutlineView::deselectRow(qint64 row)
     const QModelIndex i = indexAtRow(row);
     if (i.isValid() && selectionModel())
         selectionModel()->select(i, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    invalidateSelectedRuns();
 }
 
 QList<qint64> ZKFileOutlineView::visibleSelectedRowIndexes() const
 {
     QList<qint64> out;
-    const QList<qint64> rows = rowsInRect(QRectF(viewport()->rect()));
-    if (rows.isEmpty())
-        return out;
-    const std::vector<char> flags = selectionFlagsForRows(rows.first(), rows.last());
-    for (size_t k = 0; k < flags.size(); ++k)
-        if (flags[k])
-            out.append(rows.first() + qint64(k));
+    for (qint64 r : rowsInRect(QRectF(viewport()->rect())))
+        if (isRowSelected(r))
+            out.append(r);
     return out;
 }
 
@@ -599,7 +584,7 @@ void ZKFileOutlineView::drawDisclosure(QPainter *p, const QRect &rect, const QMo
         p->setBrushOrigin(QPoint(0, verticalOffset()));
     if (alternatingRowColors())
         opt.features.setFlag(QStyleOptionViewItem::Alternate, row & 1);
-    const bool hover = row == m_paintSelection.hoverRow && opt.showDecorationSelected;
+    const bool hover = row == m_paintHoverRow && opt.showDecorationSelected;
     QModelIndex current = index.parent();
     QModelIndex ancestor = current.parent();
     if (level >= outer) {
@@ -632,16 +617,10 @@ void ZKFileOutlineView::drawDisclosure(QPainter *p, const QRect &rect, const QMo
 
 void ZKFileOutlineView::paintEvent(QPaintEvent *event)
 {
-    // Which of the rows to paint are selected, looked up once for the whole paint: row by row it
-    // costs a walk over the selection each (a page took 90 ms with 10,000 rows selected).
-    const QList<qint64> rows = rowsInRect(QRectF(event->rect()));
-    if (!rows.isEmpty()) {
-        m_paintSelection = {rows.first(), selectionFlagsForRows(rows.first(), rows.last())};
-        if (viewport()->underMouse() && selectionBehavior() == QAbstractItemView::SelectRows)
-            m_paintSelection.hoverRow = rowAtPoint(viewport()->mapFromGlobal(QCursor::pos()));
-    }
+    m_paintHoverRow = -1;
+    if (viewport()->underMouse() && selectionBehavior() == QAbstractItemView::SelectRows)
+        m_paintHoverRow = rowAtPoint(viewport()->mapFromGlobal(QCursor::pos()));
     QTreeView::paintEvent(event);
-    m_paintSelection = {};
     if (m_helper->rubberband()) {
         QPainter p(viewport());
         m_helper->drawSelectionRect(&p, false, QRectF(event->rect()));
@@ -721,6 +700,7 @@ QPointF ZKFileOutlineView::viewportPoint(const QPointF &p) const
 
 void ZKFileOutlineView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
+    invalidateSelectedRuns();
     QTreeView::selectionChanged(selected, deselected);
     m_helper->selectionChanged();
 }

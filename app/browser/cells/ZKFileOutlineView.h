@@ -55,6 +55,7 @@ public:
     void clearDelegate() { setDelegate(nullptr); }
 
     void setModel(QAbstractItemModel *model) override;
+    void setSelectionModel(QItemSelectionModel *selectionModel) override;
 
     int rowHeight() const { return m_rowHeight; }
     void setRowHeight(int height);
@@ -152,10 +153,14 @@ private:
     };
     void invalidateRows();
     void ensureRows() const;
-    // One flag per row from `first` to `last`: whether it is selected. The selection is walked
-    // once for all of them (the selection model's own answer for one row walks every selected
-    // range, for every column).
-    std::vector<char> selectionFlagsForRows(qint64 first, qint64 last) const;
+    // The selected rows as ascending runs (first, last), worked out from the selection model once
+    // for each change: its own answer for one row walks every selected range, for every column,
+    // and a page of a list with thousands of scattered rows selected asks it for each row. The
+    // runs are dropped whenever the selection or the rows change (the selection model's signal,
+    // selectRowIndexes() and deselectRow() even with that signal blocked, rows inserted, removed,
+    // moved, expanded or collapsed, a reset).
+    const std::vector<std::pair<qint64, qint64>> &selectedRuns() const;
+    void invalidateSelectedRuns() { m_selectedRunsValid = false; }
     void drawCells(QPainter *painter, const QRectF &rowRect, qint64 row, const QModelIndex &index, bool selected) const;
     // The disclosure triangles and tree lines in `rect`, the row's indentation, drawn by the
     // style as the tree view draws them (its own drawing asks the selection model once more
@@ -169,13 +174,10 @@ private:
     mutable bool m_flat = true;           // no row is expanded: row n is the model's row n
     mutable QList<RowEntry> m_rows;       // every visible row, when some are expanded
     mutable QHash<QModelIndex, qint64> m_rowOfIndex;
-    // While a paint runs: the selection of the rows it covers, from the first of them.
-    struct PaintSelection {
-        qint64 first = 0;
-        std::vector<char> selected;
-        qint64 hoverRow = -1;
-    };
-    PaintSelection m_paintSelection;
+    mutable std::vector<std::pair<qint64, qint64>> m_selectedRuns;
+    mutable bool m_selectedRunsValid = false;
+    // While a paint runs: the row under the pointer, for the disclosure triangles.
+    qint64 m_paintHoverRow = -1;
     QList<QMetaObject::Connection> m_modelConnections;
 };
 
