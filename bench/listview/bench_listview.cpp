@@ -13,6 +13,8 @@
 // Every figure is the median and the worst of the rounds. Prints figures; no pass or fail.
 //
 // Usage: bench_listview [folder for the test folders, default /tmp/oblv] [rounds, default 5]
+// The vCPUs here differ and other work shares them: pin the run (taskset -c 1-4) and compare
+// figures of one run, or of runs made one after the other.
 
 #include "ListView.h"
 #include "ListViewController.h"
