@@ -6,6 +6,9 @@
 #include "QOTagsGroup.h"
 #include "ZKNotificationCenter.h"
 #include "ZKFileServer.h"
+#include "ZKFileAttrs.h"
+#include "ZKFileServerItemSearch.h"
+#include "ZKFolderListing.h"
 #include "ZKIconImager.h"
 #include "ZKListIconBaseViewDataMgr.h"
 #include "ListView.h"
@@ -89,7 +92,9 @@ ZKFileServerItemList ListViewController::visibleItems() const
 qsizetype ListViewController::numVisibleItemsIgnoringGroups(bool ignoreGroups) const
 {
     const qint64 n = m_view->numberOfRows();
-    if (!ignoreGroups)
+    // Only a listing arranged into groups has group rows; counting them reads every item.
+    if (!ignoreGroups || !dataMgr()
+        || ZKFileServer::arrangeOrderForSortDescriptors(dataMgr()->serverSettings()->sortDescriptors()) == 0)
         return n;
     qsizetype count = 0;
     for (qint64 r = 0; r < n; ++r)
@@ -125,10 +130,9 @@ void ListViewController::selectVisibleIndexes(const QList<qsizetype> &indexes, b
     rows.reserve(indexes.size());
     for (qsizetype i : indexes)
         rows << qint64(i);
+    // The view makes the last row current without touching the selection (the item view's own
+    // setCurrentIndex() would select that row alone again).
     m_view->selectRowIndexes(rows, extendSelection);
-    // Moving the current row must leave the selection alone (setCurrentIndex would select that row only).
-    if (!rows.isEmpty())
-        m_view->selectionModel()->setCurrentIndex(m_view->indexAtRow(rows.last()), QItemSelectionModel::NoUpdate);
 }
 
 void ListViewController::scrollToSelection() { m_view->scrollToSelection(); }
@@ -148,28 +152,159 @@ void ListViewController::restoreViewVisibleRectWithRect(const QRect &rect)
     m_view->verticalScrollBar()->setValue(rect.y());
 }
 
+// ---- The selection across a reload ----
+//
+// A selected row is saved as its selection path: the descriptor of its item, then those of the
+// folders that hold it, up to the top level. A descriptor keeps the node it was listed with (a
+// new node under the name gets a new one), so saving copies pointers and works nothing out;
+// restoring finds the items again by node (by shown name when the node is gone) through a search
+// over the visible rows, so a selection of many items in a big folder costs a few hash look-ups
+// per item.
+
+using SelectionPath = QList<ZKFileDescPtr>;
+using SelectionPaths = QList<SelectionPath>;
+
+namespace {
+
+// The node a descriptor was listed with; invalid when unknown or unreadable (never read here).
+ZKNodeID listedNode(const ZKFileDescPtr &desc)
+{
+    const auto a = desc ? desc->attrsIfLoaded() : nullptr;
+    return a && a->error == 0 ? a->node : ZKNodeID();
+}
+
+bool sameNode(const ZKFileDescPtr &saved, const ZKFileDescPtr &shown)
+{
+    const ZKNodeID node = listedNode(saved);
+    return node.isValid() && node == listedNode(shown);
+}
+
+// Whether the path names the row of `index`: its item by node (or, unless `skipFirst`, by shown
+// name, which sets *matchedByName), then each folder above it by node, ending at the top level.
+bool selectionPathMatches(const ZKFileOutlineBaseModel *model, const SelectionPath &path, const QModelIndex &index,
+                          bool skipFirst, bool *matchedByName)
+{
+    if (matchedByName)
+        *matchedByName = false;
+    const auto item = model->itemForIndex(index);
+    if (path.isEmpty() || !item || !item->desc())
+        return false;
+    if (!skipFirst && !sameNode(path.first(), item->desc())) {
+        if (!path.first() || path.first()->displayName() != item->desc()->displayName())
+            return false;
+        if (matchedByName)
+            *matchedByName = true;
+    }
+    QModelIndex ancestor = index.parent();
+    for (qsizetype i = 1; i < path.size(); ++i, ancestor = ancestor.parent()) {
+        const auto folder = ancestor.isValid() ? model->itemForIndex(ancestor) : nullptr;
+        if (!folder || !sameNode(path[i], folder->desc()))
+            return false;
+    }
+    return !ancestor.isValid();
+}
+
+} // namespace
+
+// The rows of the paths among `items` (the rows' items in row order, `nodes` the root listing's
+// node index when known); `exact` goes false for a path not found or found by name. With
+// `check`, false as soon as a row found shows another item than `items` holds for it.
+bool ListViewController::findSelectionRows(const QList<QList<ZKFileDescPtr>> &paths, const ZKFileServerItemList &items,
+                                           bool check, const ZKListingNodeIndexPtr &nodes, QList<qint64> &rows,
+                                           bool &exact) const
+{
+    const auto search = ZKFileServerItemSearch::search(items, false, nodes);
+    QList<ZKNodeID> wanted;
+    wanted.reserve(paths.size());
+    for (const SelectionPath &path : paths)
+        wanted.append(path.isEmpty() ? ZKNodeID() : listedNode(path.first()));
+    const QList<qsizetype> byNode = search->indexesWithNodes(wanted);
+    rows.reserve(paths.size());
+    for (qsizetype k = 0; k < paths.size(); ++k) {
+        const SelectionPath &path = paths[k];
+        qsizetype row = byNode[k];
+        bool byName = false;
+        if (row == ZKFileServerItemSearch::kNotFound && !path.isEmpty() && path.first()) {
+            row = search->indexWithDisplayName(path.first()->displayName());
+            byName = row != ZKFileServerItemSearch::kNotFound;
+        }
+        if (row == ZKFileServerItemSearch::kNotFound) {
+            exact = false;
+            continue;
+        }
+        const QModelIndex index = m_view->indexAtRow(row);
+        if (check && m_model->itemForIndex(index) != items.at(row))
+            return false;
+        if (!selectionPathMatches(m_model, path, index, true, nullptr)) {
+            exact = false;
+            continue;
+        }
+        exact = exact && !byName;
+        rows.append(row);
+    }
+    return true;
+}
+
 QVariant ListViewController::saveSelectionState() const
 {
-    QVariantList paths;
-    for (const auto &d : selectedDescs(false))
-        paths << d->path();
-    return paths;
+    const QList<qint64> rows = m_view->selectedRowIndexes();
+    if (rows.isEmpty())
+        return {};
+    SelectionPaths paths;
+    paths.reserve(rows.size());
+    for (qint64 row : rows) {
+        SelectionPath path;
+        for (QModelIndex i = m_view->indexAtRow(row); i.isValid(); i = i.parent())
+            if (const auto item = m_model->itemForIndex(i); item && item->desc() && !item->isGroupHeader())
+                path.append(item->desc());
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    return QVariant::fromValue(paths);
 }
 
 bool ListViewController::restoreSelectionState(const QVariant &state)
 {
-    const QStringList paths = state.toStringList();
-    const QSet<QString> wanted(paths.begin(), paths.end());
+    if (!state.isValid())
+        return true;
+    if (state.metaType() != QMetaType::fromType<SelectionPaths>())
+        return false;
+    const SelectionPaths paths = state.value<SelectionPaths>();
+    if (paths.isEmpty())
+        return true;
+    // The one selected row is the one asked for: it stays.
+    const QList<qint64> selected = m_view->selectedRowIndexes();
+    if (selected.size() == 1 && paths.size() == 1) {
+        const QModelIndex index = m_view->indexAtRow(selected.first());
+        const auto item = m_model->itemForIndex(index);
+        bool byName = false;
+        if (item && !item->isGroupHeader() && selectionPathMatches(m_model, paths.first(), index, false, &byName))
+            return !byName;
+    }
+    // Without expanded folders the rows are the root listing's own list, shared rather than
+    // gathered row by row (which reads every item); each row found in it is checked against the
+    // row shown, and the rows are gathered after all when one differs.
+    ZKFileServerItemList items;
+    const ZKFileServerRequestPtr request = serverRequest();
+    if (request && dataMgr()) {
+        items = dataMgr()->listForRequest(request);
+        if (items.size() != m_view->numberOfRows())
+            items.clear();
+    }
+    const ZKFileDescPtr folder = request ? request->directory() : nullptr;
+    const auto listing = folder ? ZKFolderListing::existingListingFor(folder) : nullptr;
+    const ZKListingSnapshotPtr snapshot = listing ? listing->snapshot() : nullptr;
     QList<qint64> rows;
-    const qint64 n = m_view->numberOfRows();
-    for (qint64 r = 0; r < n && rows.size() < wanted.size(); ++r)
-        if (auto item = itemAtRow(r); item && item->desc() && wanted.contains(item->desc()->path()))
-            rows << r;
-    const QList<qint64> before = m_view->selectedRowIndexes();
+    bool exact = true;
+    if (items.isEmpty() || !findSelectionRows(paths, items, true, snapshot ? snapshot->nodes : nullptr, rows, exact)) {
+        rows.clear();
+        exact = true;
+        findSelectionRows(paths, visibleItems(), false, snapshot ? snapshot->nodes : nullptr, rows, exact);
+    }
     QSignalBlocker block(m_view->selectionModel());
     m_view->selectRowIndexes(rows, false);
     m_view->viewport()->update();
-    return rows.size() == wanted.size() && rows.size() == before.size();
+    return exact;
 }
 
 bool ListViewController::writeItems(ZKFileOutlineView *, const QModelIndexList &indexes, QMimeData *data)

@@ -21,6 +21,7 @@
 #include "ZKTokenFieldCell.h"
 #include "ZKFileRep.h"
 #include "ZKPerform.h"
+#include "ZKListingNodeIndex.h"
 
 #include <QSet>
 
@@ -210,6 +211,10 @@ private:
     bool m_expansionSavePending = false;
     ZKPerformHandle m_expansionSave;
     QList<ZKFileServerRequestPtr> m_pendingListUpdates;
+
+    // ---- Selection across a reload ----
+    bool findSelectionRows(const QList<QList<ZKFileDescPtr>> &paths, const ZKFileServerItemList &items, bool check,
+                           const ZKListingNodeIndexPtr &nodes, QList<qint64> &rows, bool &exact) const;
 
     // ---- Editing ----
     QStringList m_tokens;

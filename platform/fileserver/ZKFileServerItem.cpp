@@ -17,6 +17,7 @@ ZKFileServerItemPtr ZKFileServerItem::item(ZKFileDescPtr desc, bool linkToFolder
     auto i = std::make_shared<ZKFileServerItem>(Private{}, std::move(desc));
     if (linkToFolder)
         i->extra().linkToFolder = true;
+    i->hasChildren();   // known here, on the worker, while the attributes are at hand
     return i;
 }
 
@@ -60,14 +61,21 @@ QPixmap ZKFileServerItem::iconWithSize(int size) const
 
 bool ZKFileServerItem::hasChildren() const
 {
-    if (!m_desc)
-        return false;
-    if (m_desc->isComputer())
-        return true;
-    if (const Extra *e = extraIfAny(); e && e->linkToFolder)
-        return true;
-    const auto a = m_desc->attrsIfLoaded();
-    return a && a->error == 0 && S_ISDIR(a->mode);
+    if (const quint8 known = m_hasChildren.load(std::memory_order_relaxed))
+        return known == 2;
+    bool answer = false;
+    if (!m_desc || m_desc->isComputer()) {
+        answer = m_desc != nullptr;
+    } else if (const Extra *e = extraIfAny(); e && e->linkToFolder) {
+        answer = true;
+    } else {
+        const auto a = m_desc->attrsIfLoaded();
+        if (!a || a->error != 0)
+            return false;   // not known yet, or unreadable for now: asked again next time
+        answer = S_ISDIR(a->mode);
+    }
+    m_hasChildren.store(answer ? 2 : 1, std::memory_order_relaxed);
+    return answer;
 }
 
 ZKFileServerRequestPtr ZKFileServerItem::serverRequestForChildren() const

@@ -117,4 +117,8 @@ private:
 
     ZKFileDescPtr m_desc;
     mutable std::atomic<Extra *> m_extra{nullptr};
+    // hasChildren() once known (0: not yet, 1: no, 2: yes). An item stays one node of one type
+    // for its life (the listing makes a new item when either changes), and views ask for every
+    // row of a big list, where the descriptor and its attributes are two more loads from memory.
+    mutable std::atomic<quint8> m_hasChildren{0};
 };

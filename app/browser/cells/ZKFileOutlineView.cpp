@@ -9,6 +9,7 @@
 #include "ZKUserDefaults.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -83,6 +84,12 @@ void ZKFileOutlineView::setModel(QAbstractItemModel *model)
 int ZKFileOutlineViewDelegate::heightOfRowByItem(ZKFileOutlineView *view, const QModelIndex &)
 {
     return view->rowHeight();
+}
+
+void ZKFileOutlineView::setSelectionModel(QItemSelectionModel *selectionModel)
+{
+    QTreeView::setSelectionModel(selectionModel);
+    invalidateSelectedRuns();
 }
 
 void ZKFileOutlineView::setRowHeight(int height)
@@ -178,6 +185,7 @@ void ZKFileOutlineView::invalidateRows()
 {
     m_rowsValid = false;
     m_rowTopsValid = false;
+    m_selectedRunsValid = false;
     m_rows.clear();
     m_rowOfIndex.clear();
 }
@@ -195,9 +203,11 @@ void ZKFileOutlineView::ensureRows() const
         return;
     const QModelIndex root = rootIndex();
     const int top = m->rowCount(root);
+    // Only a row with children shown can make the list a tree. The tree view's isExpanded()
+    // asks the model for the row's flags, which reads the item, so it is asked last.
     for (int r = 0; r < top && m_flat; ++r) {
         const QModelIndex i = m->index(r, 0, root);
-        if (isExpanded(i) && m->rowCount(i) > 0)
+        if (m->rowCount(i) > 0 && isExpanded(i))
             m_flat = false;
     }
     if (m_flat)
@@ -214,11 +224,8 @@ void ZKFileOutlineView::ensureRows() const
         const QModelIndex i = m->index(f.next++, 0, f.parent);
         const int level = f.level;
         m_rows.append({i, level});
-        if (isExpanded(i)) {
-            const int n = m->rowCount(i);
-            if (n > 0)
-                stack.append({i, 0, n, level + 1});
-        }
+        if (const int n = m->rowCount(i); n > 0 && isExpanded(i))
+            stack.append({i, 0, n, level + 1});
     }
 }
 
@@ -372,30 +379,46 @@ QRectF ZKFileOutlineView::frameOfCellAtColumn(int column, qint64 row) const
 
 // ---- Selection ----------------------------------------------------------------------------------
 
-QList<qint64> ZKFileOutlineView::selectedRowIndexes() const
+const std::vector<std::pair<qint64, qint64>> &ZKFileOutlineView::selectedRuns() const
 {
-    QList<qint64> out;
-    if (!selectionModel())
-        return out;
+    if (m_selectedRunsValid)
+        return m_selectedRuns;
+    m_selectedRunsValid = true;
+    m_selectedRuns.clear();
+    if (!selectionModel() || !selectionModel()->hasSelection())
+        return m_selectedRuns;
     ensureRows();
     for (const QItemSelectionRange &range : selectionModel()->selection()) {
         const QModelIndex top = QModelIndex(range.topLeft()).siblingAtColumn(0);
-        const qint64 first = rowForIndex(top);
-        if (first < 0)
-            continue;
         if (m_flat) {
-            for (int r = range.top(); r <= range.bottom(); ++r)
-                out.append(r);
-        } else {
-            for (int r = range.top(); r <= range.bottom(); ++r) {
-                const qint64 row = rowForIndex(top.siblingAtRow(r));
-                if (row >= 0)
-                    out.append(row);
-            }
+            // Row n is the model's row n; rows of folders not shown are not rows.
+            if (range.parent() == rootIndex())
+                m_selectedRuns.emplace_back(range.top(), range.bottom());
+            continue;
         }
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            if (const qint64 row = rowForIndex(top.siblingAtRow(r)); row >= 0)
+                m_selectedRuns.emplace_back(row, row);
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    std::sort(m_selectedRuns.begin(), m_selectedRuns.end());
+    // Overlapping and touching runs become one.
+    size_t out = 0;
+    for (size_t k = 0; k < m_selectedRuns.size(); ++k) {
+        if (out > 0 && m_selectedRuns[k].first <= m_selectedRuns[out - 1].second + 1)
+            m_selectedRuns[out - 1].second = qMax(m_selectedRuns[out - 1].second, m_selectedRuns[k].second);
+        else
+            m_selectedRuns[out++] = m_selectedRuns[k];
+    }
+    m_selectedRuns.resize(out);
+    return m_selectedRuns;
+}
+
+QList<qint64> ZKFileOutlineView::selectedRowIndexes() const
+{
+    QList<qint64> out;
+    for (const auto &[first, last] : selectedRuns())
+        for (qint64 r = first; r <= last; ++r)
+            out.append(r);
     return out;
 }
 
@@ -407,13 +430,19 @@ ZKIndexSet ZKFileOutlineView::selectedRowSet() const
 
 qint64 ZKFileOutlineView::numberOfSelectedRows() const
 {
-    return selectedRowIndexes().size();
+    qint64 n = 0;
+    for (const auto &[first, last] : selectedRuns())
+        n += last - first + 1;
+    return n;
 }
 
 bool ZKFileOutlineView::isRowSelected(qint64 row) const
 {
-    const QModelIndex i = indexAtRow(row);
-    return i.isValid() && selectionModel() && selectionModel()->isRowSelected(i.row(), i.parent());
+    // Rows are selected whole (the view selects rows), so a range that holds a row selects it.
+    const auto &runs = selectedRuns();
+    auto it = std::upper_bound(runs.begin(), runs.end(), row,
+                               [](qint64 r, const std::pair<qint64, qint64> &run) { return r < run.first; });
+    return it != runs.begin() && std::prev(it)->second >= row;
 }
 
 void ZKFileOutlineView::selectRowIndexes(const QList<qint64> &rows, bool extend)
@@ -422,6 +451,7 @@ void ZKFileOutlineView::selectRowIndexes(const QList<qint64> &rows, bool extend)
         return;
     QList<qint64> sorted = rows;
     std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     QItemSelection selection;
     const int lastColumn = model()->columnCount(rootIndex()) - 1;
     // Runs of rows under one parent become one range.
@@ -443,10 +473,14 @@ void ZKFileOutlineView::selectRowIndexes(const QList<qint64> &rows, bool extend)
         runStart = runEnd = i;
     }
     flush();
-    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+    // The ranges span whole rows already. Asking the selection model to widen them to rows as
+    // well would merge them one by one, in time quadratic in their number (seconds for 10,000
+    // scattered rows).
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Select;
     if (!extend)
         flags |= QItemSelectionModel::Clear;
     selectionModel()->select(selection, flags);
+    invalidateSelectedRuns();
     if (!sorted.isEmpty())
         selectionModel()->setCurrentIndex(indexAtRow(sorted.last()), QItemSelectionModel::NoUpdate);
 }
@@ -456,6 +490,7 @@ void ZKFileOutlineView::deselectRow(qint64 row)
     const QModelIndex i = indexAtRow(row);
     if (i.isValid() && selectionModel())
         selectionModel()->select(i, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    invalidateSelectedRuns();
 }
 
 QList<qint64> ZKFileOutlineView::visibleSelectedRowIndexes() const
@@ -565,7 +600,7 @@ void ZKFileOutlineView::drawRow(QPainter *p, const QStyleOptionViewItem &option,
 {
     const qint64 row = rowAtPoint(QPointF(0, option.rect.center().y()));
     const QRectF rowRect(option.rect.x(), option.rect.y(), qMax(option.rect.width(), viewport()->width()), heightOfRow(row));
-    const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
+    const bool selected = isRowSelected(row);
     drawRowBackground(p, rowRect, row);
     if (selected)
         highlightRow(p, rowRect);
@@ -604,7 +639,7 @@ void ZKFileOutlineView::drawCells(QPainter *p, const QRectF &rowRect, qint64 row
                 const QRect branches(int(x), int(rowRect.y()), int(qMin(indent, w)), int(rowRect.height()));
                 p->save();
                 p->setClipRect(branches, Qt::IntersectClip);
-                drawBranches(p, branches, first);
+                drawDisclosure(p, branches, first, row, selected);
                 p->restore();
             }
             frame.setX(qMin(x + indent, x + w));
@@ -622,8 +657,64 @@ void ZKFileOutlineView::drawCells(QPainter *p, const QRectF &rowRect, qint64 row
     }
 }
 
+void ZKFileOutlineView::drawDisclosure(QPainter *p, const QRect &rect, const QModelIndex &index, qint64 row,
+                                       bool selected) const
+{
+    const QAbstractItemModel *m = model();
+    const int indent = indentation();
+    const int outer = rootIsDecorated() ? 0 : 1;
+    int level = levelForRow(row);
+    QRect primitive(rect.right() + 1, rect.top(), indent, rect.height());
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    QStyle::State extra = QStyle::State_None;
+    if (isEnabled())
+        extra |= QStyle::State_Enabled;
+    if (hasFocus())
+        extra |= QStyle::State_Active;
+    if (selected)
+        extra |= QStyle::State_Selected;
+    const QPoint oldOrigin = p->brushOrigin();
+    if (verticalScrollMode() == QAbstractItemView::ScrollPerPixel)
+        p->setBrushOrigin(QPoint(0, verticalOffset()));
+    if (alternatingRowColors())
+        opt.features.setFlag(QStyleOptionViewItem::Alternate, row & 1);
+    const bool hover = row == m_paintHoverRow && opt.showDecorationSelected;
+    QModelIndex current = index.parent();
+    QModelIndex ancestor = current.parent();
+    if (level >= outer) {
+        // The innermost branch: the item's own triangle.
+        primitive.moveLeft(primitive.left() - indent);
+        opt.rect = primitive;
+        const bool more = index.row() < m->rowCount(current) - 1;
+        opt.state = QStyle::State_Item | extra | (more ? QStyle::State_Sibling : QStyle::State_None);
+        if (m->hasChildren(index))
+            opt.state |= QStyle::State_Children;
+        if (isExpanded(index))
+            opt.state |= QStyle::State_Open;
+        opt.state.setFlag(QStyle::State_MouseOver, hover);
+        style()->drawPrimitive(QStyle::PE_IndicatorBranch, &opt, p, this);
+    }
+    // Then level by level outwards: the lines of the folders that have more items below.
+    for (--level; level >= outer; --level) {
+        primitive.moveLeft(primitive.left() - indent);
+        opt.rect = primitive;
+        opt.state = extra;
+        if (m->rowCount(ancestor) - 1 > current.row())
+            opt.state |= QStyle::State_Sibling;
+        opt.state.setFlag(QStyle::State_MouseOver, hover);
+        style()->drawPrimitive(QStyle::PE_IndicatorBranch, &opt, p, this);
+        current = ancestor;
+        ancestor = current.parent();
+    }
+    p->setBrushOrigin(oldOrigin);
+}
+
 void ZKFileOutlineView::paintEvent(QPaintEvent *event)
 {
+    m_paintHoverRow = -1;
+    if (viewport()->underMouse() && selectionBehavior() == QAbstractItemView::SelectRows)
+        m_paintHoverRow = rowAtPoint(viewport()->mapFromGlobal(QCursor::pos()));
     QTreeView::paintEvent(event);
     if (m_helper->rubberband()) {
         QPainter p(viewport());
@@ -725,6 +816,7 @@ QPointF ZKFileOutlineView::viewportPoint(const QPointF &p) const
 
 void ZKFileOutlineView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
+    invalidateSelectedRuns();
     // Rows the model does not let select (group headings) never join the selection, however it
     // was asked for (a click, keys, a band, select-all).
     QItemSelection refused;

@@ -27,6 +27,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <memory>
+#include <vector>
 
 class ZKCell;
 class ZKFileOutlineView;
@@ -69,6 +70,7 @@ public:
     void clearDelegate() { setDelegate(nullptr); }
 
     void setModel(QAbstractItemModel *model) override;
+    void setSelectionModel(QItemSelectionModel *selectionModel) override;
 
     int rowHeight() const { return m_rowHeight; }
     void setRowHeight(int height);
@@ -192,7 +194,19 @@ private:
     double topOfRow(qint64 row) const;
     qint64 rowAtContentY(double y) const;   // -1 above the first row or below the last
     double totalRowsHeight() const;
+    // The selected rows as ascending runs (first, last), worked out from the selection model once
+    // for each change: its own answer for one row walks every selected range, for every column,
+    // and a page of a list with thousands of scattered rows selected asks it for each row. The
+    // runs are dropped whenever the selection or the rows change (the selection model's signal,
+    // selectRowIndexes() and deselectRow() even with that signal blocked, rows inserted, removed,
+    // moved, expanded or collapsed, a reset).
+    const std::vector<std::pair<qint64, qint64>> &selectedRuns() const;
+    void invalidateSelectedRuns() { m_selectedRunsValid = false; }
     void drawCells(QPainter *painter, const QRectF &rowRect, qint64 row, const QModelIndex &index, bool selected) const;
+    // The disclosure triangles and tree lines in `rect`, the row's indentation, drawn by the
+    // style as the tree view draws them (its own drawing asks the selection model once more
+    // for every row).
+    void drawDisclosure(QPainter *painter, const QRect &rect, const QModelIndex &index, qint64 row, bool selected) const;
 
     std::unique_ptr<ZKFileOutlineHelper> m_helper;
     ZKFileOutlineViewDelegate *m_delegate = nullptr;
@@ -206,6 +220,10 @@ private:
     mutable bool m_flat = true;           // no row is expanded: row n is the model's row n
     mutable QList<RowEntry> m_rows;       // every visible row, when some are expanded
     mutable QHash<QModelIndex, qint64> m_rowOfIndex;
+    mutable std::vector<std::pair<qint64, qint64>> m_selectedRuns;
+    mutable bool m_selectedRunsValid = false;
+    // While a paint runs: the row under the pointer, for the disclosure triangles.
+    qint64 m_paintHoverRow = -1;
     QList<QMetaObject::Connection> m_modelConnections;
 };
 

@@ -108,6 +108,27 @@ TEST_F(ListTest, RowsAreNumberedDownTheVisibleTree)
     EXPECT_EQ(view.rowAtPoint(QPointF(10, 22 * 18 + 3)), -1);
 }
 
+TEST_F(ListTest, SelectedRowsFollowTheirItemsAsFoldersOpenAndClose)
+{
+    view.selectRowIndexes({5, 3, 4, 3}, false);
+    view.deselectRow(4);
+    EXPECT_EQ(selected(), QList<qint64>({3, 5}));
+    const QString third = model.itemForIndex(view.indexAtRow(3))->desc()->name();
+    view.expand(view.indexAtRow(1));   // two rows come in above the selection
+    EXPECT_EQ(selected(), QList<qint64>({5, 7}));
+    EXPECT_EQ(view.numberOfSelectedRows(), 2);
+    EXPECT_TRUE(view.isRowSelected(5));
+    EXPECT_FALSE(view.isRowSelected(3));
+    EXPECT_EQ(model.itemForIndex(view.indexAtRow(5))->desc()->name(), third);
+    view.selectRowIndexes({2}, true);   // a child of the open folder
+    EXPECT_EQ(selected(), QList<qint64>({2, 5, 7}));
+    view.collapse(view.indexAtRow(1));   // the child is no row any more
+    EXPECT_EQ(selected(), QList<qint64>({3, 5}));
+    view.clearSelection();
+    EXPECT_EQ(view.numberOfSelectedRows(), 0);
+    EXPECT_FALSE(view.isRowSelected(3));
+}
+
 TEST_F(ListTest, UpAndDownWrapOnlyWhenAsked)
 {
     view.resize(980, 200);

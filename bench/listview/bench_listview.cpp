@@ -1,0 +1,525 @@
+// The list view over real folders on the offscreen platform, each round with a fresh browser:
+//   - opening a folder of 100,000 files: the listing engine alone (request to did-update), then
+//     a request into the combined browser until the first page of rows has been painted, and the
+//     difference, against the engine's time plus 100 ms;
+//   - heap bytes per row while the 100,000 rows are shown, beside the engine's own share;
+//   - restoring a selection of 10,000 rows in the 100,000 (target 50 ms), and a file added to and
+//     removed from the shown 100,000-item folder with that selection;
+//   - page repaints while scrolling (median and p95), with those rows selected and with none;
+//   - expanding a sub-folder of 10,000 items in place, from the expand call until its rows are
+//     painted (target 150 ms);
+//   - a file added to and removed from a shown folder of 10,000: the main thread's longest turn
+//     and the time from the turn that rebuilt the rows until they were painted (target 100 ms).
+// Every figure is the median and the worst of the rounds. Prints figures; no pass or fail.
+//
+// Usage: bench_listview [folder for the test folders, default /tmp/oblv] [rounds, default 5]
+// The vCPUs here differ and other work shares them: pin the run (taskset -c 1-4) and compare
+// figures of one run, or of runs made one after the other.
+
+#include "ListView.h"
+#include "ListViewController.h"
+#include "TestBrowserController.h"
+#include "ZKCombiView.h"
+#include "ZKFileServer.h"
+#include "ZKFolderListing.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QLocale>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kBigFiles = 100000;
+constexpr int kSubFiles = 10000;
+constexpr int kSelected = 10000;
+constexpr int kRestoreRepeats = 3;
+constexpr int kScrollPagesPerStretch = 100;
+
+// The targets.
+constexpr double kOpenOverEngineMs = 100;
+constexpr double kBytesPerRow = 1024;
+constexpr double kExpandMs = 150;
+constexpr double kRebuildMs = 100;
+constexpr double kRestoreMs = 50;
+constexpr double kPageMs = 16;
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+double median(const std::vector<double> &v) { return percentile(v, 0.5); }
+double worst(const std::vector<double> &v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+size_t heapBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+void touch(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// The big folder holds kBigFiles files and the folder "sub" with kSubFiles; made once, reused.
+void makeFolders(const QByteArray &base)
+{
+    struct stat st;
+    const QByteArray marker = base + "/.complete";
+    if (::stat(marker.constData(), &st) == 0)
+        return;
+    std::printf("making %d + %d files in %s …\n", kBigFiles, kSubFiles, base.constData());
+    ::mkdir(base.constData(), 0755);
+    ::mkdir((base + "/big").constData(), 0755);
+    ::mkdir((base + "/big/sub").constData(), 0755);
+    for (int i = 0; i < kBigFiles; ++i)
+        touch(base + "/big/file-" + QByteArray::number(i) + (i % 3 ? ".txt" : ".png"));
+    for (int i = 0; i < kSubFiles; ++i)
+        touch(base + "/big/sub/item-" + QByteArray::number(i) + (i % 2 ? ".txt" : ".jpg"));
+    touch(marker);
+}
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Waits until nobody holds a listing of the folder any more (they are released on a worker).
+void waitReleased(const QString &path)
+{
+    const ZKFileDescPtr desc = ZKFileDesc::descNoResolve(path);
+    if (!QTest::qWaitFor([&] { return !ZKFolderListing::existingListingFor(desc); }, 5000))
+        std::printf("  the listing of %s is still held\n", qPrintable(path));
+    settle(50);
+}
+
+// ---- The engine alone -----------------------------------------------------------------------------
+
+struct EngineDelegate : ZKFileServerDelegateProtocol {
+    ZKFileServer *server = nullptr;
+    ZKFileServerRequestPtr request;
+    qsizetype count = 0;
+    QEventLoop *loop = nullptr;
+    ZKSavedState fileServer_willUpdateRequest(const ZKFileServerRequestPtr &) override { return {}; }
+    void fileServer_didUpdateRequest(const ZKFileServerRequestPtr &, const ZKSavedState &) override
+    {
+        count = server->listForRequest(request).size();
+        if (loop)
+            loop->quit();
+    }
+};
+
+struct EngineRun { double ms = 0; double bytesPerItem = 0; qsizetype count = 0; };
+
+EngineRun runEngine(const QString &dir)
+{
+    malloc_trim(0);
+    const size_t before = heapBytes();
+    EngineRun run;
+    {
+        EngineDelegate d;
+        ZKFileServer server(&d);
+        d.server = &server;
+        d.request = requestFor(dir);
+        QEventLoop loop;
+        d.loop = &loop;
+        QElapsedTimer t;
+        t.start();
+        server.listForRequest(d.request);
+        loop.exec();
+        run.ms = double(t.nsecsElapsed()) / 1e6;
+        d.loop = nullptr;
+        settle(200);   // the hand-offs settle
+        run.count = d.count;
+        run.bytesPerItem = double(heapBytes() - before) / double(std::max<qsizetype>(1, d.count));
+        server.clearDelegate();
+    }
+    waitReleased(dir);
+    return run;
+}
+
+// ---- Watching the list ----------------------------------------------------------------------------
+
+// Ends when a paint of the viewport that began while `ready` held has finished (the turn after it).
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget *viewport) { viewport->installEventFilter(this); }
+
+    // Runs the event loop; answers the clock's time at the end of that paint (ns), −1 on time-out.
+    qint64 wait(const QElapsedTimer &clock, std::function<bool()> ready, int timeoutMs = 60000)
+    {
+        m_clock = &clock;
+        m_ready = std::move(ready);
+        m_done = -1;
+        QEventLoop loop;
+        m_loop = &loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        guard.start(timeoutMs);
+        loop.exec();
+        m_loop = nullptr;
+        m_ready = nullptr;
+        return m_done;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && m_ready && !m_pending && m_ready()) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                if (!m_loop)
+                    return;
+                m_done = m_clock->nsecsElapsed();
+                m_ready = nullptr;
+                m_loop->quit();
+            });
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer *m_clock = nullptr;
+    std::function<bool()> m_ready;
+    qint64 m_done = -1;
+    bool m_pending = false;
+    QEventLoop *m_loop = nullptr;
+};
+
+// Ticks on every turn of the event loop: the longest turn, and the start of the turn in which the
+// number of rows changed.
+class Ticker {
+public:
+    Ticker(const QElapsedTimer &clock, std::function<qint64()> rows) : m_clock(clock), m_rows(std::move(rows))
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_last = m_clock.nsecsElapsed();
+        m_lastRows = m_rows();
+        m_maxGap = 0;
+        m_changeTurn = -1;
+        m_timer.start();
+    }
+    void stop() { tick(); m_timer.stop(); }
+    double maxTurnMs() const { return double(m_maxGap) / 1e6; }
+    qint64 changeTurnStart() const { return m_changeTurn; }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_maxGap = std::max(m_maxGap, now - m_last);
+        const qint64 rows = m_rows();
+        if (rows != m_lastRows && m_changeTurn < 0)
+            m_changeTurn = m_last;
+        m_lastRows = rows;
+        m_last = now;
+    }
+    const QElapsedTimer &m_clock;
+    std::function<qint64()> m_rows;
+    QTimer m_timer;
+    qint64 m_last = 0, m_maxGap = 0, m_changeTurn = -1, m_lastRows = 0;
+};
+
+// Whether the first rows hold drawn text or icons, not only the background.
+bool looksPainted(ListView *view)
+{
+    const QImage image = view->viewport()->grab().toImage();
+    if (image.isNull())
+        return false;
+    const QRgb base = image.pixel(image.width() - 1, image.height() - 1);
+    int inked = 0;
+    for (int y = 0; y < std::min(image.height(), 10 * view->rowHeight()); ++y)
+        for (int x = 0; x < std::min(image.width(), 300); ++x)
+            inked += image.pixel(x, y) != base;
+    return inked > 200;
+}
+
+// ---- One round --------------------------------------------------------------------------------------
+
+struct Figures {
+    std::vector<double> engine, open, over, bytesAll, bytesView, restore, bigTurn, bigRebuild, expand, subTurn,
+        subRebuild, pages, pagesSelected, engineSub;
+    int failures = 0;
+};
+
+struct Refresh { double turnMs = -1; double rebuildMs = -1; };
+
+// Runs `change` and waits until the list shows `rows` rows painted.
+Refresh measureRefresh(ListView *view, PaintWatch &watch, const std::function<void()> &change, qint64 rows)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Ticker ticker(clock, [view] { return view->numberOfRows(); });
+    ticker.start();
+    change();
+    const qint64 end = watch.wait(clock, [&] { return view->numberOfRows() == rows; }, 30000);
+    ticker.stop();
+    if (end < 0 || ticker.changeTurnStart() < 0)
+        return {};
+    return {ticker.maxTurnMs(), double(end - ticker.changeTurnStart()) / 1e6};
+}
+
+std::vector<double> scrollPages(ListView *view, int from, int pages)
+{
+    std::vector<double> times;
+    QScrollBar *bar = view->verticalScrollBar();
+    const int page = view->viewport()->height();
+    for (int p = from; p < from + pages; ++p) {
+        bar->setValue(std::min(bar->maximum(), p * page));
+        QCoreApplication::processEvents();   // the scroll's own layout work, outside the paint
+        QElapsedTimer t;
+        t.start();
+        view->viewport()->repaint();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    return times;
+}
+
+qint64 rowNamed(ListViewController *vc, const QString &name)
+{
+    const qint64 n = vc->listView()->numberOfRows();
+    for (qint64 r = 0; r < n; ++r)
+        if (const auto item = vc->itemAtRow(r); item && item->desc() && item->desc()->name() == name)
+            return r;
+    return -1;
+}
+
+void runRound(const QString &big, Figures &f, bool verbose)
+{
+    const QString sub = big + QStringLiteral("/sub");
+    const EngineRun engine = runEngine(big);
+    f.engine.push_back(engine.ms);
+    const EngineRun engineSub = runEngine(sub);
+    f.engineSub.push_back(engineSub.ms);
+    const qint64 count = engine.count;
+
+    malloc_trim(0);
+    const size_t before = heapBytes();
+    {
+        ZKCombiView combi(1);
+        QWidget *window = combi.containingView();
+        window->resize(1000, 800);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            std::printf("  the window was not exposed\n");
+        ListViewController *vc = combi.listBrowser()->listViewController();
+        ListView *view = vc->listView();
+        PaintWatch watch(view->viewport());
+        settle(50);
+
+        // Opening.
+        QElapsedTimer clock;
+        clock.start();
+        combi.setServerRequest(requestFor(big), nullptr);
+        const qint64 painted = watch.wait(clock, [&] { return view->numberOfRows() >= count; }, 120000);
+        if (painted < 0 || !looksPainted(view)) {
+            std::printf("  the list of %lld rows was not painted (%lld rows)\n", qlonglong(count),
+                        qlonglong(view->numberOfRows()));
+            ++f.failures;
+            return;
+        }
+        const double openMs = double(painted) / 1e6;
+        f.open.push_back(openMs);
+        f.over.push_back(openMs - engine.ms);
+
+        // Memory while shown.
+        settle(300);
+        const double all = double(heapBytes() - before) / double(count);
+        f.bytesAll.push_back(all);
+        f.bytesView.push_back(all - engine.bytesPerItem);
+
+        // Selection restore: every tenth row.
+        QList<qsizetype> every;
+        for (int i = 0; i < kSelected; ++i)
+            every << qsizetype(i) * (count / kSelected);
+        vc->selectVisibleIndexes(every, false);
+        const QVariant saved = vc->saveSelectionState();
+        for (int k = 0; k < kRestoreRepeats; ++k) {
+            vc->deselectAll();
+            QElapsedTimer t;
+            t.start();
+            vc->restoreSelectionState(saved);
+            f.restore.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        if (vc->numItemsSelected() != kSelected) {
+            std::printf("  restored %lld of %d selected rows\n", qlonglong(vc->numItemsSelected()), kSelected);
+            ++f.failures;
+        }
+
+        // A file added to the shown folder and removed again, with the selection.
+        const QByteArray extra = QFile::encodeName(big + QStringLiteral("/zz-extra.txt"));
+        for (bool add : {true, false}) {
+            const Refresh r = measureRefresh(
+                view, watch, [&] { add ? touch(extra) : void(::unlink(extra.constData())); }, add ? count + 1 : count);
+            if (r.turnMs < 0) {
+                std::printf("  the refresh of the 100,000-item folder did not show\n");
+                ++f.failures;
+                continue;
+            }
+            f.bigTurn.push_back(r.turnMs);
+            f.bigRebuild.push_back(r.rebuildMs);
+        }
+        if (vc->numItemsSelected() != kSelected) {
+            std::printf("  %lld of %d rows still selected after the refresh\n", qlonglong(vc->numItemsSelected()), kSelected);
+            ++f.failures;
+        }
+
+        // Scrolling: stretches at the top, the middle and the end, with the 10,000 rows selected
+        // and with none.
+        const int pages = int(count * view->rowHeight() / std::max(1, view->viewport()->height()));
+        for (std::vector<double> *into : {&f.pagesSelected, &f.pages}) {
+            for (int start : {1, pages / 2, std::max(1, pages - kScrollPagesPerStretch)}) {
+                const auto t = scrollPages(view, start, kScrollPagesPerStretch);
+                into->insert(into->end(), t.begin(), t.end());
+            }
+            vc->deselectAll();
+        }
+
+        // Expanding the sub-folder in place, its row at the top of the page.
+        const qint64 row = rowNamed(vc, QStringLiteral("sub"));
+        if (row < 0) {
+            std::printf("  no row for the sub-folder\n");
+            ++f.failures;
+            return;
+        }
+        view->verticalScrollBar()->setValue(int(row * view->rowHeight()));
+        QElapsedTimer scrollClock;
+        scrollClock.start();
+        view->viewport()->update();
+        watch.wait(scrollClock, [] { return true; }, 5000);
+        clock.restart();
+        vc->expandRow(row, false, false);
+        const qint64 expanded = watch.wait(clock, [&] { return view->numberOfRows() == count + kSubFiles; }, 30000);
+        if (expanded < 0) {
+            std::printf("  the expansion did not show (%lld rows)\n", qlonglong(view->numberOfRows()));
+            ++f.failures;
+        } else {
+            f.expand.push_back(double(expanded) / 1e6);
+        }
+
+        // The sub-folder shown on its own; a file added and removed.
+        clock.restart();
+        combi.setServerRequest(requestFor(sub), nullptr);
+        if (watch.wait(clock, [&] { return view->numberOfRows() == kSubFiles; }, 30000) < 0) {
+            std::printf("  the sub-folder was not shown (%lld rows)\n", qlonglong(view->numberOfRows()));
+            ++f.failures;
+            return;
+        }
+        const QByteArray extraSub = QFile::encodeName(sub + QStringLiteral("/zz-extra.txt"));
+        for (bool add : {true, false}) {
+            const Refresh r = measureRefresh(
+                view, watch, [&] { add ? touch(extraSub) : void(::unlink(extraSub.constData())); },
+                add ? kSubFiles + 1 : kSubFiles);
+            if (r.turnMs < 0) {
+                std::printf("  the refresh of the 10,000-item folder did not show\n");
+                ++f.failures;
+                continue;
+            }
+            f.subTurn.push_back(r.turnMs);
+            f.subRebuild.push_back(r.rebuildMs);
+        }
+        if (verbose)
+            std::printf("  round: engine %.0f ms, open %.0f ms, expand %.0f ms, %.0f B a row\n", engine.ms, openMs,
+                        f.expand.empty() ? -1.0 : f.expand.back(), all);
+        window->hide();
+    }
+    waitReleased(big);
+    waitReleased(sub);
+}
+
+const char *verdict(bool met) { return met ? "met" : "MISSED"; }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A home of its own: the list's stored state (expansions, columns) never touches the user's.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ombrix-bench-XXXXXX"));
+    const QByteArray root = QFile::encodeName(home.path());
+    struct Folder { const char *var; const char *sub; };
+    for (const Folder &f : {Folder{"HOME", "home"}, Folder{"XDG_CONFIG_HOME", "home/.config"},
+                            Folder{"XDG_DATA_HOME", "home/.local/share"}, Folder{"XDG_CACHE_HOME", "home/.cache"},
+                            Folder{"XDG_STATE_HOME", "home/.local/state"}, Folder{"XDG_RUNTIME_DIR", "run"}}) {
+        const QByteArray p = root + '/' + f.sub;
+        QDir().mkpath(QString::fromLocal8Bit(p));
+        ::setenv(f.var, p.constData(), 1);
+    }
+    ::chmod((root + "/run").constData(), 0700);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    std::setlocale(LC_ALL, "C.UTF-8");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ombrix"));
+    QApplication::setOrganizationName(QStringLiteral("Ombrix"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    const QByteArray base = argc > 1 ? QByteArray(argv[1]) : QByteArray("/tmp/oblv");
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    makeFolders(base);
+    const QString big = QString::fromLocal8Bit(base + "/big");
+    runEngine(big);   // warm the caches
+
+    Figures f;
+    for (int r = 0; r < rounds; ++r)
+        runRound(big, f, true);
+
+    std::printf("\n%d rounds, %d + 1 items (the sub-folder holds %d); median / worst\n", rounds, kBigFiles, kSubFiles);
+    std::printf("engine alone, 100,000 items     %7.1f / %7.1f ms\n", median(f.engine), worst(f.engine));
+    std::printf("engine alone, 10,000 items      %7.1f / %7.1f ms\n", median(f.engineSub), worst(f.engineSub));
+    std::printf("request to first page painted   %7.1f / %7.1f ms\n", median(f.open), worst(f.open));
+    std::printf("  over the engine's time        %7.1f / %7.1f ms   target +%.0f ms: %s\n", median(f.over), worst(f.over),
+                kOpenOverEngineMs, verdict(worst(f.over) <= kOpenOverEngineMs));
+    std::printf("heap per row while shown        %7.0f / %7.0f B    target %.0f B: %s\n", median(f.bytesAll),
+                worst(f.bytesAll), kBytesPerRow, verdict(worst(f.bytesAll) <= kBytesPerRow));
+    std::printf("  of which not the engine's     %7.0f / %7.0f B\n", median(f.bytesView), worst(f.bytesView));
+    std::printf("restore 10,000 selected rows    %7.1f / %7.1f ms   target %.0f ms: %s\n", median(f.restore),
+                worst(f.restore), kRestoreMs, verdict(worst(f.restore) <= kRestoreMs));
+    std::printf("100,000 folder refreshed, 10,000 selected: longest turn %.1f / %.1f ms, rebuilt to painted %.1f / %.1f ms\n",
+                median(f.bigTurn), worst(f.bigTurn), median(f.bigRebuild), worst(f.bigRebuild));
+    std::printf("page repaint while scrolling    p50 %.2f ms, p95 %.2f ms, max %.2f ms (%zu pages)   target %.0f ms: %s\n",
+                percentile(f.pages, 0.5), percentile(f.pages, 0.95), worst(f.pages), f.pages.size(), kPageMs,
+                verdict(percentile(f.pages, 0.95) <= kPageMs));
+    std::printf("  with 10,000 rows selected     p50 %.2f ms, p95 %.2f ms, max %.2f ms   target %.0f ms: %s\n",
+                percentile(f.pagesSelected, 0.5), percentile(f.pagesSelected, 0.95), worst(f.pagesSelected), kPageMs,
+                verdict(percentile(f.pagesSelected, 0.95) <= kPageMs));
+    std::printf("expand 10,000 in place          %7.1f / %7.1f ms   target %.0f ms: %s\n", median(f.expand),
+                worst(f.expand), kExpandMs, verdict(worst(f.expand) <= kExpandMs));
+    std::printf("10,000 folder refreshed         longest turn %.1f / %.1f ms, rebuilt to painted %.1f / %.1f ms   "
+                "target %.0f ms: %s\n",
+                median(f.subTurn), worst(f.subTurn), median(f.subRebuild), worst(f.subRebuild), kRebuildMs,
+                verdict(worst(f.subRebuild) <= kRebuildMs));
+    if (f.failures)
+        std::printf("%d step(s) did not complete\n", f.failures);
+    return f.failures ? 1 : 0;
+}
