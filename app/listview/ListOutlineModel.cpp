@@ -38,10 +38,10 @@ QModelIndex ListOutlineModel::indexForNode(const ZKOutlineTreeNode *node, int co
     return createIndex(node->indexInParent(), column, node->parent());
 }
 
-ZKFileServerItemPtr ListOutlineModel::itemForIndex(const QModelIndex &index) const
+const ZKFileServerItemPtr &ListOutlineModel::itemForIndex(const QModelIndex &index) const
 {
     const ZKOutlineTreeNode *node = nodeForIndex(index);
-    return node ? node->item() : nullptr;
+    return node ? node->item() : noItem();
 }
 
 QModelIndex ListOutlineModel::parentIndexOf(ZKOutlineTreeNode *node) const

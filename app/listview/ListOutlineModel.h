@@ -29,7 +29,7 @@ public:
     ZKOutlineTreeNode *nodeForIndex(const QModelIndex &index) const;
     // The index of a shown node (invalid for a node that is not shown).
     QModelIndex indexForNode(const ZKOutlineTreeNode *node, int column = 0) const;
-    ZKFileServerItemPtr itemForIndex(const QModelIndex &index) const override;
+    const ZKFileServerItemPtr &itemForIndex(const QModelIndex &index) const override;
 
     // ---- From the manager's delegate ----
     void willChangeChildren(ZKOutlineTreeNode *node);

@@ -11,15 +11,54 @@ const ZKOutlineTreeNodeArray &emptyArray()
 }
 } // namespace
 
+ZKOutlineTreeNodeBlock::ZKOutlineTreeNodeBlock(ZKOutlineTreeNodeMgrProxy mgr, ZKOutlineTreeNodeProxy parentProxy,
+                                               ZKFileServerItemList list)
+    : nodeMgr(std::move(mgr)), parent(std::move(parentProxy)), items(std::move(list))
+{
+    const qsizetype n = items.size();
+    if (n == 0)
+        return;
+    nodes = std::allocator<ZKOutlineTreeNode>().allocate(size_t(n));
+    for (qsizetype i = 0; i < n; ++i)
+        new (nodes + i) ZKOutlineTreeNode(ZKOutlineTreeNode::Private{}, this, int(i), int(i));
+}
+
+ZKOutlineTreeNodeBlock::~ZKOutlineTreeNodeBlock()
+{
+    if (!nodes)
+        return;
+    const qsizetype n = items.size();
+    for (qsizetype i = 0; i < n; ++i)
+        nodes[i].~ZKOutlineTreeNode();
+    std::allocator<ZKOutlineTreeNode>().deallocate(nodes, size_t(n));
+}
+
 ZKOutlineTreeNodePtr ZKOutlineTreeNode::nodeWithMgr(ZKOutlineTreeNodeMgrProxy nodeMgr, ZKFileServerItemPtr item,
                                                     ZKOutlineTreeNodeProxy parent, int index)
 {
-    return std::make_shared<ZKOutlineTreeNode>(Private{}, std::move(nodeMgr), std::move(item), std::move(parent), index);
+    auto block = std::make_shared<ZKOutlineTreeNodeBlock>(std::move(nodeMgr), std::move(parent),
+                                                          ZKFileServerItemList{std::move(item)});
+    block->nodes[0].m_index = index;
+    ZKOutlineTreeNode *node = block->nodes;
+    return ZKOutlineTreeNodePtr(std::move(block), node);
 }
 
-ZKOutlineTreeNode::ZKOutlineTreeNode(Private, ZKOutlineTreeNodeMgrProxy nodeMgr, ZKFileServerItemPtr item,
-                                     ZKOutlineTreeNodeProxy parent, int index)
-    : m_nodeMgrProxy(std::move(nodeMgr)), m_parentProxy(std::move(parent)), m_item(std::move(item)), m_index(index)
+ZKOutlineTreeNodeArray ZKOutlineTreeNode::nodesWithMgr(ZKOutlineTreeNodeMgrProxy nodeMgr,
+                                                       const ZKFileServerItemList &items, ZKOutlineTreeNodeProxy parent)
+{
+    auto nodes = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();
+    if (items.isEmpty())
+        return nodes;
+    auto block = std::make_shared<ZKOutlineTreeNodeBlock>(std::move(nodeMgr), std::move(parent), items);
+    const qsizetype n = items.size();
+    nodes->reserve(size_t(n));
+    for (qsizetype i = 0; i < n; ++i)
+        nodes->emplace_back(block, block->nodes + i);
+    return nodes;
+}
+
+ZKOutlineTreeNode::ZKOutlineTreeNode(Private, const ZKOutlineTreeNodeBlock *block, int index, int itemIndex)
+    : m_block(block), m_index(index), m_itemIndex(itemIndex)
 {
 }
 
@@ -38,12 +77,13 @@ const ZKOutlineTreeNodeProxy &ZKOutlineTreeNode::selfProxy()
 
 ZKFileDescPtr ZKOutlineTreeNode::parentDesc() const
 {
-    if (m_parentProxy) {
+    if (m_block->parent) {
         // A row whose parent has gone is not shown: it is listed by no folder.
-        const ZKOutlineTreeNode *p = m_parentProxy->object();
+        const ZKOutlineTreeNode *p = m_block->parent->object();
         return p && p->item() ? p->item()->desc() : nullptr;
     }
-    const ZKFileDescPtr desc = m_item ? m_item->desc() : nullptr;
+    const ZKFileServerItemPtr &own = item();
+    const ZKFileDescPtr desc = own ? own->desc() : nullptr;
     if (!desc)
         return nullptr;
     ZKFileDescPtr folder = desc->parentDesc();
@@ -60,7 +100,8 @@ ZKFileDescPtr ZKOutlineTreeNode::parentDesc() const
 
 bool ZKOutlineTreeNode::leaf() const
 {
-    return !m_item || !m_item->hasChildren();
+    const ZKFileServerItem *it = item().get();
+    return !it || !it->hasChildren();
 }
 
 ZKOutlineTreeNodeArray ZKOutlineTreeNode::children()
@@ -135,9 +176,10 @@ void ZKOutlineTreeNode::reload(bool reloadChildren)
 
 QString ZKOutlineTreeNode::description() const
 {
-    if (!m_item)
+    const ZKFileServerItemPtr &own = item();
+    if (!own)
         return QString();
-    if (m_item->isGroupHeader())
-        return m_item->textForAttributeID(m_item->groupAttributeID());
-    return m_item->desc() ? m_item->desc()->path() : QString();
+    if (own->isGroupHeader())
+        return own->textForAttributeID(own->groupAttributeID());
+    return own->desc() ? own->desc()->path() : QString();
 }

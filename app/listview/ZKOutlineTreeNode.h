@@ -11,6 +11,11 @@
 // Child arrays are shared (ZKOutlineTreeNodeArray): whoever walks one keeps it and its nodes
 // alive while the tree moves on.
 //
+// Storage. The children of one folder are made together (nodesWithMgr): one allocation holds all
+// the nodes, the folder's item list and the proxies they share, and each node's handle shares the
+// ownership of that block. A folder of 100,000 items thus costs one allocation and touches no
+// item, and keeping any one node keeps its siblings.
+//
 // Expand-with-children cascade. The user's expand-with-all-children action switches the manager's
 // enableExpandChildrenMode on; the first node whose children are then asked for gets counter 1.
 // When children are set on a node whose counter m is not 0, the node is expanded with all loaded
@@ -32,8 +37,11 @@ using ZKOutlineTreeNodeArray = std::shared_ptr<const std::vector<ZKOutlineTreeNo
 using ZKOutlineTreeNodeProxy = std::shared_ptr<ZKProxy<ZKOutlineTreeNode>>;
 using ZKOutlineTreeNodeMgrProxy = std::shared_ptr<ZKProxy<ZKOutlineTreeNodeMgr>>;
 
+struct ZKOutlineTreeNodeBlock;
+
 class ZKOutlineTreeNode {
     struct Private {};
+    friend struct ZKOutlineTreeNodeBlock;
 
 public:
     // The running count of a cascade step may reach this before it stops starting sub-folders.
@@ -43,15 +51,17 @@ public:
     // among its siblings.
     static ZKOutlineTreeNodePtr nodeWithMgr(ZKOutlineTreeNodeMgrProxy nodeMgr, ZKFileServerItemPtr item,
                                             ZKOutlineTreeNodeProxy parent, int index = 0);
-    ZKOutlineTreeNode(Private, ZKOutlineTreeNodeMgrProxy nodeMgr, ZKFileServerItemPtr item,
-                      ZKOutlineTreeNodeProxy parent, int index);
+    // One node for each of `items`, numbered from 0, in one block (see Storage above).
+    static ZKOutlineTreeNodeArray nodesWithMgr(ZKOutlineTreeNodeMgrProxy nodeMgr, const ZKFileServerItemList &items,
+                                               ZKOutlineTreeNodeProxy parent);
+    ZKOutlineTreeNode(Private, const ZKOutlineTreeNodeBlock *block, int index, int itemIndex);
     ~ZKOutlineTreeNode();
     ZKOutlineTreeNode(const ZKOutlineTreeNode &) = delete;
     ZKOutlineTreeNode &operator=(const ZKOutlineTreeNode &) = delete;
 
-    const ZKFileServerItemPtr &item() const { return m_item; }
-    ZKOutlineTreeNode *parent() const { return m_parentProxy ? m_parentProxy->object() : nullptr; }
-    ZKOutlineTreeNodeMgr *nodeMgr() const { return m_nodeMgrProxy ? m_nodeMgrProxy->object() : nullptr; }
+    const ZKFileServerItemPtr &item() const;
+    ZKOutlineTreeNode *parent() const;
+    ZKOutlineTreeNodeMgr *nodeMgr() const;
     // The handle this node gives its children as their parent (made on first use).
     const ZKOutlineTreeNodeProxy &selfProxy();
     // The position among the siblings (the top-level rows for a top-level node).
@@ -83,11 +93,39 @@ public:
     QString description() const;
 
 private:
-    ZKOutlineTreeNodeMgrProxy m_nodeMgrProxy;
-    ZKOutlineTreeNodeProxy m_parentProxy;
-    ZKFileServerItemPtr m_item;
+    const ZKOutlineTreeNodeBlock *m_block;   // owns this node
     ZKOutlineTreeNodeProxy m_selfProxy;
     ZKOutlineTreeNodeArray m_children;
     unsigned m_expandOnSetChildrenMode = 0;
     int m_index;
+    int m_itemIndex;   // in the block's item list
 };
+
+// The shared part of nodes made together: their manager, their parent, their items and the
+// nodes themselves.
+struct ZKOutlineTreeNodeBlock {
+    ZKOutlineTreeNodeBlock(ZKOutlineTreeNodeMgrProxy mgr, ZKOutlineTreeNodeProxy parent, ZKFileServerItemList items);
+    ~ZKOutlineTreeNodeBlock();
+    ZKOutlineTreeNodeBlock(const ZKOutlineTreeNodeBlock &) = delete;
+    ZKOutlineTreeNodeBlock &operator=(const ZKOutlineTreeNodeBlock &) = delete;
+
+    ZKOutlineTreeNodeMgrProxy nodeMgr;
+    ZKOutlineTreeNodeProxy parent;
+    ZKFileServerItemList items;
+    ZKOutlineTreeNode *nodes = nullptr;   // items.size() of them
+};
+
+inline const ZKFileServerItemPtr &ZKOutlineTreeNode::item() const
+{
+    return m_block->items.at(m_itemIndex);
+}
+
+inline ZKOutlineTreeNode *ZKOutlineTreeNode::parent() const
+{
+    return m_block->parent ? m_block->parent->object() : nullptr;
+}
+
+inline ZKOutlineTreeNodeMgr *ZKOutlineTreeNode::nodeMgr() const
+{
+    return m_block->nodeMgr ? m_block->nodeMgr->object() : nullptr;
+}

@@ -44,14 +44,7 @@ void ZKOutlineTreeNodeMgr::releaseLater(ZKOutlineTreeNodeArray nodes)
 
 ZKOutlineTreeNodeArray ZKOutlineTreeNodeMgr::itemsToNodes(const ZKFileServerItemList &items, ZKOutlineTreeNode *parent)
 {
-    auto nodes = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();
-    nodes->reserve(size_t(items.size()));
-    const ZKOutlineTreeNodeMgrProxy &mgr = nodeMgrProxy();
-    const ZKOutlineTreeNodeProxy parentProxy = parent ? parent->selfProxy() : nullptr;
-    int index = 0;
-    for (const ZKFileServerItemPtr &item : items)
-        nodes->push_back(ZKOutlineTreeNode::nodeWithMgr(mgr, item, parentProxy, index++));
-    return nodes;
+    return ZKOutlineTreeNode::nodesWithMgr(nodeMgrProxy(), items, parent ? parent->selfProxy() : nullptr);
 }
 
 void ZKOutlineTreeNodeMgr::replaceRootList(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request)

@@ -57,7 +57,7 @@ QVariant ZKFileOutlineBaseModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole)
         return {};
-    const ZKFileServerItemPtr item = itemForIndex(index);
+    const ZKFileServerItemPtr &item = itemForIndex(index);
     if (!item)
         return {};
     if (item->isGroupHeader())
@@ -76,9 +76,16 @@ QVariant ZKFileOutlineBaseModel::headerData(int section, Qt::Orientation orienta
     return {};
 }
 
+const ZKFileServerItemPtr &ZKFileOutlineBaseModel::noItem()
+{
+    static const ZKFileServerItemPtr none;
+    return none;
+}
+
 Qt::ItemFlags ZKFileOutlineBaseModel::flags(const QModelIndex &index) const
 {
-    const ZKFileServerItemPtr item = itemForIndex(index);
+    // Asked for every row when a view lays out its rows: nothing is copied.
+    const ZKFileServerItemPtr &item = itemForIndex(index);
     if (!item)
         return Qt::NoItemFlags;
     if (item->isGroupHeader())

@@ -35,8 +35,8 @@ public:
     void setExpandable(bool expandable);
     bool isExpandable() const { return m_expandable; }
 
-    // The item of a row, null for none.
-    virtual ZKFileServerItemPtr itemForIndex(const QModelIndex &index) const = 0;
+    // The item of a row, null for none. The reference holds until the rows change.
+    virtual const ZKFileServerItemPtr &itemForIndex(const QModelIndex &index) const = 0;
 
     // ---- QAbstractItemModel ----
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -46,6 +46,8 @@ public:
 
 protected:
     explicit ZKFileOutlineBaseModel(QObject *parent = nullptr);
+    // The null item, for itemForIndex() to answer by reference.
+    static const ZKFileServerItemPtr &noItem();
     // Whether the row of the item may show a disclosure: a folder, no group header, an expandable model.
     bool mayExpandItem(const ZKFileServerItem *item) const
     {

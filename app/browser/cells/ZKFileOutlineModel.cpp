@@ -63,10 +63,10 @@ ZKFileOutlineModel::Node *ZKFileOutlineModel::nodeFor(const QModelIndex &index) 
     return parent->children[size_t(index.row())].get();
 }
 
-ZKFileServerItemPtr ZKFileOutlineModel::itemForIndex(const QModelIndex &index) const
+const ZKFileServerItemPtr &ZKFileOutlineModel::itemForIndex(const QModelIndex &index) const
 {
     const Node *n = index.isValid() ? nodeFor(index) : nullptr;
-    return n ? n->item : nullptr;
+    return n ? n->item : noItem();
 }
 
 QModelIndex ZKFileOutlineModel::indexForItem(const ZKFileServerItemPtr &item, const QModelIndex &parent) const

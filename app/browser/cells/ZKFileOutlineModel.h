@@ -28,7 +28,7 @@ public:
     using ChildrenProvider = std::function<ZKFileServerItemList(const ZKFileServerItemPtr &folder)>;
     void setChildrenProvider(ChildrenProvider provider) { m_provider = std::move(provider); }
 
-    ZKFileServerItemPtr itemForIndex(const QModelIndex &index) const override;
+    const ZKFileServerItemPtr &itemForIndex(const QModelIndex &index) const override;
     // The index of `item` among the children of `parent` (linear in their number), invalid when absent.
     QModelIndex indexForItem(const ZKFileServerItemPtr &item, const QModelIndex &parent = {}) const;
     // Whether the children of the folder at `index` are known.

@@ -346,6 +346,8 @@ TEST(ZKOutlineTreeNodeMgr, NodesSeeNoParentOrManagerOnceTheyHaveGone)
     t.reset();
     EXPECT_EQ(x->nodeMgr(), nullptr);
     EXPECT_TRUE(x->children()->empty());
+    // A node kept keeps its item: the rows it was made with may all have gone.
+    EXPECT_EQ(x->item()->desc()->name(), QStringLiteral("x.txt"));
 
     // A volume listed at the top level is a row of the computer root.
     TreeDelegate v(d.path(), 91);
