@@ -7,6 +7,7 @@
 // Usage: bench_cells [folder for the test folder, default /tmp/obc] [rows, default 100000]
 
 #include "ListFixture.h"
+#include "PageScroll.h"
 #include "ZKIconImager.h"
 #include "ZKImageStore.h"
 
@@ -54,23 +55,6 @@ public:
 private:
     QList<QStringList> m_rows;
 };
-
-// Repaints page after page from the top; answers the time of each, in milliseconds.
-std::vector<double> scrollPages(QAbstractItemView *view, int pages, int firstPage = 0)
-{
-    std::vector<double> times;
-    QScrollBar *bar = view->verticalScrollBar();
-    const int page = view->viewport()->height();
-    for (int p = firstPage; p < firstPage + pages; ++p) {
-        bar->setValue(std::min(bar->maximum(), p * page));
-        QCoreApplication::processEvents();   // the scroll's own layout work, outside the paint
-        QElapsedTimer t;
-        t.start();
-        view->viewport()->repaint();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    return times;
-}
 
 void report(const char *what, const std::vector<double> &ours, const std::vector<double> &plain)
 {
@@ -142,7 +126,7 @@ int main(int argc, char **argv)
     ZKIconImageCache &cache = ZKIconImageCache::sharedInstance();
     cache.clear();
     cache.resetStatistics();
-    scrollPages(&view, 1);   // the first screen fills the cache
+    scrollPages(&view, 0, 1);   // the first screen fills the cache
     std::printf("first screen: %lld icon lookups, %lld rendered\n", cache.hits() + cache.misses(), cache.misses());
     cache.resetStatistics();
 
@@ -152,8 +136,8 @@ int main(int argc, char **argv)
     std::vector<double> ours, theirs;
     const int chunk = std::min(200, pages / 3);
     for (int start : {1, pages / 2, std::max(1, pages - chunk)}) {
-        const auto a = scrollPages(&view, chunk, start);
-        const auto b = scrollPages(&plain, chunk, start);
+        const auto a = scrollPages(&view, start, chunk);
+        const auto b = scrollPages(&plain, start, chunk);
         ours.insert(ours.end(), a.begin(), a.end());
         theirs.insert(theirs.end(), b.begin(), b.end());
     }
@@ -165,7 +149,7 @@ int main(int argc, char **argv)
     std::printf(" ms\n");
 
     // Every page, top to bottom.
-    const auto all = scrollPages(&view, pages, 1);
+    const auto all = scrollPages(&view, 1, pages);
     report("every page once", all, theirs);
 
     const qint64 lookups = cache.hits() + cache.misses();

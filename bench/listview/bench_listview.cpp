@@ -18,6 +18,7 @@
 
 #include "ListView.h"
 #include "ListViewController.h"
+#include "PageScroll.h"
 #include "TestBrowserController.h"
 #include "ZKCombiView.h"
 #include "ZKFileServer.h"
@@ -286,22 +287,6 @@ Refresh measureRefresh(ListView *view, PaintWatch &watch, const std::function<vo
     if (end < 0 || ticker.changeTurnStart() < 0)
         return {};
     return {ticker.maxTurnMs(), double(end - ticker.changeTurnStart()) / 1e6};
-}
-
-std::vector<double> scrollPages(ListView *view, int from, int pages)
-{
-    std::vector<double> times;
-    QScrollBar *bar = view->verticalScrollBar();
-    const int page = view->viewport()->height();
-    for (int p = from; p < from + pages; ++p) {
-        bar->setValue(std::min(bar->maximum(), p * page));
-        QCoreApplication::processEvents();   // the scroll's own layout work, outside the paint
-        QElapsedTimer t;
-        t.start();
-        view->viewport()->repaint();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    return times;
 }
 
 qint64 rowNamed(ListViewController *vc, const QString &name)
