@@ -387,18 +387,12 @@ void ListView::renamerDelegate_renameNext(const ZKFileRep &next, const ZKRenamer
 
 // ---- Expanding ----------------------------------------------------------------------------------
 
-namespace {
-int s_expandNesting = 0;
-} // namespace
-
 void ListView::expandItem(qint64 row, bool expandChildren, bool userEvent)
 {
-    // Expanding with children may come back here for each level; it stops this deep.
-    if (m_ignoreExpandItem || !m_controller || s_expandNesting > kMaxExpandNesting)
+    // How deep an expansion with children goes is the controller's (expandRow).
+    if (m_ignoreExpandItem || !m_controller)
         return;
-    ++s_expandNesting;
     m_controller->expandRow(row, expandChildren, userEvent);
-    --s_expandNesting;
 }
 
 void ListView::collapseItem(qint64 row, bool collapseChildren)

@@ -39,9 +39,6 @@ inline const QString kCreateNewTabAction = QStringLiteral("createNewTab:");
 class ListView : public ZKOutlineView, public ZKResponder, public ZKRenamerDelegate, public ZKRenamerView {
     Q_OBJECT
 public:
-    // Recursive expansions stop this many levels deep.
-    static constexpr int kMaxExpandNesting = 20;
-
     explicit ListView(ListViewController *controller, QWidget *parent = nullptr);
     ~ListView() override;
 
