@@ -146,6 +146,10 @@ private:
     // The collapsed folder whose disclosure triangle is under the point, else an invalid index.
     QModelIndex disclosureUnderPoint(const QPointF &point) const;
     void followDragForAutoExpand(const QPointF &point);
+    // The selected rows, followed through expansions and collapses; their rows now (gone ones
+    // left out).
+    QList<QPersistentModelIndex> persistentSelection() const;
+    QList<qint64> rowsOf(const QList<QPersistentModelIndex> &indexes) const;
     void autoExpandTimerFired();
     void endAutoExpand(bool deposited);
 
