@@ -387,18 +387,12 @@ void ListView::renamerDelegate_renameNext(const ZKFileRep &next, const ZKRenamer
 
 // ---- Expanding ----------------------------------------------------------------------------------
 
-namespace {
-int s_expandNesting = 0;
-} // namespace
-
 void ListView::expandItem(qint64 row, bool expandChildren, bool userEvent)
 {
-    // Expanding with children may come back here for each level; it stops this deep.
-    if (m_ignoreExpandItem || !m_controller || s_expandNesting > kMaxExpandNesting)
+    // How deep an expansion with children goes is the controller's (expandRow).
+    if (m_ignoreExpandItem || !m_controller)
         return;
-    ++s_expandNesting;
     m_controller->expandRow(row, expandChildren, userEvent);
-    --s_expandNesting;
 }
 
 void ListView::collapseItem(qint64 row, bool collapseChildren)
@@ -429,13 +423,28 @@ void ListView::collapseItem(qint64 row, bool collapseChildren)
     m_controller->collapseRow(rowForIndex(index), true);
 }
 
+QList<QPersistentModelIndex> ListView::persistentSelection() const
+{
+    QList<QPersistentModelIndex> out;
+    for (qint64 r : selectedRowIndexes())
+        out.append(indexAtRow(r));
+    return out;
+}
+
+QList<qint64> ListView::rowsOf(const QList<QPersistentModelIndex> &indexes) const
+{
+    QList<qint64> rows;
+    for (const QPersistentModelIndex &index : indexes)
+        if (const qint64 r = rowForIndex(index); r >= 0)
+            rows.append(r);
+    return rows;
+}
+
 bool ListView::expandSelection(bool withChildren)
 {
-    QList<QPersistentModelIndex> selected;
-    for (qint64 r : selectedRowIndexes())
-        selected.append(indexAtRow(r));
+    const QList<QPersistentModelIndex> selected = persistentSelection();
     bool expandedAny = false;
-    for (const QPersistentModelIndex &index : std::as_const(selected)) {
+    for (const QPersistentModelIndex &index : selected) {
         const qint64 row = rowForIndex(index);
         const ZKFileServerItemPtr item = row >= 0 ? m_controller->itemAtRow(row) : nullptr;
         if (!item || item->isGroupHeader() || !item->hasChildren() || isExpanded(index))
@@ -443,19 +452,13 @@ bool ListView::expandSelection(bool withChildren)
         expandItem(row, withChildren, true);
         expandedAny = expandedAny || !m_ignoreExpandItem;
     }
-    QList<qint64> rows;
-    for (const QPersistentModelIndex &index : std::as_const(selected))
-        if (const qint64 r = rowForIndex(index); r >= 0)
-            rows.append(r);
-    selectRowIndexes(rows, false);
+    selectRowIndexes(rowsOf(selected), false);
     return expandedAny;
 }
 
 bool ListView::contractSelection(bool withChildren)
 {
-    QList<QPersistentModelIndex> selected;
-    for (qint64 r : selectedRowIndexes())
-        selected.append(indexAtRow(r));
+    const QList<QPersistentModelIndex> selected = persistentSelection();
     bool collapsedAny = false;
     for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
         const qint64 row = rowForIndex(*it);
@@ -464,11 +467,7 @@ bool ListView::contractSelection(bool withChildren)
         collapseItem(row, withChildren);
         collapsedAny = true;
     }
-    QList<qint64> rows;
-    for (const QPersistentModelIndex &index : std::as_const(selected))
-        if (const qint64 r = rowForIndex(index); r >= 0)
-            rows.append(r);
-    selectRowIndexes(rows, false);
+    selectRowIndexes(rowsOf(selected), false);
     return collapsedAny;
 }
 
@@ -606,11 +605,7 @@ void ListView::autoExpandTimerFired()
 
 QList<qint64> ListView::autoExpandedRows() const
 {
-    QList<qint64> rows;
-    for (const QPersistentModelIndex &index : m_autoExpanded)
-        if (const qint64 r = rowForIndex(index); r >= 0)
-            rows.append(r);
-    return rows;
+    return rowsOf(m_autoExpanded);
 }
 
 void ListView::endAutoExpand(bool deposited)

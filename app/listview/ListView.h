@@ -39,9 +39,6 @@ inline const QString kCreateNewTabAction = QStringLiteral("createNewTab:");
 class ListView : public ZKOutlineView, public ZKResponder, public ZKRenamerDelegate, public ZKRenamerView {
     Q_OBJECT
 public:
-    // Recursive expansions stop this many levels deep.
-    static constexpr int kMaxExpandNesting = 20;
-
     explicit ListView(ListViewController *controller, QWidget *parent = nullptr);
     ~ListView() override;
 
@@ -149,6 +146,10 @@ private:
     // The collapsed folder whose disclosure triangle is under the point, else an invalid index.
     QModelIndex disclosureUnderPoint(const QPointF &point) const;
     void followDragForAutoExpand(const QPointF &point);
+    // The selected rows, followed through expansions and collapses; their rows now (gone ones
+    // left out).
+    QList<QPersistentModelIndex> persistentSelection() const;
+    QList<qint64> rowsOf(const QList<QPersistentModelIndex> &indexes) const;
     void autoExpandTimerFired();
     void endAutoExpand(bool deposited);
 

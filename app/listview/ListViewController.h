@@ -99,8 +99,6 @@ public:
     bool expansionSavePending() const { return m_expansionSavePending; }
     // Recursive expansion stops this many levels down.
     static constexpr int kMaxExpandDepth = 20;
-    // At most this many sub-folders are opened by one expand-with-children cascade step.
-    static constexpr int kExpandChildrenBudget = int(ZKOutlineTreeNode::kExpandChildrenBudget);
     // Expansions and collapses are written together this long after the first of a batch (seconds).
     static constexpr double kExpansionSaveDelay = 0.5;
 

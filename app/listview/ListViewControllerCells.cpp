@@ -63,7 +63,7 @@ int ListViewController::heightOfRowByItem(ZKFileOutlineView *view, const QModelI
                   .arg(QString::number(quintptr(index.internalPointer()), 16),
                        item && item->desc() ? item->desc()->path() : QStringLiteral("(null)"),
                        view->objectName().isEmpty() ? QString::fromLatin1(view->metaObject()->className()) : view->objectName())
-                  .arg(view->rowHeight(), 0, 'f', 6)
+                  .arg(double(view->rowHeight()), 0, 'f', 6)
                   .arg(view->rowForIndex(index)));
     }
     return qRound(height);

@@ -9,17 +9,6 @@
 #include "ZKPerform.h"
 #include "ZKSetFileTool.h"
 
-namespace {
-constexpr int kTagsAttribute = 20;
-constexpr int kRatingAttribute = 21;
-
-QString tagNameOf(const QString &tag)
-{
-    const qsizetype lf = tag.indexOf(QLatin1Char('\n'));
-    return lf < 0 ? tag : tag.left(lf);
-}
-} // namespace
-
 void ListViewController::setObjectValue(const ZKFileServerItemPtr &item, const QString &columnIdentifier,
                                         const QVariant &value)
 {
@@ -28,12 +17,12 @@ void ListViewController::setObjectValue(const ZKFileServerItemPtr &item, const Q
     int attribute = 0;
     QVariant fileValue = value;
     if (columnIdentifier == QLatin1String("rating")) {
-        attribute = kRatingAttribute;
+        attribute = kZKFileAttributeRating;
         // The list shows whole stars (0–5); the file keeps half stars (0–10).
         const int stars = qBound(0, value.toInt(), ZKLevelIndicatorCell::kMaxValue);
         fileValue = stars * 2;
     } else if (columnIdentifier == QLatin1String("tags")) {
-        attribute = kTagsAttribute;
+        attribute = kZKFileAttributeTags;
         fileValue = value.toStringList();
     } else {
         return;
@@ -50,7 +39,7 @@ void ListViewController::beginEditingTags(const ZKFileServerItemPtr &item)
 
 QString ListViewController::displayStringForRepresentedObject(const QString &tag)
 {
-    return tagNameOf(tag);
+    return QOTagsGroup::tagName(tag);
 }
 
 QString ListViewController::representedObjectForEditingString(const QString &text) const
@@ -59,7 +48,7 @@ QString ListViewController::representedObjectForEditingString(const QString &tex
     // neither a label nor a known coloured tag is a new tag as typed.
     auto matchIn = [&](const QStringList &tags) -> QString {
         for (const QString &t : tags)
-            if (t.contains(QLatin1Char('\n')) && tagNameOf(t).compare(text, Qt::CaseInsensitive) == 0)
+            if (t.contains(QLatin1Char('\n')) && QOTagsGroup::tagName(t).compare(text, Qt::CaseInsensitive) == 0)
                 return t;
         return {};
     };
@@ -139,7 +128,7 @@ void ListViewController::reloadAllTags() const
     m_allTags = QOTagsGroup::allTags();
     m_allTagsStrings.clear();
     for (const QString &t : std::as_const(m_allTags))
-        m_allTagsStrings << tagNameOf(t);
+        m_allTagsStrings << QOTagsGroup::tagName(t);
 }
 
 void ListViewController::reloadOnDayChangeNotification()

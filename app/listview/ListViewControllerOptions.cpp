@@ -18,6 +18,13 @@
 namespace {
 // A row is this much taller than the larger of its text's line and its icon.
 constexpr int kRowHeightPadding = 2;
+
+// The person chose the system's colours for the lists (where the system has them).
+bool usesSystemColors()
+{
+    return QOUtilities::runningOnMojave()
+           && ZKUserDefaults::standardUserDefaults().boolForKey(ListViewController::kQOUseSystemColors);
+}
 } // namespace
 
 const QStringList &ListViewController::observedDefaultsKeys()
@@ -90,8 +97,7 @@ void ListViewController::handleDefaultColorOptionsChanged()
     const auto options = viewOptionsModel();
     if (!m_view || !options)
         return;
-    const bool systemColors = QOUtilities::runningOnMojave() && ZKUserDefaults::standardUserDefaults().boolForKey(kQOUseSystemColors);
-    if (options->useDefaultColors() && !systemColors) {
+    if (options->useDefaultColors() && !usesSystemColors()) {
         const ZKViewColorSet set = ZKViewOptions::colorSetForController(this);
         setListColors(set.backgroundColor, set.alternatingRowColor, set.gridColor);
     }
@@ -102,7 +108,7 @@ void ListViewController::handleDefaultColorOptionsChanged()
 void ListViewController::applyColors(const ZKNotification *n)
 {
     const auto options = viewOptionsModel();
-    if (QOUtilities::runningOnMojave() && ZKUserDefaults::standardUserDefaults().boolForKey(kQOUseSystemColors)) {
+    if (usesSystemColors()) {
         // The system's colours: the palette's, whatever the options say. They are taken when the
         // user turns them on, and follow the palette from then on.
         if (n && n->name == kQOUseSystemColors)
