@@ -20,7 +20,7 @@ ZKOutlineTreeNodeBlock::ZKOutlineTreeNodeBlock(ZKOutlineTreeNodeMgrProxy mgr, ZK
         return;
     nodes = std::allocator<ZKOutlineTreeNode>().allocate(size_t(n));
     for (qsizetype i = 0; i < n; ++i)
-        new (nodes + i) ZKOutlineTreeNode(ZKOutlineTreeNode::Private{}, this, int(i), int(i));
+        new (nodes + i) ZKOutlineTreeNode(ZKOutlineTreeNode::Private{}, this, int(i));
 }
 
 ZKOutlineTreeNodeBlock::~ZKOutlineTreeNodeBlock()
@@ -31,16 +31,6 @@ ZKOutlineTreeNodeBlock::~ZKOutlineTreeNodeBlock()
     for (qsizetype i = 0; i < n; ++i)
         nodes[i].~ZKOutlineTreeNode();
     std::allocator<ZKOutlineTreeNode>().deallocate(nodes, size_t(n));
-}
-
-ZKOutlineTreeNodePtr ZKOutlineTreeNode::nodeWithMgr(ZKOutlineTreeNodeMgrProxy nodeMgr, ZKFileServerItemPtr item,
-                                                    ZKOutlineTreeNodeProxy parent, int index)
-{
-    auto block = std::make_shared<ZKOutlineTreeNodeBlock>(std::move(nodeMgr), std::move(parent),
-                                                          ZKFileServerItemList{std::move(item)});
-    block->nodes[0].m_index = index;
-    ZKOutlineTreeNode *node = block->nodes;
-    return ZKOutlineTreeNodePtr(std::move(block), node);
 }
 
 ZKOutlineTreeNodeArray ZKOutlineTreeNode::nodesWithMgr(ZKOutlineTreeNodeMgrProxy nodeMgr,
@@ -57,8 +47,8 @@ ZKOutlineTreeNodeArray ZKOutlineTreeNode::nodesWithMgr(ZKOutlineTreeNodeMgrProxy
     return nodes;
 }
 
-ZKOutlineTreeNode::ZKOutlineTreeNode(Private, const ZKOutlineTreeNodeBlock *block, int index, int itemIndex)
-    : m_block(block), m_index(index), m_itemIndex(itemIndex)
+ZKOutlineTreeNode::ZKOutlineTreeNode(Private, const ZKOutlineTreeNodeBlock *block, int index)
+    : m_block(block), m_index(index)
 {
 }
 

@@ -47,14 +47,11 @@ public:
     // The running count of a cascade step may reach this before it stops starting sub-folders.
     static constexpr unsigned kExpandChildrenBudget = 10;
 
-    // `parent` is the parent's selfProxy(), null at the top level; `index` the node's position
-    // among its siblings.
-    static ZKOutlineTreeNodePtr nodeWithMgr(ZKOutlineTreeNodeMgrProxy nodeMgr, ZKFileServerItemPtr item,
-                                            ZKOutlineTreeNodeProxy parent, int index = 0);
-    // One node for each of `items`, numbered from 0, in one block (see Storage above).
+    // One node for each of `items`, numbered from 0 (their positions among their siblings), in one
+    // block (see Storage above). `parent` is the parent's selfProxy(), null at the top level.
     static ZKOutlineTreeNodeArray nodesWithMgr(ZKOutlineTreeNodeMgrProxy nodeMgr, const ZKFileServerItemList &items,
                                                ZKOutlineTreeNodeProxy parent);
-    ZKOutlineTreeNode(Private, const ZKOutlineTreeNodeBlock *block, int index, int itemIndex);
+    ZKOutlineTreeNode(Private, const ZKOutlineTreeNodeBlock *block, int index);
     ~ZKOutlineTreeNode();
     ZKOutlineTreeNode(const ZKOutlineTreeNode &) = delete;
     ZKOutlineTreeNode &operator=(const ZKOutlineTreeNode &) = delete;
@@ -97,8 +94,7 @@ private:
     ZKOutlineTreeNodeProxy m_selfProxy;
     ZKOutlineTreeNodeArray m_children;
     unsigned m_expandOnSetChildrenMode = 0;
-    int m_index;
-    int m_itemIndex;   // in the block's item list
+    int m_index;   // also the item's in the block's list
 };
 
 // The shared part of nodes made together: their manager, their parent, their items and the
@@ -117,7 +113,7 @@ struct ZKOutlineTreeNodeBlock {
 
 inline const ZKFileServerItemPtr &ZKOutlineTreeNode::item() const
 {
-    return m_block->items.at(m_itemIndex);
+    return m_block->items.at(m_index);
 }
 
 inline ZKOutlineTreeNode *ZKOutlineTreeNode::parent() const
