@@ -1,7 +1,6 @@
 #include "Browser.h"
 
 #include "BrowserModel.h"
-#include "ZKBrowserViewController.h"
 
 #include <QWidget>
 
@@ -67,10 +66,7 @@ quint64 Browser::numberOfVisibleItemsForDisplay(quint64 *numSelected) const
 }
 QRect Browser::screenRectForItemWithDesc(const ZKFileDescPtr &desc, QRect *iconRect) const
 {
-    BrowserModel *m = browserModel();
-    if (!m || !m->viewController())
-        return QRect();
-    return m->viewController()->screenRectForItemWithDesc(desc, iconRect);
+    MODEL_OR(QRect()) return m->screenRectForItemWithDesc(desc, iconRect);
 }
 
 #undef MODEL_OR

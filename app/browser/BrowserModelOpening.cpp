@@ -53,9 +53,11 @@ ZKFileDescPtr BrowserModel::zoomEffectsForSelection(bool treatPackagesAsFolders,
         if (!resolved || !(resolved->isFile() || (resolved->isPackage() && !treatPackagesAsFolders)))
             continue;
         // Only the first candidate counts, listed or not.
-        if (ZKFileServerItemSearch::search(visibleItems())->indexWithDesc(desc) == ZKFileServerItemSearch::kNotFound)
+        const qsizetype index = ZKFileServerItemSearch::search(visibleItems())->indexWithDesc(desc);
+        if (index == ZKFileServerItemSearch::kNotFound)
             return nullptr;
-        screenRectForItemWithDesc(desc, iconRect);
+        if (iconRect)
+            m_viewController->rectForVisibleIndex(index, iconRect, nullptr);
         return desc;
     }
     return nullptr;
@@ -63,14 +65,11 @@ ZKFileDescPtr BrowserModel::zoomEffectsForSelection(bool treatPackagesAsFolders,
 
 QRect BrowserModel::screenRectForItemWithDesc(const ZKFileDescPtr &desc, QRect *iconRect) const
 {
+    if (m_viewController)
+        return m_viewController->screenRectForItemWithDesc(desc, iconRect);
     if (iconRect)
         *iconRect = QRect();
-    if (!m_viewController || !desc)
-        return {};
-    const qsizetype index = ZKFileServerItemSearch::search(visibleItems())->indexWithDesc(desc);
-    if (index == ZKFileServerItemSearch::kNotFound)
-        return {};
-    return m_viewController->rectForVisibleIndex(index, iconRect, nullptr);
+    return {};
 }
 
 void BrowserModel::springLoadFolder(const ZKFileDescPtr &desc)

@@ -30,14 +30,13 @@ ZKKeyDownSearchCache::ZKKeyDownSearchCache(ZKFileServerRequestPtr request, const
                                            int arrangeOrder, bool arrangeAscending, int sortOrder, bool sortAscending,
                                            bool smartSortEnabled)
     : m_serverRequest(std::move(request))
+    , m_visibleItems(visibleItems)
     , m_arrangeOrder(arrangeOrder)
     , m_arrangeAscending(arrangeAscending)
     , m_sortOrder(sortOrder)
     , m_sortAscending(sortAscending)
     , m_smartSortEnabled(smartSortEnabled)
 {
-    m_visibleCount = visibleItems.size();
-    m_visibleItems = visibleItems;
     // The root folder's listing knows which items are its own (never headings, always with a
     // descriptor) without reading each item.
     const ZKFileDescPtr folder = m_serverRequest ? m_serverRequest->directory() : nullptr;
@@ -67,7 +66,7 @@ bool ZKKeyDownSearchCache::matches(const ZKFileServerRequestPtr &request, qsizet
 {
     const bool sameRequest = (m_serverRequest == request)
         || (m_serverRequest && request && m_serverRequest->isEqualTo(request));
-    return sameRequest && m_visibleCount == numItems && m_arrangeOrder == arrangeOrder
+    return sameRequest && m_visibleItems.size() == numItems && m_arrangeOrder == arrangeOrder
         && m_arrangeAscending == arrangeAscending && m_sortOrder == sortOrder && m_sortAscending == sortAscending
         && m_smartSortEnabled == smartSort;
 }

@@ -60,7 +60,7 @@ public:
 
     const ZKFileServerRequestPtr &serverRequest() const { return m_serverRequest; }
     // One per visible item (group headings count, though they are never matched).
-    qsizetype numberOfItems() const { return m_visibleCount; }
+    qsizetype numberOfItems() const { return m_visibleItems.size(); }
     // Whether the cache was built for this listing under this sort.
     bool matches(const ZKFileServerRequestPtr &request, qsizetype numItems, int arrangeOrder, bool arrangeAscending,
                  int sortOrder, bool sortAscending, bool smartSort) const;
@@ -87,7 +87,6 @@ private:
     ZKFileServerRequestPtr m_serverRequest;
     ZKFileServerItemList m_visibleItems;   // shared with the delegate's list, not copied
     std::vector<ZKKeyDownSearchItem> m_items;
-    qsizetype m_visibleCount = 0;
     int m_arrangeOrder;
     bool m_arrangeAscending;
     int m_sortOrder;

@@ -4,6 +4,8 @@
 #include "Browser.h"
 #include "ZKPerform.h"
 
+#include <utility>
+
 std::unique_ptr<ZKCurrentBrowserMgr> ZKCurrentBrowserMgr::browserMgr(QWidget *window)
 {
     return std::unique_ptr<ZKCurrentBrowserMgr>(new ZKCurrentBrowserMgr(window));
@@ -38,10 +40,9 @@ void ZKCurrentBrowserMgr::removeObserver(QObject *observer)
 
 Browser *ZKCurrentBrowserMgr::browser()
 {
-    if (!m_hasCachedBrowser) {
+    if (!m_cachedBrowser) {
         ZKCBMWindowDelegate *delegate = ZKCBMWindowDelegate::forWindow(m_window);
         m_cachedBrowser = delegate ? delegate->CBM_currentBrowser() : nullptr;
-        m_hasCachedBrowser = m_cachedBrowser != nullptr;
     }
     return m_cachedBrowser;
 }
@@ -58,20 +59,16 @@ void ZKCurrentBrowserMgr::browserEventType(int event, quint16 browserID, bool de
         sendBrowserEvent(event, browserID);
         return;
     }
-    if (!m_browserEvents) {
-        m_browserEvents = std::make_unique<QMap<quint16, QSet<int>>>();
+    if (m_browserEvents.isEmpty())
         ZKPerform::nextTurn(this, [this] { delayedBrowserEvent(); });
-    }
-    (*m_browserEvents)[browserID].insert(event);
+    m_browserEvents[browserID].insert(event);
 }
 
 void ZKCurrentBrowserMgr::delayedBrowserEvent()
 {
     // Events queued while these are sent start a batch of their own.
-    const std::unique_ptr<QMap<quint16, QSet<int>>> batch = std::move(m_browserEvents);
-    if (!batch)
-        return;
-    for (auto it = batch->cbegin(); it != batch->cend(); ++it)
+    const QMap<quint16, QSet<int>> batch = std::exchange(m_browserEvents, {});
+    for (auto it = batch.cbegin(); it != batch.cend(); ++it)
         for (int event : it.value())
             sendBrowserEvent(event, it.key());
 }
@@ -95,10 +92,8 @@ void ZKCurrentBrowserMgr::sendBrowserEvent(int event, quint16 browserID)
         }
     }
     // After a tab switch the current browser is another object: ask the window again next time.
-    if (event == ZKCurrentBrowserEventBrowserChanged) {
-        m_hasCachedBrowser = false;
+    if (event == ZKCurrentBrowserEventBrowserChanged)
         m_cachedBrowser = nullptr;
-    }
     ZKNotificationCenter::defaultCenter().post(ZKCurrentBrowserNotification, nullptr, userInfo);
 }
 
@@ -106,7 +101,6 @@ void ZKCurrentBrowserMgr::firstResponderDidChangeNotification(const ZKNotificati
 {
     if (!m_window || n.object != static_cast<const void *>(m_window.data()))
         return;
-    m_hasCachedBrowser = false;
     m_cachedBrowser = nullptr;
     if (Browser *current = browser())
         browserEventType(ZKCurrentBrowserEventBrowserChanged, current->browserID(), true);

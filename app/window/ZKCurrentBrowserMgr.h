@@ -58,7 +58,6 @@ private:
 
     QPointer<QWidget> m_window;
     Browser *m_cachedBrowser = nullptr;
-    bool m_hasCachedBrowser = false;
-    // Waiting focus events: identifier → event numbers; empty map and no pending send when none.
-    std::unique_ptr<QMap<quint16, QSet<int>>> m_browserEvents;
+    // Waiting focus events: identifier → event numbers; a send is pending while it is not empty.
+    QMap<quint16, QSet<int>> m_browserEvents;
 };

@@ -741,3 +741,30 @@ TEST_F(BrowserModelTest, SelectionQueriesAndTheContainingFolder)
     EXPECT_TRUE(model()->containingDirectory()->isEqualToDesc(D(t.abs("d"))));
     EXPECT_TRUE(model()->containingDirectoryOfFile(row("a.txt")->desc())->isEqualToDesc(D(t.abs("d"))));
 }
+
+TEST_F(BrowserModelTest, TheZoomEffectStartsAtTheFirstSelectedFileThatIsListed)
+{
+    t.dir("d/folder");
+    t.file("d/a.txt");
+    t.link("d/alias", t.abs("d/a.txt"));
+    show("d");
+    struct Case {
+        const char *what;
+        QStringList selected;
+        QString expected;   // empty: none
+    };
+    const Case cases[] = {
+        {"nothing selected", {}, {}},
+        {"only a folder", {QStringLiteral("folder")}, {}},
+        {"a folder and a file", {QStringLiteral("folder"), QStringLiteral("a.txt")}, QStringLiteral("a.txt")},
+        {"an alias to a file", {QStringLiteral("alias")}, QStringLiteral("alias")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        select(c.selected);
+        QRect iconRect(1, 2, 3, 4);
+        const ZKFileDescPtr desc = model()->zoomEffectsForSelection(false, &iconRect);
+        EXPECT_EQ(desc ? desc->name() : QString(), c.expected);
+        EXPECT_EQ(model()->zoomEffectsForSelection(false) == nullptr, c.expected.isEmpty());
+    }
+}
