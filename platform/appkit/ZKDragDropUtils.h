@@ -62,7 +62,7 @@ public:
     // (false without our own list).
     static ZKFileDescList readDescs(const QMimeData *data, bool *cut = nullptr);
 
-    // Our own list alone. readFilenames answers false when the data has no valid list of that type.
+    // Our own list alone. decodeFilenames answers false when the data has no valid list of that type.
     static QByteArray encodeFilenames(const QList<QByteArray> &nativePaths, bool cut);
     static bool decodeFilenames(const QByteArray &encoded, QList<QByteArray> *nativePaths, bool *cut);
 

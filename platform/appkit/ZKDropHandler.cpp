@@ -3,7 +3,6 @@
 #include "QOCopyManager.h"
 #include "QOTrash.h"
 #include "QOTrashManager.h"
-#include "ZKDefaultDirectory.h"
 #include "ZKFileActions.h"
 #include "ZKFileDescArray.h"
 #include "ZKSpringLoadedHelper.h"
@@ -13,16 +12,11 @@
 
 namespace {
 
-// An item that can leave its folder: it exists, is no mount point and its folder is writable.
-bool isMovable(const ZKFileDescPtr &d)
-{
-    return d && d->isValid() && !d->isVolume() && containsMovableItem({d});
-}
-
+// Every item can leave its folder: it exists, is no mount point and its folder is writable.
 bool allMovable(const ZKFileDescList &descs)
 {
     for (const ZKFileDescPtr &d : descs)
-        if (!isMovable(d))
+        if (!d || !containsMovableItem({d}))
             return false;
     return true;
 }
@@ -50,11 +44,6 @@ ZKFileDescPtr destinationFolder(const ZKFileDescPtr &desc)
         return nullptr;
     ZKFileDescPtr folder = desc->isAlias() ? desc->resolvedDesc() : desc;
     return folder && folder->isDirectory() ? folder : nullptr;
-}
-
-QList<QUrl> urlsOf(const ZKFileDescList &descs)
-{
-    return descsToURLs(descs);
 }
 
 }  // namespace
@@ -91,17 +80,14 @@ ZKDragOperation ZKDropHandler::validateDrop(const ZKDragInfoPtr &info, const ZKF
     if (m_last && m_last->sequence == info->sequenceNumber() && m_last->mask == info->draggingSourceOperationMask()
         && m_last->target == proposedDesc->nativePath())
         return m_last->operation;
-    const ZKDragOperation op = operationForDrop(info, proposedDesc);
+    const ZKDragOperation op = operationForDrop(info, destinationFolder(proposedDesc));
     m_last = LastAnswer{info->sequenceNumber(), info->draggingSourceOperationMask(), proposedDesc->nativePath(), op};
     return op;
 }
 
-ZKDragOperation ZKDropHandler::operationForDrop(const ZKDragInfoPtr &info, const ZKFileDescPtr &proposedDesc) const
+ZKDragOperation ZKDropHandler::operationForDrop(const ZKDragInfoPtr &info, const ZKFileDescPtr &folder) const
 {
-    if (!info || !info->hasFileData())
-        return ZKDragOperationNone;
-    const ZKFileDescPtr folder = destinationFolder(proposedDesc);
-    if (!folder)
+    if (!info || !info->hasFileData() || !folder)
         return ZKDragOperationNone;
     const ZKFileDescList &items = info->descs();
     const ZKDragOperation asked = ZKDragDropUtils::decodeDragFlags(info->draggingSourceOperationMask());
@@ -124,13 +110,14 @@ ZKDragOperation ZKDropHandler::operationForDrop(const ZKDragInfoPtr &info, const
     if (folder->isReadOnly() || !folder->isWritable())
         return ZKDragOperationNone;
 
+    // Each item's folder is asked once whether it may change.
     ZKDragOperation op = asked;
     if (op == ZKDragOperationGeneric)
         op = sameFileSystem(items, folder) && allMovable(items) ? ZKDragOperationMove : ZKDragOperationCopy;
+    else if (op == ZKDragOperationMove && !allMovable(items))
+        return ZKDragOperationNone;
     switch (op) {
     case ZKDragOperationMove: {
-        if (!allMovable(items))
-            return ZKDragOperationNone;
         bool anyElsewhere = false;
         for (const ZKFileDescPtr &d : items)
             anyElsewhere = anyElsewhere || !isInFolder(d, folder);
@@ -151,28 +138,28 @@ ZKDropResult ZKDropHandler::acceptDrop(const ZKDragInfoPtr &info, const ZKFileDe
                                        bool treatPackagesAsFolders)
 {
     m_last.reset();
-    const ZKDragOperation op = operationForDrop(info, directory);
+    const ZKFileDescPtr folder = destinationFolder(directory);
+    const ZKDragOperation op = operationForDrop(info, folder);
     if (op == ZKDragOperationNone)
         return {};
-    const ZKFileDescPtr folder = destinationFolder(directory);
     ZKFileDescList items = info->descs();
     ZKDropResult result;
     result.operation = op;
     switch (op) {
     case ZKDragOperationDelete:
         result.token = ZKActionToken::moveToTrash();
-        QOTrashManager::sharedManager().trashURLs(urlsOf(items), result.token);
+        QOTrashManager::sharedManager().trashURLs(descsToURLs(items), result.token);
         break;
     case ZKDragOperationMove:
         // Items already in the folder stay where they are.
         items.erase(std::remove_if(items.begin(), items.end(), [&](const ZKFileDescPtr &d) { return isInFolder(d, folder); }),
                     items.end());
         result.token = ZKActionToken::move();
-        QOCopyManager::sharedManager().kopyWithActionToken(result.token, false, urlsOf(items), folder->URL(), false);
+        QOCopyManager::sharedManager().kopyWithActionToken(result.token, false, descsToURLs(items), folder->URL(), false);
         break;
     case ZKDragOperationCopy:
         result.token = ZKActionToken::kopy();
-        QOCopyManager::sharedManager().kopyWithActionToken(result.token, true, urlsOf(items), folder->URL(), false);
+        QOCopyManager::sharedManager().kopyWithActionToken(result.token, true, descsToURLs(items), folder->URL(), false);
         break;
     case ZKDragOperationLink: {
         // A link in another folder keeps the item's name (made unique when taken); a name that is
@@ -219,6 +206,6 @@ ZKActionTokenPtr ZKDropHandler::dropInTrash(const ZKFileDescList &descs)
     if (items.isEmpty())
         return nullptr;
     ZKActionTokenPtr token = ZKActionToken::moveToTrash();
-    QOTrashManager::sharedManager().trashURLs(urlsOf(items), token);
+    QOTrashManager::sharedManager().trashURLs(descsToURLs(items), token);
     return token;
 }

@@ -67,7 +67,8 @@ public:
     static bool isInTrash(const ZKFileDescPtr &desc);
 
 private:
-    ZKDragOperation operationForDrop(const ZKDragInfoPtr &info, const ZKFileDescPtr &proposedDesc) const;
+    // The operation of a drop into `folder`, the destination with its link followed (null: none).
+    ZKDragOperation operationForDrop(const ZKDragInfoPtr &info, const ZKFileDescPtr &folder) const;
 
     struct LastAnswer {
         quint64 sequence = 0;

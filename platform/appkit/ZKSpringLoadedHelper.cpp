@@ -4,6 +4,7 @@
 #include "ZKUserDefaults.h"
 
 #include <QtMath>
+#include <limits>
 #include <mutex>
 
 void ZKSpringLoadedHelper::registerFactoryDefaults()
@@ -59,13 +60,22 @@ void ZKSpringLoadedHelper::end()
     m_timer.stop();
 }
 
+qint64 ZKSpringLoadedHelper::intervalMs() const
+{
+    // Bounded so that every wait fits a timer's int.
+    return qRound64(qBound(double(kStageCount), m_interval * 1000.0, double(std::numeric_limits<int>::max())));
+}
+
+int ZKSpringLoadedHelper::stageAt(qint64 elapsedMs) const
+{
+    return int(qBound<qint64>(0, elapsedMs * kStageCount / intervalMs(), qint64(kStageCount)));
+}
+
 int ZKSpringLoadedHelper::performSpringLoadedStageForTime()
 {
     if (!m_started || m_opened)
         return 0;
-    const double elapsed = double(now() - m_startTime) / 1000.0;
-    const double quarter = m_interval / kStageCount;
-    const int stage = qBound(0, int(elapsed / quarter), kStageCount);
+    const int stage = stageAt(now() - m_startTime);
     if (stage == kStageCount) {
         m_opened = true;
         m_timer.stop();
@@ -75,11 +85,12 @@ int ZKSpringLoadedHelper::performSpringLoadedStageForTime()
 
 void ZKSpringLoadedHelper::scheduleNextStage()
 {
-    const qint64 quarterMs = qMax<qint64>(1, qint64(m_interval * 1000.0 / kStageCount));
     const qint64 elapsed = now() - m_startTime;
-    const qint64 next = (elapsed / quarterMs + 1) * quarterMs;
-    if (elapsed >= quarterMs * kStageCount)
+    const int stage = stageAt(elapsed);
+    if (stage == kStageCount)
         return;   // the opening is due; nothing more to time
+    // The first whole millisecond of the next stage, as stageAt() counts it.
+    const qint64 next = ((stage + 1) * intervalMs() + kStageCount - 1) / kStageCount;
     m_timer.start(int(qMax<qint64>(1, next - elapsed)));
 }
 

@@ -63,6 +63,9 @@ Q_SIGNALS:
 
 private:
     qint64 now() const;
+    // The stage after `elapsedMs` since start(); the timer and the answers share this rule.
+    qint64 intervalMs() const;
+    int stageAt(qint64 elapsedMs) const;
     void scheduleNextStage();
 
     bool m_started = false;

@@ -4,6 +4,7 @@
 #include "ZKSpringLoadedHelper.h"
 #include "ZKUserDefaults.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -83,6 +84,24 @@ TEST(ZKSpringLoadedHelper, ARestingDragStillReachesEveryStage)
     EXPECT_TRUE(QTest::qWaitFor([&] { return stages.contains(4); }, 10000));
     // Stages come from elapsed time: a busy machine may deliver a timer late and skip the flash
     // stage, so only the opening (once) and the order are certain here.
+    EXPECT_EQ(stages.count(4), 1);
+    EXPECT_TRUE(std::is_sorted(stages.begin(), stages.end()));
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(kSpringLoadedTimerInterval);
+}
+
+TEST(ZKSpringLoadedHelper, ARestingDragOpensWhenQuartersFallBetweenMilliseconds)
+{
+    // Quarters of 62.5 ms, and a clock at half speed, so that the timer closes in on each stage
+    // boundary from below: it must keep going until the stage it computes is reached.
+    ZKUserDefaults::standardUserDefaults().setDouble(kSpringLoadedTimerInterval, 0.25);
+    ZKSpringLoadedHelper h;
+    QElapsedTimer real;
+    real.start();
+    h.setClock([&] { return real.elapsed() / 2; });
+    QList<int> stages;
+    QObject::connect(&h, &ZKSpringLoadedHelper::stageTimerFired, [&] { stages << h.performSpringLoadedStageForTime(); });
+    h.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stages.contains(4); }, 5000)) << stages.size() << " ticks";
     EXPECT_EQ(stages.count(4), 1);
     EXPECT_TRUE(std::is_sorted(stages.begin(), stages.end()));
     ZKUserDefaults::standardUserDefaults().removeObjectForKey(kSpringLoadedTimerInterval);
