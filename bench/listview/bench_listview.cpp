@@ -19,6 +19,7 @@
 #include "ListView.h"
 #include "ListViewController.h"
 #include "PageScroll.h"
+#include "TemporaryHome.h"
 #include "TestBrowserController.h"
 #include "ZKCombiView.h"
 #include "ZKFileServer.h"
@@ -449,16 +450,7 @@ int main(int argc, char **argv)
 {
     // A home of its own: the list's stored state (expansions, columns) never touches the user's.
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ombrix-bench-XXXXXX"));
-    const QByteArray root = QFile::encodeName(home.path());
-    struct Folder { const char *var; const char *sub; };
-    for (const Folder &f : {Folder{"HOME", "home"}, Folder{"XDG_CONFIG_HOME", "home/.config"},
-                            Folder{"XDG_DATA_HOME", "home/.local/share"}, Folder{"XDG_CACHE_HOME", "home/.cache"},
-                            Folder{"XDG_STATE_HOME", "home/.local/state"}, Folder{"XDG_RUNTIME_DIR", "run"}}) {
-        const QByteArray p = root + '/' + f.sub;
-        QDir().mkpath(QString::fromLocal8Bit(p));
-        ::setenv(f.var, p.constData(), 1);
-    }
-    ::chmod((root + "/run").constData(), 0700);
+    pointHomeAndXdgFoldersAt(QFile::encodeName(home.path()));
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);

@@ -33,21 +33,10 @@ QString settingsClassName()
 // The shared manager goes with the application object, while the process-wide services it uses
 // (the file watcher of the tag list) still exist; left to the end of the process, it would be
 // destroyed after them.
-void releaseSharedManager()
-{
-    std::unique_ptr<QOCoreDataManager> previous;
-    {
-        std::lock_guard lock(s_sharedMutex);
-        previous = std::move(s_shared);
-    }
-    if (previous)
-        previous->save();
-}
-
 void releaseSharedManagerWithTheApplication()
 {
     static std::once_flag once;
-    std::call_once(once, [] { qAddPostRoutine(releaseSharedManager); });
+    std::call_once(once, [] { qAddPostRoutine([] { QOCoreDataManager::setSharedManager(nullptr); }); });
 }
 } // namespace
 

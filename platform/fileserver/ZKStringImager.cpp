@@ -79,7 +79,17 @@ qreal ZKStringImager::endcapWidth() const
     return m_options.ovalBackground ? QFontMetricsF(m_options.font).height() / 2 : 0;
 }
 
+qreal ZKStringImager::dotsWidth() const
+{
+    return m_options.tagColors.isEmpty() ? 0 : kDotGap + m_options.tagColors.size() * (kTagDotDiameter + kDotGap);
+}
+
 QStringList ZKStringImager::layout(qreal width, bool *elided) const
+{
+    return cachedLayout(width, elided, nullptr);
+}
+
+QStringList ZKStringImager::cachedLayout(qreal width, bool *elided, qreal *widest) const
 {
     LayoutKey key{m_text, m_options.font, m_options.numLines, qint64(std::floor(width * 4))};
     auto &cache = layouts();
@@ -93,13 +103,9 @@ QStringList ZKStringImager::layout(qreal width, bool *elided) const
     }
     if (elided)
         *elided = it->elided;
+    if (widest)
+        *widest = it->widest;
     return it->lines;
-}
-
-qreal ZKStringImager::widestLine(qreal width) const
-{
-    layout(width);
-    return layouts().value(LayoutKey{m_text, m_options.font, m_options.numLines, qint64(std::floor(width * 4))}).widest;
 }
 
 QStringList ZKStringImager::computeLayout(qreal width, bool *elided, qreal *widest) const
@@ -147,11 +153,9 @@ QRectF ZKStringImager::textRectForRect(const QRectF &rect, bool includeEndcaps) 
 {
     const QFontMetricsF fm(m_options.font);
     const qreal caps = endcapWidth();
-    const qreal dots = m_options.tagColors.isEmpty() ? 0
-        : kDotGap + m_options.tagColors.size() * (kTagDotDiameter + kDotGap);
-    const qreal room = qMax<qreal>(0, rect.width() - 2 * caps - dots);
-    const QStringList lines = layout(room);
-    qreal w = widestLine(room);
+    const qreal dots = dotsWidth();
+    qreal w = 0;
+    const QStringList lines = cachedLayout(qMax<qreal>(0, rect.width() - 2 * caps - dots), nullptr, &w);
     w += dots;
     const qreal h = fm.height() * qMax<qsizetype>(1, lines.size());
     if (includeEndcaps)
@@ -172,10 +176,8 @@ bool ZKStringImager::isTruncatedInRect(const QRectF &rect) const
 {
     // The room drawInRect lays the text out in.
     const QRectF plate = textRectForRect(rect, true);
-    const qreal dots = m_options.tagColors.isEmpty() ? 0
-        : kDotGap + m_options.tagColors.size() * (kTagDotDiameter + kDotGap);
     bool elided = false;
-    layout(qMax<qreal>(0, plate.width() - 2 * endcapWidth() - dots), &elided);
+    layout(qMax<qreal>(0, plate.width() - 2 * endcapWidth() - dotsWidth()), &elided);
     return elided;
 }
 
@@ -198,8 +200,7 @@ void ZKStringImager::drawInRect(QPainter *p, const QRectF &rect, const QColor &t
         p->fillPath(path, backColor.isValid() ? backColor : QColor(0, 0, 0, 60));
     }
     const qreal caps = endcapWidth();
-    const qreal dots = m_options.tagColors.isEmpty() ? 0
-        : kDotGap + m_options.tagColors.size() * (kTagDotDiameter + kDotGap);
+    const qreal dots = dotsWidth();
     const QStringList lines = layout(qMax<qreal>(0, plate.width() - 2 * caps - dots));
     qreal y = plate.top();
     for (const QString &l : lines) {

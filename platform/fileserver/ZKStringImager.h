@@ -48,8 +48,10 @@ public:
     static constexpr qreal kTagDotDiameter = 8;
 
 private:
+    // layout(), also answering the width of the widest line, through the shared cache.
+    QStringList cachedLayout(qreal width, bool *elided, qreal *widest) const;
     QStringList computeLayout(qreal width, bool *elided, qreal *widest) const;
-    qreal widestLine(qreal width) const;   // of layout(width)
+    qreal dotsWidth() const;   // the label-colour dots after the text, with their gaps
 
     QString m_text;
     Options m_options;

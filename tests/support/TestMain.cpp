@@ -4,6 +4,7 @@
 // test can read or write the real user's files; it fixes the platform (offscreen), the locale
 // and the DPI so results don't depend on the machine. A QApplication exists for the whole run.
 
+#include "TemporaryHome.h"
 #include "TestDir.h"
 
 #include <QApplication>
@@ -30,16 +31,7 @@ int main(int argc, char **argv)
     if (!tmp.isValid())
         return 2;
     s_root = tmp.path();
-    const QByteArray root = QFile::encodeName(s_root);
-    struct Folder { const char *var; const char *sub; };
-    for (const Folder &f : {Folder{"HOME", "home"}, Folder{"XDG_CONFIG_HOME", "home/.config"},
-                            Folder{"XDG_DATA_HOME", "home/.local/share"}, Folder{"XDG_CACHE_HOME", "home/.cache"},
-                            Folder{"XDG_STATE_HOME", "home/.local/state"}, Folder{"XDG_RUNTIME_DIR", "run"}}) {
-        const QByteArray p = root + '/' + f.sub;
-        QDir().mkpath(QString::fromLocal8Bit(p));
-        ::setenv(f.var, p.constData(), 1);
-    }
-    QFile::setPermissions(s_root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    pointHomeAndXdgFoldersAt(QFile::encodeName(s_root));
     ::setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
     ::setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
