@@ -504,10 +504,10 @@ QList<qint64> ZKFileOutlineView::visibleSelectedRowIndexes() const
 
 QRectF ZKFileOutlineView::rectOfSelectedRows() const
 {
-    const QList<qint64> rows = selectedRowIndexes();
-    if (rows.isEmpty())
+    const auto &runs = selectedRuns();
+    if (runs.empty())
         return {};
-    return rectOfRow(rows.first()).united(rectOfRow(rows.last()));
+    return rectOfRow(runs.front().first).united(rectOfRow(runs.back().second));
 }
 
 void ZKFileOutlineView::scrollRowToVisible(qint64 row)
@@ -915,10 +915,10 @@ bool ZKFileOutlineView::handledLoopAroundKeyDown(const QKeyEvent *event, QAbstra
     qint64 count = 0, selected = -1;
     if (outline) {
         count = outline->numberOfRows();
-        const QList<qint64> rows = outline->selectedRowIndexes();
-        if (rows.size() != 1)
+        // Counted from the selected runs: a key press never lists thousands of selected rows here.
+        if (outline->numberOfSelectedRows() != 1)
             return false;
-        selected = rows.first();
+        selected = outline->selectedRowIndexes().first();
     } else {
         count = view->model()->rowCount(view->rootIndex());
         const QModelIndexList rows = view->selectionModel()->selectedRows();
