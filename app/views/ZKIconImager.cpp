@@ -48,7 +48,8 @@ void ZKIconImager::drawInRect(QPainter *painter, const QRectF &rect, bool select
         return;
     const QPainter::CompositionMode old = painter->compositionMode();
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter->drawPixmap(rect, pm, QRectF(QPointF(0, 0), pm.deviceIndependentSize()));
+    // The source rectangle is in the pixmap's own pixels: a high-density icon has more of them.
+    painter->drawPixmap(rect, pm, QRectF(pm.rect()));
     painter->setCompositionMode(old);
 }
 

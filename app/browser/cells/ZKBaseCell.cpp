@@ -1,5 +1,7 @@
 #include "ZKBaseCell.h"
 
+#include "QOGeometry.h"
+
 #include <QAbstractScrollArea>
 #include <QPainter>
 #include <QWidget>
@@ -44,10 +46,9 @@ void ZKBaseCell::doDrawWithFrame(QPainter *painter, const QRectF &frame, QWidget
     const QPixmap &pm = highlight && !m_alternateImage.isNull() ? m_alternateImage : m_image;
     if (pm.isNull())
         return;
-    const QSizeF size = pm.deviceIndependentSize();
-    const QRectF target(frame.x() + (frame.width() - size.width()) / 2, frame.y() + (frame.height() - size.height()) / 2,
-                        size.width(), size.height());
-    painter->drawPixmap(target, pm, QRectF(QPointF(0, 0), size));
+    // The source rectangle is in the pixmap's own pixels, which a high-density image has more of.
+    const QRectF size(QPointF(0, 0), pm.deviceIndependentSize());
+    painter->drawPixmap(QOGeometry::centeredRect(size, frame, false), pm, QRectF(pm.rect()));
 }
 
 void ZKBaseCell::beginTracking(const QRectF &frame, QWidget *view, std::function<void()> action)

@@ -535,7 +535,8 @@ QPixmap ZKFileOutlineHelper::imageForSelection(QPoint *outPoint)
     {
         QPainter p(&pm);
         p.translate(-R.topLeft());
-        for (qint64 row : m_view->selectedRowIndexes()) {
+        // R lies within the viewport: only the visible selected rows can reach it.
+        for (qint64 row : m_view->visibleSelectedRowIndexes()) {
             const QRectF frame = m_view->frameOfCellAtColumn(nameColumn, row);
             if (!frame.intersects(R))
                 continue;

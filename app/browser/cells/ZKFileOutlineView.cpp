@@ -25,10 +25,9 @@ constexpr double kHighlightStripHeight = 1.0;
 constexpr double kHighlightStripAlpha = 0.7;
 } // namespace
 
-ZKFileOutlineView::ZKFileOutlineView(QWidget *parent) : QTreeView(parent)
+ZKFileOutlineView::ZKFileOutlineView(QWidget *parent)
+    : QTreeView(parent), m_helper(std::make_unique<ZKFileOutlineHelper>(this))
 {
-    if (!m_helper)
-        m_helper = std::make_unique<ZKFileOutlineHelper>(this);
     setUniformRowHeights(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -360,7 +359,17 @@ QList<int> ZKFileOutlineView::columnIndexesInRect(const QRectF &rect) const
 
 int ZKFileOutlineView::outlineTableColumn() const
 {
-    return header()->visualIndex(treePosition() < 0 ? 0 : treePosition());
+    return header()->visualIndex(outlineLogicalColumn());
+}
+
+int ZKFileOutlineView::outlineLogicalColumn() const
+{
+    return treePosition() < 0 ? 0 : treePosition();
+}
+
+double ZKFileOutlineView::indentationOfRow(qint64 row) const
+{
+    return double(levelForRow(row) + (rootIsDecorated() ? 1 : 0)) * indentation();
 }
 
 QRectF ZKFileOutlineView::frameOfCellAtColumn(int column, qint64 row) const
@@ -371,7 +380,7 @@ QRectF ZKFileOutlineView::frameOfCellAtColumn(int column, qint64 row) const
         return {};
     QRectF f(col.x(), rowRect.y(), col.width(), rowRect.height());
     if (column == outlineTableColumn()) {
-        const double indent = double(levelForRow(row) + (rootIsDecorated() ? 1 : 0)) * indentation();
+        const double indent = indentationOfRow(row);
         f.setX(qMin(f.x() + indent, f.x() + f.width()));
     }
     return f;
@@ -504,10 +513,10 @@ QList<qint64> ZKFileOutlineView::visibleSelectedRowIndexes() const
 
 QRectF ZKFileOutlineView::rectOfSelectedRows() const
 {
-    const QList<qint64> rows = selectedRowIndexes();
-    if (rows.isEmpty())
+    const auto &runs = selectedRuns();
+    if (runs.empty())
         return {};
-    return rectOfRow(rows.first()).united(rectOfRow(rows.last()));
+    return rectOfRow(runs.front().first).united(rectOfRow(runs.back().second));
 }
 
 void ZKFileOutlineView::scrollRowToVisible(qint64 row)
@@ -633,8 +642,8 @@ void ZKFileOutlineView::drawCells(QPainter *p, const QRectF &rowRect, qint64 row
         if (!clip.isNull() && (x + w < clip.left() || x > clip.right() + 1))
             continue;
         QRectF frame(x, rowRect.y(), w, rowRect.height());
-        if (logical == (treePosition() < 0 ? 0 : treePosition())) {
-            const double indent = double(levelForRow(row) + (rootIsDecorated() ? 1 : 0)) * indentation();
+        if (logical == outlineLogicalColumn()) {
+            const double indent = indentationOfRow(row);
             if (indent > 0) {
                 const QRect branches(int(x), int(rowRect.y()), int(qMin(indent, w)), int(rowRect.height()));
                 p->save();
@@ -915,10 +924,10 @@ bool ZKFileOutlineView::handledLoopAroundKeyDown(const QKeyEvent *event, QAbstra
     qint64 count = 0, selected = -1;
     if (outline) {
         count = outline->numberOfRows();
-        const QList<qint64> rows = outline->selectedRowIndexes();
-        if (rows.size() != 1)
+        // Counted from the selected runs: a key press never lists thousands of selected rows here.
+        if (outline->numberOfSelectedRows() != 1)
             return false;
-        selected = rows.first();
+        selected = outline->selectedRowIndexes().first();
     } else {
         count = view->model()->rowCount(view->rootIndex());
         const QModelIndexList rows = view->selectionModel()->selectedRows();

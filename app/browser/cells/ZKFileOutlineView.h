@@ -202,6 +202,9 @@ private:
     // moved, expanded or collapsed, a reset).
     const std::vector<std::pair<qint64, qint64>> &selectedRuns() const;
     void invalidateSelectedRuns() { m_selectedRunsValid = false; }
+    // The logical column of the disclosure triangles, and the indentation a row has there.
+    int outlineLogicalColumn() const;
+    double indentationOfRow(qint64 row) const;
     void drawCells(QPainter *painter, const QRectF &rowRect, qint64 row, const QModelIndex &index, bool selected) const;
     // The disclosure triangles and tree lines in `rect`, the row's indentation, drawn by the
     // style as the tree view draws them (its own drawing asks the selection model once more

@@ -118,13 +118,24 @@ ZKLabelGeometry ZKFileTableCell::labelGeometryForFrame(const QRectF &frame, int 
     return ZKLabelGeometry::layout(labels(), frame, isHighlighted(), firstColumn(), lastColumn(), displayMode, dotsRight);
 }
 
-QRectF ZKFileTableCell::drawnTextRectForFrame(const QRectF &F) const
+ZKLabelGeometry ZKFileTableCell::drawnLabelGeometryForFrame(const QRectF &frame) const
 {
-    const double room = m_drawForDragImage || labels().isEmpty() ? 0
-                                                                  : labelGeometryForFrame(F, ZKLabelGeometry::displayMode()).room;
-    QRectF T = titleRectForBounds(F);
+    // Without labels the display mode is not even read.
+    if (m_drawForDragImage || labels().isEmpty())
+        return {};
+    return labelGeometryForFrame(frame, ZKLabelGeometry::displayMode());
+}
+
+QRectF ZKFileTableCell::textRectLessRoom(const QRectF &frame, double room) const
+{
+    QRectF T = titleRectForBounds(frame);
     T.setWidth(qMax(0.0, T.width() - room));
     return T;
+}
+
+QRectF ZKFileTableCell::drawnTextRectForFrame(const QRectF &F) const
+{
+    return textRectLessRoom(F, drawnLabelGeometryForFrame(F).room);
 }
 
 bool ZKFileTableCell::isTextTruncatedInFrame(const QRectF &frame) const
@@ -145,8 +156,9 @@ double ZKFileTableCell::groupSeparatorY(const QRectF &F) const
 
 void ZKFileTableCell::drawWithFrame(QPainter *painter, const QRectF &F, QWidget *view)
 {
-    if (!m_drawForDragImage && !labels().isEmpty())
-        labelGeometryForFrame(F, ZKLabelGeometry::displayMode()).draw(painter, view);
+    // The labels are laid out once: they are drawn, and their room is taken from the text.
+    const ZKLabelGeometry labelGeometry = drawnLabelGeometryForFrame(F);
+    labelGeometry.draw(painter, view);
     if (m_groupCell) {
         const double y = groupSeparatorY(F);
         painter->save();
@@ -160,7 +172,7 @@ void ZKFileTableCell::drawWithFrame(QPainter *painter, const QRectF &F, QWidget 
         drawHotspotInCellFrame(painter, F, view);
     else if (m_actionButtonStyle == MagnifyGlassButton)
         drawMagnifyGlassInCellFrame(painter, F, view);
-    drawTextInRect(painter, drawnTextRectForFrame(F), view);
+    drawTextInRect(painter, textRectLessRoom(F, labelGeometry.room), view);
 }
 
 void ZKFileTableCell::drawIconInCellFrame(QPainter *painter, const QRectF &frame, QWidget *view)

@@ -97,6 +97,11 @@ public:
     static ZKIconCell *sharedIconCell();
 
 private:
+    // The labels as drawn in `frame` with the current display mode (none in a drag image).
+    ZKLabelGeometry drawnLabelGeometryForFrame(const QRectF &frame) const;
+    // The title rectangle less `room` taken by the labels.
+    QRectF textRectLessRoom(const QRectF &frame, double room) const;
+
     unsigned m_iconSize = 16;
     ZKIconImagerPtr m_iconImager;
     std::shared_ptr<ZKStringImager> m_textImage;

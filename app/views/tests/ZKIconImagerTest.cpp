@@ -130,3 +130,30 @@ TEST(ZKIconImager, DrawsTheRenditionAskedFor)
     EXPECT_EQ(normal.pixelColor(16, 16), QColor(200, 200, 200));
     EXPECT_LT(selected.pixelColor(16, 16).red(), 200);
 }
+
+TEST(ZKIconImager, DrawsAHighDensityIconWhole)
+{
+    // An icon of twice the pixels: its top-left quarter red, the rest blue.
+    ZKIconImageCache::sharedInstance().setSource([](const ZKFileServerItem &, int size) {
+        QPixmap pm(2 * size, 2 * size);
+        pm.setDevicePixelRatio(2);
+        pm.fill(Qt::blue);
+        QPainter p(&pm);
+        p.fillRect(QRectF(0, 0, size / 2.0, size / 2.0), Qt::red);
+        return pm;
+    });
+    TestDir d;
+    auto imager = ZKIconImager::iconImager(itemAt(d.file("a.txt")), 16);
+    for (bool selected : {false, true}) {
+        QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        imager->drawInRect(&p, QRectF(0, 0, 16, 16), selected);
+        p.end();
+        EXPECT_GT(img.pixelColor(3, 3).red(), 0) << selected;
+        EXPECT_EQ(img.pixelColor(3, 3).blue(), 0) << selected;
+        EXPECT_EQ(img.pixelColor(12, 12).red(), 0) << selected;   // the whole icon, not its corner scaled up
+        EXPECT_GT(img.pixelColor(12, 12).blue(), 0) << selected;
+    }
+    ZKIconImageCache::sharedInstance().setSource({});
+}

@@ -287,6 +287,25 @@ TEST(ZKBaseCell, OnlyThePressedRowLooksPressed)
     EXPECT_EQ(pixel(pressed), normal);
 }
 
+TEST(ZKBaseCell, DrawsAHighDensityImageWholeInTheMiddleOfItsFrame)
+{
+    // 14 points in 28 pixels: the top-left quarter red, the rest blue.
+    QPixmap pm(28, 28);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::blue);
+    {
+        QPainter p(&pm);
+        p.fillRect(QRectF(0, 0, 7, 7), Qt::red);
+    }
+    ZKBaseCell cell;
+    cell.setImage(pm);
+    QWidget view;
+    const QImage img = drawn(cell, QRectF(10, 2, 20, 14), &view, QSize(40, 20));   // the image at (13, 2)
+    EXPECT_EQ(img.pixelColor(15, 4), QColor(Qt::red));
+    EXPECT_EQ(img.pixelColor(24, 12), QColor(Qt::blue));   // the whole image, not its corner scaled up
+    EXPECT_EQ(img.pixelColor(12, 8), QColor(Qt::white));   // outside it
+}
+
 TEST(ZKButtonImages, AreFourteenPointsSquare)
 {
     EXPECT_EQ(ZKMagnifyGlassCell::buttonRect(), QRectF(0, 0, 14, 14));

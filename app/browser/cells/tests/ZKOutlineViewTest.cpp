@@ -488,6 +488,19 @@ TEST_F(ListTest, TheSelectionImageShowsTheSelectedNames)
     EXPECT_EQ(image.deviceIndependentSize(), QSizeF(view.rectOfSelectedRows().size()));
     EXPECT_EQ(corner, view.viewport()->mapToGlobal(QPoint(0, 3 * 18)));
     EXPECT_FALSE(view.helper()->drawCellsForDragImage());
+    // The names are drawn in the rows of the selection, and nothing in the row between them.
+    const QImage img = image.toImage();
+    const auto inked = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y).alpha() > 0)
+                    return true;
+        return false;
+    };
+    const double dpr = image.devicePixelRatio();
+    EXPECT_TRUE(inked(0, int(18 * dpr)));
+    EXPECT_FALSE(inked(int(18 * dpr), int(36 * dpr)));
+    EXPECT_TRUE(inked(int(36 * dpr), img.height()));
 }
 
 TEST_F(ListTest, APopulatedListLooksLikeAFileList)
