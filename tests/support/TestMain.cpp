@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,10 +28,19 @@ QString testRoot()
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/ombrix-test-XXXXXX"));
+    // A test that runs part of itself in a second process (see Unprivileged.h) starts this main
+    // again; the second one keeps its files inside the first one's root, which removes them.
+    const QString outer = QFile::decodeName(qgetenv("OMBRIX_TEST_ROOT"));
+    const bool inner = !outer.isEmpty() && QFileInfo(outer).isDir();
+    QTemporaryDir tmp((inner ? outer : QDir::tempPath()) + QStringLiteral("/ombrix-test-XXXXXX"));
     if (!tmp.isValid())
         return 2;
     s_root = tmp.path();
+    if (inner)
+        ::setenv("OMBRIX_TEST_ROOT_OUTER", QFile::encodeName(outer).constData(), 1);
+    else
+        ::unsetenv("OMBRIX_TEST_ROOT_OUTER");
+    ::setenv("OMBRIX_TEST_ROOT", QFile::encodeName(s_root).constData(), 1);
     pointHomeAndXdgFoldersAt(QFile::encodeName(s_root));
     ::setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
     ::setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);

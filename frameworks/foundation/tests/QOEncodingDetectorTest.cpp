@@ -1,6 +1,7 @@
 #include "QOEncodingDetector.h"
 #include "QOTextSniffer.h"
 #include "TestDir.h"
+#include "Unprivileged.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -249,9 +250,7 @@ TEST(QOEncodingDetector, Files)
     EXPECT_EQ(at("folder"), QOUnknownStringEncoding);
     d.file("locked.txt", utf8);
     d.setMode("locked.txt", 0);
-    if (::geteuid() != 0) {
-        EXPECT_EQ(at("locked.txt"), QOUnknownStringEncoding);
-    }
+    runAsUnprivileged([&] { EXPECT_EQ(at("locked.txt"), QOUnknownStringEncoding); });
     // A FIFO is never read, so nothing waits for a writer.
     ASSERT_EQ(::mkfifo(QFile::encodeName(d.abs("pipe.txt")).constData(), 0600), 0);
     EXPECT_EQ(at("pipe.txt"), QOUnknownStringEncoding);

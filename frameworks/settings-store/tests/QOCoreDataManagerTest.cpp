@@ -6,6 +6,7 @@
 #include "QOTerminalSettings.h"
 #include "ZKException.h"
 #include "ZKPropertyList.h"
+#include "Unprivileged.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -58,37 +59,11 @@ TEST_F(StoreTest, StartUpFailuresAlertKeepTheFileAndLeaveNoStore)
         std::function<void(TestDir &)> prepare;
         QString reasonStart;
         int underlyingCode;   // -1: none
+        bool asOrdinaryUser = false;   // refused by the permissions, which do not stop root
     };
     const QString folder = QStringLiteral("data/Ombrix/Settings");
-    QList<Case> cases = {
-        {"a file where the folder should be", [&](TestDir &d) { d.file(folder, "my notes"); },
-         QStringLiteral("Expected a folder, found a file \""), -1},
-        {"a corrupt store file", [&](TestDir &d) { d.file(folder + QStringLiteral("/settings10"), QByteArray(4096, 'x')); },
-         QStringLiteral("Failed to add persistent store at \""), SQLITE_NOTADB},
-        {"an SQLite file of another kind", [&](TestDir &d) {
-             d.dir(folder);
-             sqlite3 *db = openRaw(d.abs(folder + QStringLiteral("/settings10")));
-             exec(db, "CREATE TABLE mine (x); INSERT INTO mine VALUES (42)");
-             sqlite3_close(db);
-         }, QStringLiteral("Failed to add persistent store at \""), SQLITE_NOTADB},
-        {"a folder where the store file should be", [&](TestDir &d) { d.dir(folder + QStringLiteral("/settings10")); },
-         QStringLiteral("Failed to add persistent store at \""), -2},
-        {"a parent that is a dangling link", [&](TestDir &d) { d.link(QStringLiteral("data"), QStringLiteral("nowhere")); },
-         QStringLiteral("Failed to create directory \""), ENOENT},
-        {"a parent that is a file", [&](TestDir &d) { d.file(QStringLiteral("data/Ombrix"), "x"); },
-         QStringLiteral("There was an error creating or loading the application's saved data."), ENOTDIR},
-    };
-    if (::geteuid() != 0) {   // permissions do not stop root
-        cases.append({"a parent that cannot be written", [&](TestDir &d) { d.dir(QStringLiteral("data/Ombrix")); d.setMode(QStringLiteral("data/Ombrix"), 0500); },
-                      QStringLiteral("Failed to create directory \""), EACCES});
-    }
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        TestDir d;
-        c.prepare(d);
-        QOCoreDataManager::Configuration cfg;
-        cfg.folderPath = d.abs(folder);
-        const QByteArray before = QFileInfo(cfg.folderPath).isFile() ? readAll(cfg.folderPath) : readAll(cfg.folderPath + QStringLiteral("/settings10"));
+    // The store does not start, with one alert that says why.
+    auto tryToStart = [&](const Case &c, const QOCoreDataManager::Configuration &cfg) {
         alerts.clear();
         QOError error;
         std::unique_ptr<QOCoreDataManager> m = QOCoreDataManager::create(cfg, &error);
@@ -107,6 +82,38 @@ TEST_F(StoreTest, StartUpFailuresAlertKeepTheFileAndLeaveNoStore)
                 EXPECT_EQ(alerts[0].underlyingError->code & 0xff, c.underlyingCode);
             }
         }
+    };
+    const Case cases[] = {
+        {"a file where the folder should be", [&](TestDir &d) { d.file(folder, "my notes"); },
+         QStringLiteral("Expected a folder, found a file \""), -1},
+        {"a corrupt store file", [&](TestDir &d) { d.file(folder + QStringLiteral("/settings10"), QByteArray(4096, 'x')); },
+         QStringLiteral("Failed to add persistent store at \""), SQLITE_NOTADB},
+        {"an SQLite file of another kind", [&](TestDir &d) {
+             d.dir(folder);
+             sqlite3 *db = openRaw(d.abs(folder + QStringLiteral("/settings10")));
+             exec(db, "CREATE TABLE mine (x); INSERT INTO mine VALUES (42)");
+             sqlite3_close(db);
+         }, QStringLiteral("Failed to add persistent store at \""), SQLITE_NOTADB},
+        {"a folder where the store file should be", [&](TestDir &d) { d.dir(folder + QStringLiteral("/settings10")); },
+         QStringLiteral("Failed to add persistent store at \""), -2},
+        {"a parent that is a dangling link", [&](TestDir &d) { d.link(QStringLiteral("data"), QStringLiteral("nowhere")); },
+         QStringLiteral("Failed to create directory \""), ENOENT},
+        {"a parent that is a file", [&](TestDir &d) { d.file(QStringLiteral("data/Ombrix"), "x"); },
+         QStringLiteral("There was an error creating or loading the application's saved data."), ENOTDIR},
+        {"a parent that cannot be written", [&](TestDir &d) { d.dir(QStringLiteral("data/Ombrix")); d.setMode(QStringLiteral("data/Ombrix"), 0555); },
+         QStringLiteral("Failed to create directory \""), EACCES, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir d;
+        c.prepare(d);
+        QOCoreDataManager::Configuration cfg;
+        cfg.folderPath = d.abs(folder);
+        const QByteArray before = QFileInfo(cfg.folderPath).isFile() ? readAll(cfg.folderPath) : readAll(cfg.folderPath + QStringLiteral("/settings10"));
+        if (c.asOrdinaryUser)
+            runAsUnprivileged([&] { tryToStart(c, cfg); });
+        else
+            tryToStart(c, cfg);
         const QByteArray after = QFileInfo(cfg.folderPath).isFile() ? readAll(cfg.folderPath) : readAll(cfg.folderPath + QStringLiteral("/settings10"));
         EXPECT_EQ(after, before);
         if (QFileInfo(d.abs(QStringLiteral("data/Ombrix"))).isDir())

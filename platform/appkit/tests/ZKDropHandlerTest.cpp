@@ -4,6 +4,7 @@
 #include "ActionTokenWait.h"
 #include "QOTrash.h"
 #include "TestDir.h"
+#include "Unprivileged.h"
 #include "ZKActionToken.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKDropHandler.h"
@@ -191,18 +192,23 @@ TEST(ZKDropHandler, RefusedDropsDoNothingAndAreReportedAsNotDone)
 
 TEST(ZKDropHandler, ReadOnlyFoldersTakeNothing)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write into any folder";
     Files f;
-    ::chmod(QFile::encodeName(f.abs("dst")).constData(), 0555);
-    ZKDropHandler handler;
-    EXPECT_EQ(handler.validateDrop(drag({f.abs("src/a.txt")}, Qt::ControlModifier), D(f.abs("dst")), false), ZKDragOperationNone);
-    // An item whose folder cannot change is copied by a plain drag, never moved.
-    ::chmod(QFile::encodeName(f.abs("dst")).constData(), 0755);
-    ::chmod(QFile::encodeName(f.abs("src")).constData(), 0555);
-    EXPECT_EQ(handler.validateDrop(drag({f.abs("src/a.txt")}), D(f.abs("dst")), false), ZKDragOperationCopy);
-    EXPECT_EQ(handler.validateDrop(drag({f.abs("src/a.txt")}, Qt::ShiftModifier), D(f.abs("dst")), false), ZKDragOperationNone);
-    ::chmod(QFile::encodeName(f.abs("src")).constData(), 0755);
+    // Folders the ordinary user may change, and the same read-only.
+    f.t.file("src-ro/a.txt", "A");
+    f.t.dir("dst-ro");
+    for (const char *dir : {"src", "dst"})
+        f.t.setMode(QString::fromLatin1(dir), 0777);
+    for (const char *dir : {"src-ro", "dst-ro"})
+        f.t.setMode(QString::fromLatin1(dir), 0555);
+    runAsUnprivileged([&] {
+        ZKDropHandler handler;
+        EXPECT_EQ(handler.validateDrop(drag({f.abs("src/a.txt")}, Qt::ControlModifier), D(f.abs("dst")), false), ZKDragOperationCopy);
+        EXPECT_EQ(handler.validateDrop(drag({f.abs("src/a.txt")}, Qt::ControlModifier), D(f.abs("dst-ro")), false), ZKDragOperationNone);
+        // An item whose folder cannot change is copied by a plain drag, never moved.
+        EXPECT_EQ(handler.validateDrop(drag({f.abs("src/a.txt")}), D(f.abs("dst")), false), ZKDragOperationMove);
+        EXPECT_EQ(handler.validateDrop(drag({f.abs("src-ro/a.txt")}), D(f.abs("dst")), false), ZKDragOperationCopy);
+        EXPECT_EQ(handler.validateDrop(drag({f.abs("src-ro/a.txt")}, Qt::ShiftModifier), D(f.abs("dst")), false), ZKDragOperationNone);
+    });
 }
 
 TEST(ZKDropHandler, APlainDragCopiesToAnotherFileSystem)

@@ -2,6 +2,7 @@
 // vanished items and special files.
 
 #include "TestDir.h"
+#include "Unprivileged.h"
 #include "ZKFileAttributeLoader.h"
 #include "ZKFileDesc.h"
 #include "ZKPathUtilities.h"
@@ -297,9 +298,12 @@ TEST(ZKFileDesc, AccessFollowsPermissionsForOrdinaryUsers)
     const auto d = ZKFileDesc::descNoResolve(t.abs("ro"));
     EXPECT_TRUE(d->isReadable());
     EXPECT_FALSE(d->isReadOnly()) << "read-only means the volume or an immutable flag";
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write anything; the write bit is not tested as root";
-    EXPECT_FALSE(d->isWritable());
+    runAsUnprivileged([&] {
+        const auto ro = ZKFileDesc::descNoResolve(t.abs("ro"));
+        EXPECT_TRUE(ro->isReadable());
+        EXPECT_FALSE(ro->isWritable());
+        EXPECT_FALSE(ro->isExecutable());
+    });
 }
 
 TEST(ZKFileDesc, BulkLoaderMatchesLazyReads)

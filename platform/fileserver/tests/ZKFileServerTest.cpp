@@ -3,6 +3,7 @@
 
 #include "Recorder.h"
 #include "TestDir.h"
+#include "Unprivileged.h"
 #include "ZKFileMetadata.h"
 
 #include <QDir>
@@ -219,17 +220,17 @@ TEST(ZKFileServer, UnreadableFoldersReportTheirError)
         EXPECT_EQ(server.errorForRequest(req), c.error);
         server.clearDelegate();
     }
-    if (::geteuid() != 0) {
-        t.dir("locked");
-        t.setMode("locked", 0);
+    t.dir("locked");
+    t.setMode("locked", 0);
+    runAsUnprivileged([&] {
         Recorder r;
         ZKFileServer server(&r);
         server.listForRequest(request(t.abs("locked")));
         ASSERT_TRUE(r.waitFor(QStringLiteral("error")));
-        EXPECT_TRUE(r.log.contains(QStringLiteral("error locked %1").arg(EACCES)));
+        EXPECT_TRUE(r.log.contains(QStringLiteral("error locked %1").arg(EACCES))) << r.log.join(QLatin1Char('\n')).toStdString();
         server.clearDelegate();
-        t.setMode("locked", 0755);
-    }
+    });
+    t.setMode("locked", 0755);
 }
 
 TEST(ZKFileServer, OddNamesAndLinksListAsTheyAre)

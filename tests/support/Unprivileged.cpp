@@ -1,0 +1,137 @@
+#include "Unprivileged.h"
+
+#include "TestDir.h"
+
+#include <QFile>
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <grp.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+// The child writes each failure between these markers on its stderr, which the parent reads.
+const char kFailureStart[] = "\n@@unprivileged-failure@@ ";
+const char kFailureEnd[] = "\n@@end@@\n";
+// Exit codes of the child besides 0 (all passed) and 1 (some expectation failed).
+constexpr int kCannotDrop = 3;
+
+[[noreturn]] void runInChild(const std::function<void()> &body)
+{
+    if (::geteuid() == 0) {
+        // The child's temporary root (and the test root of the process that started it, which
+        // holds it) must be reachable for the ordinary user; the folders below are 0755.
+        const QByteArray root = QFile::encodeName(testRoot());
+        const QByteArray outer = qgetenv("OMBRIX_TEST_ROOT_OUTER");
+        if (::chmod(root.constData(), 0711) != 0 || (!outer.isEmpty() && ::chmod(outer.constData(), 0711) != 0)) {
+            std::fprintf(stderr, "cannot make the test root reachable\n");
+            std::_Exit(kCannotDrop);
+        }
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNoGroup, kNoGroup, kNoGroup) != 0
+            || ::setresuid(kNobody, kNobody, kNobody) != 0 || ::geteuid() != kNobody) {
+            std::perror("cannot drop to uid 65534");
+            std::_Exit(kCannotDrop);
+        }
+    }
+    ::testing::TestPartResultArray results;
+    {
+        ::testing::ScopedFakeTestPartResultReporter catcher(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS,
+                                                            &results);
+        try {
+            body();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "exception: " << e.what();
+        } catch (...) {
+            ADD_FAILURE() << "an exception that is no std::exception";
+        }
+    }
+    bool failed = false;
+    for (int i = 0; i < results.size(); ++i) {
+        const ::testing::TestPartResult &r = results.GetTestPartResult(i);
+        if (r.type() == ::testing::TestPartResult::kSuccess)
+            continue;
+        failed = true;   // a skip counts as a failure: the body must run
+        std::fprintf(stderr, "%s%s:%d\n%s%s%s", kFailureStart, r.file_name() ? r.file_name() : "?", r.line_number(),
+                     r.skipped() ? "skipped: " : "", r.message(), kFailureEnd);
+    }
+    std::fflush(stderr);
+    std::_Exit(failed ? 1 : 0);
+}
+
+// Reports the child's failures as the test's own; answers how many it found.
+int reportFailures(const std::string &output)
+{
+    int found = 0;
+    for (size_t at = output.find(kFailureStart); at != std::string::npos; at = output.find(kFailureStart, at)) {
+        at += sizeof kFailureStart - 1;
+        const size_t lineEnd = output.find('\n', at);
+        const size_t end = output.find(kFailureEnd, at);
+        if (lineEnd == std::string::npos || end == std::string::npos || end < lineEnd)
+            break;
+        const std::string where = output.substr(at, lineEnd - at);
+        const size_t colon = where.rfind(':');
+        const std::string file = where.substr(0, colon);
+        const int line = colon == std::string::npos ? 0 : std::atoi(where.c_str() + colon + 1);
+        ADD_FAILURE_AT(file.c_str(), line) << "(as uid " << unprivilegedUid() << ") " << output.substr(lineEnd + 1, end - lineEnd - 1);
+        ++found;
+        at = end;
+    }
+    return found;
+}
+} // namespace
+
+uid_t unprivilegedUid()
+{
+    // In the child, after the drop, the uid is already the ordinary one.
+    return ::geteuid() == 0 ? kNobody : ::geteuid();
+}
+
+gid_t unprivilegedGid()
+{
+    return ::geteuid() == 0 ? kNoGroup : ::getegid();
+}
+
+void runAsUnprivileged(const std::function<void()> &body)
+{
+    // A fresh process rather than a plain fork: the test may have started threads (workers, pools)
+    // that a forked child would not have.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    int status = -1;
+    std::string output;
+    const ::testing::Matcher<const std::string &> keepOutput =
+        ::testing::Truly([&output](const std::string &s) { output = s; return true; });
+    EXPECT_EXIT(runInChild(body), ([&status](int s) { status = s; return true; }), keepOutput);
+    GTEST_FLAG_SET(death_test_style, style);
+    const int failures = reportFailures(output);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 1 && failures > 0)
+        return;
+    if (WIFSIGNALED(status))
+        ADD_FAILURE() << "the unprivileged part was killed by signal " << WTERMSIG(status) << "\n" << output;
+    else
+        ADD_FAILURE() << "the unprivileged part ended with status " << (WIFEXITED(status) ? WEXITSTATUS(status) : status)
+                      << "\n" << output;
+}
+
+int statusOfChildProcess(const std::function<int()> &body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        std::_Exit(body());
+    int status = -1;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        ADD_FAILURE() << "cannot run a child process";
+    return status;
+}

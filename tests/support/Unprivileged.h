@@ -1,0 +1,35 @@
+#pragma once
+// Running part of a test in another process.
+//
+// Running the part of a test that must be refused by the permissions as an ordinary user, also
+// when the tests run as root (as they do in CI, where root may read and write anything).
+//
+//   t.setMode("locked", 0);                                 // made as the test's own user
+//   runAsUnprivileged([&] {
+//       EXPECT_EQ(::opendir(path), nullptr);                // refused: runs as uid 65534
+//   });
+//
+// The body runs in a child process that starts the test executable again and runs the current
+// test up to the call (so whatever the test made before it is made again by the child, with the
+// threads it starts), then drops to uid and gid 65534 without supplementary groups, when it is
+// root, and runs the body. When the tests run as an ordinary user, the body runs in the child as
+// that user. The test's temporary root is made reachable (not readable) for the child; folders
+// the body must read or write need modes that let it.
+//
+// The body's failed expectations are reported in the test with their own file and line; a child
+// that crashes or cannot drop its privileges fails the test. Code after the call runs in the
+// test's own process only.
+
+#include <functional>
+#include <sys/types.h>
+
+void runAsUnprivileged(const std::function<void()> &body);
+
+// The user the body runs as: 65534 when the tests run as root, else the tests' own user.
+uid_t unprivilegedUid();
+gid_t unprivilegedGid();
+
+// Runs `body` in a plain forked child (for code that may crash, or a process that must die
+// midway) and answers the child's wait status; the child ends with what `body` answers. The child
+// has only the calling thread: `body` must not need the test's other threads.
+int statusOfChildProcess(const std::function<int()> &body);
