@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,69 @@ namespace {
 QString errnoText(const char *what, const QString &path)
 {
     return QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+} // namespace
+
+namespace {
+// The temporary files beside a target: "<name>.tmp-XXXXXX". The writer holds an exclusive lock on
+// its temporary file from its creation until it is renamed over the target, so one that can be
+// locked belongs to a writer that died (killed, crashed, power lost) and can go.
+const char kTemporaryInfix[] = ".tmp-";
+constexpr int kTemporarySuffixLength = 6;
+
+// Makes and locks a fresh temporary file; answers its descriptor, or -1 with errno.
+int makeLockedTemporary(const QByteArray &target, QByteArray *tmp)
+{
+    for (;;) {
+        *tmp = target + kTemporaryInfix + QByteArray(kTemporarySuffixLength, 'X');
+        const int fd = ::mkostemp(tmp->data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat st;
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0) {
+            const int e = errno;
+            ::close(fd);
+            ::unlink(tmp->constData());
+            errno = e;
+            return -1;
+        }
+        if (st.st_nlink > 0)
+            return fd;
+        // Taken for a dead writer's in the instant before it was locked: make another.
+        ::close(fd);
+    }
+}
+
+// Removes the temporary files that writers of `target` left when they died.
+void removeDeadTemporaries(const QByteArray &target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray dir = slash <= 0 ? QByteArray("/") : target.left(slash);
+    const QByteArray prefix = target.mid(slash + 1) + kTemporaryInfix;
+    const int dirfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0)
+        return;
+    DIR *d = ::fdopendir(dirfd);
+    if (!d) {
+        ::close(dirfd);
+        return;
+    }
+    while (const dirent *de = ::readdir(d)) {
+        const QByteArray name(de->d_name);
+        if (!name.startsWith(prefix) || name.size() != prefix.size() + kTemporarySuffixLength)
+            continue;
+        const int fd = ::openat(dirfd, de->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held, named;
+        // Locked means a live writer; the name must still be the file that was locked.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(dirfd, de->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev
+            && named.st_ino == held.st_ino)
+            ::unlinkat(dirfd, de->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(d);
 }
 } // namespace
 
@@ -32,8 +97,8 @@ bool ZKAtomicFile::write(const QString &path, const QByteArray &data, QString *e
     if (::stat(target.constData(), &st) == 0)
         mode = st.st_mode & 07777;
 
-    QByteArray tmp = target + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    QByteArray tmp;
+    const int fd = makeLockedTemporary(target, &tmp);
     if (fd < 0) {
         if (error)
             *error = errnoText("cannot create a temporary file beside", path);
@@ -57,11 +122,7 @@ bool ZKAtomicFile::write(const QString &path, const QByteArray &data, QString *e
         ok = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     if (!ok && error)
         *error = errnoText("cannot write", path);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        if (error)
-            *error = errnoText("cannot close", path);
-    }
+    // Renamed while still locked (and written through), so no sweep takes it for a dead writer's.
     if (ok && ::rename(tmp.constData(), target.constData()) != 0) {
         ok = false;
         if (error)
@@ -69,6 +130,9 @@ bool ZKAtomicFile::write(const QString &path, const QByteArray &data, QString *e
     }
     if (!ok)
         ::unlink(tmp.constData());
+    ::close(fd);
+    if (ok)
+        removeDeadTemporaries(target);
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Writing a file so that a failure never leaves a half-written file where a good one stood:
-// a temporary file beside the target, written, flushed to disk, then renamed over it.
+// a temporary file beside the target, written, flushed to disk, then renamed over it. Temporary
+// files that a writer killed midway left beside the target are removed by the next write.
 
 #include <QByteArray>
 #include <QString>

@@ -6,13 +6,72 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <plist/plist.h>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
 // Property-list dates count seconds from 2001-01-01 00:00:00 UTC.
 constexpr qint64 kPlistEpochOffsetSecs = 978307200;
 constexpr int kMaxDepth = 256;
+
+// XML elements may nest a few deeper than values: the <plist> root and the leaf elements.
+constexpr int kMaxXmlDepth = kMaxDepth + 4;
+
+// The deepest nesting of elements in an XML text, counted up to just past `limit`. libplist's
+// parser recurses once per level before anything checks the depth, so a file of a million nested
+// arrays would overflow the stack: such a file is refused before it is parsed. Comments, CDATA,
+// processing instructions and the document type do not count; quoted attribute values may hold ">".
+int xmlNestingDepth(const QByteArray &xml, int limit)
+{
+    const char *p = xml.constData();
+    const qsizetype n = xml.size();
+    auto skipPast = [&](qsizetype from, const char *end) {
+        const qsizetype at = xml.indexOf(end, from);
+        return at < 0 ? n : at + qsizetype(std::strlen(end));
+    };
+    int depth = 0, deepest = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] != '<') {
+            ++i;
+            continue;
+        }
+        // (The text ends in a NUL, so comparing past its end stops there.)
+        if (std::strncmp(p + i, "<!--", 4) == 0) {
+            i = skipPast(i + 4, "-->");
+        } else if (std::strncmp(p + i, "<![CDATA[", 9) == 0) {
+            i = skipPast(i + 9, "]]>");
+        } else if (i + 1 < n && p[i + 1] == '?') {
+            i = skipPast(i + 2, "?>");
+        } else if (i + 1 < n && p[i + 1] == '!') {
+            // <!DOCTYPE …> with an internal subset in brackets.
+            int brackets = 0;
+            for (++i; i < n && (p[i] != '>' || brackets > 0); ++i)
+                brackets += p[i] == '[' ? 1 : p[i] == ']' ? -1 : 0;
+            ++i;
+        } else {
+            const bool closing = i + 1 < n && p[i + 1] == '/';
+            char quote = 0;
+            qsizetype j = i + 1;
+            for (; j < n && (quote || p[j] != '>'); ++j) {
+                if (quote && p[j] == quote)
+                    quote = 0;
+                else if (!quote && (p[j] == '"' || p[j] == '\''))
+                    quote = p[j];
+            }
+            if (closing) {
+                depth = std::max(0, depth - 1);
+            } else if (j < n && p[j - 1] != '/') {
+                deepest = std::max(deepest, ++depth);
+                if (deepest > limit)
+                    return deepest;
+            }
+            i = j + 1;
+        }
+    }
+    return deepest;
+}
 
 struct PlistDeleter {
     void operator()(void *p) const { plist_free(static_cast<plist_t>(p)); }
@@ -240,10 +299,16 @@ QVariant ZKPropertyList::fromData(const QByteArray &data, QString *error)
     if (ZKIsBinaryPlist(data))
         return ZKDecodeBinaryPlist(data, kMaxDepth, error);
     plist_t root = nullptr;
-    if (plist_is_binary(data.constData(), uint32_t(data.size())))
+    if (plist_is_binary(data.constData(), uint32_t(data.size()))) {
         plist_from_bin(data.constData(), uint32_t(data.size()), &root);
-    else
+    } else {
+        if (xmlNestingDepth(data, kMaxXmlDepth) > kMaxXmlDepth) {
+            if (error)
+                *error = QStringLiteral("property list nested deeper than %1 levels").arg(kMaxDepth);
+            return {};
+        }
         plist_from_xml(data.constData(), uint32_t(data.size()), &root);
+    }
     if (!root) {
         if (error)
             *error = QStringLiteral("not a property list");

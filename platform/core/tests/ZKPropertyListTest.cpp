@@ -2,11 +2,15 @@
 #include "ZKKeyedArchive.h"
 #include "ZKPropertyList.h"
 #include "TestDir.h"
+#include "Unprivileged.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 #include <QDir>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +138,32 @@ TEST(ZKPropertyList, RefusesWhatItCannotReadOrWrite)
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(ZKPropertyList, DeepNestingIsRefusedBeforeItIsParsed)
+{
+    auto nested = [](int depth, const QByteArray &open = "<array>", const QByteArray &close = "</array>") {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist [ <!ENTITY x \"<array>\"> ]>\n"
+               "<plist version=\"1.0\">" + open.repeated(depth) + close.repeated(depth) + "</plist>";
+    };
+    struct Case { const char *what; QByteArray xml; bool accepted; };
+    const Case cases[] = {
+        {"as deep as values may go", nested(257), true},
+        {"one level deeper", nested(258), false},
+        {"dictionaries", nested(300, "<dict><key>k</key>", "</dict>"), false},
+        {"markup in comments, CDATA and attribute values does not count",
+         "<plist version=\"1.0\" note=\"a>b\"><array><!-- " + QByteArray("<array>").repeated(400) + " --><string><![CDATA["
+             + QByteArray("<array>").repeated(400) + "]]></string><true/></array></plist>", true},
+        {"a million levels", nested(1000000), false},
+    };
+    for (const Case &c : cases) {
+        QString error;
+        const QVariant v = ZKPropertyList::fromData(c.xml, &error);
+        EXPECT_EQ(v.isValid(), c.accepted) << c.what << ": " << error.toStdString();
+        if (!c.accepted) {
+            EXPECT_TRUE(error.contains(QStringLiteral("nested"))) << c.what << ": " << error.toStdString();
+        }
+    }
+}
+
 TEST(ZKAtomicFile, ReplacesWholeOrNotAtAll)
 {
     TestDir d;
@@ -147,15 +177,49 @@ TEST(ZKAtomicFile, ReplacesWholeOrNotAtAll)
     EXPECT_EQ(st.st_mode & 0777, 0640u);   // the mode of the file it replaced
 
     // A folder we may not write to: the write fails and the old file stays whole.
-    if (::geteuid() != 0) {
-        d.setMode(QStringLiteral("sub"), 0500);
+    d.setMode(QStringLiteral("sub"), 0555);
+    runAsUnprivileged([&] {
         QString error;
         EXPECT_FALSE(ZKAtomicFile::write(p, "three", &error));
         EXPECT_FALSE(error.isEmpty());
-        d.setMode(QStringLiteral("sub"), 0700);
-        EXPECT_EQ(d.read(QStringLiteral("sub/file.plist")), QByteArray("two"));
-    }
+    });
+    d.setMode(QStringLiteral("sub"), 0700);
+    EXPECT_EQ(d.read(QStringLiteral("sub/file.plist")), QByteArray("two"));
     EXPECT_EQ(QDir(d.abs(QStringLiteral("sub"))).entryList(QDir::Files), QStringList{"file.plist"});   // no temporaries left
+}
+
+TEST(ZKAtomicFile, TemporaryFilesOfDeadWritersGoWithTheNextWrite)
+{
+    TestDir d;
+    const QString p = d.abs(QStringLiteral("prefs.plist"));
+    ASSERT_TRUE(ZKAtomicFile::write(p, "one"));
+    // A writer killed while it held its temporary file (locked, as every writer holds it).
+    const QString dead = d.file(QStringLiteral("prefs.plist.tmp-dead01"), "half");
+    const int status = statusOfChildProcess([&] {
+        const int fd = ::open(QFile::encodeName(dead).constData(), O_RDWR);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            return 1;
+        return ::raise(SIGKILL);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // A writer at work: its temporary file is locked.
+    const QString live = d.file(QStringLiteral("prefs.plist.tmp-live01"), "busy");
+    const int held = ::open(QFile::encodeName(live).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // Names of other files, and another target's temporary file.
+    d.file(QStringLiteral("prefs.plist.tmp-notes.txt"), "mine");
+    d.file(QStringLiteral("other.plist.tmp-abc123"), "other");
+
+    ASSERT_TRUE(ZKAtomicFile::write(p, "two"));
+    EXPECT_FALSE(d.exists(QStringLiteral("prefs.plist.tmp-dead01")));
+    EXPECT_EQ(d.read(QStringLiteral("prefs.plist.tmp-live01")), QByteArray("busy"));
+    EXPECT_TRUE(d.exists(QStringLiteral("prefs.plist.tmp-notes.txt")));
+    EXPECT_TRUE(d.exists(QStringLiteral("other.plist.tmp-abc123")));
+    EXPECT_EQ(d.read(QStringLiteral("prefs.plist")), QByteArray("two"));
+    ::close(held);
+    ASSERT_TRUE(ZKAtomicFile::write(p, "three"));
+    EXPECT_FALSE(d.exists(QStringLiteral("prefs.plist.tmp-live01"))) << "its writer is gone now";
 }
 
 TEST(ZKKeyedArchive, ChecksClassAndTypes)

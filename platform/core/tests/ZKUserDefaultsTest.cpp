@@ -1,10 +1,12 @@
 #include "ZKPropertyList.h"
 #include "ZKUserDefaults.h"
 #include "TestDir.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 TEST(ZKUserDefaults, StoredValueThenFactoryDefaultThenEmpty)
 {
@@ -67,6 +69,25 @@ TEST(ZKUserDefaults, CorruptFileIsKeptAsideAndFactoryDefaultsApply)
     ASSERT_TRUE(ZKPropertyList::writeFile(arrayPath, QVariantList{1, 2}));
     ZKUserDefaults fromArray(arrayPath);
     EXPECT_FALSE(fromArray.movedAsidePath().isEmpty());
+}
+
+TEST(ZKUserDefaults, AFileNestedAMillionLevelsDeepIsKeptAsideWithoutACrash)
+{
+    TestDir d;
+    const QByteArray deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>k</key>"
+        + QByteArray("<array>").repeated(1000000) + QByteArray("</array>").repeated(1000000) + "</dict></plist>";
+    const QString path = d.file(QStringLiteral("prefs.plist"), deep);
+    // In a child process: reading such a file used to overflow the stack.
+    const int status = statusOfChildProcess([&] {
+        ZKUserDefaults defaults(path);
+        return defaults.movedAsidePath().isEmpty() ? 1 : 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "not moved aside";
+    EXPECT_FALSE(d.exists(QStringLiteral("prefs.plist")));
+    const QStringList aside = QDir(d.path()).entryList({QStringLiteral("prefs.plist.corrupt-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(d.read(aside[0]), deep);
 }
 
 TEST(ZKUserDefaults, ObserversHearTheNewEffectiveValue)

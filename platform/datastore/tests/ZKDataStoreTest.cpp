@@ -106,6 +106,10 @@ TEST(ZKDataStore, UnusableFilesAreKeptAsideAndTheStoreStartsEmpty)
         {"another version", plist(wrongVersion)},
         {"another store", plist(otherStore)},
         {"a key of the wrong type", plist(keyNotAString)},
+        // (reading it used to overflow the stack and crash)
+        {"nested a million levels deep", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                                             + QByteArray("<array>").repeated(1000000)
+                                             + QByteArray("</array>").repeated(1000000) + "</plist>"},
     };
     for (const Case &c : cases) {
         const QString rel = QStringLiteral("bad-%1.plist").arg(&c - cases);
