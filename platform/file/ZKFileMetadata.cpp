@@ -204,18 +204,12 @@ QStringList QOTags::tagsWithUrl(const QUrl &url, int *error)
 
 bool QOTags::setTags(const QByteArray &nativePath, const QStringList &tags, int *error)
 {
-    QList<int> labels;
-    QStringList plain;
-    for (const QString &t : tags) {
-        if (const int n = labelForTag(t))
-            labels.append(n);
-        else
-            plain.append(t);
-    }
+    // Every tag stays in the shared tag list, also one named like a label ("Red"): other programs
+    // know it only from there. The labels are kept in our attribute as well.
     int e = 0;
-    const bool ok1 = ZKFileMetadata::setLabels(nativePath, labels, &e);
+    const bool ok1 = ZKFileMetadata::setLabels(nativePath, labelsInTags(tags), &e);
     int e2 = 0;
-    const bool ok2 = ZKFileMetadata::setPlainTags(nativePath, plain, &e2);
+    const bool ok2 = ZKFileMetadata::setPlainTags(nativePath, tags, &e2);
     setErr(error, e ? e : e2);
     return ok1 && ok2;
 }

@@ -27,7 +27,7 @@ public:
     // An empty value removes the attribute. Returns false with errno in *error.
     static bool writeAttribute(const QByteArray &nativePath, const char *name, const QByteArray &value, int *error = nullptr);
 
-    // Plain tags (without labels).
+    // The tags of the shared tag list (label names included when they are there).
     static QStringList plainTags(const QByteArray &nativePath, int *error = nullptr);
     static QList<int> labels(const QByteArray &nativePath, int *error = nullptr);
     static QString comment(const QByteArray &nativePath, int *error = nullptr);
@@ -53,7 +53,8 @@ public:
 
     static QStringList tagsWithUrl(const QUrl &url, int *error = nullptr);
     static QStringList tags(const QByteArray &nativePath, int *error = nullptr);
-    // Label tags become labels, the rest plain tags; an empty list removes both attributes.
+    // Writes every tag to the shared tag list (label tags by their name) and the labels the list
+    // names to our label attribute; an empty list removes both attributes.
     static bool setTags(const QByteArray &nativePath, const QStringList &tags, int *error = nullptr);
     // The tags every one of the items carries, in the first item's order.
     static QStringList commonTagsWithUrls(const QList<QUrl> &urls, int *error = nullptr);

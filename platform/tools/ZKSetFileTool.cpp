@@ -50,8 +50,14 @@ int setOne(int id, const QVariant &value, const QByteArray &path)
     case kZKFileAttributeLabel: {
         if (!isNumber(value) || value.toInt() < 0 || value.toInt() > 7)
             return -EINVAL;
-        const QList<int> labels = value.toInt() ? QList<int>{value.toInt()} : QList<int>{};
-        return ZKFileMetadata::setLabels(path, labels, &err) ? 0 : -err;
+        // A label is a tag too: the item's other labels give way, its plain tags stay.
+        QStringList tags = QOTags::tags(path, &err);
+        if (err)
+            return -err;
+        tags.removeIf([](const QString &t) { return QOTags::labelForTag(t) != 0; });
+        if (value.toInt())
+            tags.prepend(QOTags::labelNames().value(value.toInt() - 1));
+        return QOTags::setTags(path, tags, &err) ? 0 : -err;
     }
     case kZKFileAttributeLength:
         if (!isNumber(value) || value.toLongLong() < 0)

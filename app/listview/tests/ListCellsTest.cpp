@@ -420,7 +420,7 @@ TEST_F(ListCells, TheTagsEditorMakesTagsAndWritesThem)
     QTest::keyClick(editor->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !guard; }, 5000));
     EXPECT_EQ(vc.itemAtRow(0)->valueForAttributeID(ZKAttributeTags).toStringList(), steps[2].tokens);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return xattr(path, ZKFileMetadata::kTagsAttr) == "Trip,ALPHA"; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return xattr(path, ZKFileMetadata::kTagsAttr) == "Red,Trip,ALPHA"; }, 10000))
         << xattr(path, ZKFileMetadata::kTagsAttr).constData();
     EXPECT_EQ(xattr(path, ZKFileMetadata::kLabelsAttr), QByteArray::number(names.indexOf(QStringLiteral("Red")) + 1));
 }

@@ -42,8 +42,9 @@ TEST_F(ZKFileMetadataTest, TagsAreCommaJoinedAndLabelsKeptApart)
 {
     ASSERT_TRUE(QOTags::setTags(path, {QStringLiteral("Work"), QStringLiteral("Red"), QStringLiteral("Proj/A"),
                                        QStringLiteral("Blue\n4"), QStringLiteral("Work"), QStringLiteral("Trip\n3")}));
-    // A known tag's colour stays with the tag list: the file holds only its name.
-    EXPECT_EQ(raw(path, "user.xdg.tags"), QByteArray("Work,Proj/A,Trip"));
+    // A known tag's colour stays with the tag list: the file holds only its name. Label tags stay
+    // in the shared list, for the other programs that read it.
+    EXPECT_EQ(raw(path, "user.xdg.tags"), QByteArray("Work,Red,Proj/A,Blue,Trip"));
     EXPECT_EQ(raw(path, "user.ombrix.labels"), QByteArray("6,4"));
     const auto d = ZKFileDesc::descNoResolve(path);
     EXPECT_EQ(d->tags(), (QStringList{QStringLiteral("Red"), QStringLiteral("Blue"), QStringLiteral("Work"), QStringLiteral("Proj/A"),
@@ -62,6 +63,24 @@ TEST_F(ZKFileMetadataTest, TagsAreCommaJoinedAndLabelsKeptApart)
     EXPECT_LT(::lgetxattr(path.constData(), "user.xdg.tags", nullptr, 0), 0);
     EXPECT_EQ(errno, ENODATA);
     EXPECT_TRUE(d->tags().isEmpty());
+}
+
+TEST_F(ZKFileMetadataTest, TagsNamedLikeLabelsStayForOtherPrograms)
+{
+    // Another program's tags, one of them named like a label.
+    ASSERT_EQ(::lsetxattr(path.constData(), "user.xdg.tags", "Red,todo", 8, 0), 0);
+    const auto d = ZKFileDesc::descNoResolve(path);
+    QStringList tags = d->tags();
+    EXPECT_EQ(tags, (QStringList{QStringLiteral("Red"), QStringLiteral("todo")}));
+    tags.append(QStringLiteral("Green"));
+    ASSERT_TRUE(QOTags::setTags(path, tags));
+    EXPECT_EQ(raw(path, "user.xdg.tags"), QByteArray("Red,todo,Green"));
+    EXPECT_EQ(raw(path, "user.ombrix.labels"), QByteArray("6,2"));
+    EXPECT_EQ(d->tags(), (QStringList{QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("todo")}));
+    // A tag the user takes away goes from both.
+    ASSERT_TRUE(QOTags::setTags(path, {QStringLiteral("todo"), QStringLiteral("Green")}));
+    EXPECT_EQ(raw(path, "user.xdg.tags"), QByteArray("todo,Green"));
+    EXPECT_EQ(raw(path, "user.ombrix.labels"), QByteArray("2"));
 }
 
 TEST_F(ZKFileMetadataTest, CommentAndRating)

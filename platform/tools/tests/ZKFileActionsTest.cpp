@@ -152,6 +152,14 @@ TEST(ZKSetFileTool, SetsAttributesAndPostsTheEnd)
     EXPECT_EQ(ZKFileMetadata::rating(N(t.abs("a"))), 8);
     r = setAndWait([&](const QString &n) { ZKSetFileTool::set(11, kZKFileAttributeRating, items, n); });
     EXPECT_TRUE(r.contains(kKeyError));
+    // a label is a tag of the shared list too: the new one takes the old one's place, plain tags stay
+    ASSERT_TRUE(QOTags::setTags(N(t.abs("c")), {QStringLiteral("Red"), QStringLiteral("keep")}));
+    r = setAndWait([&](const QString &n) { ZKSetFileTool::set(2, kZKFileAttributeLabel, {D(t.abs("c"))}, n); });
+    EXPECT_FALSE(r.contains(kKeyError));
+    EXPECT_EQ(QOTags::tags(N(t.abs("c"))), (QStringList{QStringLiteral("Green"), QStringLiteral("keep")}));
+    EXPECT_EQ(ZKFileMetadata::plainTags(N(t.abs("c"))), (QStringList{QStringLiteral("Green"), QStringLiteral("keep")}));
+    r = setAndWait([&](const QString &n) { ZKSetFileTool::set(0, kZKFileAttributeLabel, {D(t.abs("c"))}, n); });
+    EXPECT_EQ(QOTags::tags(N(t.abs("c"))), QStringList{QStringLiteral("keep")});
 }
 
 TEST(ZKVolumeUnmounter, BuildsItsCommandsWithoutAShell)
