@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -20,6 +21,28 @@ template <class F> auto retry(F f) -> decltype(f())
         if (errno != EINTR)
             return -errno;
     }
+}
+
+// Special files are held by O_PATH descriptors (opening a device or a pipe could block or act on
+// it); the calls that refuse such a descriptor reach its file through its /proc name.
+bool isPathOnly(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_PATH);
+}
+
+std::string procName(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Calls `byFd`, or `byName` with the /proc name when the descriptor is an O_PATH one.
+template <class F, class G> auto onFile(int fd, F byFd, G byName) -> decltype(byFd())
+{
+    auto r = byFd();
+    if (r < 0 && errno == EBADF && isPathOnly(fd))
+        r = byName(procName(fd).c_str());
+    return r;
 }
 } // namespace
 
@@ -155,7 +178,7 @@ int QOFileIO::mknodat(int dirfd, const char *name, mode_t mode, dev_t dev)
 
 int QOFileIO::fchmod(int fd, mode_t mode)
 {
-    return ::fchmod(fd, mode) == 0 ? 0 : -errno;
+    return onFile(fd, [&] { return ::fchmod(fd, mode); }, [&](const char *p) { return ::chmod(p, mode); }) == 0 ? 0 : -errno;
 }
 
 int QOFileIO::fchownat(int dirfd, const char *name, uid_t uid, gid_t gid, int flags)
@@ -166,7 +189,8 @@ int QOFileIO::fchownat(int dirfd, const char *name, uid_t uid, gid_t gid, int fl
 int QOFileIO::utimensat(int dirfd, const char *name, const struct timespec times[2], int flags)
 {
     if (!name)
-        return ::futimens(dirfd, times) == 0 ? 0 : -errno;
+        return onFile(dirfd, [&] { return ::futimens(dirfd, times); },
+                      [&](const char *p) { return ::utimensat(AT_FDCWD, p, times, 0); }) == 0 ? 0 : -errno;
     return ::utimensat(dirfd, name, times, flags) == 0 ? 0 : -errno;
 }
 
@@ -183,15 +207,18 @@ int QOFileIO::ftruncate(int fd, off_t length)
 ssize_t QOFileIO::listxattr(int fd, std::vector<std::string> *names)
 {
     char small[1024];
-    ssize_t n = ::flistxattr(fd, small, sizeof small);
+    auto list = [fd](char *buf, size_t size) {
+        return onFile(fd, [&] { return ::flistxattr(fd, buf, size); }, [&](const char *p) { return ::listxattr(p, buf, size); });
+    };
+    ssize_t n = list(small, sizeof small);
     std::string big;
     const char *data = small;
     if (n < 0 && errno == ERANGE) {
-        const ssize_t want = ::flistxattr(fd, nullptr, 0);
+        const ssize_t want = list(nullptr, 0);
         if (want < 0)
             return -errno;
         big.resize(size_t(want));
-        n = ::flistxattr(fd, big.data(), big.size());
+        n = list(big.data(), big.size());
         data = big.data();
     }
     if (n < 0)
@@ -207,12 +234,16 @@ ssize_t QOFileIO::listxattr(int fd, std::vector<std::string> *names)
 
 ssize_t QOFileIO::getxattr(int fd, const char *name, std::string *value)
 {
+    auto get = [fd, name](void *buf, size_t size) {
+        return onFile(fd, [&] { return ::fgetxattr(fd, name, buf, size); },
+                      [&](const char *p) { return ::getxattr(p, name, buf, size); });
+    };
     for (;;) {
-        const ssize_t want = ::fgetxattr(fd, name, nullptr, 0);
+        const ssize_t want = get(nullptr, 0);
         if (want < 0)
             return -errno;
         value->resize(size_t(want));
-        const ssize_t n = ::fgetxattr(fd, name, value->data(), value->size());
+        const ssize_t n = get(value->data(), value->size());
         if (n >= 0) {
             value->resize(size_t(n));
             return n;
@@ -224,12 +255,14 @@ ssize_t QOFileIO::getxattr(int fd, const char *name, std::string *value)
 
 int QOFileIO::setxattr(int fd, const char *name, const std::string &value)
 {
-    return ::fsetxattr(fd, name, value.data(), value.size(), 0) == 0 ? 0 : -errno;
+    return onFile(fd, [&] { return ::fsetxattr(fd, name, value.data(), value.size(), 0); },
+                  [&](const char *p) { return ::setxattr(p, name, value.data(), value.size(), 0); }) == 0 ? 0 : -errno;
 }
 
 int QOFileIO::removexattr(int fd, const char *name)
 {
-    return ::fremovexattr(fd, name) == 0 ? 0 : -errno;
+    return onFile(fd, [&] { return ::fremovexattr(fd, name); }, [&](const char *p) { return ::removexattr(p, name); }) == 0
+        ? 0 : -errno;
 }
 
 QOFd &QOFd::operator=(QOFd &&o) noexcept

@@ -4,7 +4,8 @@
 // injected without touching errno: tests subclass QOFileIO and override the calls they want to
 // fail (no space, refused permission, a file vanishing, a read error).
 //
-// The default object passes straight to the kernel. An engine holds one shared instance; the
+// The default object passes straight to the kernel. The attribute calls (mode, times, extended
+// attributes) also take a descriptor opened with O_PATH, as special files are held. An engine holds one shared instance; the
 // calls are made from worker threads, so an override must be thread-safe.
 
 #include <memory>

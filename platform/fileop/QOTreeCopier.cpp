@@ -123,7 +123,7 @@ QOTreeCopier::Result QOTreeCopier::copy(int srcDir, const QByteArray &srcName, c
                 else if (S_ISLNK(st.st_mode))
                     r = copySymlink(srcDir, srcName, dstDir, dstName);
                 else
-                    r = copySpecial(dstDir, dstName, st);
+                    r = copySpecial(srcDir, srcName, dstDir, dstName, dstPath, st);
             }
         }
         if (r == 0) {
@@ -445,16 +445,34 @@ int QOTreeCopier::copySymlink(int srcDir, const QByteArray &srcName, int dstDir,
     return 0;
 }
 
-int QOTreeCopier::copySpecial(int dstDir, const QByteArray &dstName, const struct stat &st)
+int QOTreeCopier::copySpecial(int srcDir, const QByteArray &srcName, int dstDir, const QByteArray &dstName,
+                              const QByteArray &dstPath, const struct stat &listed)
 {
-    if (S_ISSOCK(st.st_mode))
+    if (S_ISSOCK(listed.st_mode))
         return -QOFileOp::kErrNotSupported;   // a socket belongs to the program that listens on it
-    int r = m_io->mknodat(dstDir, dstName.constData(), st.st_mode & (S_IFMT | 07777), st.st_rdev);
+    // Held by O_PATH descriptors: opening a pipe or a device for reading could block or act on it.
+    QOFd src(m_io.get(), m_io->openat(srcDir, srcName.constData(), O_PATH | O_NOFOLLOW));
+    if (!src.valid())
+        return src.get();
+    struct stat st;
+    int r = m_io->fstat(src.get(), &st);
     if (r < 0)
         return r;
-    if (st.st_uid != m_uid || st.st_gid != m_gid)
-        m_io->fchownat(dstDir, dstName.constData(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
-    const timespec2 t = timesOf(st);
-    m_io->utimensat(dstDir, dstName.constData(), t.t, AT_SYMLINK_NOFOLLOW);
-    return 0;
+    if ((st.st_mode & S_IFMT) != (listed.st_mode & S_IFMT))
+        return -QOFileOp::kErrSourceChanged;
+    // Made private; the whole mode is set with the other attributes (mknod is subject to the umask).
+    r = m_io->mknodat(dstDir, dstName.constData(), (st.st_mode & S_IFMT) | 0600, st.st_rdev);
+    if (r < 0)
+        return r;
+    QOFd dst(m_io.get(), m_io->openat(dstDir, dstName.constData(), O_PATH | O_NOFOLLOW));
+    r = dst.valid() ? copyMetadata(src.get(), dst.get(), st, dstPath) : dst.get();
+    if (r == 0) {
+        const timespec2 t = timesOf(st);
+        r = m_io->utimensat(dst.get(), nullptr, t.t, 0);
+    }
+    if (r < 0) {
+        dst.reset();
+        m_io->unlinkat(dstDir, dstName.constData(), 0);
+    }
+    return r;
 }

@@ -62,7 +62,8 @@ private:
     int copyDirectory(int srcDir, const QByteArray &srcName, const QByteArray &srcPath, int dstDir,
                       const QByteArray &dstName, const QByteArray &dstPath, Result *result);
     int copySymlink(int srcDir, const QByteArray &srcName, int dstDir, const QByteArray &dstName);
-    int copySpecial(int dstDir, const QByteArray &dstName, const struct stat &st);
+    int copySpecial(int srcDir, const QByteArray &srcName, int dstDir, const QByteArray &dstName,
+                    const QByteArray &dstPath, const struct stat &listed);
     // Attributes of an open target; answers <0 only when the user chose to stop.
     int copyMetadata(int src, int dst, const struct stat &st, const QByteArray &path);
     int copyXattrs(int src, int dst, const QByteArray &path);

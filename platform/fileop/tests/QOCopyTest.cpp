@@ -3,11 +3,14 @@
 
 #include "EngineTestSupport.h"
 #include "QOTrash.h"
+#include "Unprivileged.h"
 
 #include <QDateTime>
 #include <acl/libacl.h>
 #include <fcntl.h>
+#include <cstring>
 #include <sys/acl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -15,6 +18,18 @@ bool xattrsSupported(const QString &p)
 {
     return ::lsetxattr(N(p).constData(), "user.ombrix.probe", "1", 1, 0) == 0
         && ::lremovexattr(N(p).constData(), "user.ombrix.probe") == 0;
+}
+// The access ACL of an item, with numeric ids; empty when it has none to read.
+QByteArray aclText(const QString &p)
+{
+    acl_t acl = acl_get_file(N(p).constData(), ACL_TYPE_ACCESS);
+    if (!acl)
+        return {};
+    char *text = acl_to_any_text(acl, nullptr, ',', TEXT_NUMERIC_IDS);
+    const QByteArray out(text);
+    acl_free(text);
+    acl_free(acl);
+    return out;
 }
 } // namespace
 
@@ -84,12 +99,7 @@ TEST(QOCopy, CopiesATreeWithEverythingThatMakesIt)
         EXPECT_EQ(xattr(t.abs("dst/src/a.txt"), "user.xdg.tags"), "red,work");
     }
     if (aclOk) {
-        acl_t copied = acl_get_file(N(t.abs("dst/src/sub/b.bin")).constData(), ACL_TYPE_ACCESS);
-        ASSERT_NE(copied, nullptr);
-        char *text = acl_to_any_text(copied, nullptr, ',', TEXT_NUMERIC_IDS);
-        EXPECT_NE(QByteArray(text).indexOf("user:12345:r--"), -1) << text;
-        acl_free(text);
-        acl_free(copied);
+        EXPECT_TRUE(aclText(t.abs("dst/src/sub/b.bin")).contains("user:12345:r--")) << aclText(t.abs("dst/src/sub/b.bin")).constData();
     }
     if (::geteuid() == 0) {
         EXPECT_EQ(lstatOf(t.abs("dst/src/sub/b.bin")).st_uid, 4321u);
@@ -98,6 +108,80 @@ TEST(QOCopy, CopiesATreeWithEverythingThatMakesIt)
     EXPECT_TRUE(leftovers(t.path()).isEmpty()) << leftovers(t.path()).join(QLatin1Char(' ')).toStdString();
     // the source is untouched
     EXPECT_EQ(t.read("src/a.txt"), "alpha");
+}
+
+TEST(QOCopy, PipesAndDevicesKeepModeOwnerTimesAndAcls)
+{
+    // mknod is subject to the umask, so a copy that only made the node would lose bits
+    struct Umask {
+        mode_t before = ::umask(022);
+        ~Umask() { ::umask(before); }
+    } umask;
+    struct Case { const char *what; mode_t type; dev_t device; };
+    bool deviceMade = false;
+    for (const Case &c : {Case{"a pipe", S_IFIFO, 0}, Case{"a device", S_IFCHR, makedev(1, 3)}}) {
+        SCOPED_TRACE(c.what);
+        TestDir t;
+        t.dir("src");
+        t.dir("dst");
+        const QByteArray node = N(t.abs("src/node"));
+        if (::mknod(node.constData(), c.type | 0600, c.device) != 0) {
+            ASSERT_TRUE(c.type == S_IFCHR && errno == EPERM && ::geteuid() != 0) << std::strerror(errno);
+            continue;   // a device file needs root (CI runs as root)
+        }
+        deviceMade |= c.type == S_IFCHR;
+        // group and others may write: bits the umask takes away
+        acl_t acl = acl_from_text("u::rw-,u:12345:r--,g::rw-,m::rw-,o::-w-");
+        ASSERT_NE(acl, nullptr);
+        const bool aclOk = acl_set_file(node.constData(), ACL_TYPE_ACCESS, acl) == 0;
+        acl_free(acl);
+        if (!aclOk) {
+            ASSERT_EQ(::chmod(node.constData(), 0662), 0);
+        }
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::lchown(node.constData(), 4321, 4322), 0);
+        }
+        const QDateTime when(QDate(2003, 4, 5), QTime(6, 7, 8), Qt::UTC);
+        t.setTime("src/node", when);
+
+        const CopyRun r = runCopy({item(t.abs("src/node"), t.abs("dst"))}, copyOptions());
+        ASSERT_FALSE(r.result.contains(kKeyError)) << r.result.value(kKeyError).toString().toStdString();
+        const struct stat from = lstatOf(t.abs("src/node"));
+        const struct stat to = lstatOf(t.abs("dst/node"));
+        EXPECT_EQ(to.st_mode & S_IFMT, c.type);
+        EXPECT_EQ(to.st_rdev, from.st_rdev);
+        EXPECT_EQ(to.st_mode & 07777, 0662u);
+        EXPECT_EQ(to.st_uid, from.st_uid);
+        EXPECT_EQ(to.st_gid, from.st_gid);
+        EXPECT_EQ(to.st_mtim.tv_sec, when.toSecsSinceEpoch());
+        if (aclOk) {
+            EXPECT_TRUE(aclText(t.abs("dst/node")).contains("user:12345:r--")) << aclText(t.abs("dst/node")).constData();
+        }
+        EXPECT_TRUE(leftovers(t.path()).isEmpty());
+    }
+    if (!deviceMade)
+        GTEST_SKIP() << "the pipe was copied; a device file needs root to be made";
+}
+
+TEST(QOCopy, AnOrdinaryUserCopiesAnotherUsersFileAsTheirOwnAndIsTold)
+{
+    TestDir t;
+    t.file("theirs.txt", "theirs");
+    t.dir("dst");
+    t.setMode("dst", 0777);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(N(t.abs("theirs.txt")).constData(), 4321, 4321), 0);
+    }
+    runAsUnprivileged([&] {
+        const CopyRun r = runCopy({item(t.abs("theirs.txt"), t.abs("dst"))}, copyOptions());
+        EXPECT_FALSE(r.result.contains(kKeyError)) << r.result.value(kKeyError).toString().toStdString();
+        EXPECT_EQ(t.read("dst/theirs.txt"), "theirs");
+        EXPECT_EQ(lstatOf(t.abs("dst/theirs.txt")).st_uid, unprivilegedUid());
+        if (lstatOf(t.abs("theirs.txt")).st_uid != unprivilegedUid()) {
+            EXPECT_TRUE(r.result.value(kKeyWarnings).toStringList().join(' ').contains(QStringLiteral("owner")))
+                << r.result.value(kKeyWarnings).toStringList().join(' ').toStdString();
+        }
+    });
 }
 
 TEST(QOCopy, CopyOntoItselfMakesAUniqueNameAndKeepsTheOriginal)
