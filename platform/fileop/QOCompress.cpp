@@ -225,6 +225,7 @@ QVariantMap QOCompress::run()
         password = a.text;
     }
     const QByteArray dir = QOFileOp::parentOf(destination);
+    QOFileOp::removeDeadLeftovers(dir);   // an archive left half-written by a process killed midway
     const QByteArray tmp = QOFileOp::joined(dir, QOFileOp::temporaryName(QOFileOp::nameOf(destination)));
 
     ArchivePtr out(archive_write_new());
@@ -367,6 +368,7 @@ int QOExpand::expandOne(const QByteArray &archivePath, const QByteArray &givenDe
         *error = QOFileOp::errorText(-ENOENT, QOFileOp::fromNative(givenDestination));
         return -1;
     }
+    QOFileOp::removeDeadLeftovers(destination);   // an unpacking killed midway left its hidden folder
     const QByteArray tmp = QOFileOp::joined(destination, QOFileOp::temporaryName(QOFileOp::nameOf(archivePath)));
     if (::mkdir(tmp.constData(), 0700) != 0) {
         *error = QOFileOp::errorText(-errno, QOFileOp::fromNative(destination));
@@ -432,6 +434,8 @@ int QOExpand::expandOne(const QByteArray &archivePath, const QByteArray &givenDe
             rc = -1;
             break;
         }
+        // Set-id bits are never taken from an archive (nor owners, which are not restored).
+        archive_entry_set_perm(e, archive_entry_perm(e) & ~mode_t(S_ISUID | S_ISGID));
         archive_entry_copy_pathname(e, (tmp + "/" + name).constData());
         if (hard)
             archive_entry_copy_hardlink(e, (tmp + "/" + QByteArray(hard)).constData());

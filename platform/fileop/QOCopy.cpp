@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -63,6 +64,7 @@ struct QOCopy::Private {
     std::unique_ptr<std::atomic<qint64>[]> itemBytes;
     std::atomic<bool> stopCounting{false};
     std::thread counter;
+    std::set<std::pair<dev_t, ino_t>> sweptFolders;   // folders cleared of dead work once this run
 };
 
 QOCopy::QOCopy(std::vector<QOCopyItem> items, QOCopyOptions options, std::shared_ptr<QOOperationControl> control,
@@ -298,6 +300,10 @@ QOCopy::Outcome QOCopy::copyInto(size_t index, int srcParent, const QByteArray &
                                  int dstDir, const QByteArray &dstName, bool moving, bool replace)
 {
     const QOCopyItem &item = m_items[index];
+    // A copy or move killed midway left its hidden copy here: it goes before a new one is made.
+    struct stat dst;
+    if (m_io->fstat(dstDir, &dst) == 0 && d->sweptFolders.insert({dst.st_dev, dst.st_ino}).second)
+        QOFileOp::removeDeadLeftovers(m_io.get(), dstDir);
     const QByteArray tmp = QOFileOp::temporaryName(dstName);
     QOTreeCopier &copier = d->copier;
     copier.resetSkipped();

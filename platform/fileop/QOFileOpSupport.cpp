@@ -10,6 +10,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <cctype>
+#include <csignal>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -200,6 +202,31 @@ int removeTree(QOFileIO *io, int dirfd, const char *name, const std::function<bo
     return first ? first : r;
 }
 
+int makeFolders(const QByteArray &path, mode_t mode)
+{
+    QByteArray built = path.startsWith('/') ? QByteArray("/") : QByteArray();
+    for (const QByteArray &part : path.split('/')) {
+        if (part.isEmpty())
+            continue;
+        built = built.isEmpty() ? part : joined(built, part);
+        if (::mkdir(built.constData(), mode) == 0)
+            continue;
+        const int e = errno;
+        struct stat st;
+        if (e != EEXIST)
+            return -e;
+        if (::stat(built.constData(), &st) != 0)
+            return -errno;
+        if (!S_ISDIR(st.st_mode))
+            return -ENOTDIR;
+    }
+    return 0;
+}
+
+namespace {
+const QByteArray kTemporaryMarker = ".ombrix-";
+}
+
 QByteArray temporaryName(const QByteArray &name)
 {
     static std::atomic<unsigned> counter{0};
@@ -210,7 +237,55 @@ QByteArray temporaryName(const QByteArray &name)
         c = alphabet[rng() % (sizeof alphabet - 1)];
     // Keep it within NAME_MAX: a long name is shortened, the marker stays.
     QByteArray base = name.left(200);
-    return "." + base + ".ombrix-" + suffix + QByteArray::number(counter++ % 1000);
+    return "." + base + kTemporaryMarker + QByteArray::number(::getpid()) + "-" + suffix
+        + QByteArray::number(counter++ % 1000);
+}
+
+pid_t temporaryNameOwner(const QByteArray &name)
+{
+    if (!name.startsWith('.'))
+        return 0;
+    const qsizetype at = name.lastIndexOf(kTemporaryMarker);
+    if (at <= 0)
+        return 0;
+    const qsizetype from = at + kTemporaryMarker.size();
+    const qsizetype dash = name.indexOf('-', from);
+    // After the dash: six letters or digits, then the counter (one to three digits).
+    const qsizetype tail = name.size() - dash - 1;
+    if (dash <= from || tail < 7 || tail > 9)
+        return 0;
+    for (qsizetype i = dash + 1; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (!(std::isdigit(c) || (i <= dash + 6 && std::islower(c))))
+            return 0;
+    }
+    bool ok = false;
+    const qlonglong pid = name.mid(from, dash - from).toLongLong(&ok);
+    return ok && pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
+}
+
+int removeDeadLeftovers(QOFileIO *io, int dirfd)
+{
+    std::vector<QOFileIO::Entry> entries;
+    if (io->listDirectory(dirfd, &entries) < 0)
+        return 0;
+    int removed = 0;
+    for (const QOFileIO::Entry &e : entries) {
+        const pid_t pid = temporaryNameOwner(QByteArray::fromStdString(e.name));
+        // Only a process that is gone: EPERM means it runs under another user.
+        if (pid == 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        if (removeTree(io, dirfd, e.name.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+int removeDeadLeftovers(const QByteArray &folder)
+{
+    QOFileIO *io = QOFileIO::system().get();
+    QOFd fd(io, io->openat(AT_FDCWD, folder.constData(), O_RDONLY | O_DIRECTORY));
+    return fd.valid() ? removeDeadLeftovers(io, fd.get()) : 0;
 }
 
 } // namespace QOFileOp

@@ -57,7 +57,20 @@ QString errorText(int err, const QString &path);
 // `keepGoing` is asked between items (false stops the walk).
 int removeTree(QOFileIO *io, int dirfd, const char *name, const std::function<bool()> &keepGoing = {});
 
-// A hidden name beside a target for work in progress: ".name.ombrix-XXXXXX".
+// Makes a folder and every missing folder above it (new ones get `mode`). Answers 0 when the
+// whole path is there as folders, or the -errno of the step that failed (-ENOTDIR when an item on
+// the way is no folder).
+int makeFolders(const QByteArray &path, mode_t mode);
+
+// A hidden name beside a target for work in progress: ".name.ombrix-<pid>-XXXXXX", where <pid> is
+// the process doing the work.
 QByteArray temporaryName(const QByteArray &name);
+// The process that made a name of temporaryName(); 0 for any other name.
+pid_t temporaryNameOwner(const QByteArray &name);
+// Removes from the folder the unfinished work of processes that no longer run (a copy or an
+// unpacking killed midway): the items of temporaryName() whose process is gone. Work of a live
+// process, and every other name, is left alone. Answers how many items went.
+int removeDeadLeftovers(QOFileIO *io, int dirfd);
+int removeDeadLeftovers(const QByteArray &folder);
 
 } // namespace QOFileOp

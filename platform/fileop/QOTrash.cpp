@@ -4,7 +4,6 @@
 #include "QOFileOpSupport.h"
 #include "ZKLocalizedString.h"
 
-#include <QFile>
 #include <QSet>
 #include <cerrno>
 #include <dirent.h>
@@ -15,13 +14,32 @@
 namespace {
 const QByteArray kInfoSuffix = ".trashinfo";
 
+// Files are opened by the bytes of their path: a name that is not UTF-8 must reach the same file.
 QByteArray readAll(const QByteArray &path, bool *ok = nullptr)
 {
-    QFile f(QOFileOp::fromNative(path));
-    const bool opened = f.open(QIODevice::ReadOnly);
     if (ok)
-        *ok = opened;
-    return opened ? f.readAll() : QByteArray();
+        *ok = false;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    QByteArray data;
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return {};
+        }
+        if (n == 0)
+            break;
+        data.append(buf, n);
+    }
+    ::close(fd);
+    if (ok)
+        *ok = true;
+    return data;
 }
 
 // Bytes on disk of a tree, as "du -B1" counts them.
@@ -56,13 +74,22 @@ void writeDirectorySizes(const QByteArray &trashDir, const QByteArray &text)
 {
     const QByteArray path = trashDir + "/directorysizes";
     const QByteArray tmp = trashDir + "/" + QOFileOp::temporaryName("directorysizes");
-    QFile f(QOFileOp::fromNative(tmp));
-    if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.flush()) {
-        f.close();
-        if (::rename(tmp.constData(), path.constData()) == 0)
-            return;
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    bool ok = true;
+    for (qsizetype written = 0; ok && written < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + written, size_t(text.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        written += n;
     }
-    f.close();
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(tmp.constData(), path.constData()) == 0) {
+        QOFileOp::removeDeadLeftovers(trashDir);   // of a rewrite killed midway
+        return;
+    }
     ::unlink(tmp.constData());
 }
 
@@ -233,11 +260,14 @@ QByteArray QOTrash::trashDirectoryFor(const QByteArray &path, bool create, int *
         while (::stat(probe.constData(), &hst) != 0 && probe != "/")
             probe = QOFileOp::parentOf(probe);
         if (hst.st_dev == pst.st_dev) {
-            if (create) {
-                ::mkdir(QOFileOp::parentOf(home).constData(), 0700);
-                makeDir(home, 0700);
-                makeDir(home + "/files", 0700);
-                makeDir(home + "/info", 0700);
+            // Every missing folder of the path is made (a home without ~/.local is common).
+            for (const char *sub : {"/files", "/info"}) {
+                const int r = create ? QOFileOp::makeFolders(home + sub, 0700) : 0;
+                if (r < 0) {
+                    if (error)
+                        *error = r;
+                    return {};
+                }
             }
             return home;
         }
@@ -482,16 +512,9 @@ QOTrash::RestoreResult QOTrash::restore(const QOTrashItem &item, QOOperationCont
     const QByteArray parent = QOFileOp::parentOf(target);
     // A missing folder on the way is made again rather than refusing to put the item back.
     if (::access(parent.constData(), F_OK) != 0) {
-        QByteArray built;
-        for (const QByteArray &part : parent.split('/')) {
-            if (part.isEmpty())
-                continue;
-            built += "/" + part;
-            if (::mkdir(built.constData(), 0755) != 0 && errno != EEXIST) {
-                result.error = -errno;
-                return result;
-            }
-        }
+        result.error = QOFileOp::makeFolders(parent, 0755);
+        if (result.error < 0)
+            return result;
     }
     for (int guard = 0; guard < 1000; ++guard) {
         struct stat ex;

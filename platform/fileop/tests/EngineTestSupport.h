@@ -11,7 +11,9 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 inline QByteArray N(const QString &s) { return QFile::encodeName(s); }
 
@@ -41,6 +43,17 @@ inline QStringList leftovers(const QString &root)
             found << p;
     }
     return found;
+}
+
+// The id of a process that ran and is gone (a child that ended and was waited for).
+inline pid_t pidOfAFinishedProcess()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    EXPECT_GT(pid, 0);
+    EXPECT_EQ(::waitpid(pid, nullptr, 0), pid);
+    return pid;
 }
 
 inline std::shared_ptr<QOOperationControl> autoControl(QOResponse conflict = QOResponseNone,

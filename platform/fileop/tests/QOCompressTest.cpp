@@ -6,6 +6,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <unistd.h>
 
 namespace {
 QVariantMap compress(const QList<QString> &sources, const QString &dst, int format,
@@ -23,7 +24,14 @@ QVariantMap expand(const QString &archive, const QString &dest, std::shared_ptr<
 }
 
 // Writes a tar archive with the given entries: {path, content, symlink target, hardlink target}.
-struct RawEntry { QByteArray path; QByteArray content; QByteArray symlink; QByteArray hardlink; };
+struct RawEntry {
+    QByteArray path;
+    QByteArray content;
+    QByteArray symlink;
+    QByteArray hardlink;
+    unsigned mode = 0644;
+    bool directory = false;
+};
 void writeTar(const QString &path, const std::vector<RawEntry> &entries)
 {
     archive *a = archive_write_new();
@@ -38,11 +46,16 @@ void writeTar(const QString &path, const std::vector<RawEntry> &entries)
         } else if (!r.hardlink.isEmpty()) {
             archive_entry_set_filetype(e, AE_IFREG);
             archive_entry_set_hardlink(e, r.hardlink.constData());
+        } else if (r.directory) {
+            archive_entry_set_filetype(e, AE_IFDIR);
         } else {
             archive_entry_set_filetype(e, AE_IFREG);
             archive_entry_set_size(e, r.content.size());
         }
-        archive_entry_set_perm(e, 0644);
+        archive_entry_set_perm(e, r.mode);
+        // Owned by whoever expands it: the case where nothing but the expander's care drops set-id bits.
+        archive_entry_set_uid(e, ::geteuid());
+        archive_entry_set_gid(e, ::getegid());
         archive_write_header(a, e);
         if (!r.content.isEmpty() && r.symlink.isEmpty() && r.hardlink.isEmpty())
             archive_write_data(a, r.content.constData(), size_t(r.content.size()));
@@ -153,6 +166,43 @@ TEST(QOExpand, NeverWritesOutsideItsDestination)
         EXPECT_EQ(t.read("outside/victim.txt"), "victim");
         EXPECT_TRUE(QDir(t.abs("dest")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
+}
+
+TEST(QOExpand, SetIdBitsAreNeverTakenFromTheArchive)
+{
+    TestDir t;
+    writeTar(t.abs("setid.tar"), {{"pkg/tool", "#!/bin/sh\n", {}, {}, 06755},
+                                  {"pkg/shared", {}, {}, {}, 02775, true},
+                                  {"pkg/group-tool", "x", {}, {}, 02750},
+                                  {"pkg/plain", "y", {}, {}, 01754}});
+    t.dir("out");
+    const QVariantMap x = expand(t.abs("setid.tar"), t.abs("out"));
+    ASSERT_FALSE(x.contains(kKeyError)) << x.value(kKeyError).toString().toStdString();
+    struct Case { const char *path; unsigned mode; };
+    for (const Case &c : {Case{"out/pkg/tool", 0755}, Case{"out/pkg/shared", 0775}, Case{"out/pkg/group-tool", 0750},
+                          Case{"out/pkg/plain", 01754}})
+        EXPECT_EQ(lstatOf(t.abs(QString::fromLatin1(c.path))).st_mode & 07777, c.mode) << c.path;
+}
+
+TEST(QOExpand, TheUnpackingOfAProcessThatDiedIsClearedAway)
+{
+    TestDir t;
+    t.file("in/item.txt", "item");
+    const QString tar = urlsToPaths(compress({t.abs("in/item.txt")}, t.abs("item.tar"), 5)[kKeyResultURLs]).value(0);
+    ASSERT_FALSE(tar.isEmpty());
+    // a hidden unpacking folder of a process that is gone, one of this live process, and a user's
+    // item that only looks alike
+    const pid_t dead = pidOfAFinishedProcess();
+    const QString deadName = QStringLiteral(".item.tar.ombrix-%1-abcdef1").arg(dead);
+    const QString liveName = QStringLiteral(".item.tar.ombrix-%1-abcdef2").arg(::getppid());
+    t.file(QStringLiteral("out/") + deadName + QStringLiteral("/half.txt"), "half");
+    t.file(QStringLiteral("out/") + liveName + QStringLiteral("/busy.txt"), "busy");
+    t.file(QStringLiteral("out/notes.ombrix-%1-abcdef1").arg(dead), "a user's file");
+    EXPECT_FALSE(expand(tar, t.abs("out")).contains(kKeyError));
+    EXPECT_EQ(t.read("out/item.txt"), "item");
+    EXPECT_FALSE(t.exists(QStringLiteral("out/") + deadName));
+    EXPECT_EQ(t.read(QStringLiteral("out/") + liveName + QStringLiteral("/busy.txt")), "busy");
+    EXPECT_EQ(t.read(QStringLiteral("out/notes.ombrix-%1-abcdef1").arg(dead)), "a user's file");
 }
 
 TEST(QOExpand, ACorruptArchiveLeavesNothing)

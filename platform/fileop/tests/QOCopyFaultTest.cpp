@@ -4,6 +4,10 @@
 
 #include "EngineTestSupport.h"
 #include "FaultIO.h"
+#include "Unprivileged.h"
+
+#include <QDir>
+#include <csignal>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -253,4 +257,38 @@ TEST(QOCopyFault, AMoveAcrossDevicesRemovesTheSourceOnlyAfterTheCopyIsComplete)
     EXPECT_EQ(tr.t.read("dst/src/sub/last.txt"), "last");
     EXPECT_FALSE(tr.t.exists("src"));
     EXPECT_EQ(urlsToPaths(r.result[kZKFOPluginNewURLs]), QStringList{tr.t.abs("dst/src")});
+}
+
+TEST(QOCopyFault, AMoveKilledMidwayLeavesAHiddenCopyThatTheNextOneClearsAway)
+{
+    Tree tr;
+    // A move to another device, its process killed halfway through the big file.
+    const int status = statusOfChildProcess([&] {
+        auto io = std::make_shared<FaultIO>();
+        io->onRename = [](const std::string &o, const std::string &) { return o == "src" ? -EXDEV : 0; };
+        io->onClone = [] { return -EOPNOTSUPP; };
+        auto written = std::make_shared<long long>(0);
+        io->onWrite = [written](int, size_t n) -> ssize_t {
+            if ((*written += qint64(n)) > kBig.size() / 2)
+                ::raise(SIGKILL);
+            return 0;
+        };
+        runCopy({item(tr.t.abs("src"), tr.t.abs("dst"))}, copyOptions(false), autoControl(), io);
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const QStringList left = QDir(tr.t.abs("dst")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left[0].startsWith(QStringLiteral(".src.ombrix-"))) << left[0].toStdString();
+    tr.expectSourceWhole();
+
+    // The next copy into that folder removes it; the copy of a live process would stay.
+    const QString live = QStringLiteral(".other.ombrix-%1-abcdef1").arg(::getppid());
+    tr.t.file(QStringLiteral("dst/") + live, "busy");
+    tr.t.file("more.txt", "more");
+    const CopyRun r = runCopy({item(tr.t.abs("more.txt"), tr.t.abs("dst"))}, copyOptions());
+    EXPECT_FALSE(r.result.contains(kKeyError));
+    EXPECT_EQ(QDir(tr.t.abs("dst")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{live, QStringLiteral("more.txt")}));
+    tr.expectSourceWhole();
 }

@@ -4,6 +4,7 @@
 #include "FaultIO.h"
 #include "QODelete.h"
 #include "QOFileCreation.h"
+#include "Unprivileged.h"
 
 #include <unistd.h>
 
@@ -130,6 +131,16 @@ TEST(QOSetFileAttribute, ChangesTheItemNeverALinksTarget)
         EXPECT_EQ(lstatOf(t.abs("l")).st_uid, 777u);
         EXPECT_EQ(lstatOf(t.abs("f")).st_uid, 0u);
     }
+    // An ordinary user can give nothing away, nor change what is not theirs.
+    const uid_t owner = lstatOf(t.abs("f")).st_uid;
+    runAsUnprivileged([&] {
+        EXPECT_EQ(QOSetFileAttribute::setOwner(N(t.abs("f")), 4321), -EPERM);
+        if (owner != unprivilegedUid()) {
+            EXPECT_EQ(QOSetFileAttribute::setPermissions(N(t.abs("f")), 0777), -EPERM);
+        }
+    });
+    EXPECT_EQ(lstatOf(t.abs("f")).st_uid, owner);
+    EXPECT_EQ(lstatOf(t.abs("f")).st_mode & 07777, 0604u);
 }
 
 TEST(QOFileOp, URLsKeepNamesThatAreNotUtf8)

@@ -3,16 +3,21 @@
 
 #include "EngineTestSupport.h"
 #include "QOTrash.h"
+#include "Unprivileged.h"
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
+// By the bytes of the path (a name need not be UTF-8).
 QByteArray readFile(const QByteArray &path)
 {
-    QFile f(QFile::decodeName(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    std::ifstream f(path.constData(), std::ios::binary);
+    return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(f), {}));
 }
 
 const QOTrashItem *find(const std::vector<QOTrashItem> &items, const QString &original)
@@ -88,6 +93,87 @@ TEST(QOTrash, TrashesAndPutsBackAFileAndAFolder)
     EXPECT_TRUE(trash.list().empty());
     EXPECT_TRUE(trash.isEmpty());
     EXPECT_TRUE(readFile(home + "/directorysizes").trimmed().isEmpty());
+}
+
+TEST(QOTrash, MakesEveryMissingFolderOfTheTrashAndSaysWhyWhenItCannot)
+{
+    TestDir t;
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    struct Restore {
+        QByteArray value;
+        ~Restore() { qputenv("XDG_DATA_HOME", value); }
+    } restore{saved};
+    QOTrash trash;
+
+    // a home without ~/.local, as a fresh account has it
+    t.file("fresh/item.txt", "fresh");
+    qputenv("XDG_DATA_HOME", N(t.abs("fresh/.local/share")));
+    const QOTrash::TrashResult made = trash.trash(N(t.abs("fresh/item.txt")));
+    ASSERT_EQ(made.error, 0) << QOFileOp::errorText(made.error).toStdString();
+    EXPECT_EQ(made.trashedPath, N(t.abs("fresh/.local/share/Trash/files/item.txt")));
+    for (const char *dir : {"fresh/.local", "fresh/.local/share", "fresh/.local/share/Trash/info"})
+        EXPECT_EQ(lstatOf(t.abs(QString::fromLatin1(dir))).st_mode & 07777, 0700u) << dir;
+    QOTrashItem item;
+    ASSERT_TRUE(trash.findItem(made.trashedPath, &item));
+    EXPECT_EQ(item.originalPath, N(t.abs("fresh/item.txt")));
+
+    // a file where a folder of the path must go: said as it is, and the item stays
+    t.file("blocked/.local", "a file");
+    t.file("blocked/item.txt", "blocked");
+    qputenv("XDG_DATA_HOME", N(t.abs("blocked/.local/share")));
+    EXPECT_EQ(trash.trash(N(t.abs("blocked/item.txt"))).error, -ENOTDIR);
+    EXPECT_EQ(t.read("blocked/item.txt"), "blocked");
+
+    // a home the user may not write into: a refused permission, not a missing item
+    t.dir("readonly");
+    t.setMode("readonly", 0555);
+    t.file("shared/item.txt", "shared");
+    t.setMode("shared", 0777);
+    qputenv("XDG_DATA_HOME", N(t.abs("readonly/.local/share")));
+    runAsUnprivileged([&] {
+        EXPECT_EQ(QOTrash().trash(N(t.abs("shared/item.txt"))).error, -EACCES);
+    });
+    EXPECT_EQ(t.read("shared/item.txt"), "shared");
+}
+
+TEST(QOTrash, NamesThatAreNotUtf8AreListedAndPutBack)
+{
+    TestDir t;
+    const QByteArray dir = N(t.dir("raw"));
+    const QByteArray file = dir + "/caf\xe9 \xff.txt";
+    const QByteArray folder = dir + "/d\xfe";
+    for (const QByteArray &p : {file, folder + "/inner"}) {
+        ::mkdir(folder.constData(), 0755);
+        const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "raw", 3), 3);
+        ::close(fd);
+    }
+    QOTrash trash;
+    ASSERT_EQ(trash.trash(file).error, 0);
+    ASSERT_EQ(trash.trash(folder).error, 0);
+    const QByteArray home = QOTrash::homeTrash();
+    // the place is written by its bytes, escaped; the folder's line in directorysizes too
+    EXPECT_TRUE(readFile(home + "/info/caf\xe9 \xff.txt.trashinfo").contains("/raw/caf%E9%20%FF.txt\n"));
+    EXPECT_TRUE(readFile(home + "/directorysizes").endsWith(" d%FE\n")) << readFile(home + "/directorysizes").constData();
+
+    std::vector<QOTrashItem> items = trash.list();
+    std::erase_if(items, [&](const QOTrashItem &i) { return !i.originalPath.startsWith(dir + "/"); });
+    ASSERT_EQ(items.size(), 2u);
+    for (const QOTrashItem &i : items) {
+        SCOPED_TRACE(i.originalPath.toPercentEncoding().constData());
+        EXPECT_TRUE(i.originalPath == file || i.originalPath == folder);
+        EXPECT_TRUE(i.deletionDate.isValid());
+        const QOTrash::RestoreResult r = trash.restore(i, nullptr);
+        EXPECT_EQ(r.error, 0);
+        EXPECT_EQ(r.restoredPath, i.originalPath);
+    }
+    struct stat st;
+    EXPECT_EQ(::lstat(file.constData(), &st), 0);
+    EXPECT_EQ(::lstat((folder + "/inner").constData(), &st), 0);
+    for (const QOTrashItem &i : trash.list())
+        EXPECT_FALSE(i.originalPath.startsWith(dir + "/"));
+    EXPECT_FALSE(readFile(home + "/directorysizes").contains("d%FE"));
 }
 
 TEST(QOTrash, SameNamesGetTheirOwnEntriesAndPuttingBackAsksWhenThePlaceIsTaken)
@@ -268,6 +354,33 @@ TEST(QOTrashInterop, WhatWeTrashTrashCliListsAndPutsBack)
     runTool(trashRestore, {t.abs("ours/folder")}, "0\n");
     EXPECT_EQ(t.read("ours/folder/in"), "in");
     EXPECT_TRUE(trash.list().empty());
+}
+
+TEST(QOTrashInterop, WhatGioTrashesUnderANameThatIsNotUtf8WeListAndPutBack)
+{
+    REQUIRE_TOOL(gio, "gio");
+    REQUIRE_TOOL(sh, "sh");
+    TestDir t;
+    const QByteArray name = N(t.dir("g")) + "/caf\xe9.txt";
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // the name goes to gio as bytes, through the shell's printf
+    QProcess p;
+    p.setWorkingDirectory(t.abs("g"));
+    p.start(sh, {QStringLiteral("-c"), QStringLiteral("\"$0\" trash \"$(printf 'caf\\351.txt')\""), gio});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    struct stat st;
+    if (::lstat(name.constData(), &st) == 0)
+        GTEST_SKIP() << "gio could not trash here: " << p.readAllStandardError().constData();
+    QOTrash trash;
+    QOTrashItem found;
+    for (const QOTrashItem &i : trash.list())
+        if (i.originalPath == name)
+            found = i;
+    ASSERT_EQ(found.originalPath, name);
+    EXPECT_EQ(trash.restore(found, nullptr).error, 0);
+    EXPECT_EQ(::lstat(name.constData(), &st), 0);
 }
 
 TEST(QOTrashInterop, WhatGioTrashesWeListAndPutBack)
