@@ -339,17 +339,31 @@ void QOSplitView::layoutItems(const QOSplitViewResize &report)
         }
         pos += extent;
     }
+    placeDividers();
+    Q_EMIT didResizeSubviews(report);
+}
+
+// Each divider's widget over its divider, widened so that a thin one can be grabbed.
+void QOSplitView::placeDividers()
+{
     for (int i = 0; i < m_dividers.size(); ++i) {
         Divider *divider = m_dividers.at(i);
-        const QRect r = dividerRect(i);
-        const int margin = m_dividerStyle == DividerStyle::Thin ? kThinDividerGrabMargin : 0;
+        QRect r = dividerRect(i);
+        int margin = m_dividerStyle == DividerStyle::Thin ? kThinDividerGrabMargin : 0;
+        if (r.isEmpty() && i == m_dragIndex) {
+            // Hidden while the user drags it: its widget stays, without thickness, so that the
+            // release still comes to it.
+            const QOSplitViewItem *before = m_items.at(i).get();
+            const int at = itemStart(i) + (before->m_collapsed ? 0 : before->m_extent);
+            r = m_vertical ? QRect(at, 0, 0, height()) : QRect(0, at, width(), 0);
+            margin = std::max(margin, 1);
+        }
         const QRect grab = (m_vertical ? r.adjusted(-margin, 0, margin, 0) : r.adjusted(0, -margin, 0, margin)) & rect();
         divider->setGeometry(grab);
-        divider->setVisible(!r.isEmpty() && !grab.isEmpty());
+        divider->setVisible(!grab.isEmpty() && (!r.isEmpty() || i == m_dragIndex));
         divider->raise();
         divider->update();
     }
-    Q_EMIT didResizeSubviews(report);
 }
 
 void QOSplitView::syncDividers()
@@ -646,6 +660,7 @@ void QOSplitView::dividerReleased(const QPointF &location)
         return;
     m_currentEventLocation = location;
     m_dragIndex = -1;
+    placeDividers();   // a divider that hid during the drag goes now
     if (m_dragIsDoubleClick)
         return;
     update();

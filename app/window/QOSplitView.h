@@ -176,6 +176,7 @@ private:
     void distribute(int delta, const QOSplitViewItem *exclude);
     void layoutItems(const QOSplitViewResize &report);
     void syncDividers();
+    void placeDividers();
     void updateDividers();
 
     // Divider drags, from the divider widgets.

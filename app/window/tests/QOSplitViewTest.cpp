@@ -83,8 +83,17 @@ struct Mouse {
         ASSERT_NE(grabber, nullptr);
         QTest::mousePress(grabber, Qt::LeftButton, {}, local(p));
     }
-    void move(QPoint p) { QTest::mouseMove(grabber, local(p)); }
-    void release(QPoint p) { QTest::mouseRelease(grabber, Qt::LeftButton, {}, local(p)); }
+    // A widget that hides loses the mouse: the window system sends it nothing more.
+    void move(QPoint p)
+    {
+        ASSERT_TRUE(grabber->isVisible());
+        QTest::mouseMove(grabber, local(p));
+    }
+    void release(QPoint p)
+    {
+        ASSERT_TRUE(grabber->isVisible());
+        QTest::mouseRelease(grabber, Qt::LeftButton, {}, local(p));
+    }
     void doubleClickPress(QPoint p) { QTest::mouseDClick(grabber, Qt::LeftButton, {}, local(p)); }
 };
 
@@ -375,6 +384,22 @@ TEST(QOSplitView, EveryReleaseOfADividerIsReported)
                   mouse.release({120, 50});
               }),
               1);
+    // A divider that hides while it is dragged (a side dragged shut) still hears its release.
+    Split shelves({{100, 395, 0, true}, {300, 300}}, QSize(401, 100));
+    Mouse shelfMouse{&shelves.window};
+    EXPECT_EQ(finishedDragPosts(shelves.view(), [&] {
+                  shelfMouse.press({100, 50});
+                  shelfMouse.move({40, 50});
+                  shelfMouse.move({0, 50});
+                  EXPECT_TRUE(shelves.items[0]->isCollapsed());
+                  EXPECT_TRUE(shelves.view()->dividerRect(0).isEmpty());
+                  shelfMouse.move({-5, 50});
+                  shelfMouse.release({-5, 50});
+              }),
+              1);
+    EXPECT_EQ(shelves.extents(), (QList<int>{0, 401}));
+    EXPECT_EQ(shelves.view()->childAt(1, 50), shelves.items[1]->view());   // nothing left to grab
+
     // A press next to the divider but on a pane is no divider click.
     EXPECT_EQ(finishedDragPosts(view, [&] {
                   mouse.press({50, 50});
