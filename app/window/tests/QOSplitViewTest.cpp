@@ -20,14 +20,14 @@
 
 namespace {
 
-struct ItemSpec {
+struct ItemSetup {
     int extent;
     float priority;
     int minimum = 0;
     bool canCollapse = false;
 };
 
-// A split view of fixed size in a window on screen, its items made from specs. The split view is
+// A split view of fixed size in a window on screen, its items made from setups. The split view is
 // a child of the window, so that its own resizes take effect at once.
 template <class Controller = QOSplitViewController>
 struct Split {
@@ -35,24 +35,24 @@ struct Split {
     Controller controller;
     QList<QOSplitViewItemPtr> items;
 
-    Split(const QList<ItemSpec> &specs, QSize size, bool vertical = true)
+    Split(const QList<ItemSetup> &setups, QSize size, bool vertical = true)
     {
         window.resize(size);
         view()->setParent(&window);
         view()->setVertical(vertical);
         view()->setGeometry(QRect(QPoint(0, 0), size));
-        for (const ItemSpec &spec : specs) {
+        for (const ItemSetup &setup : setups) {
             auto item = std::make_shared<QOSplitViewItem>(new QLabel(QStringLiteral("pane")));
-            item->setHoldingPriority(spec.priority);
-            item->setMinimumThickness(spec.minimum);
-            item->setCanCollapse(spec.canCollapse);
+            item->setHoldingPriority(setup.priority);
+            item->setMinimumThickness(setup.minimum);
+            item->setCanCollapse(setup.canCollapse);
             controller.addSplitViewItem(item);
             items << item;
         }
         // Lay the items out at their given extents, from the first divider on.
         double pos = 0;
-        for (int i = 0; i + 1 < specs.size(); ++i) {
-            pos += specs.at(i).extent;
+        for (int i = 0; i + 1 < setups.size(); ++i) {
+            pos += setups.at(i).extent;
             view()->setPosition(pos, i);
             pos += view()->dividerThickness();
         }
@@ -128,10 +128,10 @@ TEST(QOSplitView, CentreSnapOfTheTwoPaneSplit)
         {1001, 2, false, 490, 490}, // nor a split that was not asked to
     };
     for (const Case &c : cases) {
-        QList<ItemSpec> specs;
+        QList<ItemSetup> setups;
         for (int i = 0; i < c.panes; ++i)
-            specs << ItemSpec{c.width / c.panes, 8};
-        Split<QOBrowserSplitViewController> split(specs, QSize(c.width, 200));
+            setups << ItemSetup{c.width / c.panes, 8};
+        Split<QOBrowserSplitViewController> split(setups, QSize(c.width, 200));
         split.controller.setSnapsDividerToCenter(c.snaps);
         EXPECT_EQ(split.controller.constrainSplitPosition(split.view(), c.proposed, 0), c.expected)
             << c.width << " wide, " << c.panes << " panes, proposed " << c.proposed;
@@ -279,7 +279,7 @@ TEST(QOSplitView, ResizesGoToTheLowestHoldingPriority)
 {
     struct Case {
         const char *what;
-        QList<ItemSpec> items;
+        QList<ItemSetup> items;
         int from, to;
         QList<int> expected;
     };
