@@ -68,6 +68,8 @@ struct ListLongFolder : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         browser->setServerRequest(requestFor(d.path()), nullptr);
         ASSERT_TRUE(waitUntil([&] { return view->numberOfRows() == kFiles + 10; })) << view->numberOfRows();
+        // Laid out: the rows can be scrolled.
+        ASSERT_TRUE(waitUntil([&] { return bar()->maximum() > 0; }));
         view->setFocus(Qt::OtherFocusReason);
     }
     void TearDown() override
