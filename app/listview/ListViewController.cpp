@@ -17,6 +17,11 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <cmath>
+
+namespace {
+bool sameNode(const ZKFileDescPtr &saved, const ZKFileDescPtr &shown);
+} // namespace
 
 ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKBrowserViewController(browserID, parent)
 {
@@ -233,7 +238,33 @@ void ListViewController::restoreViewVisibleRectWithRect(const QRect &rect)
     // is that of no rows and the position would be cut to the top.
     m_view->doItemsLayout();
     m_view->horizontalScrollBar()->setValue(rect.x());
-    m_view->verticalScrollBar()->setValue(rect.y());
+    int y = rect.y();
+    if (const std::optional<ScreenAnchor> anchor = std::exchange(m_pendingAnchor, std::nullopt)) {
+        const QList<qint64> rows = m_view->selectedRowIndexes();
+        const auto item = rows.isEmpty() ? nullptr : itemAtRow(rows.first());
+        if (item && sameNode(anchor->item, item->desc()))
+            y = int(std::lround(m_view->rectOfRow(rows.first()).top() + m_view->verticalScrollBar()->value() - anchor->top));
+    }
+    m_view->verticalScrollBar()->setValue(y);
+}
+
+QVariant ListViewController::saveAdditionalState() const
+{
+    const QList<qint64> rows = m_view->visibleSelectedRowIndexes();
+    const auto item = rows.isEmpty() ? nullptr : itemAtRow(rows.first());
+    if (!item || !item->desc() || m_view->selectedRowIndexes().first() != rows.first())
+        return {};
+    return QVariantMap{{QStringLiteral("item"), QVariant::fromValue(item->desc())},
+                       {QStringLiteral("top"), m_view->rectOfRow(rows.first()).top()}};
+}
+
+bool ListViewController::restoreAdditionalState(const QVariant &state)
+{
+    m_pendingAnchor.reset();
+    const QVariantMap anchor = state.toMap();
+    if (const auto item = anchor.value(QStringLiteral("item")).value<ZKFileDescPtr>())
+        m_pendingAnchor = ScreenAnchor{item, anchor.value(QStringLiteral("top")).toDouble()};
+    return true;
 }
 
 // ---- The selection across a reload ----

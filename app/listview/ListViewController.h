@@ -29,6 +29,7 @@
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <optional>
 
 class ListView;
 class QWidget;
@@ -70,7 +71,12 @@ public:
     // 0 the last row, 1 the first, 2 the row above the selection, 3 the row below it; a list has
     // nothing beside its rows (4 and 5).
     void scrollTo(int target, bool select, bool extendSelection) override;
+    // The scroll position comes back as it was, except that a selected row that was on screen is
+    // shown where it was on the screen again, wherever the refresh moved it to (a renamed item
+    // sorted elsewhere, rows added above it).
     void restoreViewVisibleRectWithRect(const QRect &rect) override;
+    QVariant saveAdditionalState() const override;
+    bool restoreAdditionalState(const QVariant &state) override;
     void syncUISortSettings(const ZKSortDescriptors &descriptors) override;
     QVariant saveSelectionState() const override;
     bool restoreSelectionState(const QVariant &state) override;
@@ -245,6 +251,12 @@ private:
     int logicalColumnFor(const QString &identifier) const;
 
     QPointer<ListView> m_view;
+    // The selected item on screen before a refresh, and how far below the top of the rows shown.
+    struct ScreenAnchor {
+        ZKFileDescPtr item;
+        double top = 0;
+    };
+    std::optional<ScreenAnchor> m_pendingAnchor;
     // The selected items for the selected rows, kept until the next turn of the event loop: the
     // menus and commands of one event ask for them many times.
     mutable ZKCachedSelection<ZKFileServerItemList, QList<qint64>> m_cachedSelection;

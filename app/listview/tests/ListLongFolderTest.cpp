@@ -134,26 +134,37 @@ TEST_F(ListLongFolder, TheScrollBarFollowsTheRowsShown)
 
 TEST_F(ListLongFolder, ARenamedItemStaysWhereItWasOnScreenAndSelected)
 {
-    // The last rows shown, the item near the bottom selected and renamed with the keyboard.
-    view->scrollRowToVisible(view->numberOfRows() - 1);
-    const int scrolled = bar()->value();
-    ASSERT_GT(scrolled, 0);
-    const qint64 row = rowOf(QStringLiteral("file297.txt"));
-    view->selectRowIndexes({row}, false);
-    const double top = view->rectOfRow(row).top();
-    QTest::keyClick(view, Qt::Key_F2);
-    ASSERT_TRUE(waitUntil([&] { return view->renamer()->isRenaming(); }));
-    QLineEdit *editor = view->renamer()->editor();
-    ASSERT_TRUE(editor);
-    editor->selectAll();
-    QTest::keyClicks(editor, QStringLiteral("file297b.txt"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return rowOf(QStringLiteral("file297b.txt")) >= 0; }));
-    ASSERT_TRUE(d.exists("file297b.txt"));
-    const qint64 renamed = rowOf(QStringLiteral("file297b.txt"));
-    EXPECT_EQ(bar()->value(), scrolled);
-    EXPECT_DOUBLE_EQ(view->rectOfRow(renamed).top(), top);
-    EXPECT_EQ(view->selectedRowIndexes(), QList<qint64>{renamed});
+    struct Case {
+        const char *what;
+        int shownRow;   // scrolled so that this row is the last one shown
+        const char *from, *to;
+    };
+    const Case cases[] = {
+        {"at the end of the list, keeping its place in the order", kFiles + 9, "file297.txt", "file297b.txt"},
+        {"sorted a hundred rows further down", 170, "file150.txt", "file250b.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        view->scrollRowToVisible(c.shownRow);
+        ASSERT_GT(bar()->value(), 0);
+        const qint64 row = rowOf(QString::fromUtf8(c.from));
+        view->selectRowIndexes({row}, false);
+        const double top = view->rectOfRow(row).top();
+        ASSERT_GE(top, 0);
+        // Renamed with the keyboard, as a person does.
+        QTest::keyClick(view, Qt::Key_F2);
+        ASSERT_TRUE(waitUntil([&] { return view->renamer()->isRenaming(); }));
+        QLineEdit *editor = view->renamer()->editor();
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromUtf8(c.to));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return rowOf(QString::fromUtf8(c.to)) >= 0; }));
+        ASSERT_TRUE(d.exists(QString::fromUtf8(c.to)));
+        const qint64 renamed = rowOf(QString::fromUtf8(c.to));
+        EXPECT_DOUBLE_EQ(view->rectOfRow(renamed).top(), top);
+        EXPECT_EQ(view->selectedRowIndexes(), QList<qint64>{renamed});
+    }
 }
 
 TEST_F(ListLongFolder, AScrolledListKeepsItsPlaceWhenTheFolderChanges)
