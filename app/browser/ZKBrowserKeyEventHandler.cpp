@@ -15,6 +15,8 @@
 namespace {
 constexpr char32_t kUpArrow = 0xF700, kDownArrow = 0xF701, kLeftArrow = 0xF702, kRightArrow = 0xF703;
 constexpr char32_t kHome = 0xF729, kEnd = 0xF72B;
+// F2 renames, as in the file managers of the Linux desktops (the character of the function key).
+constexpr char32_t kF2 = 0xF705;
 constexpr char32_t kTab = 9, kBackTab = 25, kEnter = 3, kReturn = 13, kEscape = 27, kSpace = 32;
 }
 
@@ -342,6 +344,7 @@ QList<char32_t> ZKBrowserKeyEventHandler::charactersOfEvent(const QKeyEvent *eve
     case Qt::Key_Enter: return {kEnter};
     case Qt::Key_Return: return {kReturn};
     case Qt::Key_Escape: return {kEscape};
+    case Qt::Key_F2: return {kF2};
     default: break;
     }
     QList<char32_t> out;
@@ -470,10 +473,17 @@ bool ZKBrowserKeyEventHandler::doOtherKey(char32_t c, unsigned modifiers)
         if (d->key_numItemsSelected() == 0)
             return false;
         const QString key = c == kEnter ? QStringLiteral("kEnterKeyStartsRename") : QStringLiteral("kReturnKeyStartsRename");
-        if (ZKUserDefaults::standardUserDefaults().boolForKey(key))
+        // Both rename unless the person turned that off (on by default).
+        const QVariant startsRename = ZKUserDefaults::standardUserDefaults().objectForKey(key);
+        if (!startsRename.isValid() || startsRename.toBool())
             return d->key_renameSelection();
         d->key_sendDoubleClick();
         return true;
+    }
+    if (c == kF2 && !(modifiers & (Shift | Option))) {
+        if (d->key_numItemsSelected() == 0)
+            return false;
+        return d->key_renameSelection();
     }
     if (c == kEscape) {
         if (d->key_numItemsSelected() == 0)

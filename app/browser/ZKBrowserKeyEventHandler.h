@@ -1,7 +1,8 @@
 #pragma once
 // Keys of a browser view: navigation keys (where the view does not handle them itself), Tab and
 // Shift-Tab through the items in name order, type-to-select, the space bar for Quick Look, Enter
-// and Return to rename or open, Escape to deselect. Its delegate is the view controller (or a
+// and Return to rename (unless "kEnterKeyStartsRename" or "kReturnKeyStartsRename" is off, when
+// they open), F2 to rename, Escape to deselect. Its delegate is the view controller (or a
 // result view of the find window). Main thread only.
 //
 // Type-to-select: printable keys build a word (lower case); a pause of more than kWordPause
@@ -123,7 +124,8 @@ public:
     bool keyDownEvent(QKeyEvent *event);
 
     // The key's characters as the handler sees them: arrow, Home and End keys as 0xF700–0xF703,
-    // 0xF729 and 0xF72B, Tab 9, Shift-Tab 25, Enter 3, Return 13, Escape 27, else the typed text.
+    // 0xF729 and 0xF72B, F2 0xF705, Tab 9, Shift-Tab 25, Enter 3, Return 13, Escape 27, else the
+    // typed text.
     static QList<char32_t> charactersOfEvent(const QKeyEvent *event);
 
     void buildKeySearchCache();

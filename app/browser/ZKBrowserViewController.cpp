@@ -7,8 +7,11 @@
 #include "ZKFolderListing.h"
 #include "ZKPerform.h"
 
+#include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QWidget>
 
 ZKBrowserViewController::ZKBrowserViewController(quint16 browserID, QObject *parent)
@@ -18,6 +21,7 @@ ZKBrowserViewController::ZKBrowserViewController(quint16 browserID, QObject *par
 {
     m_browserModel = std::make_unique<BrowserModel>(browserID, this);
     m_browserActions = std::make_unique<BrowserActions>(m_browserModel.get(), this);
+    registerSortCommands();
     ZKNotificationCenter &nc = ZKNotificationCenter::defaultCenter();
     nc.addObserver(this, ZKWindowThemeSupportNotification, nullptr, [this](const ZKNotification &) {
         handleDefaultColorOptionsChanged();
@@ -88,6 +92,48 @@ QWidget *ZKBrowserViewController::sheetWindow() const
 {
     QWidget *w = window();
     return (w && (w->windowFlags() & Qt::FramelessWindowHint)) ? nullptr : w;
+}
+
+// ---- The sort commands of the menus ------------------------------------------------------------------
+
+void ZKBrowserViewController::registerSortCommands()
+{
+    // The sort direction: the one the item stands for ("Sort Ascending" true, "Sort Descending"
+    // false), or the other way round for a sender that names none. Reversing on every item would
+    // turn a list that is ascending to descending when "Sort Ascending" is chosen.
+    const auto dataOf = [](QObject *sender) {
+        const auto *action = qobject_cast<QAction *>(sender);
+        return action ? action->data() : QVariant();
+    };
+    m_browserActions->registerAction(
+        QStringLiteral("sortAscendingAction:"),
+        [this, dataOf](QObject *sender) {
+            const QVariant wanted = dataOf(sender);
+            const bool ascending = wanted.isValid() ? wanted.toBool() : !key_sortAscending();
+            updateToSortDescriptors(sortDescriptorsForArrangeOrder(key_arrangeOrder(), key_arrangeAscending(),
+                                                                   key_sortOrder(), ascending),
+                                    true);
+        },
+        [this, dataOf](QObject *item) {
+            if (auto *action = qobject_cast<QAction *>(item); action && action->isCheckable())
+                action->setChecked(dataOf(item).isValid() && dataOf(item).toBool() == key_sortAscending());
+            return m_dataMgr != nullptr;
+        });
+    m_browserActions->registerAction(
+        QStringLiteral("sortByAction:"),
+        [this, dataOf](QObject *sender) {
+            const QVariant order = dataOf(sender);
+            if (!order.isValid())
+                return;
+            updateToSortDescriptors(sortDescriptorsForArrangeOrder(key_arrangeOrder(), key_arrangeAscending(),
+                                                                   order.toInt(), key_sortAscending()),
+                                    true);
+        },
+        [this, dataOf](QObject *item) {
+            if (auto *action = qobject_cast<QAction *>(item); action && action->isCheckable())
+                action->setChecked(dataOf(item).isValid() && dataOf(item).toInt() == key_sortOrder());
+            return m_dataMgr != nullptr;
+        });
 }
 
 // ---- Answered by the implementation object, else by the base ----------------------------------------
@@ -349,8 +395,7 @@ void ZKBrowserViewController::sendDelayedSortOrderChangedNotification()
 QVariantMap ZKBrowserViewController::saveViewState() const
 {
     QVariantMap state;
-    QWidget *view = responderView();
-    state.insert(ZKViewStateScrollRect, view ? view->visibleRegion().boundingRect() : QRect());
+    state.insert(ZKViewStateScrollRect, viewVisibleRect());
     const QVariant selection = saveSelectionState();
     if (selection.isValid())
         state.insert(ZKViewStateSelection, selection);
@@ -358,6 +403,17 @@ QVariantMap ZKBrowserViewController::saveViewState() const
     if (additional.isValid())
         state.insert(ZKViewStateAdditional, additional);
     return state;
+}
+
+QRect ZKBrowserViewController::viewVisibleRect() const
+{
+    // A scrolling view shows its contents from its scroll bars' values on; the widget's own
+    // visible region would be the viewport's place in the window, the same whatever is shown.
+    if (const auto *area = qobject_cast<const QAbstractScrollArea *>(responderView()))
+        return QRect(QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()),
+                     area->viewport()->size());
+    const QWidget *view = responderView();
+    return view ? view->rect() : QRect();
 }
 
 bool ZKBrowserViewController::restoreViewState(const QVariantMap *state)

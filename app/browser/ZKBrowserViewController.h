@@ -106,6 +106,9 @@ public:
     virtual QVariant saveAdditionalState() const { return {}; }
     virtual bool restoreAdditionalState(const QVariant &state) { return true; }
     virtual void restoreViewVisibleRectWithRect(const QRect &rect) {}
+    // The part of the contents shown now, in the contents' own coordinates (y grows downward from
+    // the top of the first row): what restoreViewVisibleRectWithRect() takes back after a reload.
+    virtual QRect viewVisibleRect() const;
     virtual void syncUISortSettings(const ZKSortDescriptors &descriptors) {}
     virtual bool controllerSupportsThemes() const { return true; }
 
@@ -218,6 +221,9 @@ protected:
     virtual void scrollToTop() { restoreViewVisibleRectWithRect(QRect(0, 0, 1, 1)); }
 
 private:
+    // "sortAscendingAction:" and "sortByAction:" on the browser's actions: the data of the menu
+    // item that sends them is the direction (a bool) or the sort number.
+    void registerSortCommands();
     void doSendNumItemsChangedNotification();
     void observeViewOptionsModel();
     QColor textColorForOptions(const ZKCommonViewOptionsModel &model) const;

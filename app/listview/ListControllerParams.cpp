@@ -1,6 +1,8 @@
 #include "ListControllerParams.h"
 
+#include "ZKLevelIndicatorCell.h"
 #include "ZKListViewOptionsModel.h"
+#include "ZKResponder.h"
 
 #include <QAction>
 #include <QMenu>
@@ -72,7 +74,7 @@ ListControllerParams::ListControllerParams(ListControllerParamsController *contr
     add("Info", "itemInfo", 50, 0, 0);
     add("Application", "application", 50, 0, 0);
     add("Tags", "tags", 100, 0, 0);
-    add("Rating", "rating", 50, 0, 1);
+    add("Rating", "rating", ZKLevelIndicatorCell::kFullWidth, 0, 1);   // all five stars
 }
 
 ListControllerParams::~ListControllerParams() = default;
@@ -179,6 +181,43 @@ void ListControllerParams::menuNeedsUpdate(QMenu *menu)
     std::sort(items.begin(), items.end(),
               [](QAction *a, QAction *b) { return a->text().localeAwareCompare(b->text()) < 0; });
     menu->addActions(items);
+    menu->addSeparator();
+    appendSortItems(menu, m_controller ? m_controller->responderView() : nullptr);
+}
+
+void ListControllerParams::appendSortItems(QMenu *menu, QWidget *target)
+{
+    const QString indent = QStringLiteral("    ");
+    QPointer<QWidget> start(target);
+    const auto addItem = [&](const QString &title, const QString &command, const QVariant &data) {
+        auto *a = new QAction(indent + title, menu);
+        a->setData(data);
+        a->setCheckable(true);
+        // The responder that takes the command says whether it is enabled and checks it.
+        a->setEnabled(start && ZKResponderChain::validate(command, a, start));
+        QObject::connect(a, &QAction::triggered, menu, [a, command, start] {
+            if (start)
+                ZKResponderChain::tryToPerform(command, a, start);
+        });
+        return a;
+    };
+    menu->addAction(QStringLiteral("Sort Direction"))->setEnabled(false);
+    const QString direction = QStringLiteral("sortAscendingAction:");
+    menu->addAction(addItem(QStringLiteral("Sort Ascending"), direction, true));
+    menu->addAction(addItem(QStringLiteral("Sort Descending"), direction, false));
+    menu->addAction(QStringLiteral("Sort by"))->setEnabled(false);
+    static const QList<std::pair<const char *, int>> kSortBy{
+        {"Name", 1},     {"Date Modified", 2}, {"Date Created", 3}, {"Size", 4},         {"Kind", 5},
+        {"Version", 6},  {"Label", 7},         {"Path", 8},         {"Access", 9},       {"Owner", 10},
+        {"Group", 11},   {"Extension", 12},    {"Parent", 13},      {"Info", 14},        {"Application", 15},
+        {"Comments", 17}, {"Tags", 18},        {"Rating", 19},      {"Date Added", 20},  {"Date Last Opened", 21}};
+    QList<std::pair<QString, int>> byTitle;
+    for (const auto &[title, order] : kSortBy)
+        byTitle.append({QString::fromUtf8(title), order});
+    std::sort(byTitle.begin(), byTitle.end(),
+              [](const auto &a, const auto &b) { return a.first.localeAwareCompare(b.first) < 0; });
+    for (const auto &[title, order] : byTitle)
+        menu->addAction(addItem(title, QStringLiteral("sortByAction:"), order));
 }
 
 QList<ZKColumnLayoutEntry> parseColumnLayout(const QString &layout)

@@ -63,9 +63,16 @@ public:
     // Toggles the column: the shown folder first gets options of its own.
     void columnMenuAction(const QString &identifier);
 
-    // The header's menu, rebuilt each time it opens (menuNeedsUpdate).
+    // The header's menu, rebuilt each time it opens (menuNeedsUpdate): the columns, a separator,
+    // then the sort items.
     QMenu *headerContextualMenu();
     void menuNeedsUpdate(QMenu *menu);
+    // Appends the sort items: the direction ("Sort Ascending", "Sort Descending", which send
+    // "sortAscendingAction:" with true or false as data), then the attributes to sort by (which
+    // send "sortByAction:" with the sort number as data), each under a disabled heading. Their
+    // commands start at `target` and travel up its responder chain, which also checks the items
+    // that stand for the listing's sort.
+    static void appendSortItems(QMenu *menu, QWidget *target);
 
     // Every optional identifier in the order columns() answers them.
     static const QStringList &optionalColumnOrder();

@@ -17,6 +17,11 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <cmath>
+
+namespace {
+bool sameNode(const ZKFileDescPtr &saved, const ZKFileDescPtr &shown);
+} // namespace
 
 ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKBrowserViewController(browserID, parent)
 {
@@ -40,6 +45,15 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
     header->setMinimumSectionSize(ListControllerParams::kMinColumnWidth);
     header->setMaximumSectionSize(ListControllerParams::kMaxColumnWidth);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Other rows, other items for the same row numbers.
+    const auto rowsChanged = [this] { m_cachedSelection.clearCache(); };
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, rowsChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, rowsChanged);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, rowsChanged);
+    connect(m_view, &QTreeView::expanded, this, rowsChanged);
+    connect(m_view, &QTreeView::collapsed, this, rowsChanged);
     connect(m_view, &QTreeView::expanded, this, [this](const QModelIndex &i) { viewExpansionChanged(i, true); });
     connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex &i) { viewExpansionChanged(i, false); });
     connect(header, &QHeaderView::sectionClicked, this, &ListViewController::headerClicked);
@@ -105,11 +119,64 @@ qsizetype ListViewController::numVisibleItemsIgnoringGroups(bool ignoreGroups) c
 
 ZKFileServerItemList ListViewController::selectedItems() const
 {
+    const QList<qint64> rows = m_view->selectedRowIndexes();
+    if (const auto cached = m_cachedSelection.selection(rows))
+        return *cached;
     ZKFileServerItemList out;
-    for (qint64 r : m_view->selectedRowIndexes())
+    for (qint64 r : rows)
         if (auto item = itemAtRow(r); item && !item->isGroupHeader())
             out << item;
+    m_cachedSelection.setSelection(out, rows);
     return out;
+}
+
+ZKFileServerItemPtr ListViewController::firstSelectedItem() const
+{
+    const ZKFileServerItemList items = selectedItems();
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+ZKFileServerItemPtr ListViewController::afterSelectionItem() const
+{
+    const QList<qint64> rows = m_view->selectedRowIndexes();
+    return rows.isEmpty() ? nullptr : itemAtRow(rows.last() + 1);
+}
+
+QRect ListViewController::rectForVisibleIndex(qsizetype index, QRect *iconRect, QRect *textRect) const
+{
+    if (iconRect)
+        *iconRect = QRect();
+    if (textRect)
+        *textRect = QRect();
+    const int column = m_view->helper()->nameColumnIndex();
+    const QRectF frame = column >= 0 ? m_view->frameOfCellAtColumn(column, index) : QRectF();
+    if (frame.isEmpty())
+        return {};
+    const auto toScreen = [this](const QRectF &r) {
+        const QRect aligned = r.toAlignedRect();
+        return r.isEmpty() ? QRect() : QRect(m_view->viewport()->mapToGlobal(aligned.topLeft()), aligned.size());
+    };
+    if (iconRect || textRect) {
+        QRectF icon, text;
+        m_view->helper()->rectsForRow(index, column, &icon, &text, false);
+        if (iconRect)
+            *iconRect = toScreen(icon);
+        if (textRect)
+            *textRect = toScreen(text);
+    }
+    return toScreen(frame);
+}
+
+QPixmap ListViewController::imageForSelection(QRect *imageRect) const
+{
+    QPoint bottomLeft;
+    const QPixmap image = m_view->numberOfSelectedRows() > 0 ? m_view->helper()->imageForSelection(&bottomLeft) : QPixmap();
+    if (imageRect) {
+        const QSize size = image.isNull() ? QSize() : (QSizeF(image.size()) / image.devicePixelRatio()).toSize();
+        // The helper gives the image's lower edge (the bottom of its last row).
+        *imageRect = image.isNull() ? QRect() : QRect(QPoint(bottomLeft.x(), bottomLeft.y() - size.height()), size);
+    }
+    return image;
 }
 
 ZKFileDescList ListViewController::selectedDescs(bool resolveAliases) const
@@ -139,17 +206,65 @@ void ListViewController::scrollToSelection() { m_view->scrollToSelection(); }
 
 void ListViewController::scrollTo(int target, bool select, bool extendSelection)
 {
-    // 0: the beginning, anything else: the end.
-    if (target == 0)
-        m_view->moveToBeginning(select, extendSelection);
-    else
+    switch (target) {
+    case 0:
         m_view->moveToEnd(select, extendSelection);
+        return;
+    case 1:
+        m_view->moveToBeginning(select, extendSelection);
+        return;
+    case 2:
+    case 3: {
+        const qint64 n = m_view->numberOfRows();
+        if (n == 0)
+            return;
+        // From the selection's edge; with nothing selected, from outside the list's other end.
+        const QList<qint64> rows = m_view->selectedRowIndexes();
+        const qint64 row = target == 2 ? (rows.isEmpty() ? n - 1 : qMax<qint64>(0, rows.first() - 1))
+                                       : (rows.isEmpty() ? 0 : qMin(n - 1, rows.last() + 1));
+        if (select)
+            m_view->selectRowIndexes({row}, extendSelection);
+        m_view->scrollRowToVisible(row);
+        return;
+    }
+    default:
+        return;
+    }
 }
 
 void ListViewController::restoreViewVisibleRectWithRect(const QRect &rect)
 {
+    // The rows were just rebuilt and the tree lays them out later: until it has, the scroll range
+    // is that of no rows and the position would be cut to the top.
+    m_view->doItemsLayout();
     m_view->horizontalScrollBar()->setValue(rect.x());
-    m_view->verticalScrollBar()->setValue(rect.y());
+    int y = rect.y();
+    if (const std::optional<ScreenAnchor> anchor = std::exchange(m_pendingAnchor, std::nullopt)) {
+        const QList<qint64> rows = m_view->selectedRowIndexes();
+        const auto item = rows.isEmpty() ? nullptr : itemAtRow(rows.first());
+        if (item && sameNode(anchor->item, item->desc()))
+            y = int(std::lround(m_view->rectOfRow(rows.first()).top() + m_view->verticalScrollBar()->value() - anchor->top));
+    }
+    m_view->verticalScrollBar()->setValue(y);
+}
+
+QVariant ListViewController::saveAdditionalState() const
+{
+    const QList<qint64> rows = m_view->visibleSelectedRowIndexes();
+    const auto item = rows.isEmpty() ? nullptr : itemAtRow(rows.first());
+    if (!item || !item->desc() || m_view->selectedRowIndexes().first() != rows.first())
+        return {};
+    return QVariantMap{{QStringLiteral("item"), QVariant::fromValue(item->desc())},
+                       {QStringLiteral("top"), m_view->rectOfRow(rows.first()).top()}};
+}
+
+bool ListViewController::restoreAdditionalState(const QVariant &state)
+{
+    m_pendingAnchor.reset();
+    const QVariantMap anchor = state.toMap();
+    if (const auto item = anchor.value(QStringLiteral("item")).value<ZKFileDescPtr>())
+        m_pendingAnchor = ScreenAnchor{item, anchor.value(QStringLiteral("top")).toDouble()};
+    return true;
 }
 
 // ---- The selection across a reload ----

@@ -15,6 +15,7 @@
 #include "ListControllerParams.h"
 #include "ListOutlineModel.h"
 #include "ZKBrowserViewController.h"
+#include "ZKCachedSelection.h"
 #include "ZKFileOutlineView.h"
 #include "ZKFileTableCell.h"
 #include "ZKLevelIndicatorCell.h"
@@ -28,6 +29,7 @@
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <optional>
 
 class ListView;
 class QWidget;
@@ -54,12 +56,27 @@ public:
     qsizetype numVisibleItemsIgnoringGroups(bool ignoreGroups) const override;
     ZKFileDescList selectedDescs(bool resolveAliases) const override;
     ZKFileServerItemList selectedItems() const override;
+    ZKFileServerItemPtr firstSelectedItem() const override;
+    // The item of the row just below the last selected row; null past the end or with no selection.
+    ZKFileServerItemPtr afterSelectionItem() const override;
+    // The frame of the name cell of the row and (when asked) its icon and text rectangles, in
+    // global coordinates; empty rectangles for no row.
+    QRect rectForVisibleIndex(qsizetype index, QRect *iconRect, QRect *textRect) const override;
+    // The selected names and icons as one image; `imageRect` receives where it stands on the screen.
+    QPixmap imageForSelection(QRect *imageRect) const override;
     qsizetype numItemsSelected() const override;
     void deselectAll() override;
     void selectVisibleIndexes(const QList<qsizetype> &indexes, bool extendSelection) override;
     void scrollToSelection() override;
+    // 0 the last row, 1 the first, 2 the row above the selection, 3 the row below it; a list has
+    // nothing beside its rows (4 and 5).
     void scrollTo(int target, bool select, bool extendSelection) override;
+    // The scroll position comes back as it was, except that a selected row that was on screen is
+    // shown where it was on the screen again, wherever the refresh moved it to (a renamed item
+    // sorted elsewhere, rows added above it).
     void restoreViewVisibleRectWithRect(const QRect &rect) override;
+    QVariant saveAdditionalState() const override;
+    bool restoreAdditionalState(const QVariant &state) override;
     void syncUISortSettings(const ZKSortDescriptors &descriptors) override;
     QVariant saveSelectionState() const override;
     bool restoreSelectionState(const QVariant &state) override;
@@ -118,6 +135,8 @@ public:
     void rearrangeAndResizeColumns();
     QString columnLayoutString() const;
     void updateColumnLayout();
+    // Gives a shown column another header title; nothing for a column that is not shown.
+    void setColumnHeader(const QString &identifier, const QString &title);
     // The identifiers of the columns in their visual order.
     QStringList shownColumns() const;
     int columnWidth(const QString &identifier) const;
@@ -232,6 +251,15 @@ private:
     int logicalColumnFor(const QString &identifier) const;
 
     QPointer<ListView> m_view;
+    // The selected item on screen before a refresh, and how far below the top of the rows shown.
+    struct ScreenAnchor {
+        ZKFileDescPtr item;
+        double top = 0;
+    };
+    std::optional<ScreenAnchor> m_pendingAnchor;
+    // The selected items for the selected rows, kept until the next turn of the event loop: the
+    // menus and commands of one event ask for them many times.
+    mutable ZKCachedSelection<ZKFileServerItemList, QList<qint64>> m_cachedSelection;
     ListOutlineModel *m_model = nullptr;
     std::unique_ptr<ListControllerParams> m_params;
     bool m_applyingColumns = false;

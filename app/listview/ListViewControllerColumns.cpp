@@ -145,6 +145,12 @@ void ListViewController::columnsChanged()
         updateColumnLayout();
 }
 
+void ListViewController::setColumnHeader(const QString &identifier, const QString &title)
+{
+    if (const int logical = logicalColumnFor(identifier); logical >= 0)
+        m_model->setHeaderData(logical, Qt::Horizontal, title);
+}
+
 void ListViewController::headerMenuRequested(const QPoint &pos)
 {
     QMenu *menu = params()->headerContextualMenu();

@@ -69,8 +69,15 @@ void ListViewController::handleViewOptionsNotification(const ZKNotification *n)
     if (options->showHorizontalGrid())
         grid |= ZKOutlineView::GridHorizontal;
     m_view->setGridStyleMask(grid);
-    if (!m_applyingColumns)
+    if (!m_applyingColumns) {
+        const QStringList before = shownColumns();
         resetColumnsWithPrefs();
+        // Columns turned on or off while the folder is shown (the header menu, the options): the
+        // layout keeps them where they now stand, so that the order the person made them in
+        // comes back, not the order in which the options list them.
+        if (n && shownColumns() != before)
+            updateColumnLayout();
+    }
     resetTableLineHeight();
     m_view->setAlternatingRowColors(options->showRowSeparators());
 

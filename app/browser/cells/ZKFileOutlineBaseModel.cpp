@@ -30,6 +30,7 @@ void ZKFileOutlineBaseModel::removeColumnIdentifier(int at)
     if (at < 0 || at >= m_columns.size())
         return;
     beginRemoveColumns({}, at, at);
+    m_titles.remove(m_columns[at]);
     m_columns.removeAt(at);
     m_attributes.removeAt(at);
     endRemoveColumns();
@@ -72,8 +73,18 @@ QVariant ZKFileOutlineBaseModel::headerData(int section, Qt::Orientation orienta
     if (role == ZKOutlineColumnIdentifierRole)
         return m_columns[section];
     if (role == Qt::DisplayRole)
-        return ZKAttributes::title(m_attributes[section]);
+        return m_titles.value(m_columns[section], ZKAttributes::title(m_attributes[section]));
     return {};
+}
+
+bool ZKFileOutlineBaseModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size()
+        || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return false;
+    m_titles.insert(m_columns[section], value.toString());
+    Q_EMIT headerDataChanged(orientation, section, section);
+    return true;
 }
 
 const ZKFileServerItemPtr &ZKFileOutlineBaseModel::noItem()

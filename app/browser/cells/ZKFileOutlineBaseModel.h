@@ -14,6 +14,7 @@
 #include "ZKFileServerItem.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 
 enum ZKOutlineRole {
     ZKOutlineColumnIdentifierRole = Qt::UserRole + 100,   // headerData: "name", "date", …
@@ -42,6 +43,8 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // A title of the column's own (DisplayRole), kept with its identifier while it is shown.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 protected:
@@ -57,5 +60,6 @@ protected:
 private:
     QStringList m_columns;
     QList<ZKAttributeID> m_attributes;
+    QHash<QString, QString> m_titles;   // titles set by identifier, in place of the attribute's
     bool m_expandable = true;
 };

@@ -608,7 +608,9 @@ void ZKFileOutlineView::drawRowBackground(QPainter *p, const QRectF &rowRect, qi
 void ZKFileOutlineView::drawRow(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const qint64 row = rowAtPoint(QPointF(0, option.rect.center().y()));
-    const QRectF rowRect(option.rect.x(), option.rect.y(), qMax(option.rect.width(), viewport()->width()), heightOfRow(row));
+    // To the viewport's right edge, however far the rows are scrolled sideways.
+    const double width = qMax<double>(option.rect.width(), viewport()->width() - option.rect.x());
+    const QRectF rowRect(option.rect.x(), option.rect.y(), width, heightOfRow(row));
     const bool selected = isRowSelected(row);
     drawRowBackground(p, rowRect, row);
     if (selected)
@@ -847,6 +849,15 @@ void ZKFileOutlineView::selectionChanged(const QItemSelection &selected, const Q
     }
     QTreeView::selectionChanged(selected, deselected);
     m_helper->selectionChanged();
+}
+
+QRegion ZKFileOutlineView::visualRegionForSelection(const QItemSelection &selection) const
+{
+    const int width = viewport()->width();
+    QRegion rows;
+    for (const QRect &r : QTreeView::visualRegionForSelection(selection))
+        rows += QRect(0, r.y(), width, r.height());
+    return rows;
 }
 
 void ZKFileOutlineView::quickLookWithEvent(const QPointF &point, bool optionKey)

@@ -179,6 +179,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+    // Selected rows are highlighted across the viewport, beyond the last column: a change of the
+    // selection repaints them as wide.
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
     virtual void rightMouseDown(QMouseEvent *event);
     bool viewportEvent(QEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;

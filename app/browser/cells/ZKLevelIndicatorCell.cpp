@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 #include <QtMath>
 #include <cmath>
 
@@ -54,9 +55,11 @@ void ZKLevelIndicatorCell::drawWithFrame(QPainter *p, const QRectF &F, QWidget *
     if (!labels().isEmpty())
         ZKLabelGeometry::layout(labels(), F, isHighlighted(), firstColumn(), lastColumn(), ZKLabelGeometry::displayMode())
             .draw(p, view);
+    // On a selected row the selection's text colour, elsewhere the ordinary text colour.
     QColor color = m_starColor.isValid() ? m_starColor
-        : isHighlighted() ? ZKStandardColors::textColorForControl(view, true)
-                          : ZKStandardColors::textColorForControl(view, false);
+        : isHighlighted()                ? ZKStandardColors::textColorForControl(view, true)
+        : view                           ? view->palette().color(QPalette::Text)
+                                         : QColor(Qt::black);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->setPen(Qt::NoPen);

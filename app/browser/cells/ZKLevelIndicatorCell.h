@@ -13,6 +13,8 @@ public:
     static constexpr double kMaxStarSize = 12.0;
     static constexpr double kStarGap = 2.0;
     static constexpr double kMargin = 3.0;
+    // A column this wide shows all five places of the largest stars with a margin on both sides.
+    static constexpr int kFullWidth = int(2 * kMargin + kMaxValue * kMaxStarSize + (kMaxValue - 1) * kStarGap) + 1;
 
     int intValue() const { return m_value; }
     void setIntValue(int value) { m_value = qBound(0, value, kMaxValue); }

@@ -5,14 +5,19 @@
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
 #include <cmath>
 
 ZKOutlineView::ZKOutlineView(QWidget *parent)
     : ZKFileOutlineView(parent),
       m_springLoaded(new ZKSpringLoadedHelper(this)),
       m_dragInfoCache(ZKDragInfoCache::cache()),
-      m_gridColor(ZKViewColorSetMgr::sharedInstance().defaultSet().gridColor)
+      m_gridColor(ZKViewColorSetMgr::sharedInstance().defaultSet().gridColor),
+      m_dragAutoscrollTimer(new QTimer(this))
 {
+    m_dragAutoscrollTimer->setInterval(kDragAutoscrollInterval);
+    connect(m_dragAutoscrollTimer, &QTimer::timeout, this, [this] { dragAutoscrollStep(); });
     setIndentation(kIndentationPerLevel);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
@@ -306,21 +311,60 @@ void ZKOutlineView::dragMoveEvent(QDragMoveEvent *event)
     const ZKDragInfoPtr info = m_dragInfoCache->update(event);
     const QPointF p = event->position();
     answerDragMove(event, draggingUpdated(info, p, viewport()->mapToGlobal(p)));
-    // Scroll while the pointer is near the edges.
-    if (hasAutoScroll())
-        startAutoScroll();
+    followDragForAutoscroll(p);
+}
+
+void ZKOutlineView::followDragForAutoscroll(const QPointF &point)
+{
+    // The item view's own scrolling under a drag works from a position it keeps for drags it
+    // follows itself; this view follows its drags here, so it scrolls here too.
+    int direction = 0;
+    const QRect area = viewport()->rect();
+    const int margin = autoScrollMargin();
+    const QScrollBar *bar = verticalScrollBar();
+    if (hasAutoScroll() && area.contains(point.toPoint())) {
+        if (point.y() - area.top() < margin && bar->value() > bar->minimum())
+            direction = -1;
+        else if (area.bottom() - point.y() < margin && bar->value() < bar->maximum())
+            direction = 1;
+    }
+    m_dragAutoscrollDirection = direction;
+    if (direction == 0)
+        m_dragAutoscrollTimer->stop();
+    else if (!m_dragAutoscrollTimer->isActive())
+        m_dragAutoscrollTimer->start();
+}
+
+void ZKOutlineView::stopDragAutoscroll()
+{
+    m_dragAutoscrollDirection = 0;
+    m_dragAutoscrollTimer->stop();
+}
+
+void ZKOutlineView::dragAutoscrollStep()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int before = bar->value();
+    bar->setValue(before + m_dragAutoscrollDirection * qMax(1, rowHeight()));
+    if (bar->value() == before) {
+        stopDragAutoscroll();
+        return;
+    }
+    // Other rows are under the resting pointer now.
+    if (m_lastDragInfo)
+        draggingUpdated(m_lastDragInfo, m_lastDragPoint, m_lastDragGlobalPoint);
 }
 
 void ZKOutlineView::dragLeaveEvent(QDragLeaveEvent *)
 {
-    stopAutoScroll();
+    stopDragAutoscroll();
     draggingExited();
     m_dragInfoCache->clear();
 }
 
 void ZKOutlineView::dropEvent(QDropEvent *event)
 {
-    stopAutoScroll();
+    stopDragAutoscroll();
     const ZKDragInfoPtr info = m_dragInfoCache->update(event);
     if (prepareForDragOperation())
         performDragOperation(info, event);

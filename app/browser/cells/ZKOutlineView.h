@@ -10,6 +10,10 @@
 // canSpringLoadRowIndex, springLoadFolderAtRow and doAcceptDrop; here they accept nothing.
 // The list draws the target through its name cell (dragTargetIndex, drawDragTargetIndexSelected).
 //
+// Scrolling under a drag. Only a drag resting in the band of autoScrollMargin() along the top or
+// bottom edge of the rows scrolls them, a row height at a time, toward that edge, as long as the
+// pointer stays in the band; anywhere else the rows stay where they are.
+//
 // Grid. gridStyleMask bit 1 draws a vertical line after every column but the last, bit 2 a line
 // under every row, in gridColor() (the palette's Mid while it is invalid). Main thread only.
 
@@ -82,6 +86,10 @@ public:
     // The Qt action that proposes an operation to a drag source.
     static Qt::DropAction proposedActionForOperation(ZKDragOperation op);
 
+    // -1: a drag is scrolling the rows up, 1: down, 0: not scrolling.
+    int dragAutoscrollDirection() const { return m_dragAutoscrollDirection; }
+    static constexpr int kDragAutoscrollInterval = 50;   // milliseconds between steps
+
 protected:
     void drawRowBackground(QPainter *painter, const QRectF &rowRect, qint64 row) const override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -93,6 +101,10 @@ protected:
 private:
     void springStageTimerFired();
     void answerDragMove(QDragMoveEvent *event, ZKDragOperation op);
+    // Starts or stops the scrolling for a drag at `point` (viewport coordinates).
+    void followDragForAutoscroll(const QPointF &point);
+    void stopDragAutoscroll();
+    void dragAutoscrollStep();
 
     qint64 m_dragTargetIndex = -1;
     bool m_drawDragTargetIndexSelected = false;
@@ -105,4 +117,6 @@ private:
     // while the pointer rests.
     ZKDragInfoPtr m_lastDragInfo;
     QPointF m_lastDragPoint, m_lastDragGlobalPoint;
+    QTimer *m_dragAutoscrollTimer;
+    int m_dragAutoscrollDirection = 0;
 };

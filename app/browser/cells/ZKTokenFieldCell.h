@@ -27,7 +27,7 @@ public:
     virtual QStringList completionsForSubstring(ZKTokenFieldCell *cell, const QString &substring, int tokenIndex) = 0;
     // Tokens are being added at `index` (typed or dropped): the cell's tokens hold them there while
     // it is asked. Answers those to keep; the delegate may answer none and set the cell's tokens
-    // itself on a later turn.
+    // itself on a later turn (until then the cell shows them added).
     virtual QStringList shouldAddObjects(ZKTokenFieldCell *cell, const QStringList &tokens, int index) = 0;
     // Tokens are dragged out of the cell; answers whether they may be.
     virtual bool writeRepresentedObjects(ZKTokenFieldCell *cell, const QStringList &tokens) { return true; }

@@ -36,6 +36,11 @@ protected:
             m_editor->finishEditing();
             event->accept();
             return;
+        case Qt::Key_Comma:
+            // Tags are stored separated by commas: a comma ends the tag typed, as Return does.
+            m_editor->tokenizeText();
+            event->accept();
+            return;
         case Qt::Key_Backspace:
             if (text().isEmpty()) {
                 m_editor->removeLastToken();
@@ -137,13 +142,18 @@ void ZKTokenFieldEditor::resizeEvent(QResizeEvent *event)
 
 void ZKTokenFieldEditor::tokenizeText()
 {
-    const QString text = m_line->text().trimmed();
-    if (text.isEmpty())
-        return;
+    // Text pasted with commas in it holds several tags.
+    const QStringList parts = m_line->text().split(QLatin1Char(','));
     m_line->clear();
     ZKTokenFieldCellDelegate *delegate = m_cell.delegate();
-    const QString tag = delegate ? delegate->representedObjectForEditingString(&m_cell, text) : text;
-    addTokens({tag}, int(m_cell.tokens().size()));
+    QStringList tags;
+    for (const QString &part : parts)
+        if (const QString text = part.trimmed(); !text.isEmpty())
+            tags << (delegate ? delegate->representedObjectForEditingString(&m_cell, text) : text);
+    // Added together: the delegate may set the cell's tokens on a later turn from what it is
+    // shown now, so a second addition within this turn would drop the first.
+    if (!tags.isEmpty())
+        addTokens(tags, int(m_cell.tokens().size()));
 }
 
 void ZKTokenFieldEditor::addTokens(const QStringList &added, int index)
@@ -159,6 +169,13 @@ void ZKTokenFieldEditor::addTokens(const QStringList &added, int index)
     if (delegate) {
         m_cell.setTokens(with);
         kept = delegate->shouldAddObjects(&m_cell, added, index);
+        if (kept.isEmpty() && !added.isEmpty()) {
+            // The delegate sets the tokens itself on a later turn, from those it was shown: they
+            // stay shown, so that a tag ended by a comma and the next one typed before that turn
+            // both count.
+            placeTextLine();
+            return;
+        }
     }
     QStringList tokens = before;
     for (qsizetype i = 0; i < kept.size(); ++i)

@@ -1,10 +1,12 @@
 #pragma once
 // The in-place editor of a tags cell: the cell's tokens, then a line where a tag is typed.
 //
-// - Return (or Tab) turns the typed text into a token: the cell's delegate says which tag string
-//   the text stands for and which tokens are added (it may answer none and set the cell's tokens
-//   itself on a later turn). Return on an empty line, Tab, or the focus leaving the editor ends
-//   the editing: editingFinished comes on a later turn, once such updates have been made.
+// - Return or a comma turns the typed text into a token; a tag never holds a comma (tags are
+//   stored separated by commas), so pasted text with commas gives a token per part. The cell's
+//   delegate says which tag string the text stands for and which tokens are added (it may answer
+//   none and set the cell's tokens itself on a later turn). Return on an empty line, Tab, or the
+//   focus leaving the editor ends the editing: editingFinished comes on a later turn, once such
+//   updates have been made.
 // - Backspace on an empty line removes the last token.
 // - While a name is typed, the delegate's completions of it are offered.
 // - A token dragged along the editor moves to where it is dropped: the delegate hears that the

@@ -180,6 +180,46 @@ TEST(ZKBrowserKeyEventHandler, EnterReturnAndEscapeFollowTheSelectionAndTheDefau
     EXPECT_TRUE(k.d.selected.isEmpty());
 }
 
+TEST(ZKBrowserKeyEventHandler, EnterAndReturnRenameUnlessTurnedOffAndF2AlwaysRenames)
+{
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    const QString enter = QStringLiteral("kEnterKeyStartsRename"), ret = QStringLiteral("kReturnKeyStartsRename");
+    struct Case {
+        const char *what;
+        QVariant enterSetting, returnSetting;   // invalid: never set
+        int key;
+        const char *call;                       // null: not handled
+    };
+    const Case cases[] = {
+        {"Enter, never set", {}, {}, Qt::Key_Enter, "rename"},
+        {"Return, never set", {}, {}, Qt::Key_Return, "rename"},
+        {"Enter, turned off", false, {}, Qt::Key_Enter, "open"},
+        {"Return, turned off", {}, false, Qt::Key_Return, "open"},
+        {"Return, turned on", {}, true, Qt::Key_Return, "rename"},
+        {"F2, Enter and Return off", false, false, Qt::Key_F2, "rename"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &[key, value] : {std::pair{enter, c.enterSetting}, std::pair{ret, c.returnSetting}}) {
+            if (value.isValid())
+                defaults.setBool(key, value.toBool());
+            else
+                defaults.removeObjectForKey(key);
+        }
+        Keys k({"a", "b"});
+        k.d.selected = {1};
+        EXPECT_TRUE(k.key(c.key));
+        EXPECT_EQ(k.d.calls, QStringList{QString::fromUtf8(c.call)});
+        // Nothing selected: nothing to rename or open, the key goes on.
+        k.d.selected.clear();
+        k.d.calls.clear();
+        EXPECT_FALSE(k.key(c.key));
+        EXPECT_TRUE(k.d.calls.isEmpty());
+    }
+    defaults.removeObjectForKey(enter);
+    defaults.removeObjectForKey(ret);
+}
+
 TEST(ZKBrowserKeyEventHandler, AControllerSelectsTheItemBelowAGroupHeading)
 {
     TestBrowserController vc(1);

@@ -451,3 +451,80 @@ TEST_F(ListCells, DraggingATokenWithinTheEditorMovesItWithoutTheTagRules)
     QCoreApplication::processEvents();
     EXPECT_EQ(editor->tokens(), (QStringList{"x", "y", "red"}));
 }
+
+TEST_F(ListCells, StarsShowOnEveryRowAndTheDefaultRatingColumnHoldsAllFive)
+{
+    d.file("a.ogg", "x");
+    d.file("b.ogg", "x");
+    options->setRatingColumn(true);
+    // Dark text on a light list, light text on the selection.
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::AlternateBase, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Highlight, Qt::darkBlue);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    view->setPalette(palette);
+    show();
+    ASSERT_TRUE(openShowing("a.ogg|b.ogg"));
+    for (qint64 row : {0, 1})
+        vc.itemAtRow(row)->setValue(5, ZKAttributeRating);
+    view->selectRowIndexes({1}, false);
+    const int column = columnOf("rating");
+    ASSERT_GE(column, 0);
+    // Wide enough for the five stars and the margin after them.
+    ZKLevelIndicatorCell stars;
+    const QRectF frame0 = view->frameOfCellAtColumn(column, 0);
+    EXPECT_LE(stars.starRectForBounds(frame0, 4).right() + ZKLevelIndicatorCell::kMargin, frame0.right() + 0.5)
+        << frame0.width();
+    const QImage image = view->viewport()->grab().toImage();
+    // The share of a star's pixels drawn in the colour of the row's text.
+    const auto inked = [&](qint64 row, int star, QColor ink) {
+        const QRect r = stars.starRectForBounds(view->frameOfCellAtColumn(column, row), star).toAlignedRect();
+        int near = 0, all = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x, ++all) {
+                const QColor c = image.pixelColor(QPoint(x, y) * image.devicePixelRatio());
+                near += std::abs(c.lightness() - ink.lightness()) < 60;
+            }
+        return double(near) / all;
+    };
+    for (int star = 0; star < 5; ++star) {
+        SCOPED_TRACE(star);
+        EXPECT_GT(inked(0, star, Qt::black), 0.2);   // unselected: dark on white
+        EXPECT_GT(inked(1, star, Qt::white), 0.2);   // selected: light on the selection
+    }
+}
+
+TEST_F(ListCells, ACommaEndsATagInTheEditor)
+{
+    d.file("doc.txt", "x");
+    options->setTagsColumn(true);
+    show();
+    ASSERT_TRUE(openShowing("doc.txt"));
+    vc.itemAtRow(0)->setValue(QStringList(), ZKAttributeTags);
+    view->edit(indexOf(0, QStringLiteral("tags")));
+    auto *editor = view->viewport()->findChild<ZKTokenFieldEditor *>();
+    ASSERT_TRUE(editor);
+    struct Step {
+        const char *typed;   // then Return
+        QStringList tokens;
+    };
+    const Step steps[] = {
+        {"project,home", {"project", "home"}},
+        {"trip, ,later", {"project", "home", "trip", "later"}},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.typed);
+        QTest::keyClicks(editor->lineEdit(), QString::fromUtf8(s.typed));
+        QTest::keyClick(editor->lineEdit(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->tokens() == s.tokens; }, 5000))
+            << editor->tokens().join('|').toStdString();
+        EXPECT_TRUE(editor->lineEdit()->text().isEmpty());
+    }
+    // Pasted text with commas: a tag for each part.
+    editor->lineEdit()->setText(QStringLiteral("x, y"));
+    QTest::keyClick(editor->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->tokens().size() == 6; }, 5000));
+    EXPECT_EQ(editor->tokens().mid(4), (QStringList{"x", "y"}));
+}

@@ -2,6 +2,8 @@
 // written, and the header menu that toggles columns.
 
 #include "ListViewController.h"
+#include "TestBrowserController.h"
+#include "TestDir.h"
 #include "ZKFileOutlineModel.h"
 #include "ListView.h"
 #include "ZKListViewOptionsModel.h"
@@ -99,7 +101,9 @@ TEST_F(ListColumns, ColumnsTurnedOnTogetherAreAppendedInCatalogueOrder)
     options->setTagsColumn(true);
     options->setDateAddedColumn(true);
     options->setSizeColumn(false);
-    // A list that meets both flags at once (here: a new one) adds them in the catalogue's order.
+    // The list shown kept the order of those changes in the layout; without one, a list that
+    // meets both flags at once (here: a new one) adds them in the catalogue's order.
+    options->setColumnLayout(QString());
     ListViewController fresh(2);
     EXPECT_EQ(fresh.shownColumns().join(','), QStringLiteral("name,date,added,kind,tags"));
     EXPECT_EQ(fresh.columnWidth(QStringLiteral("added")), 155);
@@ -110,7 +114,11 @@ TEST_F(ListColumns, HeaderMenuTogglesColumns)
 {
     QMenu menu;
     vc.params()->menuNeedsUpdate(&menu);
-    const QList<QAction *> items = menu.actions();
+    // The column items end at the separator before the sort items.
+    QList<QAction *> items = menu.actions();
+    const qsizetype separator = std::find_if(items.cbegin(), items.cend(), [](QAction *a) { return a->isSeparator(); })
+                                - items.cbegin();
+    items = items.mid(0, separator);
     ASSERT_EQ(items.size(), 21);
     EXPECT_EQ(items[0]->text(), QStringLiteral("Columns"));
     EXPECT_FALSE(items[0]->isEnabled());
@@ -152,4 +160,117 @@ TEST(ListColumnLayout, ParsesOnlyWellFormedEntries)
     EXPECT_EQ(entries[1].width, -1);   // not a whole number: the width is left alone
     EXPECT_EQ(entries[2].width, 70);
     EXPECT_TRUE(parseColumnLayout(QString()).isEmpty());
+}
+
+TEST_F(ListColumns, ColumnsAddedFromTheHeaderMenuComeBackInTheOrderTheyWereAdded)
+{
+    QMenu menu;
+    const auto toggle = [&](const QString &identifier) {
+        vc.params()->menuNeedsUpdate(&menu);
+        for (QAction *a : menu.actions())
+            if (a->data() == identifier)
+                return a->trigger();
+        FAIL() << identifier.toStdString();
+    };
+    // Rating first, then Tags (the catalogue would add Tags first).
+    toggle(QStringLiteral("rating"));
+    toggle(QStringLiteral("tags"));
+    ASSERT_TRUE(waitForColumns("name,date,kind,size,rating,tags")) << shown().toStdString();
+    EXPECT_EQ(options->columnLayout(), vc.columnLayoutString());
+    // Coming back to the folder: the same order.
+    ListViewController again(2);
+    EXPECT_EQ(again.shownColumns().join(','), QStringLiteral("name,date,kind,size,rating,tags"));
+    // A column turned off leaves the others in their order.
+    toggle(QStringLiteral("size"));
+    ASSERT_TRUE(waitForColumns("name,date,kind,rating,tags")) << shown().toStdString();
+    ListViewController third(2);
+    EXPECT_EQ(third.shownColumns().join(','), QStringLiteral("name,date,kind,rating,tags"));
+    options->setRatingColumn(false);
+    options->setTagsColumn(false);
+    options->setSizeColumn(true);
+}
+
+TEST_F(ListColumns, TheHeaderMenuEndsWithTheSortItems)
+{
+    TestDir d;
+    d.file("a-big.txt", QByteArray(5000, 'x'));
+    d.file("b-small.txt", "x");
+    vc.setServerRequest(requestFor(d.path()), nullptr);
+    const auto names = [&] {
+        QStringList out;
+        for (const auto &item : vc.visibleItems())
+            out << item->desc()->name();
+        return out.join(',');
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names() == QLatin1String("a-big.txt,b-small.txt"); }, 10000));
+    QMenu menu;
+    const auto open = [&] {
+        vc.params()->menuNeedsUpdate(&menu);
+        QList<QAction *> items = menu.actions();
+        const auto separator = std::find_if(items.cbegin(), items.cend(), [](QAction *a) { return a->isSeparator(); });
+        return items.mid(separator - items.cbegin() + 1);
+    };
+    QList<QAction *> sort = open();
+    ASSERT_EQ(sort.size(), 24);
+    EXPECT_EQ(sort[0]->text(), QStringLiteral("Sort Direction"));
+    EXPECT_FALSE(sort[0]->isEnabled());
+    EXPECT_EQ(sort[1]->text().trimmed(), QStringLiteral("Sort Ascending"));
+    EXPECT_EQ(sort[2]->text().trimmed(), QStringLiteral("Sort Descending"));
+    EXPECT_EQ(sort[3]->text(), QStringLiteral("Sort by"));
+    QStringList titles;
+    QAction *bySize = nullptr;
+    for (QAction *a : sort.mid(4)) {
+        titles << a->text().trimmed();
+        if (a->text().trimmed() == QLatin1String("Size"))
+            bySize = a;
+    }
+    QStringList sorted = titles;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
+    EXPECT_EQ(titles, sorted);
+    // The listing is sorted by name, ascending: those items are checked.
+    EXPECT_TRUE(sort[1]->isChecked());
+    EXPECT_FALSE(sort[2]->isChecked());
+    ASSERT_TRUE(bySize);
+    EXPECT_FALSE(bySize->isChecked());
+    EXPECT_TRUE(sort[4 + titles.indexOf(QStringLiteral("Name"))]->isChecked());
+
+    // Sort by size, then descending; choosing the direction in force again keeps it.
+    bySize->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names() == QLatin1String("b-small.txt,a-big.txt"); }, 10000)) << names().toStdString();
+    sort = open();
+    sort[2]->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names() == QLatin1String("a-big.txt,b-small.txt"); }, 10000)) << names().toStdString();
+    sort = open();
+    EXPECT_TRUE(sort[2]->isChecked());
+    EXPECT_TRUE(sort[4 + titles.indexOf(QStringLiteral("Size"))]->isChecked());
+    sort[2]->trigger();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return names() != QLatin1String("a-big.txt,b-small.txt"); }, 500));
+    sort = open();
+    sort[1]->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names() == QLatin1String("b-small.txt,a-big.txt"); }, 10000)) << names().toStdString();
+    sort = open();
+    sort[4 + titles.indexOf(QStringLiteral("Name"))]->trigger();
+}
+
+TEST_F(ListColumns, AShownColumnTakesAHeaderTitleOfItsOwn)
+{
+    const auto title = [&](const QString &identifier) {
+        const int logical = vc.outlineModel()->columnForIdentifier(identifier);
+        return vc.listView()->model()->headerData(logical, Qt::Horizontal).toString();
+    };
+    const QString catalogue = title(QStringLiteral("date"));
+    vc.setColumnHeader(QStringLiteral("date"), QStringLiteral("Changed"));
+    EXPECT_EQ(title(QStringLiteral("date")), QStringLiteral("Changed"));
+    // A column not shown takes none, and gets none when it is turned on.
+    vc.setColumnHeader(QStringLiteral("rating"), QStringLiteral("Stars"));
+    options->setRatingColumn(true);
+    ASSERT_TRUE(waitForColumns("name,date,kind,size,rating")) << shown().toStdString();
+    EXPECT_NE(title(QStringLiteral("rating")), QStringLiteral("Stars"));
+    // A column turned off and on again has its catalogue title.
+    options->setDateModifiedColumn(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vc.shownColumns().contains(QStringLiteral("date")); }, 5000));
+    options->setDateModifiedColumn(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc.shownColumns().contains(QStringLiteral("date")); }, 5000));
+    EXPECT_EQ(title(QStringLiteral("date")), catalogue);
+    options->setRatingColumn(false);
 }

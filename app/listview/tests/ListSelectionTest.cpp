@@ -70,3 +70,73 @@ TEST(ListSelection, RowsInsideAnExpandedFolderStaySelectedAcrossARefresh)
     ASSERT_EQ(vc.selectedDescs(false).size(), 1);
     EXPECT_EQ(vc.selectedDescs(false).first()->path(), d.abs("box/inner.txt"));
 }
+
+TEST(ListSelection, TheControllerAnswersForTheSelectedRowsAndMovesByTarget)
+{
+    TestDir d;
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+        d.file(name);
+    ListViewController vc(1);
+    ListView *view = vc.listView();
+    view->resize(600, 300);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    vc.setServerRequest(requestFor(d.path()), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->numberOfRows() == 5; }, 10000));
+    const auto name = [](const ZKFileServerItemPtr &item) { return item && item->desc() ? item->desc()->name() : QString(); };
+
+    // Nothing selected: no items, no image.
+    EXPECT_EQ(vc.firstSelectedItem(), nullptr);
+    EXPECT_EQ(vc.afterSelectionItem(), nullptr);
+    QRect imageRect(1, 1, 1, 1);
+    EXPECT_TRUE(vc.imageForSelection(&imageRect).isNull());
+    EXPECT_TRUE(imageRect.isNull());
+
+    vc.selectVisibleIndexes({1, 2}, false);
+    EXPECT_EQ(name(vc.firstSelectedItem()), QStringLiteral("b.txt"));
+    EXPECT_EQ(name(vc.afterSelectionItem()), QStringLiteral("d.txt"));
+    // Another selection within the same turn is not answered from the one before.
+    vc.selectVisibleIndexes({4}, false);
+    EXPECT_EQ(name(vc.firstSelectedItem()), QStringLiteral("e.txt"));
+    EXPECT_EQ(vc.afterSelectionItem(), nullptr);   // past the end
+
+    // The name cell of a row on the screen, its icon and text inside it; none for no row.
+    QRect icon, text;
+    const QRect frame = vc.rectForVisibleIndex(2, &icon, &text);
+    const QRectF local = view->frameOfCellAtColumn(view->helper()->nameColumnIndex(), 2);
+    EXPECT_EQ(frame.topLeft(), view->viewport()->mapToGlobal(local.toAlignedRect().topLeft()));
+    EXPECT_FALSE(icon.isEmpty());
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_TRUE(frame.contains(icon.center()));
+    EXPECT_TRUE(frame.contains(text.center()));
+    EXPECT_LT(icon.center().x(), text.center().x());
+    EXPECT_TRUE(vc.rectForVisibleIndex(9, &icon, nullptr).isNull());
+    EXPECT_TRUE(icon.isNull());
+    // An item by its descriptor: its row's rectangle; an item not listed: none.
+    EXPECT_EQ(vc.screenRectForItemWithDesc(vc.itemAtRow(2)->desc(), &icon), frame);
+    EXPECT_TRUE(vc.screenRectForItemWithDesc(ZKFileDesc::descNoResolve(d.abs("missing.txt")), nullptr).isNull());
+
+    // The image of the selection stands where its rows are shown.
+    const QPixmap image = vc.imageForSelection(&imageRect);
+    ASSERT_FALSE(image.isNull());
+    const QRect row4 = vc.rectForVisibleIndex(4, nullptr, nullptr);
+    EXPECT_TRUE(imageRect.intersects(row4));
+    EXPECT_EQ(imageRect.top(), row4.top());
+
+    // Moves: 0 the last row, 1 the first, 2 the row above the selection, 3 the row below.
+    struct Move {
+        int target;
+        bool extend;
+        QList<qint64> selected;
+    };
+    const Move moves[] = {
+        {1, false, {0}}, {3, false, {1}}, {3, true, {1, 2}}, {0, false, {4}}, {2, false, {3}}, {2, true, {2, 3}},
+    };
+    for (const Move &m : moves) {
+        vc.scrollTo(m.target, true, m.extend);
+        EXPECT_EQ(view->selectedRowIndexes(), m.selected) << "target " << m.target;
+    }
+    // Beside the rows there is nothing to go to.
+    vc.scrollTo(4, true, false);
+    EXPECT_EQ(view->selectedRowIndexes(), QList<qint64>({2, 3}));
+}
