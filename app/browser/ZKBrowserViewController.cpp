@@ -6,6 +6,7 @@
 #include "ZKFileServerItemSearch.h"
 #include "ZKFolderListing.h"
 #include "ZKPerform.h"
+#include "ZKRevealer.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -88,6 +89,17 @@ QWidget *ZKBrowserViewController::sheetWindow() const
 {
     QWidget *w = window();
     return (w && (w->windowFlags() & Qt::FramelessWindowHint)) ? nullptr : w;
+}
+
+void ZKBrowserViewController::showParentDirectory()
+{
+    const ZKFileServerRequestPtr request = m_browserModel->serverRequest();
+    if (!request || request->type() != ZKFileServerRequest::Directory)
+        return;
+    const ZKFileDescPtr folder = m_browserModel->containingDirectory();
+    if (!folder || !folder->parentDesc())
+        return;
+    ZKRevealer::showParentAndSelectItem(folder, m_browserID, sheetWindow(), true);
 }
 
 // ---- Answered by the implementation object, else by the base ----------------------------------------
