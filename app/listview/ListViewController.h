@@ -241,6 +241,8 @@ private:
     void headerMenuRequested(const QPoint &pos);
     void columnsChanged();
     void columnResized(int logical, int oldSize, int newSize);
+    // The view's width less that of every other shown column.
+    int roomForColumn(int logical) const;
     int logicalColumnFor(const QString &identifier) const;
 
     QPointer<ListView> m_view;

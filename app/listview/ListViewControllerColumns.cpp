@@ -100,6 +100,16 @@ int ListViewController::defaultColumnWidth(const ZKColumnSpec &spec) const
     return qBound(ListControllerParams::kMinColumnWidth, qMax(spec.width, width), ListControllerParams::kMaxColumnWidth);
 }
 
+int ListViewController::roomForColumn(int logical) const
+{
+    const QHeaderView *header = m_view->header();
+    int others = 0;
+    for (int i = 0; i < header->count(); ++i)
+        if (i != logical && !header->isSectionHidden(i))
+            others += header->sectionSize(i);
+    return m_view->viewport()->width() - others;
+}
+
 void ListViewController::fitNameColumn()
 {
     if (!m_view)
@@ -109,11 +119,7 @@ void ListViewController::fitNameColumn()
         return;
     QHeaderView *header = m_view->header();
     const int own = header->sectionSize(name) - m_nameSpare;
-    int others = 0;
-    for (int i = 0; i < header->count(); ++i)
-        if (i != name && !header->isSectionHidden(i))
-            others += header->sectionSize(i);
-    const int spare = qMax(0, m_view->viewport()->width() - others - own);
+    const int spare = qMax(0, roomForColumn(name) - own);
     if (spare == m_nameSpare && header->sectionSize(name) == own + spare)
         return;
     m_nameSpare = spare;
@@ -134,12 +140,7 @@ void ListViewController::columnResized(int logical, int oldSize, int newSize)
     }
     // A person sets what they see: wider than the room there is, that is the name's own width;
     // within the room, the column keeps filling it and its own width never grows.
-    QHeaderView *header = m_view->header();
-    int others = 0;
-    for (int i = 0; i < header->count(); ++i)
-        if (i != logical && !header->isSectionHidden(i))
-            others += header->sectionSize(i);
-    const int fill = m_view->viewport()->width() - others;
+    const int fill = roomForColumn(logical);
     const int own = newSize >= fill ? newSize : qMin(oldSize - m_nameSpare, newSize);
     m_nameSpare = newSize - own;
 }
