@@ -1,6 +1,7 @@
 #include "Browser.h"
 
 #include "BrowserModel.h"
+#include "ZKBrowserViewController.h"
 
 #include <QWidget>
 
@@ -78,4 +79,10 @@ QUndoStack *Browser::undoManager() const
             if (QUndoStack *stack = provider->undoManager())
                 return stack;
     return nullptr;
+}
+
+void Browser::showParentDirectory()
+{
+    if (BrowserModel *m = browserModel(); m && m->viewController())
+        m->viewController()->showParentDirectory();
 }

@@ -65,6 +65,8 @@ public:
     // The displayed-item count; the selected count through `numSelected` when it is not null.
     quint64 numberOfVisibleItemsForDisplay(quint64 *numSelected) const;
     QRect screenRectForItemWithDesc(const ZKFileDescPtr &desc, QRect *iconRect) const;
+    // Forwarded to the view controller: the enclosing folder, with the shown one selected.
+    void showParentDirectory();
 
     // The undo stack of the nearest view, from the browser's view outward, that keeps one.
     QUndoStack *undoManager() const;

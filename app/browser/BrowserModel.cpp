@@ -222,7 +222,7 @@ void BrowserModel::selectDescs(const ZKFileDescList &descs, bool extendSelection
     if (vc->numItemsSelected() == 1 && descs.size() == 1 && descs.first()) {
         const ZKFileDescPtr selected = vc->firstSelectedDesc(false);
         if (selected && selected->isEqualToDesc(descs.first())
-            && (!compareNames || selected->name() == descs.first()->name())) {
+            && (!compareNames || selected->nameWhenCreated() == descs.first()->nameWhenCreated())) {
             vc->scrollToSelection();
             return;
         }

@@ -151,9 +151,13 @@ public:
     // false when nothing is selected. On the desktop (a borderless window) there is no sheet
     // window and the desktop's behaviour applies.
     bool doOpenDocument(ZKRevealBehavior behavior, bool treatPackagesAsFolders, bool ignoreGatekeeper);
-    // The first selected file (or package, unless packages are folders) that is listed, and the
-    // place of its icon: where an opening animation starts. Null when there is none.
+    // Plays the opening animation from the icon of the first selected file (or package, unless
+    // packages are folders) that is listed (see zoomEffectsForVisibleIndex); answers that item
+    // and, through `iconRect`, the place of its icon. Null when there is none.
     ZKFileDescPtr zoomEffectsForSelection(bool treatPackagesAsFolders, QRect *iconRect = nullptr) const;
+    // The opening animation of the listed item at `index`: a frame growing from its icon's
+    // rectangle on the screen (nothing when the view answers no rectangle).
+    void zoomEffectsForVisibleIndex(qsizetype index, const ZKFileDescPtr &desc, QRect *iconRect = nullptr) const;
     // The item's rectangle in screen coordinates (its icon's through `iconRect`); empty when it is
     // not listed.
     QRect screenRectForItemWithDesc(const ZKFileDescPtr &desc, QRect *iconRect) const;

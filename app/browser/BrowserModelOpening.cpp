@@ -5,6 +5,7 @@
 
 #include "QOCompressManager.h"
 #include "QOFileOperationKeys.h"
+#include "ZKAnimations.h"
 #include "ZKBrowserViewController.h"
 #include "ZKFileServerItemSearch.h"
 #include "ZKLocalizedString.h"
@@ -35,6 +36,7 @@ bool BrowserModel::doOpenDocument(ZKRevealBehavior behavior, bool treatPackagesA
         sheet = nullptr;
         behavior = ZKRevealer::behaviorForDesktop(ZKRevealBehaviorNewWindow);
     }
+    zoomEffectsForSelection(treatPackagesAsFolders);
     // What the revealer gets decides what is opened; it opens documents through their handler
     // and runs nothing without the person's consent (see ZKRevealer).
     ZKRevealer::openItems(descs,
@@ -56,11 +58,21 @@ ZKFileDescPtr BrowserModel::zoomEffectsForSelection(bool treatPackagesAsFolders,
         const qsizetype index = ZKFileServerItemSearch::search(visibleItems())->indexWithDesc(desc);
         if (index == ZKFileServerItemSearch::kNotFound)
             return nullptr;
-        if (iconRect)
-            m_viewController->rectForVisibleIndex(index, iconRect, nullptr);
+        zoomEffectsForVisibleIndex(index, desc, iconRect);
         return desc;
     }
     return nullptr;
+}
+
+void BrowserModel::zoomEffectsForVisibleIndex(qsizetype index, const ZKFileDescPtr &, QRect *iconRect) const
+{
+    if (!m_viewController)
+        return;
+    QRect icon;
+    m_viewController->rectForVisibleIndex(index, &icon, nullptr);
+    if (iconRect)
+        *iconRect = icon;
+    ZKAnimations::sharedInstance().zoomIcon(icon);
 }
 
 QRect BrowserModel::screenRectForItemWithDesc(const ZKFileDescPtr &desc, QRect *iconRect) const

@@ -6,6 +6,7 @@
 #include "ZKFileServerItemSearch.h"
 #include "ZKFolderListing.h"
 #include "ZKPerform.h"
+#include "ZKRevealer.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -134,6 +135,17 @@ void ZKBrowserViewController::registerSortCommands()
                 action->setChecked(dataOf(item).isValid() && dataOf(item).toInt() == key_sortOrder());
             return m_dataMgr != nullptr;
         });
+}
+
+void ZKBrowserViewController::showParentDirectory()
+{
+    const ZKFileServerRequestPtr request = m_browserModel->serverRequest();
+    if (!request || request->type() != ZKFileServerRequest::Directory)
+        return;
+    const ZKFileDescPtr folder = m_browserModel->containingDirectory();
+    if (!folder || !folder->parentDesc())
+        return;
+    ZKRevealer::showParentAndSelectItem(folder, m_browserID, sheetWindow(), true);
 }
 
 // ---- Answered by the implementation object, else by the base ----------------------------------------

@@ -128,6 +128,9 @@ public:
     // ---- Other operations ----
     bool keyDownEvent(QKeyEvent *event);
     QWidget *sheetWindow() const;
+    // Shows the folder above the listed one in this browser, with the listed folder selected
+    // (nothing for the top of the file system or a request that lists no folder).
+    void showParentDirectory();
     void appendIconPositionMap(const ZKIconPositionMapPtr &map) { m_mapStore->addMap(map); }
 
     // ---- Browser events ----

@@ -167,9 +167,14 @@ bool ListOutlineModel::hasChildren(const QModelIndex &parent) const
         return rowCount() > 0;
     if (parent.column() != 0)
         return false;
-    // A folder shows its disclosure before it is listed, and stays expandable while empty.
+    // A folder shows its disclosure before it is listed, until it is known to be empty: its
+    // listing came with no rows, or its entries were counted and there were none.
     const ZKOutlineTreeNode *n = nodeForIndex(parent);
-    return n && mayExpandItem(n->item().get());
+    if (!n || !mayExpandItem(n->item().get()))
+        return false;
+    if (n->childrenListed() && n->fetchedChildren() && n->fetchedChildren()->empty())
+        return false;
+    return !n->item()->isKnownEmptyFolder();
 }
 
 bool ListOutlineModel::canFetchMore(const QModelIndex &parent) const

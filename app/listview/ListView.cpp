@@ -289,8 +289,8 @@ void ListView::renameRow(qint64 row, bool delay)
     const ZKFileDescPtr desc = item && !item->isGroupHeader() ? item->desc() : nullptr;
     if (!desc || desc->isReadOnly())
         return;
-    ZKTextAttributes attributes = item->attributesForID(ZKAttributeName, 0);
-    attributes.font = font();
+    // The editor shows the name as the row does: the list's font and the item's styles.
+    const ZKTextAttributes attributes = m_controller->nameTextAttributes(*item);
     m_renamer->rename(item, row, desc->displayNameForRename(), !(desc->isFile() || desc->isPackage()), window(),
                       attributes, false, delay);
 }

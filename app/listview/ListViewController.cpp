@@ -58,8 +58,11 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
     connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex &i) { viewExpansionChanged(i, false); });
     connect(header, &QHeaderView::sectionClicked, this, &ListViewController::headerClicked);
     connect(header, &QHeaderView::sectionMoved, this, &ListViewController::columnsChanged);
+    connect(header, &QHeaderView::sectionResized, this, &ListViewController::columnResized);
     connect(header, &QHeaderView::sectionResized, this, &ListViewController::columnsChanged);
     connect(header, &QWidget::customContextMenuRequested, this, &ListViewController::headerMenuRequested);
+    // The name column follows the view's width (fitNameColumn).
+    m_view->viewport()->installEventFilter(this);
 
     setDataMgr(ZKListIconBaseViewDataMgr::dataMgr(this));
     initWithPreferences();

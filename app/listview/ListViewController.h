@@ -88,6 +88,10 @@ public:
     void resetTableLineHeight();
     // The look the cells are prepared with, from the options in force.
     const ZKListCellSet::Look &cellLook() const { return m_look; }
+    // The cells' look with the settings the rows were listed with.
+    ZKListCellSet::Look displayLook() const;
+    // How an item's name is drawn in the name column (the rename editor takes the same).
+    ZKTextAttributes nameTextAttributes(const ZKFileServerItem &item) const;
     // The user-defaults keys whose changes come to handleViewOptionsNotification, named by the key;
     // a change of the application's palette comes as "effectiveAppearance".
     static const QStringList &observedDefaultsKeys();
@@ -139,7 +143,14 @@ public:
     void setColumnHeader(const QString &identifier, const QString &title);
     // The identifiers of the columns in their visual order.
     QStringList shownColumns() const;
+    // A column's width as stored in the layout (the name column's without the room it is lent).
     int columnWidth(const QString &identifier) const;
+    // The width a column is added with: the catalogue's, or more where typical values of the
+    // column (dates, sizes, kinds) need more in the list's font.
+    int defaultColumnWidth(const ZKColumnSpec &spec) const;
+    // When the columns leave part of the view empty, the name column takes that room (and gives
+    // it back when the view shrinks or another column grows); the layout keeps its own width.
+    void fitNameColumn();
 
     // ---- Cells, rows, header (ListViewControllerCells.cpp) ----
     // A group heading is this much taller than the list's rows.
@@ -248,6 +259,9 @@ private:
     void applyArrangement();
     void headerMenuRequested(const QPoint &pos);
     void columnsChanged();
+    void columnResized(int logical, int oldSize, int newSize);
+    // The view's width less that of every other shown column.
+    int roomForColumn(int logical) const;
     int logicalColumnFor(const QString &identifier) const;
 
     QPointer<ListView> m_view;
@@ -263,6 +277,8 @@ private:
     ListOutlineModel *m_model = nullptr;
     std::unique_ptr<ListControllerParams> m_params;
     bool m_applyingColumns = false;
+    int m_nameSpare = 0;        // room lent to the name column beyond its own width
+    bool m_fittingName = false;
     ZKListCellSet m_cells;
     ZKListCellSet::Look m_look;
     ZKSortDescriptors m_outlineSortDescriptors;

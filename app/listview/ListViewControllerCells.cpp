@@ -44,10 +44,24 @@ void ListViewController::willDisplayCell(ZKFileOutlineView *view, ZKCell *cell, 
         ZKListCellSet::prepareGroup(view, static_cast<ZKFileTableCell *>(cell), view->rowForIndex(index), item, m_look);
         return;
     }
-    ZKListCellSet::Look look = m_look;
+    ZKListCellSet::Look look = displayLook();
     const ZKColumnSpec *spec = params()->columnSpecWithID(view->columnIdentifier(column));
     look.alignment = spec ? spec->alignment : 0;
     ZKListCellSet::prepare(view, cell, column, index, item, look);
+}
+
+ZKListCellSet::Look ListViewController::displayLook() const
+{
+    ZKListCellSet::Look look = m_look;
+    // The settings the rows were listed with (a new folder's come before its options are shown).
+    if (dataMgr())
+        look.settings = dataMgr()->serverSettings();
+    return look;
+}
+
+ZKTextAttributes ListViewController::nameTextAttributes(const ZKFileServerItem &item) const
+{
+    return ZKListCellSet::textAttributes(item, ZKAttributeName, displayLook(), m_view ? m_view->font() : QFont());
 }
 
 int ListViewController::heightOfRowByItem(ZKFileOutlineView *view, const QModelIndex &index)

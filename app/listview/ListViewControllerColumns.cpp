@@ -6,10 +6,49 @@
 
 #include "ZKFileOutlineModel.h"
 #include "ListView.h"
+#include "ZKItemDetails.h"
 #include "ZKListViewOptionsModel.h"
+#include "ZKLocalizedString.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMimeDatabase>
+#include <cmath>
+
+namespace {
+// Room around a column's text: the cell's inset, the text's end caps and some air.
+constexpr double kColumnTextPadding = 14;
+
+// Texts a column typically shows, the widest of which its default width shows whole.
+QStringList typicalTexts(const QString &identifier)
+{
+    QStringList out;
+    if (identifier == QLatin1String("date") || identifier == QLatin1String("cdate") || identifier == QLatin1String("added")
+        || identifier == QLatin1String("lastOpened")) {
+        // Every month (their names differ in length), a two-digit day and an afternoon time.
+        for (int month = 1; month <= 12; ++month)
+            out << ZKItemDetails::dateText(QDateTime(QDate(2026, month, 28), QTime(20, 58, 58)), false);
+        out << ZKItemDetails::dateText(QDateTime(QDate::currentDate().addDays(-1), QTime(20, 58, 58)), true);
+    } else if (identifier == QLatin1String("size")) {
+        for (qint64 bytes : {qint64(0), qint64(999), qint64(888'000), qint64(88'800'000), qint64(888'000'000'000)})
+            out << ZKItemDetails::sizeText(bytes);
+    } else if (identifier == QLatin1String("kind")) {
+        static const char *const types[] = {
+            "inode/directory", "inode/symlink", "text/plain", "application/pdf", "image/jpeg", "image/png",
+            "application/zip", "application/x-compressed-tar", "application/vnd.oasis.opendocument.text",
+            "audio/mpeg", "video/mp4", "application/x-shellscript",
+        };
+        const QMimeDatabase db;
+        for (const char *type : types)
+            if (const QMimeType t = db.mimeTypeForName(QLatin1String(type)); t.isValid())
+                out << t.comment();
+    } else if (identifier == QLatin1String("itemInfo")) {
+        out << ZKStringWithFormat(ZKLocalizedString(QStringLiteral("%lld items")), qint64(9999));
+    }
+    return out;
+}
+} // namespace
 
 ListControllerParams *ListViewController::params()
 {
@@ -40,7 +79,70 @@ QStringList ListViewController::shownColumns() const
 int ListViewController::columnWidth(const QString &identifier) const
 {
     const int logical = logicalColumnFor(identifier);
-    return logical < 0 ? -1 : m_view->header()->sectionSize(logical);
+    if (logical < 0)
+        return -1;
+    // The name column's own width, without the room it was lent (fitNameColumn).
+    const int width = m_view->header()->sectionSize(logical);
+    return identifier == QLatin1String("name") ? width - m_nameSpare : width;
+}
+
+int ListViewController::defaultColumnWidth(const ZKColumnSpec &spec) const
+{
+    const QStringList samples = typicalTexts(spec.identifier);
+    if (samples.isEmpty())
+        return spec.width;
+    const auto options = viewOptionsModel();
+    const QFontMetricsF metrics(options ? options->font() : m_view->font());
+    qreal widest = 0;
+    for (const QString &s : samples)
+        widest = qMax(widest, metrics.horizontalAdvance(s));
+    const int width = int(std::ceil(widest + kColumnTextPadding));
+    return qBound(ListControllerParams::kMinColumnWidth, qMax(spec.width, width), ListControllerParams::kMaxColumnWidth);
+}
+
+int ListViewController::roomForColumn(int logical) const
+{
+    const QHeaderView *header = m_view->header();
+    int others = 0;
+    for (int i = 0; i < header->count(); ++i)
+        if (i != logical && !header->isSectionHidden(i))
+            others += header->sectionSize(i);
+    return m_view->viewport()->width() - others;
+}
+
+void ListViewController::fitNameColumn()
+{
+    if (!m_view)
+        return;
+    const int name = logicalColumnFor(QStringLiteral("name"));
+    if (name < 0)
+        return;
+    QHeaderView *header = m_view->header();
+    const int own = header->sectionSize(name) - m_nameSpare;
+    const int spare = qMax(0, roomForColumn(name) - own);
+    if (spare == m_nameSpare && header->sectionSize(name) == own + spare)
+        return;
+    m_nameSpare = spare;
+    const bool was = m_fittingName;
+    m_fittingName = true;
+    header->resizeSection(name, own + spare);
+    m_fittingName = was;
+}
+
+void ListViewController::columnResized(int logical, int oldSize, int newSize)
+{
+    if (m_fittingName || logical != logicalColumnFor(QStringLiteral("name")))
+        return;
+    // A width from the options or the catalogue is the name's own.
+    if (m_applyingColumns || !m_view) {
+        m_nameSpare = 0;
+        return;
+    }
+    // A person sets what they see: wider than the room there is, that is the name's own width;
+    // within the room, the column keeps filling it and its own width never grows.
+    const int fill = roomForColumn(logical);
+    const int own = newSize >= fill ? newSize : qMin(oldSize - m_nameSpare, newSize);
+    m_nameSpare = newSize - own;
 }
 
 void ListViewController::resetColumnsWithPrefs()
@@ -54,6 +156,7 @@ void ListViewController::resetColumnsWithPrefs()
     if (changed)
         m_view->sizeLastColumnToFit();
     m_applyingColumns = was;
+    fitNameColumn();
 }
 
 bool ListViewController::resetColumn(const QString &identifier)
@@ -70,7 +173,7 @@ bool ListViewController::resetColumn(const QString &identifier)
         const int logical = m_model->columnCount() - 1;
         QHeaderView *header = m_view->header();
         // A new section appears at the end of the visual order.
-        header->resizeSection(logical, spec->width);
+        header->resizeSection(logical, defaultColumnWidth(*spec));
         m_applyingColumns = was;
         return true;
     }
@@ -94,7 +197,7 @@ void ListViewController::rearrangeAndResizeColumns()
         // No stored layout: the catalogue's widths.
         for (const QString &id : m_model->columnIdentifiers())
             if (const ZKColumnSpec *spec = columnSpecWithID(id); spec && columnWidth(id) <= 0)
-                m_view->header()->resizeSection(logicalColumnFor(id), spec->width);
+                m_view->header()->resizeSection(logicalColumnFor(id), defaultColumnWidth(*spec));
         return;
     }
     const bool was = m_applyingColumns;
@@ -141,8 +244,11 @@ void ListViewController::updateColumnLayout()
 
 void ListViewController::columnsChanged()
 {
+    if (m_fittingName)
+        return;   // the name column's lent room is not the person's width
     if (!m_applyingColumns)
         updateColumnLayout();
+    fitNameColumn();
 }
 
 void ListViewController::setColumnHeader(const QString &identifier, const QString &title)

@@ -48,6 +48,8 @@ void ListViewController::observeAppearance()
 
 bool ListViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_view && watched == m_view->viewport() && event->type() == QEvent::Resize)
+        fitNameColumn();
     if (watched == m_view && event->type() == QEvent::ApplicationPaletteChange) {
         const ZKNotification n{kEffectiveAppearance, this, {}};
         handleViewOptionsNotification(&n);
@@ -179,4 +181,7 @@ void ListViewController::updateCellLook()
     if (const auto list = listViewOptionsModel())
         look.useRelativeDates = list->useRelativeDates();
     m_look = look;
+    // The header, the rename editor and the tags editor write in the list's font too.
+    if (m_view && m_view->font() != options->font())
+        m_view->setFont(options->font());
 }

@@ -99,8 +99,13 @@ void ListViewController::nodeMgr_reloadNode(ZKOutlineTreeNodeMgr *, ZKOutlineTre
         return;
     }
     const QModelIndex index = m_model->indexForNode(node);
-    if (index.isValid())
-        m_model->reloadNode(node, reloadChildren && m_view && m_view->isExpanded(index));
+    if (!index.isValid())
+        return;
+    m_model->reloadNode(node, reloadChildren && m_view && m_view->isExpanded(index));
+    // A folder's disclosure may come or go with what is known of it (an empty folder); it lies in
+    // the indentation, outside the cells the model's change redraws.
+    if (m_view && node->item() && node->item()->hasChildren())
+        m_view->viewport()->update(m_view->rectOfRow(m_view->rowForIndex(index)).toAlignedRect());
 }
 
 void ListViewController::nodeMgr_expandNode(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node, bool expandChildren)

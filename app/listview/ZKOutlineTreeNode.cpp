@@ -120,6 +120,7 @@ void ZKOutlineTreeNode::setChildren(ZKOutlineTreeNodeArray children)
     if (mgr)
         mgr->willChangeChildren(this);
     ZKOutlineTreeNodeArray old = std::exchange(m_children, children);
+    m_childrenListed = children != nullptr;
     if (mgr)
         mgr->didChangeChildren(this);
     ZKOutlineTreeNodeMgr::releaseLater(std::move(old));

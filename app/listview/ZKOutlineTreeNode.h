@@ -77,7 +77,11 @@ public:
     const ZKOutlineTreeNodeArray &fetchedChildren() const { return m_children; }
     // The same array changes nothing; a new one replaces the old (which stays alive until the
     // current event has finished) and, when not null, continues a cascade (expandChildren).
+    // Children set here come from a listing of the folder (see childrenListed).
     void setChildren(ZKOutlineTreeNodeArray children);
+    // Whether the children are those of a listing of the folder, not only what was held when they
+    // were first asked for: a folder listed with no children is known to be empty.
+    bool childrenListed() const { return m_childrenListed; }
     // With the counter set: expands this row with its loaded descendants, starts the sub-folders
     // the budget allows (doExpandChildren) and clears the counter.
     void expandChildren(const ZKOutlineTreeNodeArray &children);
@@ -94,6 +98,7 @@ private:
     ZKOutlineTreeNodeProxy m_selfProxy;
     ZKOutlineTreeNodeArray m_children;
     unsigned m_expandOnSetChildrenMode = 0;
+    bool m_childrenListed = false;
     int m_index;   // also the item's in the block's list
 };
 

@@ -60,10 +60,7 @@ void ZKBrowserWindow::showFolder(const ZKFileDescPtr &folder)
 
 void ZKBrowserWindow::openParent()
 {
-    const ZKFileDescPtr current = m_browser->containingDirectory();
-    if (!current || !current->parentDesc())
-        return;
-    ZKRevealer::showParentAndSelectItem(current, m_browser->browserID(), this, true);
+    m_browser->showParentDirectory();
 }
 
 void ZKBrowserWindow::updateTitle()

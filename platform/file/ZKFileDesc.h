@@ -77,6 +77,10 @@ public:
     QString name() const;                  // last component, decoded
     QString displayName() const;           // escaped for showing (see ZKPathUtilities::displayString)
     QString displayNameForRename() const;  // what the rename editor starts with
+    // The name the item had when this descriptor was made. A descriptor keeps its path, so this is
+    // its name even after the item was renamed: two descriptors of one node made before and after
+    // a rename are equal (isEqualToDesc) and differ here.
+    QString nameWhenCreated() const { return name(); }
     QString extension() const;             // after the last "." of the name, "" when none
     bool hidesExtension() const { return false; }  // Linux has no per-file flag for it
     QUrl URL() const;

@@ -163,6 +163,10 @@ struct ZKFileWatcher::Impl {
                             note(path, ZKFileChange::Removed);
                         else
                             note(path, ZKFileChange::Modified);
+                        // A new or lost entry moves the folder's own dates, which its own folder
+                        // is never told of.
+                        if (e->mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM))
+                            note(dir, ZKFileChange::Modified);
                     } else if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
                         note(dir, ZKFileChange::Removed);
                     } else if (e->mask & IN_ATTRIB) {
@@ -311,6 +315,24 @@ void ZKFileWatcher::unwatch(Token token)
 {
     if (token)
         d->remove(token);
+}
+
+void ZKFileWatcher::noteChanges(const QList<QByteArray> &nativePaths)
+{
+    if (nativePaths.isEmpty())
+        return;
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->inotifyFd < 0)
+            return;   // nothing is watched
+        for (const QByteArray &p : nativePaths)
+            if (const QByteArray path = ZKPathUtilities::normalize(p); !path.isEmpty())
+                d->note(path, ZKFileChange::Modified);
+        // Handed on now, with whatever the kernel reported meanwhile.
+        d->deadline = Clock::now();
+    }
+    const uint64_t one = 1;
+    (void)::write(d->wakeFd, &one, sizeof one);
 }
 
 // ---- ZKFSWatcher --------------------------------------------------------------------------------

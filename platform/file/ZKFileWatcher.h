@@ -13,6 +13,9 @@
 //   …
 //   ZKFileWatcher::sharedInstance().unwatch(token);
 //
+// An item made, removed or renamed in a watched folder also reports the folder itself as modified
+// (its dates moved), to the watches of the folder that holds it.
+//
 // A Rescan change means events were lost (the kernel's queue overflowed): list the folder again.
 // A Removed change for the watched folder itself ends its watch.
 
@@ -48,6 +51,10 @@ public:
     // Changes to one item, seen through its folder.
     Token watchItem(const QByteArray &nativePath, QObject *context, Callback callback);
     void unwatch(Token token);
+    // Items this process changed itself (a folder it copied into, made an item in…): reported to
+    // their watches at once as modified, without waiting for the kernel, which never tells the
+    // folder above a folder that the folder's date moved.
+    void noteChanges(const QList<QByteArray> &nativePaths);
     // Folds a change into a pending one (exposed for tests): returns false when the two cancel.
     static bool fold(ZKFileChange::Kind &pending, ZKFileChange::Kind incoming);
 

@@ -11,6 +11,9 @@
 namespace {
 // Pixmaps kept before the cache starts over.
 constexpr int kMaxCachedPixmaps = 2048;
+// A link's badge covers this share of its icon, and never less than this many pixels.
+constexpr qreal kLinkBadgeShare = 0.5;
+constexpr int kMinLinkBadgeSize = 8;
 } // namespace
 
 ZKImageStore &ZKImageStore::sharedInstance()
@@ -134,9 +137,27 @@ QPixmap ZKImageStore::iconImage(const ZKFileDescPtr &desc, int size)
         const ZKFileDescPtr target = desc->descResolveIfAlias();
         if (!target)
             return namedImage(Alias, size);
-        return iconForMimeType(target->mimeType().name(), size);
+        // The target's icon with the link badge in its lower left corner, so a link never looks
+        // like the item it leads to.
+        return withLinkBadge(iconImage(target, size), size);
     }
     return iconForMimeType(desc->mimeType().name(), size);
+}
+
+QPixmap ZKImageStore::withLinkBadge(const QPixmap &icon, int size)
+{
+    const int badge = qMax(kMinLinkBadgeSize, qRound(size * kLinkBadgeShare));
+    QPixmap out = icon.isNull() ? QPixmap(size, size) : icon.copy();
+    if (icon.isNull())
+        out.fill(Qt::transparent);
+    const qreal dpr = out.devicePixelRatio();
+    const QSizeF area = out.deviceIndependentSize();
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF where(0, area.height() - badge, badge, badge);
+    const QPixmap emblem = namedImage(Alias, qRound(badge * dpr));
+    p.drawPixmap(where, emblem, QRectF(emblem.rect()));
+    return out;
 }
 
 QString ZKImageStore::iconKey(const ZKFileDescPtr &desc)

@@ -19,8 +19,11 @@ public:
 
     QIcon namedIcon(Name name);
     QPixmap namedImage(Name name, int size);
-    // The icon for an item: volumes and special folders by kind, the rest by MIME type (by name).
+    // The icon for an item: volumes and special folders by kind, the rest by MIME type (by name);
+    // a symbolic link shows its target's icon with the link badge (a broken one the badge alone).
     QPixmap iconImage(const ZKFileDescPtr &desc, int size);
+    // `icon` with the link badge drawn over its lower left corner.
+    QPixmap withLinkBadge(const QPixmap &icon, int size);
     QPixmap iconForMimeType(const QString &mimeType, int size);
     // The key under which an item's icon can be shared by every item that has the same one:
     // "type:<MIME type>" when iconImage() draws it from the item's type alone, "item:<key>" (the

@@ -3,7 +3,16 @@
 #include "ZKFileMetadata.h"
 #include "ZKNotificationCenter.h"
 
-#include <QCoreApplication>
+#include "ZKUserDefaults.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <cmath>
+
+namespace {
+// Surroundings whose window colour is darker than this are dark (the dark shades apply).
+constexpr double kDarkLightness = 0.5;
+} // namespace
 
 ZKLabelColorMgr *ZKLabelColorMgr::sharedInstance()
 {
@@ -17,8 +26,44 @@ ZKLabelColorMgr *ZKLabelColorMgr::sharedInstance()
 }
 
 ZKLabelColorMgr::ZKLabelColorMgr()
-    : m_colors(defaultColors())
+    : m_colors(defaultColors()), m_shades(7, {0.0, 0.0})
 {
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    defaults.observeKey(this, kQOLabelColors, [this](const QVariant &) { readShades(); });
+    readShades();
+}
+
+void ZKLabelColorMgr::readShades()
+{
+    const QVariantMap stored = ZKUserDefaults::standardUserDefaults().dictionaryForKey(kQOLabelColors);
+    QList<std::pair<double, double>> shades(7, {0.0, 0.0});
+    for (int label = 1; label <= 7; ++label) {
+        const QVariantList entry = stored.value(QString::number(label)).toList();
+        // A missing entry, or a value that is not a number, means no shading.
+        auto amount = [&](int i) { return i < entry.size() && entry[i].canConvert<double>() ? qBound(-1.0, entry[i].toDouble(), 1.0) : 0.0; };
+        shades[label - 1] = {amount(0), amount(1)};
+    }
+    if (shades == m_shades)
+        return;
+    m_shades = shades;
+    announce();
+}
+
+void ZKLabelColorMgr::announce()
+{
+    Q_EMIT labelColorsChanged();
+    ZKNotificationCenter::defaultCenter().post(QString::fromLatin1(kNotificationName), this);
+}
+
+QColor ZKLabelColorMgr::shaded(const QColor &color, double amount)
+{
+    if (!color.isValid() || amount == 0)
+        return color;
+    const QColor towards = amount > 0 ? QColor(Qt::white) : QColor(Qt::black);
+    const double t = qMin(1.0, std::abs(amount));
+    return QColor::fromRgbF(float(color.redF() + (towards.redF() - color.redF()) * t),
+                            float(color.greenF() + (towards.greenF() - color.greenF()) * t),
+                            float(color.blueF() + (towards.blueF() - color.blueF()) * t), color.alphaF());
 }
 
 QList<QColor> ZKLabelColorMgr::defaultColors() const
@@ -30,7 +75,13 @@ QList<QColor> ZKLabelColorMgr::defaultColors() const
 
 QColor ZKLabelColorMgr::fillColor(int label) const
 {
-    return label >= 1 && label <= 7 ? m_colors[label - 1] : QColor();
+    if (label < 1 || label > 7)
+        return QColor();
+    const auto &[light, dark] = m_shades[label - 1];
+    if (light == 0 && dark == 0)
+        return m_colors[label - 1];
+    const bool darkSurroundings = QGuiApplication::palette().color(QPalette::Window).lightnessF() < kDarkLightness;
+    return shaded(m_colors[label - 1], darkSurroundings ? dark : light);
 }
 
 QColor ZKLabelColorMgr::borderColor(int label) const
@@ -58,6 +109,5 @@ void ZKLabelColorMgr::setLabelColors(const QList<QColor> &colors)
     if (next == m_colors)
         return;
     m_colors = next;
-    Q_EMIT labelColorsChanged();
-    ZKNotificationCenter::defaultCenter().post(QString::fromLatin1(kNotificationName), this);
+    announce();
 }

@@ -2,10 +2,17 @@
 // The seven colour labels: their names, colours and the order they are shown in. Lives on the
 // main thread; a change of colours is announced by labelColorsChanged and by the notification
 // kNotificationName (object: the manager).
+//
+// The person may shade each colour, for light and for dark surroundings apart, in the user
+// default "QOLabelColors": { "<label number>": [light, dark] }, each value from -1 (black) through
+// 0 (the colour as it is) to 1 (white). Which of the two applies follows the palette's window
+// colour.
 
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QString>
+#include <utility>
 
 class ZKLabelColorMgr : public QObject {
     Q_OBJECT
@@ -22,11 +29,18 @@ public:
     // Seven colours for labels 1–7; an invalid colour keeps the built-in one.
     void setLabelColors(const QList<QColor> &colors);
     QList<QColor> defaultColors() const;
+    static inline const QString kQOLabelColors = QStringLiteral("QOLabelColors");
+    // A colour shaded by `amount` (-1 black … 0 unchanged … 1 white).
+    static QColor shaded(const QColor &color, double amount);
 
 Q_SIGNALS:
     void labelColorsChanged();
 
 private:
     ZKLabelColorMgr();
+    // Reads "QOLabelColors" again; announces a change.
+    void readShades();
+    void announce();
     QList<QColor> m_colors;
+    QList<std::pair<double, double>> m_shades;   // per label: light, dark
 };

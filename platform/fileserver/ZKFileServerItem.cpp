@@ -2,6 +2,7 @@
 
 #include "ZKFileAttrs.h"
 #include "ZKFileMetadata.h"
+#include "ZKFileServerSettings.h"
 #include "ZKImageStore.h"
 #include "ZKItemDetails.h"
 #include "ZKLocalizedString.h"
@@ -11,6 +12,11 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <sys/stat.h>
+
+namespace {
+// An invisible item's texts are drawn at this share of their colour's opacity.
+constexpr double kDimmedTextAlpha = 0.5;
+} // namespace
 
 ZKFileServerItemPtr ZKFileServerItem::item(ZKFileDescPtr desc, bool linkToFolder)
 {
@@ -92,7 +98,7 @@ ZKAttributeID ZKFileServerItem::groupAttributeID() const
 const ZKFileServerItem::Details *ZKFileServerItem::details() const
 {
     Extra &e = extra();
-    if (!e.details && !e.detailsRequested && m_desc) {
+    if ((!e.details || e.detailsStale) && !e.detailsRequested && m_desc) {
         e.detailsRequested = true;
         if (auto self = std::const_pointer_cast<ZKFileServerItem>(weak_from_this().lock()))
             ZKItemDetails::sharedInstance().request(self);
@@ -111,6 +117,19 @@ void ZKFileServerItem::setDetails(Details details)
     Extra &e = extra();
     e.details = std::make_unique<Details>(std::move(details));
     e.detailsRequested = false;
+    e.detailsStale = false;
+}
+
+void ZKFileServerItem::detailsOutdated()
+{
+    if (Extra *e = extraIfAny(); e && e->details)
+        e->detailsStale = true;
+}
+
+bool ZKFileServerItem::isKnownEmptyFolder() const
+{
+    const Extra *e = extraIfAny();
+    return e && e->details && !e->detailsStale && e->details->childCount == 0;
 }
 
 qint64 ZKFileServerItem::folderSize() const
@@ -273,14 +292,27 @@ QString ZKFileServerItem::textForAttributeID(ZKAttributeID id, bool useRelativeD
     }
 }
 
-ZKTextAttributes ZKFileServerItem::attributesForID(ZKAttributeID id, int alignment) const
+ZKTextAttributes ZKFileServerItem::attributesForID(ZKAttributeID id, int alignment, const ZKFileServerSettings *settings) const
 {
     ZKTextAttributes a;
     a.font = QGuiApplication::font();
     a.color = QGuiApplication::palette().color(QPalette::Text);
     a.alignment = alignment;
-    if (id == ZKAttributeName && m_desc && m_desc->isAlias())
-        a.font.setItalic(false);
+    if (!settings || !m_desc || isGroupHeader())
+        return a;
+    a.font = settings->textFont();
+    if (settings->textColor().isValid())
+        a.color = settings->textColor();
+    a.useRelativeDates = settings->useRelativeDates();
+    a.dimmed = settings->dimInvisibles() && m_desc->isInvisible();
+    if (id == ZKAttributeName) {
+        // Styles are added, never taken away: a bold or italic font chosen for the list stays so.
+        if (settings->boldFolders() && hasChildren())
+            a.font.setBold(true);
+        if (settings->italicizeAliases() && m_desc->isAlias())
+            a.font.setItalic(true);
+        a.hideExtension = m_desc->hidesExtension() && !settings->alwaysShowFileExtensions();
+    }
     return a;
 }
 
@@ -291,6 +323,12 @@ std::shared_ptr<ZKStringImager> ZKFileServerItem::textImageForAttributeID(ZKAttr
     ZKStringImager::Options o;
     o.font = attributes.font;
     o.textColor = textColor.isValid() ? textColor : attributes.color;
+    if (attributes.dimmed) {
+        // Half strength over whatever the text is drawn on.
+        if (!o.textColor.isValid())
+            o.textColor = QGuiApplication::palette().color(QPalette::Text);
+        o.textColor.setAlphaF(float(o.textColor.alphaF() * kDimmedTextAlpha));
+    }
     o.tagColors = tagColors;
     o.ovalBackground = ovalBackground;
     o.shadowText = shadowText;
@@ -298,5 +336,11 @@ std::shared_ptr<ZKStringImager> ZKFileServerItem::textImageForAttributeID(ZKAttr
     o.numLines = numLines;
     o.alignment = alignment;
     o.displayDashesIfBlank = displayDashesIfBlank;
-    return std::make_shared<ZKStringImager>(textForAttributeID(id, attributes.useRelativeDates), std::move(o));
+    QString text = textForAttributeID(id, attributes.useRelativeDates);
+    if (id == ZKAttributeName && attributes.hideExtension && m_desc) {
+        const QString extension = m_desc->extension();
+        if (!extension.isEmpty() && text.size() > extension.size() + 1 && text.endsWith(QLatin1Char('.') + extension))
+            text.chop(extension.size() + 1);
+    }
+    return std::make_shared<ZKStringImager>(std::move(text), std::move(o));
 }

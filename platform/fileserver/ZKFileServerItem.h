@@ -30,12 +30,16 @@ class ZKStringImager;
 using ZKFileServerItemPtr = std::shared_ptr<ZKFileServerItem>;
 using ZKFileServerItemList = QList<ZKFileServerItemPtr>;
 
+class ZKFileServerSettings;
+
 // Text attributes of one attribute's cells: font, colour, alignment (0 left, 1 right, 2 centre).
 struct ZKTextAttributes {
     QFont font;
     QColor color;
     int alignment = 0;
     bool useRelativeDates = true;
+    bool dimmed = false;          // the text is drawn at half strength (an invisible item)
+    bool hideExtension = false;   // the name is shown without its extension
 };
 
 class ZKFileServerItem : public std::enable_shared_from_this<ZKFileServerItem> {
@@ -73,9 +77,15 @@ public:
     void setNameBeingDisplayedWithAnEllipsis(bool elided);
     // Images, films, sound, PDF and text (by name).
     bool supportsInlinePreview() const;
-    ZKTextAttributes attributesForID(ZKAttributeID id, int alignment) const;
+    // The font and colour of an attribute's text. With a listing's settings: their text font and
+    // colour, a folder's name bold ("boldFolders"), a link's name italic ("italicizeAliases"), an
+    // invisible item's texts dimmed ("dimInvisibles"), and the name's extension hidden only where
+    // the item asks for it and "alwaysShowFileExtensions" is off. Without settings: the
+    // application's font and text colour, nothing styled.
+    ZKTextAttributes attributesForID(ZKAttributeID id, int alignment, const ZKFileServerSettings *settings = nullptr) const;
     // A text image of one attribute's text (see ZKStringImager). `tagColors` draws the item's label
-    // colours as dots; `attributes` gives the font and colour (the text colour wins when valid).
+    // colours as dots; `attributes` gives the font and colour (the text colour wins when valid;
+    // either is dimmed when the attributes say so).
     std::shared_ptr<ZKStringImager> textImageForAttributeID(ZKAttributeID id, const QColor &textColor,
         const QList<QColor> &tagColors, bool ovalBackground, bool shadowText, bool verticallyCenter, int numLines,
         int alignment, bool displayDashesIfBlank, const ZKTextAttributes &attributes) const;
@@ -93,6 +103,11 @@ public:
     };
     bool hasDetails() const;
     void setDetails(Details details);
+    // The item changed on disk: its details are read again on the next request, and answered as
+    // they were meanwhile.
+    void detailsOutdated();
+    // A folder whose entries were counted (with the details) and there were none.
+    bool isKnownEmptyFolder() const;
 
     ZKFileServerItem(Private, ZKFileDescPtr desc) : m_desc(std::move(desc)) {}
     ~ZKFileServerItem();
@@ -109,6 +124,7 @@ private:
         std::atomic<qint64> folderSize{-1};
         qint64 folderItems = -1;
         bool detailsRequested = false;
+        bool detailsStale = false;
         std::unique_ptr<Details> details;
     };
     Extra &extra() const;

@@ -559,6 +559,9 @@ void ZKFolderListing::publish(ZKListingSnapshotPtr snapshot, const ZKFileServerI
 {
     ZKListingSnapshotPtr old = std::move(m_snapshot);
     m_snapshot = std::move(snapshot);
+    // What was read beside the attributes (tags, a folder's entry count) may have changed too.
+    for (const ZKFileServerItemPtr &item : modified)
+        item->detailsOutdated();
     if (m_snapshot && m_snapshot->error == 0 && !m_watchToken) {
         watch();
         catchUpAfterWatching(m_snapshot->changeStamp);

@@ -1,8 +1,11 @@
 #include "QOFileOperationRuns.h"
 
+#include "QOFileOpSupport.h"
+#include "QOFileOperationKeys.h"
 #include "QOFoundation.h"
 #include "QOOperationManager.h"
 #include "ZKActionGroupNotifier.h"
+#include "ZKFileWatcher.h"
 #include "ZKPerform.h"
 
 namespace {
@@ -15,6 +18,13 @@ std::shared_ptr<QOOperationRunner> &slot()
 void finish(const ZKActionTokenPtr &token, quint64 runID, const QVariantMap &result,
             const std::function<void(const QVariantMap &)> &finished)
 {
+    // The folders the run changed show their new dates at once: the kernel tells a folder's own
+    // watchers about its entries, never the folder above it about the folder.
+    QList<QByteArray> changed;
+    for (const QVariant &url : result.value(kKeyRefreshURLs).toList())
+        if (const QByteArray path = QOFileOp::pathOfUrl(url.toUrl()); !path.isEmpty())
+            changed << path;
+    ZKFileWatcher::sharedInstance().noteChanges(changed);
     // A run that sent nothing leaves the token without a result (and so unsuccessful).
     if (token)
         token->appendResultDictionary(result.isEmpty() ? std::nullopt : std::optional<QVariantMap>(result));

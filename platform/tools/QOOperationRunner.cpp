@@ -59,6 +59,15 @@ QList<QByteArray> parents(const QList<QByteArray> &items)
     return out;
 }
 
+QList<QByteArray> uniqueParents(const QList<QByteArray> &items)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &p : parents(items))
+        if (!p.isEmpty() && !out.contains(p))
+            out << p;
+    return out;
+}
+
 QVariantMap runCopy(const QVariantMap &p, const std::shared_ptr<QOOperationControl> &control)
 {
     const QList<QByteArray> sources = targets(p);
@@ -194,10 +203,12 @@ QVariantMap runUtility(const QVariantMap &p)
         QByteArray made;
         const int r = command == 2 ? QOFileCreation::makeFile(QOFileOp::parentOf(path), QOFileOp::nameOf(path), &made)
                                    : QOFileCreation::makeFolder(QOFileOp::parentOf(path), QOFileOp::nameOf(path), &made);
-        if (r < 0)
+        if (r < 0) {
             out[kKeyError] = QOFileOp::errorText(r, QOFileOp::fromNative(path));
-        else
+        } else {
             out[kKeyFileURL] = QOFileOp::urlOf(made);
+            out[kKeyRefreshURLs] = QOFileOp::urlList({QOFileOp::parentOf(made)});
+        }
         return out;
     }
     QVariantList errorArray;
@@ -221,8 +232,10 @@ QVariantMap runUtility(const QVariantMap &p)
             else
                 made << m;
         }
-        if (!made.isEmpty())
+        if (!made.isEmpty()) {
             out[kKeyResultURLs] = QOFileOp::urlList(made);
+            out[kKeyRefreshURLs] = QOFileOp::urlList(uniqueParents(made));
+        }
         asked = sources.size();
     } else if (command == 5) {
         const QList<QByteArray> sources = targets(p);
@@ -241,6 +254,8 @@ QVariantMap runUtility(const QVariantMap &p)
             }
         }
         out[kKeyFileURLs] = QOFileOp::urlList(done);
+        if (!done.isEmpty())
+            out[kKeyRefreshURLs] = QOFileOp::urlList(uniqueParents(done));
         asked = sources.size();
     } else {
         return {};

@@ -44,6 +44,21 @@ void ZKListCellSet::prepareGroup(ZKFileOutlineView *view, ZKFileTableCell *c, qi
                                                   0, true, attributes));
 }
 
+ZKTextAttributes ZKListCellSet::textAttributes(const ZKFileServerItem &item, ZKAttributeID attribute, const Look &look,
+                                              const QFont &viewFont)
+{
+    ZKTextAttributes attributes = item.attributesForID(attribute, look.alignment, look.settings.get());
+    // The list's font, with the styles the listing's settings give this item.
+    QFont font = look.font ? *look.font : viewFont;
+    if (attributes.font.bold())
+        font.setBold(true);
+    if (attributes.font.italic())
+        font.setItalic(true);
+    attributes.font = font;
+    attributes.useRelativeDates = look.useRelativeDates;
+    return attributes;
+}
+
 ZKCell *ZKListCellSet::cellForColumn(ZKFileOutlineView *view, int column)
 {
     if (column < 0)
@@ -104,9 +119,7 @@ void ZKListCellSet::prepare(ZKFileOutlineView *view, ZKCell *cell, int column, c
         // Icons only: the name column draws no text, the other columns still do.
         c->setTextImage(nullptr);
     } else {
-        ZKTextAttributes attributes = item->attributesForID(attr, look.alignment);
-        attributes.font = look.font ? *look.font : view->font();
-        attributes.useRelativeDates = look.useRelativeDates;
+        ZKTextAttributes attributes = textAttributes(*item, attr, look, view->font());
         if (look.textColor.isValid())
             attributes.color = look.textColor;
         else if (attr != ZKAttributeName)

@@ -5,6 +5,7 @@
 // below differs between them.
 
 #include "ZKFileServerItem.h"
+#include "ZKFileServerSettings.h"
 #include "ZKFileTableCell.h"
 #include "ZKLevelIndicatorCell.h"
 #include "ZKTokenFieldCell.h"
@@ -29,6 +30,9 @@ public:
         bool showText = true;             // off: the name column shows only icons
         bool shadowed = false;            // names drawn with a shadow
         bool useRelativeDates = true;     // "Today", "Yesterday" in date columns
+        // The listing's settings: bold folders, italic links, dimmed invisible items (see
+        // ZKFileServerItem::attributesForID); none: every text plain.
+        ZKFileServerSettingsPtr settings = {};
     };
 
     ZKListCellSet();
@@ -41,6 +45,10 @@ public:
     // Fills the heading cell of a group drawn across row `row`.
     static void prepareGroup(ZKFileOutlineView *view, ZKFileTableCell *cell, qint64 row, const ZKFileServerItemPtr &item,
                              const Look &look);
+    // The font, colour and styles of an item's text in a column: the look's font (else the
+    // view's) with the styles the look's settings give the item.
+    static ZKTextAttributes textAttributes(const ZKFileServerItem &item, ZKAttributeID attribute, const Look &look,
+                                           const QFont &viewFont);
     // The font of group headings for the list's font.
     static QFont groupFont(const QFont &font);
 

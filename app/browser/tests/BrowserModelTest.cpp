@@ -6,6 +6,7 @@
 #include "QOTrash.h"
 #include "TestBrowserController.h"
 #include "TestDir.h"
+#include "ZKAnimations.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKDragInfo.h"
 #include "ZKOmbrixServiceProvider.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -539,6 +541,53 @@ TEST_F(BrowserModelTest, OpeningHandsTheResolvedSelectionToTheRevealerAndRunsNot
     EXPECT_EQ(revealer->calls[2].params->other.value(QStringLiteral("ignoreGatekeeper")), QVariant(false));
     QCoreApplication::processEvents();
     EXPECT_FALSE(QFile::exists(script + QStringLiteral(".ran")));
+}
+
+TEST_F(BrowserModelTest, OpeningAFilePlaysAFrameGrowingFromItsIcon)
+{
+    t.dir("d/folder");
+    t.file("d/a.txt");
+    show("d");
+    vc->iconRectForIndex = [](qsizetype i) { return QRect(40, 60 + 20 * int(i), 16, 16); };
+    ZKAnimations &animations = ZKAnimations::sharedInstance();
+    ASSERT_TRUE(waitUntil([&] { return !animations.currentZoom(); }));
+    struct Case {
+        const char *what;
+        QString selected;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"a folder opens without", QStringLiteral("folder"), false},
+        {"a file", QStringLiteral("a.txt"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        select({c.selected});
+        model()->sendDoubleClick();
+        QPointer<QWidget> frame = animations.currentZoom();
+        ASSERT_EQ(frame != nullptr, c.plays);
+        if (!frame)
+            continue;
+        // It starts on the item's icon, grows around the icon's centre, and goes away by itself.
+        const QRect icon = vc->iconRectForIndex(vc->indexOfName(c.selected));
+        EXPECT_EQ(frame->geometry(), icon);
+        EXPECT_FALSE(frame->testAttribute(Qt::WA_Disabled) || frame->isActiveWindow());
+        EXPECT_TRUE(waitUntil([&] { return !frame || frame->width() > icon.width(); }));
+        if (frame) {
+            EXPECT_LE((frame->geometry().center() - icon.center()).manhattanLength(), 2);
+        }
+        EXPECT_TRUE(waitUntil([&] { return !frame && !animations.currentZoom(); }));
+    }
+}
+
+TEST_F(BrowserModelTest, TheEnclosingFolderIsShownWithTheFolderSelected)
+{
+    t.dir("d/sub");
+    show("d/sub");
+    vc->showParentDirectory();
+    ASSERT_EQ(revealer->calls.size(), 1);
+    EXPECT_EQ(revealer->calls[0].what, QStringLiteral("showParent"));
+    EXPECT_TRUE(revealer->calls[0].descs.value(0)->isEqualToDesc(D(t.abs("d/sub"))));
 }
 
 TEST_F(BrowserModelTest, OnTheDesktopOpeningHasNoSheetAndTheDesktopsBehaviour)

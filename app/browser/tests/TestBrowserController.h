@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 
 class TestBrowserController : public ZKBrowserViewController {
 public:
@@ -54,6 +55,19 @@ public:
         setSelection(s);
     }
     void scrollToSelection() override { ++scrolls; }
+    // Where the rows' icons are on the screen, when a test says so (else the base's answer).
+    QRect rectForVisibleIndex(qsizetype index, QRect *iconRect, QRect *textRect) const override
+    {
+        if (!iconRectForIndex)
+            return ZKBrowserViewController::rectForVisibleIndex(index, iconRect, textRect);
+        const QRect icon = iconRectForIndex(index);
+        if (iconRect)
+            *iconRect = icon;
+        if (textRect)
+            *textRect = QRect();
+        return icon;
+    }
+    std::function<QRect(qsizetype)> iconRectForIndex;
     void syncUISortSettings(const ZKSortDescriptors &d) override { syncedSort = d; }
     void key_sendDoubleClick() override { ++doubleClicks; }
     bool renameSelection() override { ++renames; return true; }

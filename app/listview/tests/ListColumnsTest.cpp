@@ -45,6 +45,8 @@ struct ListColumns : ::testing::Test {
             out << QStringLiteral("%1:%2").arg(id).arg(vc.columnWidth(id));
         return out.join('/');
     }
+    // The width a column is added with (the catalogue's, or what its typical values need).
+    int added(const char *identifier) { return vc.defaultColumnWidth(*vc.columnSpecWithID(QString::fromLatin1(identifier))); }
     bool waitForColumns(const QString &ids)
     {
         return QTest::qWaitFor([&] { return shown() == ids; }, 5000);
@@ -56,7 +58,13 @@ struct ListColumns : ::testing::Test {
 TEST_F(ListColumns, DefaultsGiveCatalogueWidthsAndLayoutString)
 {
     // Columns turned on together come in the catalogue's order of adding (size after kind).
-    EXPECT_EQ(vc.columnLayoutString(), QStringLiteral("name:250/date:155/kind:200/size:70"));
+    EXPECT_EQ(vc.columnLayoutString(),
+              QStringLiteral("name:250/date:%1/kind:%2/size:%3").arg(added("date")).arg(added("kind")).arg(added("size")));
+    EXPECT_GE(added("date"), 155);
+    EXPECT_GE(added("kind"), 200);
+    EXPECT_GE(added("size"), 70);
+    EXPECT_EQ(added("name"), 250);
+    EXPECT_EQ(added("tags"), 100);
     ASSERT_EQ(vc.params()->numColumnSpecs(), 20);
     EXPECT_EQ(vc.params()->columnSpec(19).identifier, QStringLiteral("rating"));
     EXPECT_EQ(vc.params()->columnSpec(5).alignment, 1);
@@ -91,9 +99,10 @@ TEST_F(ListColumns, MovingOrResizingAColumnStoresTheLayout)
 {
     QHeaderView *header = vc.listView()->header();
     header->moveSection(3, 1);   // size before date
-    EXPECT_EQ(options->columnLayout(), QStringLiteral("name:250/size:70/date:155/kind:200"));
+    EXPECT_EQ(options->columnLayout(),
+              QStringLiteral("name:250/size:%1/date:%2/kind:%3").arg(added("size")).arg(added("date")).arg(added("kind")));
     header->resizeSection(vc.outlineModel()->columnForIdentifier(QStringLiteral("size")), 91);
-    EXPECT_EQ(options->columnLayout(), QStringLiteral("name:250/size:91/date:155/kind:200"));
+    EXPECT_EQ(options->columnLayout(), QStringLiteral("name:250/size:91/date:%1/kind:%2").arg(added("date")).arg(added("kind")));
 }
 
 TEST_F(ListColumns, ColumnsTurnedOnTogetherAreAppendedInCatalogueOrder)
@@ -106,7 +115,7 @@ TEST_F(ListColumns, ColumnsTurnedOnTogetherAreAppendedInCatalogueOrder)
     options->setColumnLayout(QString());
     ListViewController fresh(2);
     EXPECT_EQ(fresh.shownColumns().join(','), QStringLiteral("name,date,added,kind,tags"));
-    EXPECT_EQ(fresh.columnWidth(QStringLiteral("added")), 155);
+    EXPECT_EQ(fresh.columnWidth(QStringLiteral("added")), added("added"));
     EXPECT_EQ(fresh.columnWidth(QStringLiteral("tags")), 100);
 }
 

@@ -408,10 +408,12 @@ TEST(ListOutlineModel, FollowsTheTreeThroughFetchesUpdatesAndRebuilds)
     t.mgr->setList({}, requestFor(d.abs("a")));
     EXPECT_EQ(model.rowCount(a2), 0);
 
-    // An empty folder stays expandable; the top level is rebuilt.
+    // A folder is expandable until its listing shows it empty (a listed folder that becomes empty
+    // too); the top level is rebuilt.
+    EXPECT_FALSE(model.hasChildren(a2));
     model.fetchMore(model.index(2, 0));
     t.deliver();
-    EXPECT_TRUE(model.hasChildren(model.index(2, 0)));
+    EXPECT_FALSE(model.hasChildren(model.index(2, 0)));
     const ZKOutlineTreeNode *oldA = model.nodeForIndex(model.index(0, 0));
     t.showRoot();
     EXPECT_EQ(model.rowCount(), 3);

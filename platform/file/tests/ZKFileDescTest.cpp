@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -349,4 +350,17 @@ TEST(ZKFileDesc, ComputerRootIsAVirtualFolder)
     EXPECT_EQ(c->displayName(), QStringLiteral("Computer"));
     EXPECT_TRUE(c->isParentOfDesc(ZKFileDesc::descNoResolve(QByteArray("/"))));
     EXPECT_FALSE(c->isEqualToDesc(ZKFileDesc::descNoResolve(QByteArray("/"))));
+}
+
+TEST(ZKFileDesc, TheNameWhenCreatedStaysWithTheDescriptorAcrossARename)
+{
+    TestDir t;
+    t.file("before.txt", "x");
+    const ZKFileDescPtr before = ZKFileDesc::descNoResolve(t.abs("before.txt"));
+    before->refresh();
+    ASSERT_EQ(::rename(QFile::encodeName(t.abs("before.txt")).constData(), QFile::encodeName(t.abs("after.txt")).constData()), 0);
+    const ZKFileDescPtr after = ZKFileDesc::descNoResolve(t.abs("after.txt"));
+    EXPECT_TRUE(before->isEqualToDesc(after));
+    EXPECT_EQ(before->nameWhenCreated(), QStringLiteral("before.txt"));
+    EXPECT_EQ(after->nameWhenCreated(), QStringLiteral("after.txt"));
 }

@@ -6,13 +6,18 @@
 #include "ZKFileNamingManager.h"
 #include "ZKFileRep.h"
 #include "ZKImageStore.h"
+#include "ZKLabelColorMgr.h"
+#include "ZKNotificationCenter.h"
 #include "ZKPathUtilities.h"
+#include "ZKUserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <functional>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -179,4 +184,67 @@ TEST(ZKImageStore, EveryNamedIconAndItemHasAPicture)
     EXPECT_FALSE(s.iconForMimeType(QStringLiteral("no/such-type"), 16).isNull());
     // Cached by type and size: the same pixmap comes back.
     EXPECT_EQ(s.iconForMimeType(QStringLiteral("text/plain"), 24).cacheKey(), s.iconForMimeType(QStringLiteral("text/plain"), 24).cacheKey());
+}
+
+TEST(ZKImageStore, ALinkShowsItsTargetsIconWithTheLinkBadge)
+{
+    auto &s = ZKImageStore::sharedInstance();
+    TestDir t;
+    t.file("doc.txt", "x");
+    t.dir("folder");
+    t.link("doc-link", t.abs("doc.txt"));
+    t.link("folder-link", t.abs("folder"));
+    constexpr int size = 32;
+    for (const auto &[link, target] : {std::pair{"doc-link", "doc.txt"}, std::pair{"folder-link", "folder"}}) {
+        SCOPED_TRACE(link);
+        const QImage plain = s.iconImage(ZKFileDesc::descNoResolve(t.abs(target)), size).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage linked = s.iconImage(ZKFileDesc::descNoResolve(t.abs(link)), size).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(linked.size(), plain.size());
+        // The badge covers the lower left quarter; the rest is the target's icon as it is.
+        bool badge = false, rest = true;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                const bool corner = x < plain.width() / 2 && y >= plain.height() / 2;
+                if (corner)
+                    badge |= linked.pixel(x, y) != plain.pixel(x, y);
+                else
+                    rest &= linked.pixel(x, y) == plain.pixel(x, y);
+            }
+        EXPECT_TRUE(badge);
+        EXPECT_TRUE(rest);
+    }
+}
+
+TEST(ZKLabelColorMgr, TheUserDefaultsShadeEachLabelColour)
+{
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    ZKLabelColorMgr *m = ZKLabelColorMgr::sharedInstance();
+    const QColor red = m->defaultColors()[5];     // label 6
+    const QColor green = m->defaultColors()[1];   // label 2
+    int announced = 0;
+    const ZKObservation seen = ZKNotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(ZKLabelColorMgr::kNotificationName), m, [&](const ZKNotification &) { ++announced; });
+    // The tests run in light surroundings: the first value of each pair applies.
+    struct Case {
+        const char *what;
+        QVariantMap stored;
+        std::function<bool(const QColor &)> redIs;
+    };
+    const Case cases[] = {
+        {"lighter", {{QStringLiteral("6"), QVariantList{0.5, -1.0}}},
+         [&](const QColor &c) { return c.lightnessF() > red.lightnessF() && c != QColor(Qt::white); }},
+        {"black", {{QStringLiteral("6"), QVariantList{-1.0, 0.0}}}, [](const QColor &c) { return c == QColor(Qt::black); }},
+        {"only a dark shade", {{QStringLiteral("6"), QVariantList{0.0, 1.0}}}, [&](const QColor &c) { return c == red; }},
+        {"not numbers", {{QStringLiteral("6"), QStringLiteral("bright")}}, [&](const QColor &c) { return c == red; }},
+        {"out of range", {{QStringLiteral("6"), QVariantList{7.0}}}, [](const QColor &c) { return c == QColor(Qt::white); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        defaults.setObject(ZKLabelColorMgr::kQOLabelColors, c.stored);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.redIs(m->fillColor(6)); }, 5000)) << m->fillColor(6).name().toStdString();
+        EXPECT_EQ(m->fillColor(2), green);
+    }
+    EXPECT_GT(announced, 0);
+    defaults.removeObjectForKey(ZKLabelColorMgr::kQOLabelColors);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m->fillColor(6) == red; }, 5000));
 }

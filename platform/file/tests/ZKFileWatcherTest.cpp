@@ -152,3 +152,38 @@ TEST(ZKFSWatcher, ReportsChangedItemsAsDescriptors)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, 10000));
     EXPECT_EQ(changed.first()->path(), t.abs("two"));
 }
+
+TEST(ZKFileWatcher, TheFolderAboveHearsThatAFoldersDatesMoved)
+{
+    TestDir t;
+    t.dir("top/box");
+    t.dir("top/quiet");
+    QObject ctx;
+    Collector above, inside;
+    auto &w = ZKFileWatcher::sharedInstance();
+    const auto topToken = w.watchFolder(t.abs("top").toUtf8(), &ctx, above.callback());
+    const auto boxToken = w.watchFolder(t.abs("top/box").toUtf8(), &ctx, inside.callback());
+    ASSERT_TRUE(topToken && boxToken);
+
+    // An entry made in a watched folder: the folder itself changed, for the folder above.
+    t.file("top/box/new", "x");
+    ASSERT_TRUE(inside.waitFor({t.abs("top/box/new").toUtf8(), K::Added}));
+    ASSERT_TRUE(above.waitFor({t.abs("top/box").toUtf8(), K::Modified}));
+
+    // Writing into an entry leaves the folder's dates alone.
+    above.seen.clear();
+    t.file("top/box/new", "rewritten");
+    ASSERT_TRUE(inside.waitFor({t.abs("top/box/new").toUtf8(), K::Modified}));
+    t.file("top/marker", "m");
+    ASSERT_TRUE(above.waitFor({t.abs("top/marker").toUtf8(), K::Added}));
+    EXPECT_FALSE(above.seen.contains(ZKFileChange{t.abs("top/box").toUtf8(), K::Modified}));
+
+    // What this process says it changed is reported at once, though the kernel reports nothing of
+    // a folder nobody watches.
+    w.noteChanges({t.abs("top/quiet").toUtf8(), t.abs("elsewhere/unwatched").toUtf8()});
+    ASSERT_TRUE(above.waitFor({t.abs("top/quiet").toUtf8(), K::Modified}));
+    for (const ZKFileChange &c : above.seen)
+        EXPECT_TRUE(c.path.startsWith(t.abs("top").toUtf8())) << c.path.toStdString();
+    w.unwatch(topToken);
+    w.unwatch(boxToken);
+}
