@@ -280,18 +280,11 @@ void Context::echoAsciiSlowly(const unsigned char *characters, size_t count)
 }
 
 namespace {
-// How many of the characters up to a limit take one cell each (all of them for ASCII).
+// How many of the characters up to a limit take one cell each: all of them for ASCII (code
+// points go through echo(const uint32_t *, size_t), which writes wide ones in the same run).
 size_t narrowPrefix(const unsigned char *, size_t count)
 {
     return count;
-}
-
-size_t narrowPrefix(const uint32_t *characters, size_t count)
-{
-    size_t i = 0;
-    while (i < count && (characters[i] < 0x1100 || characterWidth(characters[i]) != 2))
-        ++i;
-    return i;
 }
 } // namespace
 

@@ -64,7 +64,7 @@ plist_t dateNode(const QDateTime &date)
 // UTF-8 form. Such text is refused rather than cut short or changed.
 bool xmlCanHold(const QString &text, QString *error)
 {
-    const char16_t *p = text.utf16();
+    const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];

@@ -305,8 +305,9 @@ TEST(ContextTest, ResizingTheAlternateScreenKeepsTheRowUnderTheCursor)
         EXPECT_EQ(s.context.cursorLoc(), (LongTuple{2, c.expectedRow}));
         EXPECT_EQ(s.row(c.expectedRow), "row " + std::to_string(c.cursorRow));
         // Nothing is kept above the alternate screen, and the main screen comes back whole.
-        if (c.expectedRow < c.cursorRow - 1)
+        if (c.expectedRow < c.cursorRow - 1) {
             EXPECT_EQ(s.row(0), "row " + std::to_string(c.cursorRow - c.expectedRow));
+        }
         s.feed("\x1b[?1049l");
         EXPECT_EQ(s.row(0), "main");
         EXPECT_EQ(s.context.cursorLoc(), (LongTuple{4, 0}));

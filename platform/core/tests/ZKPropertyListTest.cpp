@@ -225,7 +225,8 @@ TEST(ZKPropertyList, DatesReadBackAsWritten)
         EXPECT_EQ(binary.toMap().value(QStringLiteral("when")).toDateTime(), c.date) << why.toStdString();
         const QByteArray xml = ZKPropertyList::toData(value, ZKPropertyList::Format::Xml, &why);
         ASSERT_FALSE(xml.isEmpty()) << why.toStdString();
-        EXPECT_TRUE(xml.contains(c.xml.toString(Qt::ISODate).toUtf8())) << xml.toStdString();
+        const QByteArray text = "<date>" + c.xml.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8() + "Z</date>";
+        EXPECT_TRUE(xml.contains(text)) << xml.toStdString();
         const QVariant back = ZKPropertyList::fromData(xml, &why);
         EXPECT_EQ(back.toMap().value(QStringLiteral("when")).toDateTime(), c.xml) << why.toStdString();
     }
