@@ -17,6 +17,9 @@ inline int characterWidth(uint32_t c)
     // Nothing below the combining diacritical marks joins another cell or takes two.
     if (c < 0x300)
         return 1;
+    // The unified ideographs, the bulk of Chinese and Japanese text, without the table.
+    if (c - 0x4E00 < 0x5200)
+        return 2;
     if (c >= 0x110000)
         return 1;
     const uint8_t block = detail::kWidthBlockIndex[c >> 8];
