@@ -8,9 +8,6 @@
 namespace term {
 
 namespace {
-// Tabs fall every this many columns where no stop is set.
-constexpr int kDefaultTabWidth = 8;
-
 // A count as the control functions take it: 0 (or less) means 1, and nothing is worth more
 // than the given limit (so a huge parameter cannot loop or allocate without bound).
 int64_t countOf(int64_t n, int64_t limit)
@@ -485,7 +482,7 @@ void Context::moveCursorLeft(int64_t n)
 void Context::resetTabStops()
 {
     m_tabStops.assign(size_t(columns()), false);
-    for (size_t c = kDefaultTabWidth; c < m_tabStops.size(); c += kDefaultTabWidth)
+    for (size_t c = kTabWidth; c < m_tabStops.size(); c += kTabWidth)
         m_tabStops[c] = true;
 }
 

@@ -141,6 +141,9 @@ public:
     static constexpr size_t kMaxReplyLength = 64 * 1024;
 
 private:
+    // Tab stops fall every this many columns after a reset.
+    static constexpr size_t kTabWidth = 8;
+
     int columns() const { return int(m_current->width()); }
     int rows() const { return int(m_current->height()); }
     // Cells scrolled in or inserted: spaces in the current background when background colour

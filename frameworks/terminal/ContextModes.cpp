@@ -6,10 +6,6 @@
 
 namespace term {
 
-namespace {
-constexpr size_t kTabWidth = 8;
-} // namespace
-
 void Context::enableMode(std::span<const uint32_t> parameters, bool isPrivate)
 {
     for (uint32_t mode : parameters)
