@@ -5,8 +5,8 @@
 
 namespace term {
 
-// The canonical composition (normalisation form C) of a base character and a combining mark from
-// U+0300 to U+036F; the base itself when no precomposed character exists (the mark is dropped).
+// The canonical composition (normalisation form C) of a base character and a mark that takes no
+// cell of its own; the base itself when no precomposed character exists (the mark is dropped).
 // Works on whole code points, so characters beyond the Basic Multilingual Plane are kept intact.
 uint32_t combineCodepoints(uint32_t base, uint32_t mark);
 

@@ -1,5 +1,6 @@
 #include "Context.h"
 
+#include "CodePoints.h"
 #include "Composition.h"
 
 #include <algorithm>
@@ -7,9 +8,6 @@
 namespace term {
 
 namespace {
-// Tabs fall every this many columns where no stop is set.
-constexpr int kDefaultTabWidth = 8;
-
 // A count as the control functions take it: 0 (or less) means 1, and nothing is worth more
 // than the given limit (so a huge parameter cannot loop or allocate without bound).
 int64_t countOf(int64_t n, int64_t limit)
@@ -17,8 +15,40 @@ int64_t countOf(int64_t n, int64_t limit)
     return std::clamp<int64_t>(n <= 0 ? 1 : n, 1, std::max<int64_t>(limit, 1));
 }
 
-// What the DEC special graphics characters "j" to "x" look like in plain ASCII.
-constexpr char kLineDrawing[] = "+++++-----++++|";
+// The DEC special graphics characters, "_" to "~": blank, diamond, checkerboard, the symbols of
+// HT, FF, CR and LF, degree, plus-minus, NL and VT, the corners and lines of boxes, scan lines,
+// less and greater or equal, pi, not equal, pound and middle dot.
+constexpr uint32_t kLineDrawing[] = {
+    0x0020, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B, 0x2518,
+    0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C, 0x2524, 0x2534,
+    0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,
+};
+static_assert(sizeof kLineDrawing / sizeof kLineDrawing[0] == '~' - '_' + 1);
+
+// The palette index nearest to a colour given as red, green and blue (0 to 255): a step of the
+// 6×6×6 cube or of the grey ramp, whichever is closer.
+uint8_t nearestPaletteIndex(uint32_t r, uint32_t g, uint32_t b)
+{
+    r = std::min(r, 255u);
+    g = std::min(g, 255u);
+    b = std::min(b, 255u);
+    // The cube's six levels are i / 5.999 of full scale (see ColorPalette).
+    const auto level = [](uint32_t v) { return std::min<uint32_t>(5, (v * 5999 + 127500) / 255000); };
+    const auto levelValue = [](uint32_t l) { return (l * 255000 + 2999) / 5999; };
+    const uint32_t lr = level(r), lg = level(g), lb = level(b);
+    const auto distance = [&](uint32_t x, uint32_t y, uint32_t z) {
+        const int64_t dr = int64_t(x) - r, dg = int64_t(y) - g, db = int64_t(z) - b;
+        return dr * dr + dg * dg + db * db;
+    };
+    const int64_t cube = distance(levelValue(lr), levelValue(lg), levelValue(lb));
+    // The grey ramp: 8 + 10 k for k from 0 to 23.
+    const uint32_t mean = (r + g + b) / 3;
+    const uint32_t k = mean <= 8 ? 0 : std::min<uint32_t>(23, (mean - 8 + 5) / 10);
+    const uint32_t grey = 8 + 10 * k;
+    if (distance(grey, grey, grey) < cube)
+        return uint8_t(232 + k);
+    return uint8_t(16 + 36 * lr + 6 * lg + lb);
+}
 } // namespace
 
 Context::Context(int columns, int rows, int scrollbackLines, BellCallback bell, ResizeCallback resize)
@@ -33,15 +63,47 @@ Context::Context(int columns, int rows, int scrollbackLines, BellCallback bell, 
 
 void Context::reset()
 {
-    m_cursor = m_savedCursor = {0, 0};
-    m_style = m_savedStyle = StyledChar();
+    m_cursor = {0, 0};
+    m_savedCursors[0] = m_savedCursors[1] = {0, 0};
+    m_style = m_savedStyles[0] = m_savedStyles[1] = StyledChar();
+    m_savedOriginMode[0] = m_savedOriginMode[1] = false;
     m_topMargin = 0;
     m_bottomMargin = rows() - 1;
-    m_tabStops.clear();
+    resetTabStops();
     m_insertMode = m_reverseWraparound = m_originMode = m_newlineMode = m_lineDrawing = m_pendingWrap = false;
+    m_lineDrawingSets[0] = m_lineDrawingSets[1] = false;
+    m_characterSet = 0;
     m_autowrap = m_backgroundColorErase = m_cursorVisible = true;
-    m_pendingRequest = Request::None;
+    m_replies.clear();
     m_current->removeAllLines();
+}
+
+void Context::softReset()
+{
+    m_cursorVisible = true;
+    m_insertMode = m_originMode = m_reverseWraparound = false;
+    m_autowrap = true;
+    m_lineDrawingSets[0] = m_lineDrawingSets[1] = false;
+    m_characterSet = 0;
+    m_lineDrawing = false;
+    m_style = StyledChar();
+    m_topMargin = 0;
+    m_bottomMargin = rows() - 1;
+    savedCursor() = {0, 0};
+    savedStyle() = StyledChar();
+    m_savedOriginMode[bufferIndex()] = false;
+}
+
+void Context::designateCharacterSet(int g, bool lineDrawing)
+{
+    m_lineDrawingSets[g & 1] = lineDrawing;
+    m_lineDrawing = m_lineDrawingSets[m_characterSet];
+}
+
+void Context::invokeCharacterSet(int g)
+{
+    m_characterSet = g & 1;
+    m_lineDrawing = m_lineDrawingSets[m_characterSet];
 }
 
 void Context::setCursorLoc(LongTuple loc)
@@ -58,10 +120,11 @@ void Context::clampCursor()
 
 std::optional<StyledChar> Context::scrollFill() const
 {
-    if (!m_backgroundColorErase || m_style.background == 0)
+    if (!m_backgroundColorErase || !m_style.explicitBackground)
         return std::nullopt;
     StyledChar fill = StyledChar::blank();
     fill.background = m_style.background;
+    fill.explicitBackground = 1;
     return fill;
 }
 
@@ -76,56 +139,136 @@ void Context::advanceAfterWrite()
 {
     if (m_cursor.x < columns() - 1)
         ++m_cursor.x;
-    else
+    else if (m_autowrap)
         m_pendingWrap = true;
+}
+
+bool Context::wrap()
+{
+    m_pendingWrap = false;
+    TextArea &area = *m_current;
+    if (m_cursor.y == m_bottomMargin) {
+        scrollUp(m_topMargin, m_bottomMargin, 1);
+    } else if (m_cursor.y < rows() - 1) {
+        ++m_cursor.y;
+    } else {
+        // The foot of the screen below the region: nothing scrolls, the row is written over.
+        m_cursor.x = 0;
+        return false;
+    }
+    // The row the text goes on to continues the logical line of the row above.
+    area.join(m_cursor.y - 1);
+    m_cursor.x = 0;
+    return true;
+}
+
+void Context::writeCells(const StyledChar &first, const StyledChar *second)
+{
+    // One cell, or the two of a wide character, at the cursor: written over, or inserted with the
+    // rest of the row moving right (what passes its last column is lost).
+    TextArea &area = *m_current;
+    const uint64_t count = second ? 2 : 1;
+    if (m_insertMode)
+        area.insertCellsInRow(m_cursor, StyledChar::blank(), count);
+    if (second) {
+        const StyledChar pair[2] = {first, *second};
+        area.writeStyledCells(m_cursor, pair, 2);
+    } else {
+        area.write(m_cursor, first);
+    }
 }
 
 void Context::wrapAndWrite(const StyledChar &cell)
 {
-    if (m_cursor.y == m_bottomMargin) {
-        scrollUp(m_topMargin, m_bottomMargin, 1);
-        --m_cursor.y;
-    }
-    TextArea &area = *m_current;
-    const LongTuple loc = area.lineLocForGridLoc(m_cursor);
-    area.join(m_cursor.y);
-    area.write(area.gridLocForLineLoc({loc.x + 1, loc.y}), cell);
-    m_cursor = area.gridLocForLineLoc({loc.x + 2, loc.y});
-    m_pendingWrap = false;
-    clampCursor();
+    wrap();
+    writeCells(cell, nullptr);
+    advanceAfterWrite();
 }
 
 void Context::echo(uint32_t codePoint)
 {
-    if (m_lineDrawing && codePoint >= 'j' && codePoint <= 'x')
-        codePoint = uint32_t(kLineDrawing[codePoint - 'j']);
+    if (m_lineDrawing && codePoint >= '_' && codePoint <= '~')
+        codePoint = kLineDrawing[codePoint - '_'];
+    else if (codePoint >= 0x1100 && characterWidth(codePoint) == 2) {
+        echoWide(codePoint);
+        return;
+    }
     StyledChar cell = m_style;
     cell.character = codePoint;
     if (m_autowrap && m_pendingWrap) {
         wrapAndWrite(cell);
         return;
     }
-    TextArea &area = *m_current;
-    if (m_insertMode) {
-        // The rest of the logical line moves on and may take another row; keep the cursor on the
-        // character it was on even when that shifts the rows of the screen.
-        const LongTuple loc = area.lineLocForGridLoc(m_cursor);
-        const uint64_t lines = area.totalLines(), dropped = area.droppedLines();
-        area.insertCells(m_cursor, cell, 1);
-        const int64_t index = int64_t(loc.y) - int64_t(area.droppedLines() - dropped);
-        if (loc.y >= 0 && uint64_t(loc.y) < lines && index >= 0) {
-            m_cursor.y = area.gridLocForLineLoc({loc.x, int32_t(index)}).y;
-            clampCursor();
-        }
-    } else {
-        area.write(m_cursor, cell);
+    writeCells(cell, nullptr);
+    advanceAfterWrite();
+}
+
+void Context::echoWide(uint32_t codePoint)
+{
+    StyledChar cell = m_style;
+    cell.character = codePoint;
+    StyledChar tail = m_style;
+    tail.character = StyledChar::kWideTail;
+    if (columns() < 2) {
+        // No room for two cells at all: the character takes the one there is.
+        echo(0xFFFD);
+        return;
     }
+    if (m_pendingWrap || m_cursor.x >= columns() - 1) {
+        // It does not fit in what is left of the row: the row ends here and the character starts
+        // the next one. Without autowrap it takes the row's last two cells.
+        if (m_autowrap)
+            wrap();
+        else
+            m_cursor.x = columns() - 2;
+        m_pendingWrap = false;
+    }
+    writeCells(cell, &tail);
+    ++m_cursor.x;
     advanceAfterWrite();
 }
 
 void Context::echo(const uint32_t *codePoints, size_t count)
 {
-    echoRun(codePoints, count);
+    // As echoRun, with wide characters written in the same run: each as its character and a tail.
+    constexpr size_t kBuffer = 512;
+    uint32_t cells[kBuffer];
+    TextArea &area = *m_current;
+    const int columns = int(area.width());
+    while (count > 0) {
+        if (!(m_lineDrawing | m_insertMode | m_pendingWrap) && m_autowrap && m_cursor.x < columns) {
+            const size_t room = std::min(size_t(columns - m_cursor.x), kBuffer);
+            size_t used = 0, filled = 0;
+            while (used < count) {
+                const uint32_t c = codePoints[used];
+                const bool wide = c >= 0x1100 && characterWidth(c) == 2;
+                if (filled + (wide ? 2 : 1) > room)
+                    break;
+                cells[filled++] = c;
+                if (wide)
+                    cells[filled++] = StyledChar::kWideTail;
+                ++used;
+            }
+            if (used == 0) {
+                // A wide character with one column left: it wraps first.
+                echo(*codePoints++);
+                --count;
+                continue;
+            }
+            area.writeRun(m_cursor, m_style, cells, filled);
+            codePoints += used;
+            count -= used;
+            if (m_cursor.x + int(filled) >= columns) {
+                m_cursor.x = columns - 1;
+                m_pendingWrap = true;
+            } else {
+                m_cursor.x += int32_t(filled);
+            }
+            continue;
+        }
+        echo(*codePoints++);
+        --count;
+    }
 }
 
 void Context::echoAsciiSlowly(const unsigned char *characters, size_t count)
@@ -133,18 +276,48 @@ void Context::echoAsciiSlowly(const unsigned char *characters, size_t count)
     echoRun(characters, count);
 }
 
+namespace {
+// How many of the characters up to a limit take one cell each: all of them for ASCII (code
+// points go through echo(const uint32_t *, size_t), which writes wide ones in the same run).
+size_t narrowPrefix(const unsigned char *, size_t count)
+{
+    return count;
+}
+} // namespace
+
 template <typename Char>
 inline void Context::echoRun(const Char *characters, size_t count)
 {
     // Whole stretches of a row are written at once; whatever needs more than a plain write (line
-    // drawing, insertion, a wrap, a cursor off the grid) goes through echo one character at a time.
+    // drawing, insertion, a wrap, a wide character, a cursor off the grid) goes through echo one
+    // character at a time.
     TextArea &area = *m_current;
     const int columns = int(area.width());
     while (count > 0) {
         if (!(m_lineDrawing | m_insertMode | m_pendingWrap) && m_cursor.x < columns) {
             // The common case: the run, or as much of it as the row has room for, in one write.
             const size_t room = size_t(columns - m_cursor.x);
-            const size_t n = std::min(count, room);
+            const size_t n = narrowPrefix(characters, std::min(count, room));
+            if (n == 0) {
+                echo(uint32_t(*characters++));
+                --count;
+                continue;
+            }
+            if (n == room && !m_autowrap) {
+                // Without autowrap the last column takes whatever comes after the row is full; of
+                // this run, the last narrow character before a wide one or its end.
+                area.writeRun(m_cursor, m_style, characters, n - 1);
+                m_cursor.x = columns - 1;
+                size_t last = n - 1;
+                while (last + 1 < count && narrowPrefix(characters + last + 1, 1) == 1)
+                    ++last;
+                StyledChar cell = m_style;
+                cell.character = uint32_t(characters[last]);
+                area.write(m_cursor, cell);
+                characters += last + 1;
+                count -= last + 1;
+                continue;
+            }
             area.writeRun(m_cursor, m_style, characters, n);
             characters += n;
             count -= n;
@@ -156,13 +329,6 @@ inline void Context::echoRun(const Char *characters, size_t count)
             }
             continue;
         }
-        if (!m_lineDrawing && !m_insertMode && !m_autowrap && m_pendingWrap && m_cursor.x < columns) {
-            // Without autowrap every further character lands on the last column: the last one stays.
-            StyledChar cell = m_style;
-            cell.character = uint32_t(characters[count - 1]);
-            area.write(m_cursor, cell);
-            return;
-        }
         // The rest (a wrap, line drawing, insertion, a cursor off the grid) one character at a time.
         echo(uint32_t(*characters++));
         --count;
@@ -172,7 +338,7 @@ inline void Context::echoRun(const Char *characters, size_t count)
 void Context::addDiacritic(uint32_t mark)
 {
     // The mark belongs to the character written last: the one before the cursor, or the one under
-    // it while a wrap is pending.
+    // it while a wrap is pending; the first cell of a wide one.
     LongTuple at = m_cursor;
     if (!m_pendingWrap) {
         if (at.x > 0)
@@ -182,9 +348,85 @@ void Context::addDiacritic(uint32_t mark)
     }
     if (at.y < 0)
         return;
+    if (at.x > 0 && m_current->read(at).character == StyledChar::kWideTail)
+        --at.x;
     StyledChar cell = m_current->read(at);
-    cell.character = combineCodepoints(cell.character, mark);
-    m_current->write(at, cell);
+    if (cell.character == 0 || cell.character == StyledChar::kWideTail)
+        return;
+    const uint32_t combined = combineCodepoints(cell.character, mark);
+    if (combined == cell.character)
+        return; // nothing to compose with: the mark is dropped
+    cell.character = combined;
+    // A wide character is written with its second cell, which stays its own.
+    const StyledChar next = m_current->read({at.x + 1, at.y});
+    if (at.x + 1 < columns() && next.character == StyledChar::kWideTail) {
+        const StyledChar pair[2] = {cell, next};
+        m_current->writeStyledCells(at, pair, 2);
+    } else {
+        m_current->write(at, cell);
+    }
+}
+
+void Context::selectColour(std::span<const uint32_t> parameters, size_t &i, uint32_t subParameters)
+{
+    // A colour (38 foreground, 48 background, 58 underline, which is not kept) as "5" and an
+    // index or "2" and red, green and blue, after ";" or as sub-parameters after ":" (where a colour
+    // space may come before red); or any other parameter with sub-parameters, such as "4:3" (an
+    // underline style). Everything that belongs to it is consumed, so none of it is read as an
+    // attribute of its own.
+    const size_t first = i;
+    size_t end = i + 1;
+    while (end < parameters.size() && (subParameters >> end & 1))
+        ++end;
+    const bool grouped = end > first + 1;
+    const uint32_t p = parameters[first];
+    if (p != 38 && p != 48 && p != 58) {
+        i = end - 1;
+        if (p == 4)
+            m_style.underline = parameters[first + 1] != 0;
+        else
+            selectGraphicRendition(parameters.subspan(first, 1));
+        return;
+    }
+    if (!grouped)
+        end = parameters.size();
+    std::span<const uint32_t> rest = parameters.subspan(first + 1, end - first - 1);
+    if (rest.empty()) {
+        i = end - 1;
+        return;
+    }
+    std::optional<uint8_t> index;
+    size_t used = 1;
+    if (rest[0] == 5) {
+        if (rest.size() >= 2) {
+            index = uint8_t(rest[1]);
+            used = 2;
+        } else {
+            used = rest.size();
+        }
+    } else if (rest[0] == 2) {
+        // With sub-parameters, six of them mean a colour space first.
+        const size_t skip = grouped && rest.size() >= 5 ? 2 : 1;
+        if (rest.size() >= skip + 3) {
+            index = nearestPaletteIndex(rest[skip], rest[skip + 1], rest[skip + 2]);
+            used = skip + 3;
+        } else {
+            used = rest.size();
+        }
+    } else {
+        // A colour model not in use here: whatever follows may belong to it.
+        used = rest.size();
+    }
+    i = grouped ? end - 1 : first + used;
+    if (!index)
+        return;
+    if (p == 38) {
+        m_style.foreground = *index;
+        m_style.explicitForeground = 1;
+    } else if (p == 48) {
+        m_style.background = *index;
+        m_style.explicitBackground = 1;
+    }
 }
 
 // ---- cursor ------------------------------------------------------------------------------------
@@ -192,15 +434,27 @@ void Context::addDiacritic(uint32_t mark)
 void Context::moveCursorUp(int64_t n)
 {
     n = countOf(n, rows());
-    m_cursor.y = int32_t(std::max<int64_t>(m_cursor.y - n, m_topMargin));
+    m_cursor.y = int32_t(std::max<int64_t>(m_cursor.y - n, moveTop()));
     m_pendingWrap = false;
 }
 
 void Context::moveCursorDown(int64_t n)
 {
     n = countOf(n, rows());
-    m_cursor.y = int32_t(std::min<int64_t>(m_cursor.y + n, m_bottomMargin));
+    m_cursor.y = int32_t(std::min<int64_t>(m_cursor.y + n, moveBottom()));
     m_pendingWrap = false;
+}
+
+void Context::moveCursorDownToFirstColumn(int64_t n)
+{
+    moveCursorDown(n);
+    m_cursor.x = 0;
+}
+
+void Context::moveCursorUpToFirstColumn(int64_t n)
+{
+    moveCursorUp(n);
+    m_cursor.x = 0;
 }
 
 void Context::moveCursorRight(int64_t n)
@@ -225,26 +479,54 @@ void Context::moveCursorLeft(int64_t n)
     m_pendingWrap = false;
 }
 
+void Context::resetTabStops()
+{
+    m_tabStops.assign(size_t(columns()), false);
+    for (size_t c = kTabWidth; c < m_tabStops.size(); c += kTabWidth)
+        m_tabStops[c] = true;
+}
+
 void Context::moveCursorToNextTabStop()
 {
-    const auto next = m_tabStops.upper_bound(uint64_t(std::max(m_cursor.x, 0)));
-    const int64_t column = next != m_tabStops.end() ? int64_t(std::min<uint64_t>(*next, uint64_t(INT32_MAX)))
-                                                    : (m_cursor.x / kDefaultTabWidth + 1) * kDefaultTabWidth;
-    m_cursor.x = int32_t(std::min<int64_t>(column, columns() - 1));
+    // The next stop, or the last column when there is none.
+    int column = std::max(m_cursor.x, 0) + 1;
+    while (column < columns() - 1 && !isTabStop(column))
+        ++column;
+    m_cursor.x = std::min(column, columns() - 1);
+}
+
+void Context::moveCursorToPreviousTabStop(int64_t n)
+{
+    n = countOf(n, columns());
+    for (int64_t i = 0; i < n && m_cursor.x > 0; ++i) {
+        --m_cursor.x;
+        while (m_cursor.x > 0 && !isTabStop(m_cursor.x))
+            --m_cursor.x;
+    }
+    m_pendingWrap = false;
 }
 
 void Context::moveCursorToRowCol(int64_t row, int64_t column)
 {
-    row = std::clamp<int64_t>(row, INT32_MIN, INT32_MAX);
-    column = std::clamp<int64_t>(column, INT32_MIN, INT32_MAX);
+    moveCursorToRow(row);
+    moveCursorToColumn(column);
+}
+
+void Context::moveCursorToColumn(int64_t column)
+{
+    column = std::clamp<int64_t>(column, 1, INT32_MAX);
+    m_cursor.x = int32_t(std::min<int64_t>(column - 1, columns() - 1));
+    m_pendingWrap = false;
+}
+
+void Context::moveCursorToRow(int64_t row)
+{
+    // In origin mode rows count from the region's top and stay within it.
+    row = std::clamp<int64_t>(row, 1, INT32_MAX) - 1;
     if (m_originMode)
-        row += m_topMargin;
-    if (row > 0)
-        --row;
-    if (column > 0)
-        --column;
-    m_cursor.y = int32_t(std::clamp<int64_t>(row, 0, rows() - 1));
-    m_cursor.x = int32_t(std::clamp<int64_t>(column, 0, columns() - 1));
+        m_cursor.y = int32_t(std::min<int64_t>(row + m_topMargin, m_bottomMargin));
+    else
+        m_cursor.y = int32_t(std::min<int64_t>(row, rows() - 1));
     m_pendingWrap = false;
 }
 
@@ -259,7 +541,9 @@ void Context::pushCursorDown()
         scrollUp(m_topMargin, m_cursor.y, 1);
         return;
     }
-    m_cursor.y = m_cursor.y < m_bottomMargin ? m_cursor.y + 1 : m_bottomMargin;
+    // Elsewhere the cursor moves down a row; below the region it stops at the screen's foot.
+    if (m_cursor.y < rows() - 1)
+        ++m_cursor.y;
     m_pendingWrap = false;
 }
 
@@ -269,7 +553,8 @@ void Context::pushCursorUp()
         scrollDown(m_topMargin, m_bottomMargin, 1);
         return;
     }
-    m_cursor.y = m_cursor.y > m_topMargin ? m_cursor.y - 1 : m_topMargin;
+    if (m_cursor.y > 0)
+        --m_cursor.y;
     m_pendingWrap = false;
 }
 
@@ -288,14 +573,16 @@ void Context::pushCursorToFirstColOfNewLine()
 
 void Context::saveCursor()
 {
-    m_savedCursor = m_cursor;
-    m_savedStyle = m_style;
+    savedCursor() = m_cursor;
+    savedStyle() = m_style;
+    m_savedOriginMode[bufferIndex()] = m_originMode;
 }
 
 void Context::restoreCursor()
 {
-    m_cursor = m_savedCursor;
-    m_style = m_savedStyle;
+    m_cursor = savedCursor();
+    m_style = savedStyle();
+    m_originMode = m_savedOriginMode[bufferIndex()];
     m_pendingWrap = false;
     clampCursor();
 }
@@ -344,7 +631,8 @@ void Context::setTopAndBottomMargins(int64_t top, int64_t bottom)
         return;
     m_topMargin = int(top - 1);
     m_bottomMargin = int(bottom - 1);
-    m_cursor = {0, m_topMargin};
+    // Home: the screen's first row, or the region's in origin mode.
+    m_cursor = {0, m_originMode ? m_topMargin : 0};
     m_pendingWrap = false;
 }
 
@@ -370,9 +658,10 @@ void Context::deleteLines(int64_t n)
 
 void Context::erase(LongTuple start, LongTuple end)
 {
-    if (m_backgroundColorErase && m_style.background != 0) {
+    if (m_backgroundColorErase && m_style.explicitBackground) {
         StyledChar fill;
         fill.background = m_style.background;
+        fill.explicitBackground = 1;
         m_current->fill(start, end, fill);
     } else {
         m_current->clear(start, end);
@@ -381,6 +670,7 @@ void Context::erase(LongTuple start, LongTuple end)
 
 void Context::eraseInLine(EraseInLineMode mode)
 {
+    m_pendingWrap = false;
     const int row = m_cursor.y;
     switch (mode) {
     case EraseInLineMode::ToEnd: erase(m_cursor, {columns(), row}); break;
@@ -391,6 +681,7 @@ void Context::eraseInLine(EraseInLineMode mode)
 
 void Context::eraseInDisplay(EraseInDisplayMode mode)
 {
+    m_pendingWrap = false;
     switch (mode) {
     case EraseInDisplayMode::ToEnd: erase(m_cursor, {columns(), rows() - 1}); break;
     case EraseInDisplayMode::ToStart: erase({0, 0}, {m_cursor.x + 1, m_cursor.y}); break;
@@ -401,6 +692,7 @@ void Context::eraseInDisplay(EraseInDisplayMode mode)
 void Context::eraseCharacters(int64_t n)
 {
     // Never beyond the end of the cursor's row, whatever the count.
+    m_pendingWrap = false;
     n = std::min<int64_t>(n, columns() - m_cursor.x);
     if (n <= 0)
         return;
@@ -409,21 +701,16 @@ void Context::eraseCharacters(int64_t n)
 
 void Context::deleteCharacters(int64_t n)
 {
-    m_current->deleteCells(m_cursor, uint64_t(countOf(n, columns() - m_cursor.x)));
+    // Within the cursor's row: the rest of the row moves left, and blanks come in at its end.
+    m_pendingWrap = false;
+    m_current->deleteCellsInRow(m_cursor, uint64_t(countOf(n, columns() - m_cursor.x)), scrollFill());
 }
 
 void Context::insertBlankCharacters(int64_t n)
 {
-    TextArea &area = *m_current;
-    const LongTuple loc = area.lineLocForGridLoc(m_cursor);
-    const uint64_t lines = area.totalLines(), dropped = area.droppedLines();
-    area.insertCells(m_cursor, insertedBlank(), uint64_t(countOf(n, columns() - m_cursor.x)));
-    // The cursor stays on the cell it was on, even when the line's growth moved the rows.
-    const int64_t index = int64_t(loc.y) - int64_t(area.droppedLines() - dropped);
-    if (loc.y >= 0 && uint64_t(loc.y) < lines && index >= 0) {
-        m_cursor.y = area.gridLocForLineLoc({loc.x, int32_t(index)}).y;
-        clampCursor();
-    }
+    // Within the cursor's row: what passes its last column is lost.
+    m_pendingWrap = false;
+    m_current->insertCellsInRow(m_cursor, insertedBlank(), uint64_t(countOf(n, columns() - m_cursor.x)));
 }
 
 void Context::fillWithTestPattern()
@@ -433,6 +720,11 @@ void Context::fillWithTestPattern()
     const std::string row(size_t(columns()), 'E');
     for (int r = 0; r < rows(); ++r)
         m_current->writeRun({0, r}, e, reinterpret_cast<const unsigned char *>(row.data()), row.size());
+    m_topMargin = 0;
+    m_bottomMargin = rows() - 1;
+    m_originMode = false;
+    m_cursor = {0, 0};
+    m_pendingWrap = false;
 }
 
 void Context::clearBuffer()
@@ -455,41 +747,48 @@ void Context::clearBuffer()
 
 void Context::setTabStop()
 {
-    m_tabStops.insert(uint64_t(std::max(m_cursor.x, 0)));
+    const size_t column = size_t(std::max(m_cursor.x, 0));
+    if (column >= m_tabStops.size())
+        m_tabStops.resize(column + 1, false);
+    m_tabStops[column] = true;
 }
 
 void Context::clearTabStop()
 {
-    m_tabStops.erase(uint64_t(std::max(m_cursor.x, 0)));
+    const size_t column = size_t(std::max(m_cursor.x, 0));
+    if (column < m_tabStops.size())
+        m_tabStops[column] = false;
 }
 
 void Context::clearAllTabStops()
 {
-    m_tabStops.clear();
+    std::fill(m_tabStops.begin(), m_tabStops.end(), false);
 }
 
 // ---- replies and the rest ----------------------------------------------------------------------
 
+void Context::addReply(std::string_view reply)
+{
+    if (m_replies.size() + reply.size() <= kMaxReplyLength)
+        m_replies += reply;
+}
+
+void Context::requestDeviceAttributes()
+{
+    addReply("\x1b[?6c");
+}
+
 void Context::requestDeviceStatusReport(int64_t n)
 {
+    // The cursor as it is when asked, not when the reply is collected.
     if (n == 6)
-        m_pendingRequest = Request::CursorPosition;
+        addReply("\x1b[" + std::to_string(m_cursor.y + 1) + ";" + std::to_string(m_cursor.x + 1) + "R");
 }
 
 std::string_view Context::getResponse()
 {
-    const Request request = m_pendingRequest;
-    m_pendingRequest = Request::None;
-    switch (request) {
-    case Request::None:
-        return {};
-    case Request::DeviceAttributes:
-        m_reply = "\x1b[?6c";
-        break;
-    case Request::CursorPosition:
-        m_reply = "\x1b[" + std::to_string(m_cursor.y + 1) + ";" + std::to_string(m_cursor.x + 1) + "R";
-        break;
-    }
+    m_reply.swap(m_replies);
+    m_replies.clear();
     return m_reply;
 }
 

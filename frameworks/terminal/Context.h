@@ -1,7 +1,7 @@
 #pragma once
 // The screen state of one terminal session: the main and alternate text areas, the cursor, the
-// scrolling margins, tab stops, the current colours and attributes, the modes and one pending
-// reply to the program. The dispatcher drives it; the session collects its reply.
+// scrolling margins, tab stops, the current colours and attributes, the modes and the replies to
+// the program not yet collected. The dispatcher drives it; the session collects the replies.
 
 #include "StyledChar.h"
 #include "TextArea.h"
@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -75,7 +74,12 @@ public:
         m_pendingWrap = false;
     }
     void moveCursorToNextTabStop();
+    void moveCursorToPreviousTabStop(int64_t n);
     void moveCursorToRowCol(int64_t row, int64_t column); // one-based
+    void moveCursorToColumn(int64_t column);               // one-based, the row kept
+    void moveCursorToRow(int64_t row);                     // one-based, the column kept
+    void moveCursorDownToFirstColumn(int64_t n);
+    void moveCursorUpToFirstColumn(int64_t n);
     void pushCursorUp();
     void pushCursorDown();
     void pushCursorToNewLine();
@@ -108,24 +112,37 @@ public:
 
     // Attributes and modes.
     // Inline, as the parser applies every colour change through it.
-    void selectGraphicRendition(std::span<const uint32_t> parameters);
-    void setUseLineDrawingCharacters(bool on) { m_lineDrawing = on; }
+    // subParameters: bit i set when parameter i belongs to the one before it (written after ":").
+    void selectGraphicRendition(std::span<const uint32_t> parameters, uint32_t subParameters = 0);
+    // The DEC special graphics set or ASCII in G0.
+    void setUseLineDrawingCharacters(bool on) { designateCharacterSet(0, on); }
+    // The DEC special graphics set or ASCII in G0 or G1, and which of them is in use (SI, SO).
+    void designateCharacterSet(int g, bool lineDrawing);
+    void invokeCharacterSet(int g);
     void enableMode(std::span<const uint32_t> parameters, bool isPrivate);
     void disableMode(std::span<const uint32_t> parameters, bool isPrivate);
 
-    // Replies to the program.
-    void requestDeviceAttributes() { m_pendingRequest = Request::DeviceAttributes; }
+    // Replies to the program, each written when it is asked for.
+    void requestDeviceAttributes();
     void requestDeviceStatusReport(int64_t n);
-    // The pending reply, which is then forgotten; empty when none is pending.
+    // The replies not yet collected, in the order they were asked for, which are then forgotten;
+    // empty when none is pending.
     std::string_view getResponse();
 
     void reset();
+    // Modes, attributes, character sets, margins and the saved cursor back to their defaults;
+    // the screen and the cursor stay.
+    void softReset();
     void resize(int columns, int rows, bool notify, bool adjustBottomMargin, bool keepCursorOnLine);
     void bell();
     void setTitle(std::string_view) {}
 
+    // The replies kept for the program at most; a stream of requests nobody collects drops the rest.
+    static constexpr size_t kMaxReplyLength = 64 * 1024;
+
 private:
-    enum class Request { None, DeviceAttributes, CursorPosition };
+    // Tab stops fall every this many columns after a reset.
+    static constexpr size_t kTabWidth = 8;
 
     int columns() const { return int(m_current->width()); }
     int rows() const { return int(m_current->height()); }
@@ -137,23 +154,45 @@ private:
     template <typename Char>
     void echoRun(const Char *characters, size_t count);
     void echoAsciiSlowly(const unsigned char *characters, size_t count);
+    // A character two cells wide.
+    void echoWide(uint32_t codePoint);
     void advanceAfterWrite();
+    // Moves to the start of the next row for a pending wrap: the row joins the line above when
+    // the cursor moves on to it; answers false when the cursor cannot move down (the foot of the
+    // screen below the scrolling region), where the row is written over instead.
+    bool wrap();
     void wrapAndWrite(const StyledChar &cell);
+    void writeCells(const StyledChar &first, const StyledChar *second);
     void clampCursor();
+    // Rows the cursor may move through with the relative moves: the region when it is in it,
+    // otherwise the screen on its side of the region.
+    int moveTop() const { return m_cursor.y >= m_topMargin ? m_topMargin : 0; }
+    int moveBottom() const { return m_cursor.y <= m_bottomMargin ? m_bottomMargin : rows() - 1; }
     void setMode(uint32_t mode, bool isPrivate, bool on);
-    void enterAlternateScreen(bool saveAndErase);
-    void leaveAlternateScreen(bool eraseMain);
+    // Makes the main or the alternate screen current, restoring the cursor saved for it if asked.
+    void switchScreen(bool alternate, bool restore = false);
+    void selectColour(std::span<const uint32_t> parameters, size_t &i, uint32_t subParameters);
+    void resetTabStops();
+    bool isTabStop(int column) const { return column >= 0 && size_t(column) < m_tabStops.size() && m_tabStops[size_t(column)]; }
+    LongTuple &savedCursor() { return m_savedCursors[bufferIndex()]; }
+    StyledChar &savedStyle() { return m_savedStyles[bufferIndex()]; }
+    void addReply(std::string_view reply);
 
     TextArea m_main;
     TextArea m_alternate;
     TextArea *m_current;
     LongTuple m_cursor;
-    LongTuple m_savedCursor;
+    // Saved with the cursor, one pair for each screen, as the two are used by different programs.
+    LongTuple m_savedCursors[2];
     StyledChar m_style;
-    StyledChar m_savedStyle;
+    StyledChar m_savedStyles[2];
+    bool m_savedOriginMode[2] = {false, false};
     int m_topMargin = 0;
     int m_bottomMargin = 0;
-    std::set<uint64_t> m_tabStops;
+    // A flag per column; every eighth column after a reset.
+    std::vector<bool> m_tabStops;
+    bool m_lineDrawingSets[2] = {false, false};
+    int m_characterSet = 0;
     bool m_insertMode = false;
     bool m_autowrap = true;
     bool m_reverseWraparound = false;
@@ -165,50 +204,60 @@ private:
     bool m_cursorVisible = true;
     BellCallback m_bellCallback;
     ResizeCallback m_resizeCallback;
-    Request m_pendingRequest = Request::None;
+    std::string m_replies;
     std::string m_reply;
 };
 
-inline void Context::selectGraphicRendition(std::span<const uint32_t> parameters)
+inline void Context::selectGraphicRendition(std::span<const uint32_t> parameters, uint32_t subParameters)
 {
     static constexpr uint32_t kReset[] = {0};
     if (parameters.empty())
         parameters = kReset;
     for (size_t i = 0; i < parameters.size(); ++i) {
         const uint32_t p = parameters[i];
+        // A parameter with sub-parameters after it is read as a whole, with them.
+        if (p == 38 || p == 48 || p == 58 || (i + 1 < parameters.size() && (subParameters >> (i + 1) & 1))) {
+            selectColour(parameters, i, subParameters);
+            continue;
+        }
         switch (p) {
         case 0:
             m_style.foreground = 15;
             m_style.background = 0;
             m_style.bold = m_style.inverse = m_style.underline = m_style.blink = m_style.fifth = 0;
+            m_style.faint = m_style.explicitForeground = m_style.explicitBackground = 0;
             break;
         case 1: m_style.bold = 1; break;
-        case 2: m_style.bold = 0; break;
+        case 2: m_style.faint = 1; break;
+        case 22: m_style.bold = m_style.faint = 0; break;
         case 4: m_style.underline = 1; break;
         case 24: m_style.underline = 0; break;
         case 5: m_style.blink = 1; break;
+        case 25: m_style.blink = 0; break;
         case 7: m_style.inverse = 1; break;
         case 27: m_style.inverse = 0; break;
-        case 38:
-        case 48:
-            // Only the indexed form (5 and an index) is known; otherwise the rest reads as usual.
-            if (i + 2 < parameters.size() && parameters[i + 1] == 5) {
-                const uint8_t index = uint8_t(parameters[i + 2]);
-                (p == 38 ? m_style.foreground : m_style.background) = index;
-                i += 2;
-            }
+        case 39:
+            m_style.foreground = 15;
+            m_style.explicitForeground = 0;
             break;
-        case 39: m_style.foreground = 15; break;
-        case 49: m_style.background = 0; break;
+        case 49:
+            m_style.background = 0;
+            m_style.explicitBackground = 0;
+            break;
         default:
-            if (p >= 30 && p <= 37)
+            if (p >= 30 && p <= 37) {
                 m_style.foreground = uint8_t(p - 30);
-            else if (p >= 40 && p <= 47)
+                m_style.explicitForeground = 1;
+            } else if (p >= 40 && p <= 47) {
                 m_style.background = uint8_t(p - 40);
-            else if (p >= 90 && p <= 97)
+                m_style.explicitBackground = 1;
+            } else if (p >= 90 && p <= 97) {
                 m_style.foreground = uint8_t(p - 82);
-            else if (p >= 100 && p <= 107)
+                m_style.explicitForeground = 1;
+            } else if (p >= 100 && p <= 107) {
                 m_style.background = uint8_t(p - 92);
+                m_style.explicitBackground = 1;
+            }
             break;
         }
     }

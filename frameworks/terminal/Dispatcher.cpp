@@ -32,8 +32,8 @@ void Dispatcher::otherControlChar(uint8_t byte)
     case 0x0B:
     case 0x0C: m_context.pushCursorToNewLine(); break;
     case 0x0D: m_context.moveCursorToFarLeft(); break;
-    case 0x0E: m_context.setUseLineDrawingCharacters(true); break;
-    case 0x0F: m_context.setUseLineDrawingCharacters(false); break;
+    case 0x0E: m_context.invokeCharacterSet(1); break;
+    case 0x0F: m_context.invokeCharacterSet(0); break;
     default: report("Unrecognized control character: ", byte); break;
     }
 }
@@ -55,14 +55,29 @@ void Dispatcher::escapeSequence(uint8_t finalByte, std::span<const uint32_t>)
     }
 }
 
-void Dispatcher::controlSequence(uint8_t finalByte, bool isPrivate, std::span<const uint32_t> parameters)
+void Dispatcher::controlSequence(uint8_t finalByte, bool isPrivate, std::span<const uint32_t> parameters,
+                                 uint8_t marker, uint8_t intermediate, uint32_t subParameters)
 {
-    if (finalByte == 'm') {
+    if (marker == 0 && intermediate == 0 && finalByte == 'm') {
         // Colours and attributes: by far the most frequent, so ahead of the rest.
-        m_context.selectGraphicRendition(parameters);
+        m_context.selectGraphicRendition(parameters, subParameters);
         return;
     }
-    if (isPrivate && (finalByte == 'r' || finalByte == 's'))
+    if (intermediate != 0) {
+        // Of these only the soft reset is used here.
+        if (intermediate == '!' && finalByte == 'p' && marker == 0 && !isPrivate)
+            m_context.softReset();
+        return;
+    }
+    if (marker != 0) {
+        // Secondary device attributes get the primary answer; the rest are other terminals' own.
+        if (marker == '>' && finalByte == 'c')
+            m_context.requestDeviceAttributes();
+        return;
+    }
+    if (subParameters != 0)
+        return;
+    if (isPrivate && (finalByte == 'r' || finalByte == 's' || finalByte == 'u'))
         return;
     const int64_t p1 = parameters.size() > 0 ? int64_t(parameters[0]) : 0;
     const int64_t p2 = parameters.size() > 1 ? int64_t(parameters[1]) : 0;
@@ -73,7 +88,9 @@ void Dispatcher::controlSequence(uint8_t finalByte, bool isPrivate, std::span<co
     case 'B': c.moveCursorDown(p1); break;
     case 'C': c.moveCursorRight(p1); break;
     case 'D': c.moveCursorLeft(p1); break;
-    case 'G': c.moveCursorToRowCol(int64_t(c.cursorLoc().y) + 1, p1); break;
+    case 'E': c.moveCursorDownToFirstColumn(p1); break;
+    case 'F': c.moveCursorUpToFirstColumn(p1); break;
+    case 'G': c.moveCursorToColumn(p1); break;
     case 'H':
     case 'f': c.moveCursorToRowCol(p1, p2); break;
     case 'J': c.eraseInDisplay(EraseInDisplayMode(p1 <= 2 ? int(p1) : -1)); break;
@@ -84,8 +101,9 @@ void Dispatcher::controlSequence(uint8_t finalByte, bool isPrivate, std::span<co
     case 'S': c.scrollUp(p1); break;
     case 'T': c.scrollDown(p1); break;
     case 'X': c.eraseCharacters(p1); break;
+    case 'Z': c.moveCursorToPreviousTabStop(p1); break;
     case 'c': c.requestDeviceAttributes(); break;
-    case 'd': c.moveCursorToRowCol(p1, int64_t(c.cursorLoc().x) + 1); break;
+    case 'd': c.moveCursorToRow(p1); break;
     case 'g':
         if (p1 == 0)
             c.clearTabStop();
@@ -100,16 +118,19 @@ void Dispatcher::controlSequence(uint8_t finalByte, bool isPrivate, std::span<co
     case 'q':
     case 't': break; // cursor styles and window operations are not supported
     case 'r': c.setTopAndBottomMargins(p1, p2); break;
+    case 's': c.saveCursor(); break;
+    case 'u': c.restoreCursor(); break;
     default: report("Unrecognized control sequence: ", finalByte); break;
     }
 }
 
 void Dispatcher::charsetSequence(uint8_t designator, std::span<const uint32_t> collected)
 {
-    if (designator != '(')
-        return; // only G0 is used
-    const uint32_t set = collected.empty() ? 'B' : collected[0];
-    m_context.setUseLineDrawingCharacters(set == '0');
+    if (designator != '(' && designator != ')')
+        return; // only G0 and G1 are used
+    // The DEC special graphics set is "0" alone; every other set reads as ASCII.
+    const bool lineDrawing = collected.size() == 1 && collected[0] == '0';
+    m_context.designateCharacterSet(designator == '(' ? 0 : 1, lineDrawing);
 }
 
 void Dispatcher::lineAttributeSequence(uint8_t byte)

@@ -1,7 +1,9 @@
 #pragma once
 // Maps what the parser recognised onto operations of the screen state: a VT102-class terminal
-// with the xterm additions of the alternate screen, bright colours and 256-colour indexes.
-// Unknown control functions are reported as diagnostics and otherwise ignored.
+// with the xterm additions of the alternate screen, bright, 256 and direct colours, and tab and
+// line moves. Unknown control functions are reported as diagnostics and otherwise ignored;
+// sequences of the forms only newer terminals use (with a marker other than "?", intermediate
+// bytes or sub-parameters) are ignored silently unless known.
 
 #include "Context.h"
 
@@ -33,7 +35,11 @@ public:
             otherControlChar(byte);
     }
     void escapeSequence(uint8_t finalByte, std::span<const uint32_t> collected);
-    void controlSequence(uint8_t finalByte, bool isPrivate, std::span<const uint32_t> parameters);
+    // marker: "<", "=" or ">" before the parameters ("?" sets isPrivate instead), or 0;
+    // intermediate: the byte between space and "/" before the final byte, or 0;
+    // subParameters: bit i set when parameter i followed a ":" rather than a ";".
+    void controlSequence(uint8_t finalByte, bool isPrivate, std::span<const uint32_t> parameters, uint8_t marker = 0,
+                         uint8_t intermediate = 0, uint32_t subParameters = 0);
     // Colours and attributes: controlSequence('m', false, parameters) without the dispatch.
     void selectGraphicRendition(std::span<const uint32_t> parameters) { m_context.selectGraphicRendition(parameters); }
     void charsetSequence(uint8_t designator, std::span<const uint32_t> collected);

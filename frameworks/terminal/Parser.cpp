@@ -1,5 +1,6 @@
 #include "Parser.h"
 
+#include "CodePoints.h"
 #include "Diagnostics.h"
 #include "Dispatcher.h"
 
@@ -133,8 +134,8 @@ void Parser::parse(const unsigned char *bytes, size_t length)
 size_t Parser::parseUnicodeRun(const unsigned char *bytes, size_t i, size_t length)
 {
     // Only what the byte-by-byte states would pass to the screen unchanged is taken here: printable
-    // ASCII and complete, well-formed multi-byte sequences that decode to a character other than a
-    // combining mark, a control, a surrogate or a value beyond Unicode. The run stops before
+    // ASCII and complete, well-formed, shortest-form multi-byte sequences that decode to a character
+    // that takes a cell (not a mark), other than a surrogate or a value beyond Unicode. The run stops before
     // anything else (including a sequence cut off by the end of the buffer), which the states then
     // handle, so both ways give the same screen and the same diagnostics.
     constexpr size_t kBatch = 256;
@@ -149,12 +150,12 @@ size_t Parser::parseUnicodeRun(const unsigned char *bytes, size_t i, size_t leng
             c = b;
             size = 1;
         } else if (i + 4 <= length && (load32(bytes + i) & 0x00C0C0F0u) == 0x008080E0u
-                   && (c = decode3(load32(bytes + i))) >= 0x800 && c - 0xD800 >= 0x800) {
+                   && (c = decode3(load32(bytes + i))) >= 0x800 && c - 0xD800 >= 0x800 && characterWidth(c) != 0) {
             // The three-byte form, most characters of East Asian scripts, tested and decoded
             // four bytes at a time (a lead byte 1110xxxx and two continuation bytes 10xxxxxx):
             // what the general branch below decodes, and from 0x800 up (surrogates aside) a value
-            // that passes every check after it. Anything else, the buffer's last three bytes
-            // included, takes the general way.
+            // that passes every check after it but the width. Anything else, the buffer's last
+            // three bytes included, takes the general way.
             decoded[count++] = c;
             i += 3;
             if (count == kBatch) {
@@ -168,14 +169,18 @@ size_t Parser::parseUnicodeRun(const unsigned char *bytes, size_t i, size_t leng
         } else if (b >= 0xE0 && b <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
             c = uint32_t(b & 0x0F) << 12 | uint32_t(bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F);
             size = 3;
+            if (c < 0x800)
+                break;
         } else if (b >= 0xF0 && b <= 0xF4 && continuation(i + 1) && continuation(i + 2) && continuation(i + 3)) {
             c = uint32_t(b & 0x07) << 18 | uint32_t(bytes[i + 1] & 0x3F) << 12 | uint32_t(bytes[i + 2] & 0x3F) << 6
                 | (bytes[i + 3] & 0x3F);
             size = 4;
+            if (c < 0x10000)
+                break;
         } else {
             break;
         }
-        if (c < 0x20 || (c >= 0x300 && c <= 0x36F) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF || characterWidth(c) == 0)
             break;
         decoded[count++] = c;
         i += size;
@@ -228,13 +233,21 @@ size_t Parser::parseWholeControlSequence(const unsigned char *bytes, size_t leng
     // being read is kept in `value` and stored when a ";" or the final byte ends it; `started`
     // tells "no parameters" from "one parameter of 0". Once the parameters overflow, the last one
     // is stored as it stands and later digits go into `value` unused.
+    // Only the plain form is read here: an optional "?" first, digits and ";", and a final byte.
+    // Anything else (sub-parameters, other markers, intermediate bytes, controls) is left to the
+    // states, consuming nothing.
     uint32_t parameters[kMaxParameters];
     size_t last = 0;
     uint32_t value = 0;
     bool started = false;
     bool isPrivate = false;
     bool overflowed = false;
-    for (size_t j = i + 2; j < length; ++j) {
+    size_t j = i + 2;
+    if (j < length && bytes[j] == '?') {
+        isPrivate = true;
+        ++j;
+    }
+    for (; j < length; ++j) {
         const uint8_t c = bytes[j];
         const uint32_t digit = uint32_t(c) - '0';
         if (digit < 10) {
@@ -249,10 +262,7 @@ size_t Parser::parseWholeControlSequence(const unsigned char *bytes, size_t leng
                 overflowed = true;
             }
             value = 0;
-        } else if (c == '?') {
-            isPrivate = true;
-        } else if (c == '!' || c == '>') {
-        } else if (c < 0x20) {
+        } else if (c < 0x40 || c > 0x7E) {
             return i;
         } else {
             if (!overflowed)
@@ -274,6 +284,8 @@ void Parser::parse(uint8_t byte)
     case LineAttribute: parseLineAttributeSequenceChar(byte); break;
     case ControlSequence: parseControlSequenceChar(byte); break;
     case OperatingSystemCommand: parseOperatingSystemCommandChar(byte); break;
+    case EscapeIntermediate: parseEscapeIntermediateChar(byte); break;
+    case IgnoredString: parseIgnoredStringChar(byte); break;
     }
 }
 
@@ -283,7 +295,19 @@ void Parser::cancelSequence()
     m_parameters.clear();
     m_commandText.clear();
     m_private = m_parametersOverflowed = m_commandOverflowed = m_commandEscape = false;
+    m_ignored = m_stringEscape = false;
+    m_marker = m_intermediate = 0;
+    m_subParameters = 0;
     m_state = Text;
+}
+
+void Parser::invalidUnicode(const char *text, uint8_t byte)
+{
+    if (text)
+        reportByte(text, byte);
+    else
+        diagnostic("Invalid UTF-8 sequence.");
+    m_dispatcher.text(kReplacementCharacter);
 }
 
 void Parser::parseTextChar(uint8_t byte)
@@ -297,40 +321,41 @@ void Parser::parseTextChar(uint8_t byte)
     } else if (byte == 0x7F) {
         // DEL is ignored.
     } else if (byte < 0xC0) {
-        reportByte("Unexpected UTF-8 continuation byte: ", byte);
+        invalidUnicode("Unexpected UTF-8 continuation byte: ", byte);
     } else if (byte < 0xC2 || byte > 0xF4) {
-        reportByte("Illegal UTF-8 byte: ", byte);
+        invalidUnicode("Illegal UTF-8 byte: ", byte);
     } else {
         const int ones = std::countl_one(byte);
         m_remaining = ones - 1;
         m_codePoint = byte & (0xFF >> (ones + 1));
+        // The smallest value each length may encode; below it the form is overlong.
+        m_minimum = ones == 2 ? 0x80 : ones == 3 ? 0x800 : 0x10000;
         m_state = UnicodeContinuation;
     }
 }
 
 void Parser::parseUnicodeTextChar(uint8_t byte)
 {
-    if (byte >= 0x80 && byte <= 0xBF) {
-        m_codePoint = (m_codePoint << 6) | (byte & 0x3F);
-    } else {
-        reportByte("Invalid UTF-8 continuation byte: ", byte);
-        m_invalid = true;
+    if (byte < 0x80 || byte > 0xBF) {
+        // The sequence ends here, short: it shows as one replacement character, and the byte that
+        // broke it is read again as what it is.
+        m_state = Text;
+        invalidUnicode("Invalid UTF-8 continuation byte: ", byte);
+        parse(byte);
+        return;
     }
+    m_codePoint = (m_codePoint << 6) | (byte & 0x3F);
     if (--m_remaining > 0)
         return;
     m_state = Text;
     const uint32_t c = uint32_t(m_codePoint);
-    if (m_invalid) {
-        diagnostic("Invalid UTF-8 sequence.");
-        m_invalid = false;
-    } else if (c >= 0x300 && c <= 0x36F) {
-        m_dispatcher.diacritic(c);
-    } else if (c < 0x20) {
-        diagnostic("Unsupported unicode character: " + std::to_string(c));
-        m_dispatcher.text(uint32_t('?'));
+    if (c < m_minimum) {
+        invalidUnicode(nullptr, 0);
     } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
         // Surrogates and values beyond Unicode are not characters.
         m_dispatcher.text(kReplacementCharacter);
+    } else if (characterWidth(c) == 0) {
+        m_dispatcher.diacritic(c);
     } else {
         m_dispatcher.text(c);
     }
@@ -357,7 +382,15 @@ void Parser::parseEscapeSequenceChar(uint8_t byte)
         break;
     case '[': m_state = ControlSequence; break;
     case ']': m_state = OperatingSystemCommand; break;
+    case 'P':
+    case 'X':
+    case '^':
+    case '_': m_state = IgnoredString; break;
     default:
+        if (byte <= 0x2F) {
+            m_state = EscapeIntermediate;
+            break;
+        }
         m_dispatcher.escapeSequence(byte, m_collected);
         m_collected.clear();
         m_state = Text;
@@ -394,7 +427,13 @@ void Parser::parseLineAttributeSequenceChar(uint8_t byte)
 
 void Parser::parseControlSequenceChar(uint8_t byte)
 {
+    // The form is: an optional marker ("<", "=", ">" or "?"), parameters of digits separated by
+    // ";" (or ":" before a sub-parameter), intermediate bytes (space to "/"), a final byte. A
+    // sequence out of that order is consumed up to its final byte and ignored.
+    const bool started = !m_parameters.empty() || m_marker != 0 || m_private || m_intermediate != 0;
     if (byte >= '0' && byte <= '9') {
+        if (m_intermediate != 0)
+            m_ignored = true;
         if (m_parameters.empty())
             m_parameters.push_back(0);
         if (!m_parametersOverflowed)
@@ -409,26 +448,83 @@ void Parser::parseControlSequenceChar(uint8_t byte)
         m_dispatcher.controlChar(byte);
         return;
     }
-    switch (byte) {
-    case '!':
-    case '>': break;
-    case '?': m_private = true; break;
-    case ';':
+    if (byte == ';' || byte == ':') {
+        if (m_intermediate != 0)
+            m_ignored = true;
         if (m_parameters.empty())
             m_parameters.push_back(0);
-        if (m_parameters.size() < kMaxParameters)
+        if (m_parameters.size() < kMaxParameters) {
+            if (byte == ':')
+                m_subParameters |= 1u << m_parameters.size();
             m_parameters.push_back(0);
-        else
+        } else {
             m_parametersOverflowed = true;
-        break;
-    default:
-        m_dispatcher.controlSequence(byte, m_private, m_parameters);
-        m_parameters.clear();
-        m_collected.clear();
-        m_private = m_parametersOverflowed = false;
-        m_state = Text;
-        break;
+        }
+        return;
     }
+    if (byte >= '<' && byte <= '?') {
+        if (started)
+            m_ignored = true;
+        else if (byte == '?')
+            m_private = true;
+        else
+            m_marker = byte;
+        return;
+    }
+    if (byte >= 0x20 && byte <= 0x2F) {
+        if (m_intermediate == 0)
+            m_intermediate = byte;
+        else
+            m_ignored = true; // no sequence in use has two
+        return;
+    }
+    if (byte == 0x7F)
+        return;
+    endControlSequence(byte);
+}
+
+void Parser::endControlSequence(uint8_t finalByte)
+{
+    if (!m_ignored)
+        m_dispatcher.controlSequence(finalByte, m_private, m_parameters, m_marker, m_intermediate, m_subParameters);
+    m_parameters.clear();
+    m_collected.clear();
+    m_private = m_parametersOverflowed = m_ignored = false;
+    m_marker = m_intermediate = 0;
+    m_subParameters = 0;
+    m_state = Text;
+}
+
+void Parser::parseEscapeIntermediateChar(uint8_t byte)
+{
+    if (byte == kCancel || byte == kSubstitute) {
+        cancelSequence();
+    } else if (byte < 0x20) {
+        m_dispatcher.controlChar(byte);
+    } else if (byte >= 0x30 && byte != 0x7F) {
+        // The final byte: no sequence of this form is in use, so it ends here, silently.
+        m_state = Text;
+    }
+}
+
+void Parser::parseIgnoredStringChar(uint8_t byte)
+{
+    if (byte == kCancel || byte == kSubstitute) {
+        cancelSequence();
+        return;
+    }
+    if (m_stringEscape) {
+        m_stringEscape = false;
+        if (byte == '\\') {
+            m_state = Text;
+            return;
+        }
+        // Any other escape ends the string and starts a sequence of its own.
+        m_state = Escape;
+        parse(byte);
+        return;
+    }
+    m_stringEscape = byte == kEscape;
 }
 
 void Parser::parseOperatingSystemCommandChar(uint8_t byte)

@@ -30,6 +30,11 @@ public:
         LineAttribute = 4,
         ControlSequence = 5,
         OperatingSystemCommand = 6,
+        // An escape sequence with intermediate bytes (ESC "%" "G", ESC " " "F"): consumed whole.
+        EscapeIntermediate = 7,
+        // A device-control, start-of-string, privacy or application string: consumed up to its
+        // terminator (ESC "\").
+        IgnoredString = 8,
     };
 
     explicit Parser(Dispatcher &dispatcher);
@@ -48,6 +53,11 @@ private:
     void parseLineAttributeSequenceChar(uint8_t byte);
     void parseControlSequenceChar(uint8_t byte);
     void parseOperatingSystemCommandChar(uint8_t byte);
+    void parseEscapeIntermediateChar(uint8_t byte);
+    void parseIgnoredStringChar(uint8_t byte);
+    // A malformed UTF-8 sequence or byte: reported, and shown as U+FFFD.
+    void invalidUnicode(const char *text, uint8_t byte);
+    void endControlSequence(uint8_t finalByte);
     // Passes the run of printable characters, ASCII or UTF-8, that starts at bytes[i] to the
     // dispatcher; answers where it ends (i itself when the first character needs the states).
     size_t parseUnicodeRun(const unsigned char *bytes, size_t i, size_t length);
@@ -69,7 +79,12 @@ private:
     uint8_t m_designator = 0;
     int32_t m_codePoint = 0;
     int32_t m_remaining = 0;
-    bool m_invalid = false;
+    uint32_t m_minimum = 0;
+    uint32_t m_subParameters = 0;
+    uint8_t m_marker = 0;
+    uint8_t m_intermediate = 0;
+    bool m_ignored = false;
+    bool m_stringEscape = false;
     bool m_private = false;
     bool m_parametersOverflowed = false;
     bool m_commandOverflowed = false;

@@ -15,8 +15,14 @@ struct LongTuple {
 };
 
 // One character cell, packed into eight bytes so that a full scrollback stays small.
-// Foreground 15 and background 0 stand for the user's default colours.
+// Foreground 15 and background 0 stand for the user's default colours unless the program chose
+// that palette index itself (explicitForeground, explicitBackground): then they are the palette's
+// colours like any other index.
+// A character two cells wide is stored in its first cell; the second holds kWideTail.
 struct StyledChar {
+    // What the cell after a two-cell character holds instead of a character of its own.
+    static constexpr uint32_t kWideTail = 0x110000;
+
     uint32_t character = 0;
     uint8_t foreground = 15;
     uint8_t background = 0;
@@ -25,9 +31,11 @@ struct StyledChar {
     uint8_t underline : 1 = 0;
     uint8_t blink : 1 = 0;
     uint8_t fifth : 1 = 0;
+    uint8_t faint : 1 = 0;
+    uint8_t explicitForeground : 1 = 0;
+    uint8_t explicitBackground : 1 = 0;
     // Named so that every bit of a cell is defined: the bulk writers build cells as 64-bit words
     // from a style, and a copy of indeterminate padding would make equal cells differ in memory.
-    uint8_t unusedFlags : 3 = 0;
     uint8_t unused = 0;
 
     // A space in the default colours: what padding and erased cells hold.

@@ -250,6 +250,7 @@ void TextArea::write(LongTuple grid, const StyledChar &cell)
     Line &line = m_lines[size_t(ensureLine(loc.y))];
     const size_t pos = size_t(loc.x);
     if (pos < line.size()) {
+        detail::breakWideCharacters(line, pos, pos + 1);
         line[pos] = cell;
         return;
     }
@@ -370,6 +371,7 @@ void TextArea::writeCellsSlowly(LongTuple grid, const StyledChar &style, const C
     const size_t pos = size_t(loc.x);
     const size_t length = line.size();
     const size_t end = pos + count;
+    detail::breakWideCharacters(line, pos, end);
     if (end <= length) {
         detail::storeCells(line.data() + pos, style, characters, count);
         return;
@@ -387,6 +389,81 @@ void TextArea::writeCellsSlowly(LongTuple grid, const StyledChar &style, const C
 // The inline writers in the header fall back on these.
 template void TextArea::writeCellsSlowly(LongTuple, const StyledChar &, const unsigned char *, size_t);
 template void TextArea::writeCellsSlowly(LongTuple, const StyledChar &, const uint32_t *, size_t);
+
+void TextArea::writeStyledCells(LongTuple grid, const StyledChar *cells, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        write({narrow(int64_t(grid.x) + int64_t(i)), grid.y}, cells[i]);
+}
+
+void TextArea::insertCellsInRow(LongTuple grid, const StyledChar &cell, uint64_t count)
+{
+    if (count == 0 || refuseInvalid(grid, "insert"))
+        return;
+    const LongTuple loc = lineLocForGridLoc(grid);
+    Line &line = m_lines[size_t(ensureLine(loc.y))];
+    const size_t pos = size_t(loc.x);
+    const size_t rowEnd = pos - size_t(grid.x) + m_width;
+    count = std::min<uint64_t>(count, rowEnd - pos);
+    const int64_t before = heightOf(line.size());
+    detail::breakWideCharacters(line, pos, pos);
+    // The cell that ends up in the row's last column loses its second half when that is pushed off.
+    const size_t lastKept = rowEnd - size_t(count) - 1;
+    const bool cutInTwo = lastKept >= pos && lastKept + 1 < line.size()
+        && line[lastKept + 1].character == StyledChar::kWideTail;
+    if (line.size() <= rowEnd) {
+        // The line ends on this row: it grows, up to the row's end.
+        if (pos >= line.size())
+            return; // nothing to move; blanks past the end are what is there already
+        reserveFor(line, line.size() + count);
+        line.insert(line.begin() + std::ptrdiff_t(pos), size_t(count), cell);
+        if (line.size() > rowEnd)
+            line.resize(rowEnd);
+    } else {
+        std::move_backward(line.begin() + std::ptrdiff_t(pos), line.begin() + std::ptrdiff_t(rowEnd - count),
+                           line.begin() + std::ptrdiff_t(rowEnd));
+        std::fill(line.begin() + std::ptrdiff_t(pos), line.begin() + std::ptrdiff_t(pos + count), cell);
+    }
+    if (cutInTwo)
+        line[rowEnd - 1].character = ' ';
+    lineHeightChanged(before, heightOf(line.size()));
+}
+
+void TextArea::deleteCellsInRow(LongTuple grid, uint64_t count, std::optional<StyledChar> fill)
+{
+    const LongTuple loc = lineLocForGridLoc(grid);
+    if (count == 0 || grid.x < 0 || uint64_t(grid.x) >= m_width || loc.y < 0 || loc.x < 0)
+        return;
+    if (uint64_t(loc.y) >= m_lines.size() && !fill)
+        return;
+    Line &line = m_lines[size_t(ensureLine(loc.y))];
+    const size_t pos = size_t(loc.x);
+    const size_t rowStart = pos - size_t(grid.x);
+    const size_t rowEnd = rowStart + m_width;
+    count = std::min<uint64_t>(count, rowEnd - pos);
+    const int64_t before = heightOf(line.size());
+    detail::breakWideCharacters(line, pos, pos + count);
+    if (line.size() > rowEnd) {
+        // The line goes on to the next row: this row's end is filled.
+        std::move(line.begin() + std::ptrdiff_t(pos + count), line.begin() + std::ptrdiff_t(rowEnd),
+                  line.begin() + std::ptrdiff_t(pos));
+        std::fill(line.begin() + std::ptrdiff_t(rowEnd - count), line.begin() + std::ptrdiff_t(rowEnd),
+                  fill.value_or(StyledChar::blank()));
+        return;
+    }
+    if (pos < line.size())
+        line.erase(line.begin() + std::ptrdiff_t(pos), line.begin() + std::ptrdiff_t(std::min(pos + count, line.size())));
+    if (fill) {
+        // The cells that come in at the row's end take the fill; those before them stay unwritten.
+        if (line.size() < rowEnd - count)
+            setLineLength(line, rowEnd - count, StyledChar());
+        setLineLength(line, rowEnd, *fill);
+    }
+    const int64_t after = heightOf(line.size());
+    lineHeightChanged(before, after);
+    if (after < before)
+        keepRows(uint64_t(loc.y), before - after);
+}
 
 void TextArea::insert(LongTuple grid, const StyledChar &cell)
 {

@@ -81,11 +81,19 @@ public:
     {
         writeCells(grid, style, characters, count);
     }
+    // Writes cells as they are (a wide character's two cells, say) from a grid location on.
+    void writeStyledCells(LongTuple grid, const StyledChar *cells, size_t count);
     // Inserts count copies of a cell at a grid location (count calls of insert, only faster).
     void insertCells(LongTuple grid, const StyledChar &cell, uint64_t count);
     // Deletes up to count cells of a logical line from a grid location on; the rest of the line
     // moves left. When the line loses rows, empty lines take their place, so no other line moves.
     void deleteCells(LongTuple grid, uint64_t count);
+    // The same within the location's grid row: the rest of the row moves right, and what passes
+    // its last column is lost; or it moves left, and the cells that come in at the row's end are
+    // the fill (blanks without one; a line that ends on this row simply gets shorter). Other rows,
+    // those of the same logical line included, do not change.
+    void insertCellsInRow(LongTuple grid, const StyledChar &cell, uint64_t count);
+    void deleteCellsInRow(LongTuple grid, uint64_t count, std::optional<StyledChar> fill);
 
     void appendEmptyLines(uint64_t n, std::optional<StyledChar> fill = std::nullopt);
     // Appends empty lines until the stored lines reach the bottom row of the screen, so that
@@ -183,6 +191,17 @@ private:
 };
 
 namespace detail {
+// Writing over half of a two-cell character leaves the other half blank: call before cells from
+// pos up to end are written.
+inline void breakWideCharacters(TextArea::Line &line, size_t pos, size_t end)
+{
+    const size_t length = line.size();
+    if (pos > 0 && pos < length && line[pos].character == StyledChar::kWideTail)
+        line[pos - 1].character = ' ';
+    if (end < length && line[end].character == StyledChar::kWideTail)
+        line[end].character = ' ';
+}
+
 // Stores count cells of one style holding the given characters (out of line: the wide loops).
 void storeCells(StyledChar *out, const StyledChar &style, const unsigned char *characters, size_t count);
 void storeCells(StyledChar *out, const StyledChar &style, const uint32_t *characters, size_t count);
@@ -218,6 +237,7 @@ inline void TextArea::writeCells(LongTuple grid, const StyledChar &style, const 
         const size_t end = pos + count;
         const size_t length = line.size();
         if (end <= length) {
+            detail::breakWideCharacters(line, pos, end);
             if (count <= detail::kShortRun) {
                 const uint64_t pattern = detail::cellPattern(style);
                 for (size_t i = 0; i < count; ++i)

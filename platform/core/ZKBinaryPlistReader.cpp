@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QTimeZone>
 #include <QtEndian>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,14 @@ namespace {
 constexpr qint64 kPlistEpochOffsetSecs = 978307200;
 constexpr int kTrailerSize = 32;
 constexpr int kHeaderSize = 8;
+
+// What the decoded values may add up to, counting a value once for every reference to it (as
+// whoever walks the result meets it): this many times the input, plus a floor for small inputs.
+// Our own files stay far below it; a few thousand references to one large object do not.
+constexpr quint64 kDecodedBytesPerInputByte = 256;
+constexpr quint64 kDecodedBytesFloor = 1 << 20;
+// What one value counts for beside its characters or bytes.
+constexpr quint64 kValueCost = 16;
 
 class Reader {
 public:
@@ -33,7 +42,9 @@ public:
             return fail(error, QStringLiteral("binary property list has a damaged trailer"));
         m_count = count;
         m_state.assign(count, 0);
-        QVariant v = object(top, 0);
+        m_budget = quint64(size) * kDecodedBytesPerInputByte + kDecodedBytesFloor;
+        quint64 cost = 0;
+        QVariant v = object(top, 0, cost);
         if (!v.isValid())
             return fail(error, m_why.isEmpty() ? QStringLiteral("binary property list is damaged") : m_why);
         return v;
@@ -85,33 +96,61 @@ private:
         return true;
     }
 
-    QVariant object(quint64 index, int depth)
+    // Counts a value against the budget; false once the values outgrow it.
+    bool charge(quint64 cost)
+    {
+        if (cost > m_budget) {
+            m_budget = 0;
+            return false;
+        }
+        m_budget -= cost;
+        return true;
+    }
+
+    QVariant tooLarge()
+    {
+        return bad(QStringLiteral("binary property list decodes to far more than its own size"));
+    }
+
+    // The value of an object, and in `cost` what it counts for with everything it holds.
+    QVariant object(quint64 index, int depth, quint64 &cost)
     {
         if (index >= m_count)
             return bad(QStringLiteral("binary property list refers to a missing object"));
-        if (m_state[index] == 2)
-            return m_memo.value(index);
+        if (m_state[index] == 2) {
+            const Memo &memo = m_memo[index];
+            cost = memo.cost;
+            if (!charge(cost))
+                return tooLarge();
+            return memo.value;
+        }
         if (m_state[index] == 1)
             return bad(QStringLiteral("binary property list holds a container that contains itself"));
         if (depth > m_maxDepth)
             return bad(QStringLiteral("property list nested too deeply"));
         m_state[index] = 1;
-        QVariant v = decode(index, depth);
+        cost = kValueCost;
+        QVariant v = decode(index, depth, cost);
         if (!v.isValid())
             return v;
-        // Strings and containers are kept for later references (keys are shared by every
-        // dictionary; a container referred to twice is decoded once); numbers are cheaper to read again.
+        // The contents of a container were counted as they were read; the rest is counted here.
         const int type = v.metaType().id();
-        if (type == QMetaType::QString || type == QMetaType::QVariantMap || type == QMetaType::QVariantList) {
+        const bool container = type == QMetaType::QVariantMap || type == QMetaType::QVariantList;
+        if (!charge(container ? kValueCost : cost))
+            return tooLarge();
+        // Strings, data and containers are kept for later references, so that each is decoded once
+        // and every copy shares it (keys are shared by every dictionary); numbers are cheaper to
+        // read again.
+        if (container || type == QMetaType::QString || type == QMetaType::QByteArray) {
             m_state[index] = 2;
-            m_memo.insert(index, v);
+            m_memo.insert(index, Memo{v, cost});
         } else {
             m_state[index] = 0;
         }
         return v;
     }
 
-    QVariant decode(quint64 index, int depth)
+    QVariant decode(quint64 index, int depth, quint64 &cost)
     {
         const quint64 at0 = be(m_tableOffset + index * m_offsetSize, m_offsetSize);
         if (at0 < kHeaderSize || !inBounds(at0, 1))
@@ -158,19 +197,22 @@ private:
             const double ms = (d + double(kPlistEpochOffsetSecs)) * 1000.0;
             if (!(ms > -8.64e18 && ms < 8.64e18))
                 break;
-            return QDateTime::fromMSecsSinceEpoch(qint64(ms), QTimeZone::utc());
+            return QDateTime::fromMSecsSinceEpoch(std::llround(ms), QTimeZone::utc());
         }
         case 0x40:
             if (!length(marker, at, n) || !inBounds(at, n))
                 break;
+            cost += n;
             return QByteArray(m_data.constData() + at, qsizetype(n));
         case 0x50:
             if (!length(marker, at, n) || !inBounds(at, n))
                 break;
+            cost += n * 2;
             return QString::fromLatin1(m_data.constData() + at, qsizetype(n));
         case 0x60: {
             if (!length(marker, at, n) || n > m_tableOffset / 2 || !inBounds(at, n * 2))
                 break;
+            cost += n * 2;
             QString s(qsizetype(n), Qt::Uninitialized);
             qFromBigEndian<quint16>(m_data.constData() + at, qsizetype(n), s.data());
             return s;
@@ -187,9 +229,11 @@ private:
             QVariantList list;
             list.reserve(qsizetype(n));
             for (quint64 i = 0; i < n; ++i) {
-                QVariant item = object(be(at + i * m_refSize, m_refSize), depth + 1);
+                quint64 itemCost = 0;
+                QVariant item = object(be(at + i * m_refSize, m_refSize), depth + 1, itemCost);
                 if (!item.isValid())
                     return item;
+                cost += itemCost;
                 list.append(std::move(item));
             }
             return list;
@@ -199,12 +243,16 @@ private:
                 break;
             QVariantMap map;
             for (quint64 i = 0; i < n; ++i) {
-                const QVariant key = object(be(at + i * m_refSize, m_refSize), depth + 1);
+                quint64 keyCost = 0, valueCost = 0;
+                const QVariant key = object(be(at + i * m_refSize, m_refSize), depth + 1, keyCost);
+                if (!key.isValid() && !m_why.isEmpty())
+                    return key;
                 if (key.metaType().id() != QMetaType::QString)
                     return bad(QStringLiteral("binary property list has a dictionary key that is not a string"));
-                QVariant value = object(be(at + (n + i) * m_refSize, m_refSize), depth + 1);
+                QVariant value = object(be(at + (n + i) * m_refSize, m_refSize), depth + 1, valueCost);
                 if (!value.isValid())
                     return value;
+                cost += keyCost + valueCost;
                 // Keys come sorted from our own writer: appending at the end is then the cheap case.
                 map.insert(map.cend(), key.toString(), std::move(value));
             }
@@ -222,7 +270,12 @@ private:
     int m_refSize = 0;
     quint64 m_tableOffset = 0;
     quint64 m_count = 0;
-    QHash<quint64, QVariant> m_memo;
+    struct Memo {
+        QVariant value;
+        quint64 cost = 0;
+    };
+    QHash<quint64, Memo> m_memo;
+    quint64 m_budget = 0;
     std::vector<quint8> m_state;   // 0 not read, 1 being read, 2 read
     QString m_why;
 };

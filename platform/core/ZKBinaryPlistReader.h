@@ -5,7 +5,9 @@
 //
 // The data is untrusted: every offset, length and reference is checked against the data, nesting
 // is limited to `maxDepth`, a container that contains itself is refused, and a value referred to
-// many times is decoded once (so shared references cannot make the work grow exponentially).
+// many times is decoded once and shared (so shared references cannot make the work grow
+// exponentially). What the values add up to, counted once per reference, may not outgrow the
+// input by more than a fixed factor: data that would expand far beyond its size is refused.
 
 #include <QByteArray>
 #include <QString>

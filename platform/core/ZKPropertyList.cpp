@@ -7,6 +7,7 @@
 #include <QTimeZone>
 #include <plist/plist.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -78,6 +79,73 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
+// libplist hands dates over as 32-bit seconds, which reach only about 68 years either side of
+// 2001, while it keeps them whole inside and in its binary form. So a date node is read through
+// that form, and made from it.
+QVariant dateFromNode(plist_t node, QString *error)
+{
+    char *bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &bin, &length);
+    const QByteArray data(bin, qsizetype(length));
+    free(bin);
+    const QVariant v = ZKDecodeBinaryPlist(data, 0, error);
+    if (v.metaType().id() != QMetaType::QDateTime) {
+        if (error && v.isValid())
+            *error = QStringLiteral("property list holds a damaged date");
+        return {};
+    }
+    return v;
+}
+
+// The XML form keeps whole seconds: the second a date falls in, before 2001 as after it.
+plist_t dateNode(const QDateTime &date)
+{
+    const double seconds = std::floor(double(date.toMSecsSinceEpoch() - kPlistEpochOffsetSecs * 1000) / 1000.0);
+    quint64 bits;
+    std::memcpy(&bits, &seconds, sizeof bits);
+    // "bplist00", the date object, its offset, and the trailer (one-byte sizes, one object).
+    QByteArray bin("bplist00\x33", 9);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        bin.append(char(bits >> shift));
+    bin.append(char(8));
+    bin.append(QByteArray(6, '\0'));
+    bin.append("\x01\x01", 2);
+    const char tail[24] = {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 17};
+    bin.append(tail, sizeof tail);
+    plist_t node = nullptr;
+    plist_from_bin(bin.constData(), uint32_t(bin.size()), &node);
+    return node;
+}
+
+// libplist takes XML text as C strings, and XML cannot hold U+0000 at all; a lone surrogate has no
+// UTF-8 form. Such text is refused rather than cut short or changed.
+bool xmlCanHold(const QString &text, QString *error)
+{
+    const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        const char *why = nullptr;
+        if (c == 0) {
+            why = "a NUL character";
+        } else if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
+                ++i;
+            else
+                why = "a lone surrogate";
+        } else if (QChar::isLowSurrogate(c)) {
+            why = "a lone surrogate";
+        }
+        if (why) {
+            if (error)
+                *error = QStringLiteral("text holding %1 has no XML property-list form").arg(QLatin1String(why));
+            return false;
+        }
+    }
+    return true;
+}
+
 QVariant toVariant(plist_t node, int depth, QString *error)
 {
     if (depth > kMaxDepth) {
@@ -111,12 +179,8 @@ QVariant toVariant(plist_t node, int depth, QString *error)
         const char *s = plist_get_data_ptr(node, &len);
         return QByteArray(s, qsizetype(len));
     }
-    case PLIST_DATE: {
-        int32_t sec = 0, usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        const qint64 ms = (qint64(sec) + kPlistEpochOffsetSecs) * 1000 + usec / 1000;
-        return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
-    }
+    case PLIST_DATE:
+        return dateFromNode(node, error);
     case PLIST_ARRAY: {
         QVariantList list;
         const uint32_t n = plist_array_get_size(node);
@@ -191,20 +255,21 @@ plist_t fromVariant(const QVariant &v, int depth, QString *error)
     case QMetaType::Double:
     case QMetaType::Float:
         return plist_new_real(v.toDouble());
-    case QMetaType::QString:
-        return plist_new_string(v.toString().toUtf8().constData());
+    case QMetaType::QString: {
+        const QString text = v.toString();
+        if (!xmlCanHold(text, error))
+            return nullptr;
+        return plist_new_string(text.toUtf8().constData());
+    }
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
         return plist_new_data(b.constData(), uint64_t(b.size()));
     }
     case QMetaType::QDateTime: {
-        const qint64 ms = v.toDateTime().toMSecsSinceEpoch() - kPlistEpochOffsetSecs * 1000;
-        qint64 sec = ms / 1000, rem = ms % 1000;
-        if (rem < 0) {
-            rem += 1000;
-            --sec;
-        }
-        return plist_new_date(int32_t(sec), int32_t(rem * 1000));
+        plist_t node = dateNode(v.toDateTime());
+        if (!node && error)
+            *error = QStringLiteral("cannot encode a date");
+        return node;
     }
     case QMetaType::QStringList:
     case QMetaType::QVariantList: {
@@ -224,7 +289,7 @@ plist_t fromVariant(const QVariant &v, int depth, QString *error)
         plist_t dict = plist_new_dict();
         const QVariantMap m = v.toMap();
         for (auto it = m.cbegin(); it != m.cend(); ++it) {
-            plist_t child = fromVariant(it.value(), depth + 1, error);
+            plist_t child = xmlCanHold(it.key(), error) ? fromVariant(it.value(), depth + 1, error) : nullptr;
             if (!child) {
                 plist_free(dict);
                 return nullptr;

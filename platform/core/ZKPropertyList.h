@@ -5,8 +5,9 @@
 //   string ↔ QString, boolean ↔ bool, integer ↔ qint64, real ↔ double, date ↔ QDateTime (UTC; XML
 //   keeps whole seconds only, binary keeps milliseconds),
 //   data ↔ QByteArray.
-// Values with no property-list form (an invalid QVariant, a null inside a container) are refused
-// when writing, with a reason; nothing is written silently wrong.
+// Values with no property-list form (an invalid QVariant, a null inside a container, and in XML
+// text holding U+0000 or a lone surrogate) are refused when writing, with a reason; nothing is
+// written silently wrong.
 
 #include <QByteArray>
 #include <QString>

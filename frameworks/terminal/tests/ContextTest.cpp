@@ -50,44 +50,63 @@ TEST(ContextTest, WithoutAutowrapTheLastColumnIsOverwritten)
     EXPECT_EQ(s.context.cursorLoc(), (LongTuple{79, 0}));
 }
 
-TEST(ContextTest, InsertModePushesTheRowOnInsteadOfLosingIt)
+TEST(ContextTest, InsertModeDropsWhatPassesTheRowsEnd)
 {
     Screen s(80, 25);
     s.feed(digits(80) + "\x1b[1;5H\x1b[4hX");
     EXPECT_EQ(s.row(0), "0123X" + digits(80).substr(4, 75));
-    EXPECT_EQ(s.row(1), "9");
+    EXPECT_EQ(s.row(1), "");
     EXPECT_EQ(s.context.cursorLoc(), (LongTuple{5, 0}));
 }
 
-TEST(ContextTest, InsertModeOnTheBottomRowKeepsTheCursorOnItsCharacter)
+TEST(ContextTest, InsertModeOnTheBottomRowScrollsNothing)
 {
     Screen s(10, 3);
     s.feed("1\r\n2\r\n" + digits(10) + "\x1b[3;3H\x1b[4hX");
-    // The line now takes two rows; the screen shows its bottom, so the rows above move up.
-    EXPECT_EQ(s.rows(), (std::vector<std::string>{"2", "01X2345678", "9"}));
-    EXPECT_EQ(s.context.cursorLoc(), (LongTuple{3, 1}));
+    EXPECT_EQ(s.rows(), (std::vector<std::string>{"1", "2", "01X2345678"}));
+    EXPECT_EQ(s.context.cursorLoc(), (LongTuple{3, 2}));
 }
 
 TEST(ContextTest, GraphicRendition)
 {
+    // Colours set by the program are marked explicit, so that colour 0, 7 and 15 stay apart from
+    // the defaults; direct colours take the nearest palette index.
     struct Case {
         const char *input;
         uint8_t foreground, background;
         int bold, inverse, underline, blink;
+        int faint = 0, explicitForeground = 0, explicitBackground = 0;
     };
     const Case cases[] = {
-        {"\x1b[38;5;208m", 208, 0, 0, 0, 0, 0},
-        {"\x1b[1m\x1b[38;2;1;2;3m", 15, 0, 0, 0, 0, 0}, // 38;2 is not known: 2, 1, 2, 3 read as usual
-        {"\x1b[48;5;17m", 15, 17, 0, 0, 0, 0},
-        {"\x1b[38;5m", 15, 0, 0, 0, 0, 1}, // 38 without an index is ignored; 5 is blink
-        {"\x1b[31;42m", 1, 2, 0, 0, 0, 0},
-        {"\x1b[91;103m", 9, 11, 0, 0, 0, 0},
+        {"\x1b[38;5;208m", 208, 0, 0, 0, 0, 0, 0, 1, 0},
+        {"\x1b[1m\x1b[38;2;1;2;3m", 16, 0, 1, 0, 0, 0, 0, 1, 0}, // all four read as the colour
+        {"\x1b[38;2;255;0;0;4m", 196, 0, 0, 0, 1, 0, 0, 1, 0},
+        {"\x1b[48;2;0;0;255;1m", 15, 21, 1, 0, 0, 0, 0, 0, 1},
+        {"\x1b[38;2;118;118;118m", 243, 0, 0, 0, 0, 0, 0, 1, 0}, // nearer the grey ramp than the cube
+        {"\x1b[38:2::255:128:0m", 214, 0, 0, 0, 0, 0, 0, 1, 0},  // colon form with a colour space
+        {"\x1b[38:2:255:128:0m", 214, 0, 0, 0, 0, 0, 0, 1, 0},
+        {"\x1b[38:5:208;1m", 208, 0, 1, 0, 0, 0, 0, 1, 0},
+        {"\x1b[48;5;17m", 15, 17, 0, 0, 0, 0, 0, 0, 1},
+        {"\x1b[38;5m", 15, 0, 0, 0, 0, 0}, // 38 without an index: the 5 is its, not blink
+        {"\x1b[38;5;1;4m", 1, 0, 0, 0, 1, 0, 0, 1, 0},
+        {"\x1b[58;2;1;2;3;1m", 15, 0, 1, 0, 0, 0}, // an underline colour is not kept, but consumed
+        {"\x1b[4:3m", 15, 0, 0, 0, 1, 0},
+        {"\x1b[4m\x1b[4:0m", 15, 0, 0, 0, 0, 0},
+        {"\x1b[31;42m", 1, 2, 0, 0, 0, 0, 0, 1, 1},
+        {"\x1b[30;40m", 0, 0, 0, 0, 0, 0, 0, 1, 1},
+        {"\x1b[37;47m", 7, 7, 0, 0, 0, 0, 0, 1, 1},
+        {"\x1b[91;103m", 9, 11, 0, 0, 0, 0, 0, 1, 1},
+        {"\x1b[97;100m", 15, 8, 0, 0, 0, 0, 0, 1, 1},
+        {"\x1b[38;5;15;48;5;0m", 15, 0, 0, 0, 0, 0, 0, 1, 1},
         {"\x1b[31;42m\x1b[39;49m", 15, 0, 0, 0, 0, 0},
         {"\x1b[1;4;5;7m", 15, 0, 1, 1, 1, 1},
-        {"\x1b[1;4;5;7m\x1b[2;24;27m", 15, 0, 0, 0, 0, 1},
+        {"\x1b[1;4;5;7m\x1b[22;24;25;27m", 15, 0, 0, 0, 0, 0},
+        {"\x1b[1;2m", 15, 0, 1, 0, 0, 0, 1},
+        {"\x1b[1;2m\x1b[22m", 15, 0, 0, 0, 0, 0},
         {"\x1b[1;31;44m\x1b[m", 15, 0, 0, 0, 0, 0},
         {"\x1b[1;31;44m\x1b[0m", 15, 0, 0, 0, 0, 0},
         {"\x1b[22;25;1m", 15, 0, 1, 0, 0, 0},
+        {"\x1b[>4;1m", 15, 0, 0, 0, 0, 0}, // a key-modifier setting, not colours
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.input);
@@ -101,7 +120,22 @@ TEST(ContextTest, GraphicRendition)
         EXPECT_EQ(int(cell.inverse), c.inverse);
         EXPECT_EQ(int(cell.underline), c.underline);
         EXPECT_EQ(int(cell.blink), c.blink);
+        EXPECT_EQ(int(cell.faint), c.faint);
+        EXPECT_EQ(int(cell.explicitForeground), c.explicitForeground);
+        EXPECT_EQ(int(cell.explicitBackground), c.explicitBackground);
+        EXPECT_TRUE(s.diagnostics.empty());
+        expectSameInPieces(std::string(c.input) + "x", 20, 5);
     }
+}
+
+TEST(ContextTest, ExplicitBlackIsErasedWithAsAColour)
+{
+    Screen s(10, 3);
+    s.feed("ab\x1b[40m\x1b[2J");
+    EXPECT_EQ(s.cell(5, 1).background, 0);
+    EXPECT_EQ(s.cell(5, 1).explicitBackground, 1);
+    s.feed("\x1b[49m\x1b[2J");
+    EXPECT_EQ(s.cell(5, 1).explicitBackground, 0);
 }
 
 TEST(ContextTest, AlternateScreenRoundTrips)
@@ -109,7 +143,7 @@ TEST(ContextTest, AlternateScreenRoundTrips)
     Screen s(20, 5);
     s.feed("abc\x1b[31m\x1b[?1049hxyz");
     EXPECT_EQ(s.context.bufferIndex(), 1);
-    EXPECT_EQ(s.rows(), (std::vector<std::string>{"xyz"}));
+    EXPECT_EQ(s.rows(), (std::vector<std::string>{"   xyz"})) << "1049 does not home the cursor";
     s.feed("\x1b[?1049l");
     EXPECT_EQ(s.context.bufferIndex(), 0);
     EXPECT_EQ(s.rows(), (std::vector<std::string>{"abc"}));
@@ -119,7 +153,8 @@ TEST(ContextTest, AlternateScreenRoundTrips)
     Screen t(20, 5);
     t.feed("abc\x1b[?47hxyz\x1b[?47l");
     EXPECT_EQ(t.context.bufferIndex(), 0);
-    EXPECT_TRUE(t.rows().empty()) << "leaving with 47 erases the main screen";
+    EXPECT_EQ(t.rows(), (std::vector<std::string>{"abc"})) << "leaving with 47 keeps the main screen";
+    EXPECT_EQ(t.context.cursorLoc(), (LongTuple{6, 0}));
 }
 
 TEST(ContextTest, ScrollingKeepsOnlyTheMainScreensLines)
@@ -249,4 +284,32 @@ TEST(ContextTest, CallbacksForBellAndResize)
     context.resize(31, 6, false, true, true);
     EXPECT_EQ(bells, 2);
     EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{30, 6}}));
+}
+
+TEST(ContextTest, ResizingTheAlternateScreenKeepsTheRowUnderTheCursor)
+{
+    struct Case {
+        int cursorRow;    // one-based, on a 10-row screen
+        int rows;         // after the resize
+        int expectedRow;  // zero-based row of the cursor's text afterwards
+    };
+    const Case cases[] = {{4, 5, 3}, {9, 5, 4}, {4, 15, 3}, {10, 3, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cursorRow);
+        Screen s(20, 10);
+        s.feed("main\x1b[?1049h");
+        for (int r = 1; r <= 10; ++r)
+            s.feed("\x1b[" + std::to_string(r) + ";1Hrow " + std::to_string(r));
+        s.feed("\x1b[" + std::to_string(c.cursorRow) + ";3H");
+        s.context.resize(20, c.rows, false, true, true);
+        EXPECT_EQ(s.context.cursorLoc(), (LongTuple{2, c.expectedRow}));
+        EXPECT_EQ(s.row(c.expectedRow), "row " + std::to_string(c.cursorRow));
+        // Nothing is kept above the alternate screen, and the main screen comes back whole.
+        if (c.expectedRow < c.cursorRow - 1) {
+            EXPECT_EQ(s.row(0), "row " + std::to_string(c.cursorRow - c.expectedRow));
+        }
+        s.feed("\x1b[?1049l");
+        EXPECT_EQ(s.row(0), "main");
+        EXPECT_EQ(s.context.cursorLoc(), (LongTuple{4, 0}));
+    }
 }

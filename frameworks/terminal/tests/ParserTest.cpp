@@ -7,14 +7,7 @@
 
 namespace {
 
-struct Case {
-    const char *name;
-    std::string input;
-    std::vector<std::string> rows;  // visible rows, trailing empty rows left out
-    term::LongTuple cursor;
-    std::string reply = {};
-    std::vector<std::string> diagnostics = {};
-};
+using Case = StreamCase;
 
 std::string esc(std::string_view s)
 {
@@ -32,17 +25,17 @@ std::vector<Case> textAndUnicodeCases()
         {"combining acute joins the e", "e\xCC\x81", {"\xC3\xA9"}, {1, 0}},
         {"combining grave joins the a", "a\xCC\x80", {"\xC3\xA0"}, {1, 0}},
         {"mark without composition is dropped", "q\xCC\x81", {"q"}, {1, 0}},
-        {"bad continuation loses the byte",
+        {"bad continuation shows a replacement and is read again",
          "\xC3" "AB",
-         {"B"},
-         {1, 0},
+         {"\xEF\xBF\xBD" "AB"},
+         {3, 0},
          "",
-         {"Invalid UTF-8 continuation byte: A", "Invalid UTF-8 sequence."}},
-        {"overlong control becomes a question mark", "\xE0\x80\x81", {"?"}, {1, 0}, "",
-         {"Unsupported unicode character: 1"}},
-        {"stray continuation byte", "\x80x", {"x"}, {1, 0}, "", {"Unexpected UTF-8 continuation byte: \x80"}},
-        {"illegal lead byte", "\xFFx", {"x"}, {1, 0}, "", {"Illegal UTF-8 byte: \xFF"}},
-        {"beyond the basic plane is kept whole", "\xF0\x9F\x98\x80!", {"\xF0\x9F\x98\x80!"}, {2, 0}},
+         {"Invalid UTF-8 continuation byte: A"}},
+        {"overlong control is a replacement character", "\xE0\x80\x81", {"\xEF\xBF\xBD"}, {1, 0}, "",
+         {"Invalid UTF-8 sequence."}},
+        {"stray continuation byte", "\x80x", {"\xEF\xBF\xBDx"}, {2, 0}, "", {"Unexpected UTF-8 continuation byte: \x80"}},
+        {"illegal lead byte", "\xFFx", {"\xEF\xBF\xBDx"}, {2, 0}, "", {"Illegal UTF-8 byte: \xFF"}},
+        {"beyond the basic plane is kept whole", "\xF0\x9F\x98\x80!", {"\xF0\x9F\x98\x80!"}, {3, 0}},
         {"surrogate becomes a replacement character", "\xED\xA0\x80", {"\xEF\xBF\xBD"}, {1, 0}},
         {"beyond U+10FFFF becomes a replacement character", "\xF4\x90\x80\x80", {"\xEF\xBF\xBD"}, {1, 0}},
         {"DEL is ignored", "a\x7f" "b", {"ab"}, {2, 0}},
@@ -61,10 +54,11 @@ std::vector<Case> controlCases()
         {"tab goes to the next multiple of eight", "ab\tc", {"ab      c"}, {9, 0}},
         {"tab stops at the last column", "\t\t\t\tX", {"                   X"}, {19, 0}, "", {}},
         {"set tab stop", "\x1b[1;5H" + esc("H") + "\r\tX", {"    X"}, {5, 0}},
-        {"clear all tab stops", "\x1b[1;5H" + esc("H") + "\x1b[3g\r\tX", {"        X"}, {9, 0}},
+        {"clear all tab stops", "\x1b[1;5H" + esc("H") + "\x1b[3g\r\tX", {"                   X"}, {19, 0}},
         {"enquiry answers the device attributes", "\x05", {}, {0, 0}, "\x1b[?6c"},
         {"bell does nothing else", "a\x07" "b", {"ab"}, {2, 0}},
-        {"shift out draws lines", "\x0eqx\x0fq", {"-|q"}, {3, 0}},
+        {"shift out selects G1, ASCII until designated", "\x0eq\x0fq", {"qq"}, {2, 0}},
+        {"shift out draws lines from G1", esc(")0") + "\x0eqx\x0fq", {"\xE2\x94\x80\xE2\x94\x82q"}, {3, 0}},
         {"unknown control", "\x01", {}, {0, 0}, "", {"Unrecognized control character: \x01"}},
         {"controls inside an escape act", esc("\n7"), {}, {0, 1}},
     };
@@ -81,8 +75,8 @@ std::vector<Case> escapeCases()
         {"full reset", "abc\x1b[31m" + esc("c") + "d", {"d"}, {1, 0}},
         {"keypad modes are ignored", esc("=") + esc(">") + "a", {"a"}, {1, 0}},
         {"unknown escape", esc("y") + "a", {"a"}, {1, 0}, "", {"Unrecognized escaped character: y"}},
-        {"line drawing set", esc("(0") + "lqk" + esc("(B") + "q", {"+-+q"}, {4, 0}},
-        {"G1 designation is ignored", esc(")0") + "q", {"q"}, {1, 0}},
+        {"line drawing set", esc("(0") + "lqk" + esc("(B") + "q", {"\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90q"}, {4, 0}},
+        {"G1 designation waits for shift out", esc(")0") + "q", {"q"}, {1, 0}},
         {"a control inside a designation is dropped", esc("(\nB") + "q", {"q"}, {1, 0}},
         {"alignment test", esc("#8"), {std::string(20, 'E'), std::string(20, 'E'), std::string(20, 'E'),
                                        std::string(20, 'E'), std::string(20, 'E')}, {0, 0}},
@@ -117,7 +111,7 @@ std::vector<Case> controlSequenceCases()
         {"delete lines", "a\r\nb\r\nc\r\nd\x1b[2;1H\x1b[2M", {"a", "d"}, {0, 1}},
         {"scroll up", "a\r\nb\r\nc\x1b[S", {"b", "c"}, {1, 2}},
         {"scroll down", "a\r\nb\x1b[2T", {"", "", "a", "b"}, {1, 1}},
-        {"set margins", "\x1b[2;4r", {}, {0, 1}},
+        {"set margins homes the cursor", "ab\x1b[2;4r", {"ab"}, {0, 0}},
         {"private margins are ignored", "ab\x1b[?1r", {"ab"}, {2, 0}},
         {"margins upside down are ignored", "ab\x1b[4;2r", {"ab"}, {2, 0}},
         {"margins of one row are ignored", "ab\x1b[3;3r", {"ab"}, {2, 0}},
@@ -129,11 +123,11 @@ std::vector<Case> controlSequenceCases()
         {"secondary device attributes get the primary answer", "\x1b[>c", {}, {0, 0}, "\x1b[?6c"},
         {"cursor position report", "\x1b[4;8H\x1b[6n", {}, {7, 3}, "\x1b[4;8R"},
         {"other status reports are ignored", "\x1b[5n", {}, {0, 0}},
-        {"last request wins", "\x1b[c\x1b[6n", {}, {0, 0}, "\x1b[1;1R"},
-        {"soft reset", "ab\x1b[!p", {}, {0, 0}},
+        {"requests are answered in order", "\x1b[c\x1b[6n", {}, {0, 0}, "\x1b[?6c\x1b[1;1R"},
+        {"soft reset keeps the screen", "ab\x1b[!p", {"ab"}, {2, 0}},
         {"hide the cursor", "\x1b[?25l", {}, {0, 0}},
         {"cursor style and window operations are silent", "\x1b[2q\x1b[8;1;1ta", {"a"}, {1, 0}},
-        {"intermediate ends the sequence", "\x1b[2 q", {"q"}, {1, 0}, "", {"Unrecognized control sequence:  "}},
+        {"a sequence with an intermediate is consumed silently", "\x1b[2 q", {}, {0, 0}},
         {"unknown final", "\x1b[5y", {}, {0, 0}, "", {"Unrecognized control sequence: y"}},
         {"controls inside a sequence act", "ab\x1b[\r1CX", {"aX"}, {2, 0}},
         {"huge counts stay on the screen",
@@ -160,27 +154,7 @@ std::vector<Case> stringCases()
 
 void runCase(const Case &c)
 {
-    SCOPED_TRACE(c.name);
-    Screen whole(kColumns, kRows);
-    whole.feed(c.input);
-    EXPECT_EQ(whole.rows(), c.rows);
-    EXPECT_EQ(whole.context.cursorLoc(), c.cursor)
-        << whole.context.cursorLoc().x << ',' << whole.context.cursorLoc().y;
-    EXPECT_EQ(whole.diagnostics, c.diagnostics);
-    EXPECT_EQ(whole.reply(), c.reply);
-
-    Screen reference(kColumns, kRows);
-    const std::string expected = reference.feed(c.input).snapshot();
-    for (size_t split = 1; split < c.input.size(); ++split) {
-        Screen s(kColumns, kRows);
-        s.feed(std::string_view(c.input).substr(0, split));
-        s.feed(std::string_view(c.input).substr(split));
-        ASSERT_EQ(s.snapshot(), expected) << "split at " << split;
-    }
-    Screen bytewise(kColumns, kRows);
-    for (char ch : c.input)
-        bytewise.feed(std::string_view(&ch, 1));
-    EXPECT_EQ(bytewise.snapshot(), expected) << "byte by byte";
+    runStreamCase(c, kColumns, kRows);
 }
 
 } // namespace
@@ -220,7 +194,8 @@ TEST(ParserTest, CodePointsAreStoredWhole)
     Screen s(kColumns, kRows);
     s.feed("\xF0\x9F\x98\x80" "e\xCC\x81");
     EXPECT_EQ(s.cell(0, 0).character, 0x1F600u);
-    EXPECT_EQ(s.cell(1, 0).character, 0xE9u);
+    EXPECT_EQ(s.cell(1, 0).character, term::StyledChar::kWideTail);
+    EXPECT_EQ(s.cell(2, 0).character, 0xE9u);
 }
 
 TEST(ParserTest, SequenceSplitAcrossReadsParsesAsOne)

@@ -1,5 +1,7 @@
 #include "ScreenHarness.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 std::string utf8(uint32_t c)
@@ -48,7 +50,8 @@ std::string Screen::row(int r) const
     const int columns = int(context.textArea().width());
     for (int c = 0; c < columns; ++c) {
         const uint32_t ch = cell(c, r).character;
-        text += utf8(ch == 0 ? ' ' : ch);
+        if (ch != term::StyledChar::kWideTail)
+            text += utf8(ch == 0 ? ' ' : ch);
     }
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
@@ -73,9 +76,11 @@ std::string Screen::snapshot()
         out << row(r) << '|';
         for (int c = 0; c < int(area.width()); ++c) {
             const term::StyledChar x = cell(c, r);
-            if (x.foreground != 15 || x.background != 0 || x.bold || x.inverse || x.underline || x.blink)
+            if (x.foreground != 15 || x.background != 0 || x.bold || x.inverse || x.underline || x.blink || x.faint
+                || x.explicitForeground || x.explicitBackground)
                 out << ' ' << c << ':' << int(x.foreground) << '/' << int(x.background) << '/' << int(x.bold)
-                    << int(x.inverse) << int(x.underline) << int(x.blink);
+                    << int(x.inverse) << int(x.underline) << int(x.blink) << int(x.faint) << int(x.explicitForeground)
+                    << int(x.explicitBackground);
         }
         out << '\n';
     }
@@ -88,4 +93,33 @@ std::string Screen::snapshot()
     for (const std::string &d : diagnostics)
         out << "diag " << d << '\n';
     return out.str();
+}
+
+void expectSameInPieces(std::string_view input, int columns, int rows)
+{
+    Screen reference(columns, rows);
+    const std::string expected = reference.feed(input).snapshot();
+    for (size_t split = 1; split < input.size(); ++split) {
+        Screen s(columns, rows);
+        s.feed(input.substr(0, split));
+        s.feed(input.substr(split));
+        ASSERT_EQ(s.snapshot(), expected) << "split at " << split;
+    }
+    Screen bytewise(columns, rows);
+    for (char ch : input)
+        bytewise.feed(std::string_view(&ch, 1));
+    EXPECT_EQ(bytewise.snapshot(), expected) << "byte by byte";
+}
+
+void runStreamCase(const StreamCase &c, int columns, int rows)
+{
+    SCOPED_TRACE(c.name);
+    Screen whole(columns, rows);
+    whole.feed(c.input);
+    EXPECT_EQ(whole.rows(), c.rows);
+    EXPECT_EQ(whole.context.cursorLoc(), c.cursor)
+        << whole.context.cursorLoc().x << ',' << whole.context.cursorLoc().y;
+    EXPECT_EQ(whole.diagnostics, c.diagnostics);
+    EXPECT_EQ(whole.reply(), c.reply);
+    expectSameInPieces(c.input, columns, rows);
 }

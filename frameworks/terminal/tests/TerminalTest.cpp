@@ -119,14 +119,14 @@ TEST(TerminalTest, QuietPumpStillRefreshesProcessFacts)
     EXPECT_EQ(s.fake->processInfoUpdates, 1);
 }
 
-TEST(TerminalTest, OnePumpReadsEverythingAvailableAndAnswersTheLastRequest)
+TEST(TerminalTest, OnePumpReadsEverythingAvailableAndAnswersEveryRequestInOrder)
 {
     Session s;
-    s.fake->output = {"hel", "lo\x1b[c", "\x1b[2;3H\x1b[6n"};
+    s.fake->output = {"hel", "lo\x1b[c\x1b[6n", "\x1b[2;3H\x1b[6n"};
     s.terminal->processInput();
     EXPECT_TRUE(s.terminal->changed);
     EXPECT_EQ(s.row(0), "hello");
-    EXPECT_EQ(s.fake->written, "\x1b[2;3R");
+    EXPECT_EQ(s.fake->written, "\x1b[?6c\x1b[1;6R\x1b[2;3R");
 }
 
 TEST(TerminalTest, ReadBufferGrowsOnlyWhileReadsFillIt)

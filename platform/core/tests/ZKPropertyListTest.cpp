@@ -100,14 +100,24 @@ TEST(ZKPropertyList, DamagedBinaryDataIsRefusedWithoutHarm)
     EXPECT_FALSE(ZKPropertyList::fromData(handMadeBinary({QByteArray("\xD1\x01\x01", 3), QByteArray("\x10\x07", 2)})).isValid());
     // A string longer than the data.
     EXPECT_FALSE(ZKPropertyList::fromData(handMadeBinary({QByteArray("\x5F\x10\xFF", 3)})).isValid());
-    // Sixty levels that each refer twice to the next: decoded once per object, not 2^60 times.
-    QList<QByteArray> levels;
-    for (int i = 0; i < 60; ++i)
-        levels << QByteArray("\xA2", 1) + char(i + 1) + char(i + 1);
-    levels << QByteArray("\x10\x01", 2);
-    const QVariant deep = ZKPropertyList::fromData(handMadeBinary(levels));
-    ASSERT_TRUE(deep.isValid());
-    EXPECT_EQ(deep.toList().size(), 2);
+    // Levels that each refer twice to the next: decoded once per object, not 2^levels times. Ten
+    // levels stay within what the input may expand to; sixty would stand for 2^60 values to
+    // whoever walks them, and are refused.
+    for (const int count : {10, 60}) {
+        QList<QByteArray> levels;
+        for (int i = 0; i < count; ++i)
+            levels << QByteArray("\xA2", 1) + char(i + 1) + char(i + 1);
+        levels << QByteArray("\x10\x01", 2);
+        QString why;
+        const QVariant deep = ZKPropertyList::fromData(handMadeBinary(levels), &why);
+        if (count == 10) {
+            ASSERT_TRUE(deep.isValid()) << why.toStdString();
+            EXPECT_EQ(deep.toList().size(), 2);
+        } else {
+            EXPECT_FALSE(deep.isValid());
+            EXPECT_FALSE(why.isEmpty());
+        }
+    }
 
     // Every truncation and (seeded) byte changes of a good file: a value or a refusal, never a crash.
     const QByteArray good = ZKPropertyList::toData(sample());
@@ -162,6 +172,124 @@ TEST(ZKPropertyList, DeepNestingIsRefusedBeforeItIsParsed)
             EXPECT_TRUE(error.contains(QStringLiteral("nested"))) << c.what << ": " << error.toStdString();
         }
     }
+}
+
+namespace {
+// A binary property list whose top array holds `references` references (two bytes each) to one
+// data object of `bytes` bytes: small on disk, huge when every reference is a copy.
+QByteArray sharedDataReferences(int references, int bytes)
+{
+    QByteArray out("bplist00");
+    auto be = [](quint64 v, int n) { QByteArray b(n, '\0'); for (int i = n - 1; i >= 0; --i, v >>= 8) b[i] = char(v & 0xFF); return b; };
+    const quint64 arrayAt = quint64(out.size());
+    out += char(0xAF);
+    out += char(0x12) + be(quint64(references), 4);
+    for (int i = 0; i < references; ++i)
+        out += be(1, 2);
+    const quint64 dataAt = quint64(out.size());
+    out += char(0x4F);
+    out += char(0x12) + be(quint64(bytes), 4);
+    out += QByteArray(bytes, 'd');
+    const quint64 table = quint64(out.size());
+    out += be(arrayAt, 4) + be(dataAt, 4);
+    out += QByteArray(6, '\0');
+    out += char(4);   // offset size
+    out += char(2);   // reference size
+    out += be(2, 8) + be(0, 8) + be(table, 8);
+    return out;
+}
+} // namespace
+
+TEST(ZKPropertyList, SharedReferencesAreDecodedOnceAndBounded)
+{
+    // A few references to one data object: one decoded value, shared by every item.
+    QString why;
+    const QVariant few = ZKPropertyList::fromData(sharedDataReferences(3, 1000), &why);
+    ASSERT_TRUE(few.isValid()) << why.toStdString();
+    const QVariantList items = few.toList();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].toByteArray(), QByteArray(1000, 'd'));
+    EXPECT_EQ(items[0].toByteArray().constData(), items[2].toByteArray().constData());
+
+    // 20,000 references to 40 KB: an 80 KB file that would stand for 800 MB. Refused with a
+    // reason, having decoded the data once; were every reference a copy, this would take the 800 MB.
+    const QByteArray bomb = sharedDataReferences(20000, 40000);
+    ASSERT_LT(bomb.size(), 100000);
+    why.clear();
+    EXPECT_FALSE(ZKPropertyList::fromData(bomb, &why).isValid());
+    EXPECT_TRUE(why.contains(QStringLiteral("size"))) << why.toStdString();
+
+    // The same through a file, as user defaults and data stores are read.
+    TestDir d;
+    ASSERT_TRUE(ZKAtomicFile::write(d.abs(QStringLiteral("bomb.plist")), bomb));
+    why.clear();
+    EXPECT_FALSE(ZKPropertyList::readFile(d.abs(QStringLiteral("bomb.plist")), &why).isValid());
+    EXPECT_FALSE(why.isEmpty());
+}
+
+TEST(ZKPropertyList, DatesReadBackAsWritten)
+{
+    const auto utc = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
+    };
+    // Binary keeps milliseconds, XML whole seconds (the second the date falls in), far from 2001 too.
+    struct Case {
+        QDateTime date;
+        QDateTime xml;
+    };
+    const Case cases[] = {
+        {utc(2020, 2, 29, 12, 30, 15, 1), utc(2020, 2, 29, 12, 30, 15, 0)},
+        {utc(2001, 1, 1, 0, 0, 0, 999), utc(2001, 1, 1, 0, 0, 0, 0)},
+        {utc(2000, 12, 31, 23, 59, 59, 250), utc(2000, 12, 31, 23, 59, 59, 0)},
+        {utc(1969, 7, 20, 20, 17, 40, 7), utc(1969, 7, 20, 20, 17, 40, 0)},
+        {utc(1900, 1, 1, 0, 0, 0, 0), utc(1900, 1, 1, 0, 0, 0, 0)},
+        {utc(1601, 3, 4, 5, 6, 7, 8), utc(1601, 3, 4, 5, 6, 7, 0)},
+        {utc(2100, 6, 1, 12, 0, 0, 333), utc(2100, 6, 1, 12, 0, 0, 0)},
+        {utc(3000, 12, 31, 23, 59, 59, 999), utc(3000, 12, 31, 23, 59, 59, 0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODateWithMs).toStdString());
+        const QVariantMap value{{QStringLiteral("when"), c.date}};
+        QString why;
+        const QVariant binary = ZKPropertyList::fromData(ZKPropertyList::toData(value, ZKPropertyList::Format::Binary), &why);
+        EXPECT_EQ(binary.toMap().value(QStringLiteral("when")).toDateTime(), c.date) << why.toStdString();
+        const QByteArray xml = ZKPropertyList::toData(value, ZKPropertyList::Format::Xml, &why);
+        ASSERT_FALSE(xml.isEmpty()) << why.toStdString();
+        const QByteArray text = "<date>" + c.xml.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8() + "Z</date>";
+        EXPECT_TRUE(xml.contains(text)) << xml.toStdString();
+        const QVariant back = ZKPropertyList::fromData(xml, &why);
+        EXPECT_EQ(back.toMap().value(QStringLiteral("when")).toDateTime(), c.xml) << why.toStdString();
+    }
+}
+
+TEST(ZKPropertyList, TextIsKeptWholeOrRefused)
+{
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    const QString nulOther = QStringLiteral("a") + QChar(0) + QStringLiteral("c");
+    const QString lone = QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y");
+    const QString loneLow = QStringLiteral("x") + QChar(0xDC00);
+    // Binary holds every UTF-16 text whole, keys that differ only after a NUL included.
+    const QVariantMap value{{nul, 1}, {nulOther, 2}, {QStringLiteral("text"), QVariantList{nul, lone, loneLow}}};
+    QString why;
+    EXPECT_EQ(ZKPropertyList::fromData(ZKPropertyList::toData(value), &why), QVariant(value)) << why.toStdString();
+
+    // XML cannot: such values and keys are refused with a reason, never cut short or turned into "?".
+    const QVariant refused[] = {
+        QVariantMap{{QStringLiteral("k"), nul}},
+        QVariantMap{{nul, 1}},
+        QVariantMap{{QStringLiteral("k"), QVariantList{lone}}},
+        QVariantMap{{QStringLiteral("k"), loneLow}},
+        QVariantMap{{lone, 1}},
+        QVariant(QStringList{QStringLiteral("fine"), nul}),
+    };
+    for (const QVariant &v : refused) {
+        why.clear();
+        EXPECT_TRUE(ZKPropertyList::toData(v, ZKPropertyList::Format::Xml, &why).isEmpty());
+        EXPECT_FALSE(why.isEmpty());
+    }
+    // A surrogate pair is one character, not two lone halves.
+    const QVariantMap clef{{QStringLiteral("k"), QStringLiteral("𝄞")}};
+    EXPECT_EQ(ZKPropertyList::fromData(ZKPropertyList::toData(clef, ZKPropertyList::Format::Xml)), QVariant(clef));
 }
 
 TEST(ZKAtomicFile, ReplacesWholeOrNotAtAll)

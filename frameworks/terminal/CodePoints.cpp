@@ -1,0 +1,7 @@
+#include "CodePoints.h"
+
+namespace term::detail {
+
+#include "WidthTable.inc"
+
+} // namespace term::detail
