@@ -365,28 +365,56 @@ void ZKUserWindow::slideShowAction()
     auto pass = std::make_shared<SlideShowPass>();
     pass->items = items;
     pass->stop = m_slideShowStop;
+    runPass(pass, &ZKUserWindow::firstPass, &ZKUserWindow::firstPassDone);
+}
+
+void ZKUserWindow::runPass(const std::shared_ptr<SlideShowPass> &pass, void (*work)(SlideShowPass &),
+                           void (ZKUserWindow::*done)(const std::shared_ptr<SlideShowPass> &))
+{
     QPointer<ZKUserWindow> self(this);
-    QThreadPool::globalInstance()->start([pass, self] {
-        for (const ZKFileDescPtr &item : std::as_const(pass->items)) {
-            if (pass->stop->load())
-                return;
-            if (item->isFile() && (item->isImage() || item->isMovie() || item->isAudio())) {
-                pass->selectedImages.append(item->path());
-                pass->images.append(item->path());
-            } else if (item->isDirectory() && !item->isPackage()) {
-                const bool network = item->isNetwork();
-                pass->directories.append(item->path());
-                pass->directoryIsNetwork.append(network);
-                if (!network)
-                    pass->images += ZKFileLocator::findImagesAndMedia(item->path(), kFirstPassMaxPerFolder,
-                                                                      kFirstPassMaxLevel, pass->stop.get());
-            }
-        }
-        ZKPerform::onMainThread([pass, self] {
+    QThreadPool::globalInstance()->start([pass, self, work, done] {
+        work(*pass);
+        if (pass->stop->load())
+            return;
+        ZKPerform::onMainThread([pass, self, done] {
             if (self)
-                self->firstPassDone(pass);
+                (self.data()->*done)(pass);
         });
     });
+}
+
+void ZKUserWindow::firstPass(SlideShowPass &pass)
+{
+    for (const ZKFileDescPtr &item : std::as_const(pass.items)) {
+        if (pass.stop->load())
+            return;
+        if (item->isFile() && (item->isImage() || item->isMovie() || item->isAudio())) {
+            pass.selectedImages.append(item->path());
+            pass.images.append(item->path());
+        } else if (item->isDirectory() && !item->isPackage()) {
+            const bool network = item->isNetwork();
+            pass.directories.append(item->path());
+            pass.directoryIsNetwork.append(network);
+            if (!network)
+                pass.images += ZKFileLocator::findImagesAndMedia(item->path(), kFirstPassMaxPerFolder,
+                                                                 kFirstPassMaxLevel, pass.stop.get());
+        }
+    }
+}
+
+void ZKUserWindow::secondPass(SlideShowPass &pass)
+{
+    QList<QString> found;
+    for (qsizetype i = 0; i < pass.directories.size(); ++i) {
+        if (pass.stop->load())
+            return;
+        const bool network = pass.directoryIsNetwork.at(i);
+        found += ZKFileLocator::findImagesAndMedia(
+            pass.directories.at(i), network ? kSecondPassNetworkMaxPerFolder : kSecondPassMaxPerFolder,
+            network ? kSecondPassNetworkMaxLevel : kSecondPassMaxLevel, pass.stop.get());
+    }
+    found += pass.selectedImages;
+    pass.images = found;
 }
 
 void ZKUserWindow::firstPassDone(const std::shared_ptr<SlideShowPass> &pass)
@@ -397,24 +425,7 @@ void ZKUserWindow::firstPassDone(const std::shared_ptr<SlideShowPass> &pass)
         refreshQuicklook(descsForPaths(pass->images));
     if (pass->directories.isEmpty())
         return;
-    QPointer<ZKUserWindow> self(this);
-    QThreadPool::globalInstance()->start([pass, self] {
-        QList<QString> found;
-        for (qsizetype i = 0; i < pass->directories.size(); ++i) {
-            if (pass->stop->load())
-                return;
-            const bool network = pass->directoryIsNetwork.at(i);
-            found += ZKFileLocator::findImagesAndMedia(
-                pass->directories.at(i), network ? kSecondPassNetworkMaxPerFolder : kSecondPassMaxPerFolder,
-                network ? kSecondPassNetworkMaxLevel : kSecondPassMaxLevel, pass->stop.get());
-        }
-        found += pass->selectedImages;
-        pass->images = found;
-        ZKPerform::onMainThread([pass, self] {
-            if (self)
-                self->secondPassDone(pass);
-        });
-    });
+    runPass(pass, &ZKUserWindow::secondPass, &ZKUserWindow::secondPassDone);
 }
 
 void ZKUserWindow::secondPassDone(const std::shared_ptr<SlideShowPass> &pass)

@@ -112,6 +112,12 @@ private:
     struct SlideShowPass;
     void watchToolbar(QToolBar *toolbar);
     void removeTheme();
+    // Runs `work` on a worker thread, then `done` on the main thread while the window lives and
+    // the pass has not been stopped.
+    void runPass(const std::shared_ptr<SlideShowPass> &pass, void (*work)(SlideShowPass &),
+                 void (ZKUserWindow::*done)(const std::shared_ptr<SlideShowPass> &));
+    static void firstPass(SlideShowPass &pass);
+    static void secondPass(SlideShowPass &pass);
     void firstPassDone(const std::shared_ptr<SlideShowPass> &pass);
     void secondPassDone(const std::shared_ptr<SlideShowPass> &pass);
 
