@@ -1,5 +1,8 @@
 #include "ZKBrowserStateMgr.h"
 
+#include "ZKResponder.h"
+#include "ZKUserWindow.h"
+
 namespace {
 ZKBrowserStateMgr *g_registry = nullptr;
 }
@@ -12,4 +15,51 @@ ZKBrowserStateMgr *ZKBrowserStateMgr::sharedInstance()
 void ZKBrowserStateMgr::install(ZKBrowserStateMgr *registry)
 {
     g_registry = registry;
+}
+
+ZKBSMWindowDelegate *ZKBSMWindowDelegate::forWindow(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    return dynamic_cast<ZKBSMWindowDelegate *>(ZKResponderChain::windowDocument(window));
+}
+
+namespace {
+bool isValidTarget(QWidget *window)
+{
+    auto *userWindow = qobject_cast<ZKUserWindow *>(window);
+    return userWindow && userWindow->isBrowserStateMgrCompatible();
+}
+} // namespace
+
+QWidget *ZKBrowserStateMgr::targetWindow(QWidget *window)
+{
+    if (isValidTarget(window))
+        return window;
+    if (QWidget *key = ZKWindow::keyWindow(); isValidTarget(key))
+        return key;
+    if (QWidget *main = ZKWindow::mainWindow(); isValidTarget(main))
+        return main;
+    for (ZKWindow *w : ZKWindow::visibleWindows())
+        if (isValidTarget(w))
+            return w;
+    return nullptr;
+}
+
+ZKFileDescList ZKBrowserStateMgr::selectionFromUI(QWidget *window, quint16 browserID)
+{
+    ZKBSMWindowDelegate *delegate = ZKBSMWindowDelegate::forWindow(targetWindow(window));
+    return delegate ? delegate->currentStateNofication_selection(browserID) : ZKFileDescList();
+}
+
+ZKFileServerRequestPtr ZKBrowserStateMgr::serverRequestFromUI(QWidget *window, quint16 browserID)
+{
+    ZKBSMWindowDelegate *delegate = ZKBSMWindowDelegate::forWindow(targetWindow(window));
+    return delegate ? delegate->currentStateNofication_fileServerRequest(browserID) : nullptr;
+}
+
+QRect ZKBrowserStateMgr::frameForItemFromUI(const ZKFileDescPtr &item, QWidget *window, quint16 browserID)
+{
+    ZKBSMWindowDelegate *delegate = ZKBSMWindowDelegate::forWindow(targetWindow(window));
+    return delegate && item ? delegate->currentStateNofication_frameForDesc(browserID, item) : QRect();
 }

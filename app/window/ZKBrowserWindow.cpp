@@ -6,7 +6,6 @@
 #include "ZKRevealParameters.h"
 
 #include <QAction>
-#include <QMenuBar>
 #include <QToolBar>
 
 ZKBrowserEventHub *ZKBrowserWindowDocument::CBM_currentBrowserMgr() const { return hub; }
@@ -16,7 +15,66 @@ Browser *ZKBrowserWindowDocument::CBM_browserWithID(quint16 browserID) const
     return browser && browser->browserID() == browserID ? browser : nullptr;
 }
 
-ZKBrowserWindow::ZKBrowserWindow(QWidget *parent) : QMainWindow(parent), m_document(std::make_unique<ZKBrowserWindowDocument>())
+namespace {
+// The window has one browser: 0 (the current browser) and its own identifier name it.
+Browser *browserFor(Browser *browser, quint16 browserID)
+{
+    return browser && (browserID == 0 || browser->browserID() == browserID) ? browser : nullptr;
+}
+} // namespace
+
+quint16 ZKBrowserWindowDocument::currentStateNofication_browserID() const
+{
+    return browser ? browser->browserID() : 0;
+}
+
+ZKFileDescList ZKBrowserWindowDocument::currentStateNofication_selection(quint16 browserID) const
+{
+    Browser *b = browserFor(browser, browserID);
+    return b ? b->selectedDescs(false) : ZKFileDescList();
+}
+
+ZKFileServerRequestPtr ZKBrowserWindowDocument::currentStateNofication_fileServerRequest(quint16 browserID) const
+{
+    Browser *b = browserFor(browser, browserID);
+    return b ? b->serverRequest() : nullptr;
+}
+
+ZKFileServerRequestPtr ZKBrowserWindowDocument::currentStateNofication_rootFileServerRequest(quint16 browserID) const
+{
+    Browser *b = browserFor(browser, browserID);
+    return b ? b->rootServerRequest() : nullptr;
+}
+
+QRect ZKBrowserWindowDocument::currentStateNofication_frameForDesc(quint16 browserID, const ZKFileDescPtr &desc) const
+{
+    Browser *b = browserFor(browser, browserID);
+    return b ? b->screenRectForItemWithDesc(desc, nullptr) : QRect();
+}
+
+ZKFileDescList ZKBrowserWindowDocument::currentStateNofication_displayedItems(quint16 browserID) const
+{
+    ZKFileDescList out;
+    if (Browser *b = browserFor(browser, browserID))
+        for (const ZKFileServerItemPtr &item : b->visibleItems())
+            if (item && item->desc())
+                out.append(item->desc());
+    return out;
+}
+
+void ZKBrowserWindowDocument::currentStateNofication_setSelection(quint16 browserID, const ZKFileDescList &descs, bool extendSelection)
+{
+    if (Browser *b = browserFor(browser, browserID))
+        b->selectDescs(descs, extendSelection, false);
+}
+
+void ZKBrowserWindowDocument::currentStateNofication_setFileServerRequest(quint16 browserID, const ZKFileServerRequestPtr &request)
+{
+    if (Browser *b = browserFor(browser, browserID))
+        b->setServerRequest(request);
+}
+
+ZKBrowserWindow::ZKBrowserWindow(QWidget *parent) : QOBrowserWindow(parent), m_document(std::make_unique<ZKBrowserWindowDocument>())
 {
     m_hub = ZKCurrentBrowserMgr::browserMgr(this);
     m_browser = std::make_unique<ZKCombiBrowser>(kFirstBrowserID);
@@ -25,12 +83,9 @@ ZKBrowserWindow::ZKBrowserWindow(QWidget *parent) : QMainWindow(parent), m_docum
     ZKResponderChain::setWindowDocument(this, m_document.get());
     setCentralWidget(m_browser->containingView());
 
+    m_document->registerAction(QStringLiteral("openParent:"), [this](QObject *) { openParent(); });
     m_openParent = new QAction(tr("Enclosing Folder"), this);
-    m_openParent->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
-    m_openParent->setShortcutContext(Qt::WindowShortcut);
-    connect(m_openParent, &QAction::triggered, this, &ZKBrowserWindow::openParent);
-    QMenu *go = menuBar()->addMenu(tr("&Go"));
-    go->addAction(m_openParent);
+    connect(m_openParent, &QAction::triggered, this, [this] { sendAction(QStringLiteral("openParent:")); });
     QToolBar *bar = addToolBar(tr("Navigation"));
     bar->setObjectName(QStringLiteral("navigation"));
     bar->addAction(m_openParent);

@@ -13,6 +13,7 @@
 
 #include "ZKBrowserEventHub.h"
 #include "ZKNotificationCenter.h"
+#include "ZKWindow.h"
 
 #include <QMap>
 #include <QObject>
@@ -25,8 +26,6 @@ inline const QString ZKCurrentBrowserNotification = QStringLiteral("ZKCurrentBro
 inline const QString ZKCurrentBrowserEventIDKey = QStringLiteral("ZKCurrentBrowserEventID");
 inline const QString ZKCurrentBrowserBrowserIDKey = QStringLiteral("ZKCurrentBrowserBrowserID");
 inline const QString ZKCurrentBrowserWindowKey = QStringLiteral("ZKCurrentBrowserWindow");
-inline const QString ZKWindowDidChangeFirstResponderNotification =
-    QStringLiteral("ZKWindowDidChangeFirstResponderNotification");
 
 class ZKCurrentBrowserMgr : public QObject, public ZKBrowserEventHub {
     Q_OBJECT

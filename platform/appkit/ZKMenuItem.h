@@ -9,6 +9,7 @@
 #include <QVariant>
 
 inline qint64 ZKMenuItemTag(const QAction *item) { return item->property("ZKTag").toLongLong(); }
+inline bool ZKMenuItemHasTag(const QAction *item) { return item->property("ZKTag").isValid(); }
 inline void ZKSetMenuItemTag(QAction *item, qint64 tag) { item->setProperty("ZKTag", tag); }
 inline QString ZKMenuItemAction(const QAction *item) { return item->property("ZKAction").toString(); }
 inline void ZKSetMenuItemAction(QAction *item, const QString &action) { item->setProperty("ZKAction", action); }

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <mutex>
+#include <optional>
 
 struct ZKUserDefaults::Private {
     mutable std::mutex mutex;
@@ -113,42 +114,122 @@ bool ZKUserDefaults::hasStoredValue(const QString &key) const
     return d->stored.contains(key);
 }
 
+namespace {
+bool isNumber(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The readings of a value as the typed getters see it; nothing when it has no such reading.
+std::optional<double> asDouble(const QVariant &v)
+{
+    if (isNumber(v))
+        return v.toDouble();
+    if (v.metaType().id() == QMetaType::QString) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (ok)
+            return d;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> asInteger(const QVariant &v)
+{
+    if (isNumber(v))
+        return v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float ? qint64(v.toDouble()) : v.toLongLong();
+    if (v.metaType().id() == QMetaType::QString) {
+        bool ok = false;
+        const qint64 i = v.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return i;
+    }
+    if (auto d = asDouble(v))
+        return qint64(*d);
+    return std::nullopt;
+}
+
+std::optional<bool> asBool(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QString) {
+        const QString t = v.toString().trimmed();
+        if (t.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (t.compare(QLatin1String("NO"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    if (auto i = asInteger(v))
+        return *i != 0;
+    return std::nullopt;
+}
+
+template <int... Ids>
+std::function<std::optional<QVariant>(const QVariant &)> ofType()
+{
+    return [](const QVariant &v) -> std::optional<QVariant> {
+        if (((v.metaType().id() == Ids) || ...))
+            return v;
+        return std::nullopt;
+    };
+}
+} // namespace
+
+// A stored value that has no reading of the asked type (text where a number is registered) reads
+// as the factory value, as if the user had stored nothing.
+template <class T, class Convert>
+T ZKUserDefaults::readTyped(const QString &key, Convert convert, T fallback) const
+{
+    QVariant stored, registered;
+    bool hasStored = false;
+    {
+        std::lock_guard lock(d->mutex);
+        auto it = d->stored.constFind(key);
+        if ((hasStored = it != d->stored.cend()))
+            stored = *it;
+        registered = d->registered.value(key);
+    }
+    if (hasStored)
+        if (auto value = convert(stored))
+            return T(*value);
+    if (auto value = convert(registered))
+        return T(*value);
+    return fallback;
+}
+
 QString ZKUserDefaults::stringForKey(const QString &key) const
 {
-    const QVariant v = objectForKey(key);
-    return v.metaType().id() == QMetaType::QString ? v.toString() : QString();
+    return readTyped<QVariant>(key, ofType<QMetaType::QString>(), QVariant()).toString();
 }
 
 bool ZKUserDefaults::boolForKey(const QString &key) const
 {
-    const QVariant v = objectForKey(key);
-    if (v.metaType().id() == QMetaType::QString)
-        return v.toString().compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0
-            || v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v.toString().toInt() != 0;
-    return v.toBool();
+    return readTyped<bool>(key, asBool, false);
 }
 
 qint64 ZKUserDefaults::integerForKey(const QString &key) const
 {
-    return objectForKey(key).toLongLong();
+    return readTyped<qint64>(key, asInteger, 0);
 }
 
 double ZKUserDefaults::doubleForKey(const QString &key) const
 {
-    return objectForKey(key).toDouble();
+    return readTyped<double>(key, asDouble, 0.0);
 }
 
 QByteArray ZKUserDefaults::dataForKey(const QString &key) const
 {
-    const QVariant v = objectForKey(key);
-    return v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+    return readTyped<QVariant>(key, ofType<QMetaType::QByteArray>(), QVariant()).toByteArray();
 }
 
 QVariantList ZKUserDefaults::arrayForKey(const QString &key) const
 {
-    const QVariant v = objectForKey(key);
-    const int t = v.metaType().id();
-    return t == QMetaType::QVariantList || t == QMetaType::QStringList ? v.toList() : QVariantList();
+    return readTyped<QVariant>(key, ofType<QMetaType::QVariantList, QMetaType::QStringList>(), QVariant()).toList();
 }
 
 QStringList ZKUserDefaults::stringArrayForKey(const QString &key) const
@@ -164,8 +245,7 @@ QStringList ZKUserDefaults::stringArrayForKey(const QString &key) const
 
 QVariantMap ZKUserDefaults::dictionaryForKey(const QString &key) const
 {
-    const QVariant v = objectForKey(key);
-    return v.metaType().id() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
+    return readTyped<QVariant>(key, ofType<QMetaType::QVariantMap>(), QVariant()).toMap();
 }
 
 void ZKUserDefaults::setObject(const QString &key, const QVariant &value)

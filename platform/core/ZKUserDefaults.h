@@ -2,7 +2,9 @@
 // The user defaults: the application's settings in one property-list file,
 // $XDG_CONFIG_HOME/Ombrix/com.velnor.Ombrix.plist.
 //
-// - Reads answer the stored value, else the registered (factory) default, else an empty value.
+// - Reads answer the stored value, else the registered (factory) default, else an empty value. A
+//   typed read of a stored value that has no reading of that type (text where a number is
+//   registered) answers the factory value.
 // - Writes change memory at once; the file is written atomically, coalesced (kSaveDelay after the
 //   first unsaved change), on a worker thread, and once more at quit (synchronize()).
 // - Observers of a key are told its new value on the main thread after each change; the
@@ -66,6 +68,9 @@ public:
     QString movedAsidePath() const;
 
 private:
+    template <class T, class Convert>
+    T readTyped(const QString &key, Convert convert, T fallback) const;
+
     struct Private;
     std::unique_ptr<Private> d;
 };

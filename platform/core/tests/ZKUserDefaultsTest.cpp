@@ -114,3 +114,51 @@ TEST(ZKUserDefaults, StandardFileLivesInTheConfigFolder)
     EXPECT_EQ(ZKUserDefaults::standardFilePath(),
               qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Ombrix/com.velnor.Ombrix.plist"));
 }
+
+TEST(ZKUserDefaults, AStoredValueOfTheWrongTypeReadsAsTheFactoryValue)
+{
+    TestDir d;
+    ZKUserDefaults defaults(d.abs(QStringLiteral("prefs.plist")));
+    defaults.registerDefaults({{QStringLiteral("flag"), true}, {QStringLiteral("count"), 25},
+                               {QStringLiteral("fraction"), 0.13}, {QStringLiteral("name"), QStringLiteral("txt")},
+                               {QStringLiteral("list"), QVariantList{1, 2}}});
+    const struct {
+        const char *key;
+        QVariant stored;
+        QVariant read;   // what the typed getter for the key's registered type answers
+    } cases[] = {
+        {"flag", QStringLiteral("junk"), true},
+        {"flag", QVariantList{}, true},
+        {"flag", QStringLiteral("NO"), false},      // text that reads as a flag is the user's
+        {"flag", 0, false},
+        {"count", QStringLiteral("junk"), 25},
+        {"count", QVariantMap{}, 25},
+        {"count", QStringLiteral("7"), 7},
+        {"count", 9.0, 9},
+        {"fraction", QStringLiteral("wide"), 0.13},
+        {"fraction", QStringLiteral("0.5"), 0.5},
+        {"fraction", 2, 2.0},
+        {"name", 5, QStringLiteral("txt")},
+        {"name", QStringLiteral("md"), QStringLiteral("md")},
+        {"list", QStringLiteral("not a list"), QVariantList{1, 2}},
+    };
+    for (const auto &c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        defaults.setObject(key, c.stored);
+        QVariant got;
+        switch (c.read.metaType().id()) {
+        case QMetaType::Bool: got = defaults.boolForKey(key); break;
+        case QMetaType::Int: got = int(defaults.integerForKey(key)); break;
+        case QMetaType::Double: got = defaults.doubleForKey(key); break;
+        case QMetaType::QString: got = defaults.stringForKey(key); break;
+        default: got = defaults.arrayForKey(key); break;
+        }
+        EXPECT_EQ(got, c.read) << c.key << " stored as " << c.stored.toString().toStdString();
+        // The stored value itself is kept as the user wrote it.
+        EXPECT_EQ(defaults.objectForKey(key), c.stored) << c.key;
+    }
+    // Without a factory value a junk value reads as the empty value of the type.
+    defaults.setObject(QStringLiteral("unregistered"), QStringLiteral("junk"));
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("unregistered")), 0);
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("unregistered")));
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The application's main menu: one table of items shared by every browser window. Each window's
+// menu bar shows the same menus and actions; an item sends its action string (a selector name,
+// "openParent:") up the responder chain of the active window, and every item of a menu is
+// validated against that chain when the menu opens (an action nobody takes is disabled).
+//
+// Items carry a tag and an action; itemWithTag / itemWithAction find them anywhere in the tree
+// (placeholders that later code fills). Main thread only.
+
+#include <QKeySequence>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+class ZKMainMenu : public QObject {
+    Q_OBJECT
+public:
+    struct Item {
+        QString menu;      // the top-level menu's title
+        QString title;
+        QString action;    // the selector name sent up the responder chain
+        int tag = 0;
+        QKeySequence shortcut;
+    };
+
+    // Tags of the items placed here.
+    static constexpr int kEnclosingFolderTag = 120;
+
+    static ZKMainMenu &sharedInstance();
+    // A menu built from `items` (the shared instance uses the application's table).
+    explicit ZKMainMenu(const QList<Item> &items, QObject *parent = nullptr);
+    ~ZKMainMenu() override;
+
+    // The application's table.
+    static QList<Item> standardItems();
+
+    QList<QMenu *> menus() const { return m_menus; }
+    // Shows the shared menus in a window's menu bar (again for every new window).
+    void installInto(QMenuBar *bar) const;
+
+    QAction *itemWithTag(int tag) const;
+    QAction *itemWithAction(const QString &action) const;
+    // The same searches inside one menu and its submenus.
+    static QAction *itemWithTag(const QMenu *menu, int tag);
+    static QAction *itemWithAction(const QMenu *menu, const QString &action);
+
+    // The item's tag and action (0 and empty for an action that is not an item of a main menu).
+    static int tag(const QAction *item);
+    static QString action(const QAction *item);
+
+    // Enables each item of the menu as the active window's responder chain answers.
+    static void validateMenu(QMenu *menu);
+    // Sends the item's action up the active window's responder chain; false when nobody took it.
+    static bool sendAction(QAction *item);
+
+private:
+    QMenu *menuNamed(const QString &title);
+    QList<QMenu *> m_menus;
+};
