@@ -1,7 +1,9 @@
-// Naming, path helpers, representations, list questions, standard places and icons.
+// Naming, path helpers, representations, list questions, standard places and icons, thread counts.
 
 #include "TestDir.h"
+#include "ZKCPUs.h"
 #include "ZKDefaultDirectory.h"
+#include "ZKDirectoryReader.h"
 #include "ZKFileDescArray.h"
 #include "ZKFileNamingManager.h"
 #include "ZKFileRep.h"
@@ -12,7 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <fcntl.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -179,4 +183,28 @@ TEST(ZKImageStore, EveryNamedIconAndItemHasAPicture)
     EXPECT_FALSE(s.iconForMimeType(QStringLiteral("no/such-type"), 16).isNull());
     // Cached by type and size: the same pixmap comes back.
     EXPECT_EQ(s.iconForMimeType(QStringLiteral("text/plain"), 24).cacheKey(), s.iconForMimeType(QStringLiteral("text/plain"), 24).cacheKey());
+}
+
+// Worker pools follow the CPUs the process may use: pinned to one CPU, the reader and the attribute
+// loader use one thread, whatever the machine has.
+TEST(ZKCPUs, ThreadCountsFollowTheAffinityMask)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+    const int allowed = CPU_COUNT(&saved);
+    EXPECT_EQ(ZKCPUs::usable(), allowed);
+    EXPECT_EQ(ZKDirectoryReader::defaultThreads(), std::min(allowed, int(ZKDirectoryReader::kMaxThreads)));
+
+    int first = 0;
+    while (!CPU_ISSET(first, &saved))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const int pinned = ZKCPUs::usable();
+    const int readerThreads = ZKDirectoryReader::defaultThreads();
+    ::sched_setaffinity(0, sizeof saved, &saved);
+    EXPECT_EQ(pinned, 1);
+    EXPECT_EQ(readerThreads, 1);
 }
