@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 std::unique_ptr<ZKOutlineTreeNodeMgr> ZKOutlineTreeNodeMgr::nodeMgr(ZKOutlineTreeNodeMgrDelegateProtocol *delegate,
                                                                     quint16 browserID)
@@ -176,11 +177,14 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
         if (slot.use_count() > 1)
             slot = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>(*slot);
         auto &rows = const_cast<std::vector<ZKOutlineTreeNodePtr> &>(*slot);
-        // Rows with children, whose numbers must stay right at every step.
+        // Rows with children, whose numbers must stay right at every step: only nodes that asked for
+        // their children have any, and the manager holds those.
         std::vector<ZKOutlineTreeNode *> parents;
-        for (const ZKOutlineTreeNodePtr &n : rows)
-            if (n->m_children)
-                parents.push_back(n.get());
+        for (const ZKOutlineTreeNodeProxy &proxy : std::as_const(m_nodesWithChildren))
+            if (ZKOutlineTreeNode *n = proxy->object(); n && n->parent() == node && n->m_children)
+                parents.push_back(n);
+        std::sort(parents.begin(), parents.end());
+        parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
         for (qsizetype k = changes.removed.size() - 1; k >= 0; --k) {
             const ZKRowRange r = changes.removed[k];
             willRemoveChildren(node, int(r.first), int(r.last));
