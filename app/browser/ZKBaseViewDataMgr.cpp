@@ -96,8 +96,17 @@ void ZKBaseViewDataMgr::scheduleSimulatedListUpdate(const ZKFileServerRequestPtr
 
 void ZKBaseViewDataMgr::delayedSimulatedListUpdate(const ZKFileServerRequestPtr &request)
 {
+    const bool was = std::exchange(m_simulating, true);
     const ZKSavedState state = fileServer_willUpdateRequest(request);
     fileServer_didUpdateRequest(request, state);
+    m_simulating = was;
+}
+
+ZKListChanges ZKBaseViewDataMgr::changesForRequest(const ZKFileServerRequestPtr &request)
+{
+    if (m_simulating)
+        return ZKListChanges::resetTo(fileServer()->listForRequest(request).size());
+    return fileServer()->changesForRequest(request);
 }
 
 ZKSavedState ZKBaseViewDataMgr::dataMgr_willUpdateRequest(const ZKFileServerRequestPtr &request, bool isRoot, bool newLocation)

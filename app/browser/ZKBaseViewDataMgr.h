@@ -56,6 +56,9 @@ public:
     void reloadRequest(const ZKFileServerRequestPtr &request) { fileServer()->reloadRequest(request); }
     ZKFileServerItemList listForRequest(const ZKFileServerRequestPtr &request) { return fileServer()->listForRequest(request); }
     bool hasServerRequest(const ZKFileServerRequestPtr &request) { return fileServer()->hasServerRequest(request); }
+    // The rows the update being delivered changed; a reset in a simulated update, which replays a
+    // list the views may have taken already.
+    ZKListChanges changesForRequest(const ZKFileServerRequestPtr &request);
     ZKFileServerSettingsPtr serverSettings() { return fileServer()->serverSettings(); }
     void setServerSettings(ZKFileServerSettingsPtr settings) { fileServer()->setServerSettings(std::move(settings)); }
     void stop() { fileServer()->stopServer(); }
@@ -112,4 +115,5 @@ private:
     ZKFileServerRequestPtr m_displayedServerRequest;
     bool m_busy = false;
     bool m_sentDelayedBusyNotification = false;
+    bool m_simulating = false;   // inside delayedSimulatedListUpdate
 };

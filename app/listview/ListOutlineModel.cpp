@@ -95,6 +95,78 @@ void ListOutlineModel::didChangeChildren(ZKOutlineTreeNode *node)
     m_changing = nullptr;
 }
 
+void ListOutlineModel::willInsertChildren(ZKOutlineTreeNode *node, int first, int last)
+{
+    m_rowsBegun = m_mgr && !m_resetting && !m_changing && (!node || m_mgr->isNodeInTree(node));
+    if (m_rowsBegun)
+        beginInsertRows(parentIndexOf(node), first, last);
+}
+
+void ListOutlineModel::didInsertChildren(ZKOutlineTreeNode *)
+{
+    if (std::exchange(m_rowsBegun, false))
+        endInsertRows();
+}
+
+void ListOutlineModel::willRemoveChildren(ZKOutlineTreeNode *node, int first, int last)
+{
+    m_rowsBegun = m_mgr && !m_resetting && !m_changing && (!node || m_mgr->isNodeInTree(node));
+    if (m_rowsBegun)
+        beginRemoveRows(parentIndexOf(node), first, last);
+}
+
+void ListOutlineModel::didRemoveChildren(ZKOutlineTreeNode *)
+{
+    if (std::exchange(m_rowsBegun, false))
+        endRemoveRows();
+}
+
+// The views keep their selection, current row and expanded rows as persistent indexes: each is
+// moved to its node's new row, or dropped with the node (or an ancestor) that went.
+void ListOutlineModel::willRearrangeChildren(ZKOutlineTreeNode *node)
+{
+    m_rearranging.clear();
+    m_rearrangeBegun = m_mgr && !m_resetting && !m_changing && (!node || m_mgr->isNodeInTree(node));
+    if (!m_rearrangeBegun)
+        return;
+    const QModelIndex parent = parentIndexOf(node);
+    Q_EMIT layoutAboutToBeChanged({QPersistentModelIndex(parent)}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    m_rearranging.reserve(persistent.size());
+    for (const QModelIndex &i : persistent) {
+        const ZKOutlineTreeNode *own = nodeForIndex(i);
+        const ZKOutlineTreeNode *child = own;
+        while (child && child->parent() != node)
+            child = child->parent();
+        if (child)
+            m_rearranging.append(Kept{QPersistentModelIndex(i), own, child});
+    }
+}
+
+void ListOutlineModel::didRearrangeChildren(ZKOutlineTreeNode *node)
+{
+    if (!std::exchange(m_rearrangeBegun, false))
+        return;
+    QModelIndexList from, to;
+    from.reserve(m_rearranging.size());
+    to.reserve(m_rearranging.size());
+    for (const Kept &k : std::as_const(m_rearranging)) {
+        if (!k.index.isValid())
+            continue;
+        const bool stays = m_mgr->isNodeInTree(k.child);
+        if (k.own == k.child) {
+            from.append(k.index);
+            to.append(stays ? indexForNode(k.own, k.index.column()) : QModelIndex());
+        } else if (!stays) {
+            from.append(k.index);   // below a row that went
+            to.append(QModelIndex());
+        }
+    }
+    m_rearranging.clear();
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({QPersistentModelIndex(parentIndexOf(node))}, QAbstractItemModel::VerticalSortHint);
+}
+
 void ListOutlineModel::reloadNode(ZKOutlineTreeNode *node, bool reloadChildren)
 {
     const int lastColumn = columnCount() - 1;

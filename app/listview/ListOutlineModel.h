@@ -9,8 +9,10 @@
 // collapsed folder.
 //
 // The owner, as the manager's delegate, passes on the manager's change notices: willChangeChildren
-// and didChangeChildren around every change of a node's children (null: the top level, a reset)
-// and reloadNode for a redisplay. Notices about nodes that are no longer shown are ignored.
+// and didChangeChildren around every change of a node's children (null: the top level, a reset),
+// the insert, remove and rearrange notices of rows changed in place (row ranges, or one layout
+// change whose persistent indexes follow their nodes), and reloadNode for a redisplay. Notices
+// about nodes that are no longer shown are ignored.
 // Main thread only.
 
 #include "ZKFileOutlineBaseModel.h"
@@ -34,6 +36,12 @@ public:
     // ---- From the manager's delegate ----
     void willChangeChildren(ZKOutlineTreeNode *node);
     void didChangeChildren(ZKOutlineTreeNode *node);
+    void willInsertChildren(ZKOutlineTreeNode *node, int first, int last);
+    void didInsertChildren(ZKOutlineTreeNode *node);
+    void willRemoveChildren(ZKOutlineTreeNode *node, int first, int last);
+    void didRemoveChildren(ZKOutlineTreeNode *node);
+    void willRearrangeChildren(ZKOutlineTreeNode *node);
+    void didRearrangeChildren(ZKOutlineTreeNode *node);
     // Null: every row. With `reloadChildren`, the node's children as well.
     void reloadNode(ZKOutlineTreeNode *node, bool reloadChildren);
 
@@ -56,4 +64,15 @@ private:
     // announced, the insertion of the new ones not yet.
     const ZKOutlineTreeNode *m_changing = nullptr;
     bool m_resetting = false;
+    // Rows being inserted or removed under a shown node (the begin call was made).
+    bool m_rowsBegun = false;
+    // A rearrangement under way: the persistent indexes under the node, each with its own node and
+    // its ancestor among the node's children.
+    struct Kept {
+        QPersistentModelIndex index;
+        const ZKOutlineTreeNode *own;
+        const ZKOutlineTreeNode *child;
+    };
+    QList<Kept> m_rearranging;
+    bool m_rearrangeBegun = false;
 };

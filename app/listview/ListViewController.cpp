@@ -237,6 +237,9 @@ void ListViewController::scrollTo(int target, bool select, bool extendSelection)
 
 void ListViewController::restoreViewVisibleRectWithRect(const QRect &rect)
 {
+    if (m_rowsKeptInPlace)
+        return;   // the rows changed in place and the view kept its place
+
     // The rows were just rebuilt and the tree lays them out later: until it has, the scroll range
     // is that of no rows and the position would be cut to the top.
     m_view->doItemsLayout();
@@ -389,6 +392,10 @@ bool ListViewController::restoreSelectionState(const QVariant &state)
         return false;
     const SelectionPaths paths = state.value<SelectionPaths>();
     if (paths.isEmpty())
+        return true;
+    // Rows changed in place keep their selection. When selected rows went, the saved selection is
+    // looked for again: a renamed item comes back as a new row of the same node.
+    if (m_rowsKeptInPlace && !m_selectionLostRows)
         return true;
     // The one selected row is the one asked for: it stays.
     const QList<qint64> selected = m_view->selectedRowIndexes();

@@ -3,7 +3,7 @@
 #include "ZKListCellSet.h"
 // The controller of the list style: a browser view controller over a ListView and its item model.
 //
-// It rebuilds the rows for each delivered listing, lists the children of a folder when the person
+// It updates the rows for each delivered listing, lists the children of a folder when the person
 // expands it (the lazy outline tree), forwards the selection to the browser's model, sorts by the
 // clicked column, prepares the cells of each row, and keeps the columns in step with the list
 // options: the optional columns shown, their order and their widths (the layout string). The
@@ -129,6 +129,14 @@ public:
     void nodeMgr_reloadNode(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node, bool reloadChildren) override;
     void nodeMgr_willChangeChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) override;
     void nodeMgr_didChangeChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) override;
+    void nodeMgr_willInsertChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node, int first, int last) override;
+    void nodeMgr_didInsertChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) override;
+    void nodeMgr_willRemoveChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node, int first, int last) override;
+    void nodeMgr_didRemoveChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) override;
+    void nodeMgr_willRearrangeChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) override;
+    void nodeMgr_didRearrangeChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) override;
+    void dataMgr_didUpdateRequest(const ZKFileServerRequestPtr &request, bool isRootRequest, bool rootIsNewLocation,
+                                  const ZKSavedState &savedState) override;
     void dataMgr_itemsNeedRefresh(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request) override;
 
     // ---- Columns (ListViewControllerColumns.cpp) ----
@@ -235,6 +243,11 @@ private:
 
     std::unique_ptr<ZKOutlineTreeNodeMgr> m_nodeMgr;
     bool m_silentExpansion = false;
+    // The rows of the update being delivered changed in place: the view kept its selection and
+    // its scroll position itself, so the saved ones are not applied again.
+    bool m_rowsKeptInPlace = false;
+    // The selection lost rows in that update.
+    bool m_selectionLostRows = false;
     QHash<QString, QList<ZKFileRep>> m_expandAdd, m_expandRemove;
     bool m_expansionSavePending = false;
     ZKPerformHandle m_expansionSave;

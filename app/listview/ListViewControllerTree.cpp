@@ -10,6 +10,8 @@
 #include "ZKDirectoryAttributesStore.h"
 #include "ZKListIconBaseViewDataMgr.h"
 
+#include <QScrollBar>
+
 ZKOutlineTreeNodeMgr *ListViewController::nodeMgr()
 {
     if (!m_nodeMgr)
@@ -41,10 +43,33 @@ void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &requ
     ZKOutlineTreeNodeMgr *mgr = nodeMgr();
     const ZKFileServerItemList items = dataMgr()->listForRequest(request);
     const ZKFileServerRequestPtr &root = mgr->rootRequest();
-    if (isRootRequest && (rootIsNewLocation || !root || !root->isLocationEqual(request)))
+    if (isRootRequest && (rootIsNewLocation || !root || !root->isLocationEqual(request))) {
         mgr->setRootList(items, request);
-    else
-        mgr->setList(items, request);
+        return;
+    }
+    // Rows inserted or removed in place keep the view's selection and expansions; the rows on
+    // screen stay where they are, whatever arrives above them.
+    const QModelIndex top = m_view ? m_view->indexAt(QPoint(1, 1)) : QModelIndex();
+    const ZKOutlineTreeNode *anchor = m_model->nodeForIndex(top);
+    const int anchorTop = anchor ? m_view->visualRect(top).top() : 0;
+    const qint64 selected = m_view ? m_view->numberOfSelectedRows() : 0;
+    m_rowsKeptInPlace = mgr->setList(items, request, dataMgr()->changesForRequest(request));
+    if (!m_rowsKeptInPlace || !m_view)
+        return;
+    m_selectionLostRows = m_view->numberOfSelectedRows() < selected;
+    if (anchor && mgr->isNodeInTree(anchor)) {
+        const int moved = m_view->visualRect(m_model->indexForNode(anchor)).top() - anchorTop;
+        if (moved != 0)
+            m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value() + moved);
+    }
+}
+
+void ListViewController::dataMgr_didUpdateRequest(const ZKFileServerRequestPtr &request, bool isRootRequest,
+                                                  bool rootIsNewLocation, const ZKSavedState &savedState)
+{
+    ZKBrowserViewController::dataMgr_didUpdateRequest(request, isRootRequest, rootIsNewLocation, savedState);
+    m_rowsKeptInPlace = false;
+    m_selectionLostRows = false;
 }
 
 void ListViewController::dataMgr_itemsNeedRefresh(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request)
@@ -90,6 +115,36 @@ void ListViewController::nodeMgr_willChangeChildren(ZKOutlineTreeNodeMgr *, ZKOu
 void ListViewController::nodeMgr_didChangeChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node)
 {
     m_model->didChangeChildren(node);
+}
+
+void ListViewController::nodeMgr_willInsertChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node, int first, int last)
+{
+    m_model->willInsertChildren(node, first, last);
+}
+
+void ListViewController::nodeMgr_didInsertChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node)
+{
+    m_model->didInsertChildren(node);
+}
+
+void ListViewController::nodeMgr_willRemoveChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node, int first, int last)
+{
+    m_model->willRemoveChildren(node, first, last);
+}
+
+void ListViewController::nodeMgr_didRemoveChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node)
+{
+    m_model->didRemoveChildren(node);
+}
+
+void ListViewController::nodeMgr_willRearrangeChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node)
+{
+    m_model->willRearrangeChildren(node);
+}
+
+void ListViewController::nodeMgr_didRearrangeChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node)
+{
+    m_model->didRearrangeChildren(node);
 }
 
 void ListViewController::nodeMgr_reloadNode(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node, bool reloadChildren)

@@ -48,7 +48,7 @@ ZKOutlineTreeNodeArray ZKOutlineTreeNode::nodesWithMgr(ZKOutlineTreeNodeMgrProxy
 }
 
 ZKOutlineTreeNode::ZKOutlineTreeNode(Private, const ZKOutlineTreeNodeBlock *block, int index)
-    : m_block(block), m_index(index)
+    : m_block(block), m_index(index), m_row(index)
 {
 }
 

@@ -4,7 +4,9 @@
 //
 // Children are fetched the first time children() is asked (from the tree manager, which asks its
 // delegate for the folder's current items); a folder whose listing has not come yet has none.
-// Every listing update of the folder hands the node new children through setChildren().
+// A listing update of the folder either hands the node new children (setChildren()) or, when the
+// update says which rows changed, inserts and removes rows in place (the manager does that), so
+// the nodes of items that stay are kept.
 //
 // Handles. A node holds its manager and its parent through proxies (ZKProxy), not owning them:
 // nodes of a released manager see no manager, and children of a released node see no parent.
@@ -14,7 +16,9 @@
 // Storage. The children of one folder are made together (nodesWithMgr): one allocation holds all
 // the nodes, the folder's item list and the proxies they share, and each node's handle shares the
 // ownership of that block. A folder of 100,000 items thus costs one allocation and touches no
-// item, and keeping any one node keeps its siblings.
+// item, and keeping any one node keeps its siblings. A node keeps its place in its block when
+// its row moves (rows inserted or removed above it), so the nodes of one folder may come from
+// several blocks.
 //
 // Expand-with-children cascade. The user's expand-with-all-children action switches the manager's
 // enableExpandChildrenMode on; the first node whose children are then asked for gets counter 1.
@@ -42,6 +46,7 @@ struct ZKOutlineTreeNodeBlock;
 class ZKOutlineTreeNode {
     struct Private {};
     friend struct ZKOutlineTreeNodeBlock;
+    friend class ZKOutlineTreeNodeMgr;   // renumbers rows and changes children in place
 
 public:
     // The running count of a cascade step may reach this before it stops starting sub-folders.
@@ -62,7 +67,7 @@ public:
     // The handle this node gives its children as their parent (made on first use).
     const ZKOutlineTreeNodeProxy &selfProxy();
     // The position among the siblings (the top-level rows for a top-level node).
-    int indexInParent() const { return m_index; }
+    int indexInParent() const { return m_row; }
 
     // The folder that lists this row: the parent's item; at the top level the item's own parent
     // folder, and for a volume there the computer root.
@@ -99,7 +104,8 @@ private:
     ZKOutlineTreeNodeArray m_children;
     unsigned m_expandOnSetChildrenMode = 0;
     bool m_childrenListed = false;
-    int m_index;   // also the item's in the block's list
+    int m_index;   // the item's in the block's list
+    int m_row;     // among the siblings
 };
 
 // The shared part of nodes made together: their manager, their parent, their items and the

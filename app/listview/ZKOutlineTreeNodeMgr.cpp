@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 std::unique_ptr<ZKOutlineTreeNodeMgr> ZKOutlineTreeNodeMgr::nodeMgr(ZKOutlineTreeNodeMgrDelegateProtocol *delegate,
                                                                     quint16 browserID)
@@ -15,7 +16,7 @@ std::unique_ptr<ZKOutlineTreeNodeMgr> ZKOutlineTreeNodeMgr::nodeMgr(ZKOutlineTre
 
 ZKOutlineTreeNodeMgr::ZKOutlineTreeNodeMgr(Private, ZKOutlineTreeNodeMgrDelegateProtocol *delegate, quint16 browserID)
     : m_delegate(delegate),
-      m_rootChildren(std::make_shared<const std::vector<ZKOutlineTreeNodePtr>>()),
+      m_rootChildren(std::make_shared<std::vector<ZKOutlineTreeNodePtr>>()),
       m_browserID(browserID)
 {
 }
@@ -66,14 +67,23 @@ void ZKOutlineTreeNodeMgr::setRootList(const ZKFileServerItemList &items, const 
     replaceRootList(items, request);
 }
 
-void ZKOutlineTreeNodeMgr::setList(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request)
+bool ZKOutlineTreeNodeMgr::setList(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request,
+                                   const ZKListChanges &changes)
 {
     if (!request)
-        return;
+        return false;
     if (request->isLocationEqual(m_rootRequest)) {
+        if (const auto added = applyChanges(nullptr, items, changes)) {
+            m_rootRequest = request;
+            if (changes.isEmpty())
+                reloadNode(nullptr, true);   // the same rows, a new look
+            expandNodes(added, itemsToExpandInDirectory(request->directory()));
+            return true;
+        }
         replaceRootList(items, request);
-        return;
+        return false;
     }
+    bool inPlace = true;
     for (const ZKOutlineTreeNodeProxy &proxy : liveNodesWithChildren()) {
         // An earlier node's new children may have replaced this one.
         ZKOutlineTreeNode *node = proxy->object();
@@ -82,6 +92,13 @@ void ZKOutlineTreeNodeMgr::setList(const ZKFileServerItemList &items, const ZKFi
         const ZKFileServerRequestPtr children = node->item() ? node->item()->serverRequestForChildren() : nullptr;
         if (!children || !children->isLocationEqual(request))
             continue;
+        if (const auto added = applyChanges(node, items, changes)) {
+            if (changes.isEmpty())
+                reloadNode(node, true);
+            expandNodes(added, itemsToExpandInDirectory(node->item()->desc()));
+            continue;
+        }
+        inPlace = false;
         const ZKOutlineTreeNodeArray nodes = itemsToNodes(items, node);
         node->setChildren(nodes);
         if (proxy->object() != node)
@@ -89,6 +106,114 @@ void ZKOutlineTreeNodeMgr::setList(const ZKFileServerItemList &items, const ZKFi
         reloadNode(node, true);
         expandNodes(nodes, itemsToExpandInDirectory(node->item()->desc()));
     }
+    return inPlace;
+}
+
+// Rows are changed in one of two ways. A few ranges: the children array is edited in place (copied
+// first when someone else holds it) and each range is announced on its own, rows numbered as they
+// are at that moment. Many ranges (a batch merged into a big list): a new array is built in one
+// pass and announced as one rearrangement. Either way nodes that stay are the same objects, and
+// every node's row is right once the change is over; while ranges are being announced, only the
+// rows of nodes with children are kept right at each step (the item model asks those nodes for
+// their rows when it moves its persistent indexes).
+std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyChanges(ZKOutlineTreeNode *node,
+    const ZKFileServerItemList &items, const ZKListChanges &changes)
+{
+    ZKOutlineTreeNodeArray &slot = node ? node->m_children : m_rootChildren;
+    if (changes.reset || !slot || qsizetype(slot->size()) != changes.oldCount || items.size() != changes.newCount)
+        return nullptr;
+    for (const ZKRowRange &r : changes.removed)
+        if (r.first < 0 || r.last >= changes.oldCount || r.first > r.last)
+            return nullptr;
+    // New nodes for the inserted items, made together.
+    ZKFileServerItemList insertedItems;
+    for (const ZKRowRange &r : changes.inserted) {
+        if (r.first < 0 || r.last >= items.size() || r.first > r.last)
+            return nullptr;
+        insertedItems.append(items.mid(r.first, r.count()));
+    }
+    const ZKOutlineTreeNodeArray made = itemsToNodes(insertedItems, node);
+    auto added = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>(made->begin(), made->end());
+    if (changes.removed.isEmpty() && changes.inserted.isEmpty())
+        return added;
+
+    auto renumberFrom = [](std::vector<ZKOutlineTreeNodePtr> &v, size_t from) {
+        for (size_t i = from; i < v.size(); ++i)
+            v[i]->m_row = int(i);
+    };
+    std::vector<ZKOutlineTreeNodePtr> gone;   // kept alive until this event has finished
+    if (changes.removed.size() + changes.inserted.size() > kMaxRangesAnnounced) {
+        auto next = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();
+        next->reserve(size_t(changes.newCount));
+        const std::vector<ZKOutlineTreeNodePtr> &old = *slot;
+        qsizetype o = 0, removedAt = 0, insertedAt = 0, madeAt = 0;
+        while (qsizetype(next->size()) < changes.newCount) {
+            const qsizetype row = qsizetype(next->size());
+            if (insertedAt < changes.inserted.size() && changes.inserted[insertedAt].first == row) {
+                for (qsizetype k = 0; k < changes.inserted[insertedAt].count(); ++k)
+                    next->push_back((*made)[size_t(madeAt++)]);
+                ++insertedAt;
+                continue;
+            }
+            while (removedAt < changes.removed.size() && changes.removed[removedAt].first == o) {
+                for (qsizetype k = 0; k < changes.removed[removedAt].count(); ++k)
+                    gone.push_back(old[size_t(o++)]);
+                ++removedAt;
+            }
+            if (o >= qsizetype(old.size()))
+                return nullptr;   // the ranges do not add up: rebuild instead
+            next->push_back(old[size_t(o++)]);
+        }
+        for (; o < qsizetype(old.size()); ++o)
+            gone.push_back(old[size_t(o)]);
+        willRearrangeChildren(node);
+        renumberFrom(*next, 0);
+        ZKOutlineTreeNodeArray previous = std::exchange(slot, std::move(next));
+        didRearrangeChildren(node);
+        releaseLater(std::move(previous));
+    } else {
+        // Every array the tree makes is a mutable vector shared as const; one nobody else holds may
+        // be edited, any other is copied first.
+        if (slot.use_count() > 1)
+            slot = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>(*slot);
+        auto &rows = const_cast<std::vector<ZKOutlineTreeNodePtr> &>(*slot);
+        // Rows with children, whose numbers must stay right at every step: only nodes that asked for
+        // their children have any, and the manager holds those.
+        std::vector<ZKOutlineTreeNode *> parents;
+        for (const ZKOutlineTreeNodeProxy &proxy : std::as_const(m_nodesWithChildren))
+            if (ZKOutlineTreeNode *n = proxy->object(); n && n->parent() == node && n->m_children)
+                parents.push_back(n);
+        std::sort(parents.begin(), parents.end());
+        parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+        for (qsizetype k = changes.removed.size() - 1; k >= 0; --k) {
+            const ZKRowRange r = changes.removed[k];
+            willRemoveChildren(node, int(r.first), int(r.last));
+            const auto begin = rows.begin() + r.first, end = rows.begin() + r.last + 1;
+            std::move(begin, end, std::back_inserter(gone));
+            rows.erase(begin, end);
+            for (ZKOutlineTreeNode *p : parents)
+                if (p->m_row > r.last)
+                    p->m_row -= int(r.count());
+            didRemoveChildren(node);
+        }
+        qsizetype madeAt = 0;
+        for (const ZKRowRange &r : changes.inserted) {
+            willInsertChildren(node, int(r.first), int(r.last));
+            rows.insert(rows.begin() + r.first, made->begin() + madeAt, made->begin() + madeAt + r.count());
+            madeAt += r.count();
+            for (ZKOutlineTreeNode *p : parents)
+                if (p->m_row >= r.first)
+                    p->m_row += int(r.count());
+            for (qsizetype i = r.first; i <= r.last; ++i)
+                rows[size_t(i)]->m_row = int(i);
+            didInsertChildren(node);
+        }
+        const qsizetype firstChanged = std::min(changes.removed.isEmpty() ? changes.newCount : changes.removed.first().first,
+                                                changes.inserted.isEmpty() ? changes.newCount : changes.inserted.first().first);
+        renumberFrom(rows, size_t(firstChanged));
+    }
+    releaseLater(std::make_shared<const std::vector<ZKOutlineTreeNodePtr>>(std::move(gone)));
+    return added;
 }
 
 void ZKOutlineTreeNodeMgr::reloadNodesWithItems(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request)
@@ -187,6 +312,42 @@ void ZKOutlineTreeNodeMgr::didChangeChildren(ZKOutlineTreeNode *node)
 {
     if (m_delegate)
         m_delegate->nodeMgr_didChangeChildren(this, node);
+}
+
+void ZKOutlineTreeNodeMgr::willInsertChildren(ZKOutlineTreeNode *node, int first, int last)
+{
+    if (m_delegate)
+        m_delegate->nodeMgr_willInsertChildren(this, node, first, last);
+}
+
+void ZKOutlineTreeNodeMgr::didInsertChildren(ZKOutlineTreeNode *node)
+{
+    if (m_delegate)
+        m_delegate->nodeMgr_didInsertChildren(this, node);
+}
+
+void ZKOutlineTreeNodeMgr::willRemoveChildren(ZKOutlineTreeNode *node, int first, int last)
+{
+    if (m_delegate)
+        m_delegate->nodeMgr_willRemoveChildren(this, node, first, last);
+}
+
+void ZKOutlineTreeNodeMgr::didRemoveChildren(ZKOutlineTreeNode *node)
+{
+    if (m_delegate)
+        m_delegate->nodeMgr_didRemoveChildren(this, node);
+}
+
+void ZKOutlineTreeNodeMgr::willRearrangeChildren(ZKOutlineTreeNode *node)
+{
+    if (m_delegate)
+        m_delegate->nodeMgr_willRearrangeChildren(this, node);
+}
+
+void ZKOutlineTreeNodeMgr::didRearrangeChildren(ZKOutlineTreeNode *node)
+{
+    if (m_delegate)
+        m_delegate->nodeMgr_didRearrangeChildren(this, node);
 }
 
 // ---- Stored expansions --------------------------------------------------------------------------

@@ -5,7 +5,12 @@
 // The top level is the listing of the shown folder (setRootList); a sub-folder's children are
 // fetched only when its row asks for them, and the sub-folder's listing then comes later as an
 // update of its request (setList), which gives new children to every node that asked for them.
-// Nodes are never reused: every update builds new nodes for the folder it concerns.
+//
+// Updates in place. When an update says which rows changed (ZKListChanges) and the folder's rows
+// are the list it changed from, the rows are removed and inserted in place: the nodes of items
+// that stay are kept (with their children, expansions and selection), new items get new nodes, and
+// the delegate hears of each range (a few ranges) or of one rearrangement (many). Otherwise, as for
+// a new folder, the update builds new nodes for the folder it concerns.
 //
 // Stored expansions. For each folder and browser, ZKDirectoryAttributesStore keeps the sub-folders
 // the user expanded. After every update the manager re-applies them to the new nodes
@@ -20,6 +25,7 @@
 
 #include "ZKFileRep.h"
 #include "ZKFileServerRequest.h"
+#include "ZKListChanges.h"
 #include "ZKOutlineTreeNode.h"
 
 #include <QList>
@@ -39,6 +45,16 @@ public:
     // replaced, for views that keep their own account of the rows.
     virtual void nodeMgr_willChangeChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) {}
     virtual void nodeMgr_didChangeChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) {}
+    // Rows changed in place under a node (null: the top level). Insertions and removals come one
+    // range at a time, rows numbered as they are just before that range changes: removals from the
+    // last range to the first, then insertions from the first to the last. A rearrangement replaces
+    // the children at once; nodes that stay are the same objects, at new rows.
+    virtual void nodeMgr_willInsertChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node, int first, int last) {}
+    virtual void nodeMgr_didInsertChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) {}
+    virtual void nodeMgr_willRemoveChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node, int first, int last) {}
+    virtual void nodeMgr_didRemoveChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) {}
+    virtual void nodeMgr_willRearrangeChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) {}
+    virtual void nodeMgr_didRearrangeChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) {}
 };
 
 class ZKOutlineTreeNodeMgr {
@@ -73,8 +89,10 @@ public:
     void setRootList(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request);
     // A listing update of the top folder (rebuilt as by setRootList) or of a sub-folder (new
     // children for every node that asked for that folder's children). A listing of a folder no
-    // shown node asked for changes nothing.
-    void setList(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request);
+    // shown node asked for changes nothing. With `changes` (from the list delivered before), rows
+    // change in place where they can (see above); answers whether every row was kept in place.
+    bool setList(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request,
+                 const ZKListChanges &changes = ZKListChanges());
     // Items of that folder changed in place: the rows that hold the very same item objects are
     // redisplayed.
     void reloadNodesWithItems(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request);
@@ -85,6 +103,15 @@ public:
     void reloadNode(ZKOutlineTreeNode *node, bool reloadChildren);
     void willChangeChildren(ZKOutlineTreeNode *node);
     void didChangeChildren(ZKOutlineTreeNode *node);
+    void willInsertChildren(ZKOutlineTreeNode *node, int first, int last);
+    void didInsertChildren(ZKOutlineTreeNode *node);
+    void willRemoveChildren(ZKOutlineTreeNode *node, int first, int last);
+    void didRemoveChildren(ZKOutlineTreeNode *node);
+    void willRearrangeChildren(ZKOutlineTreeNode *node);
+    void didRearrangeChildren(ZKOutlineTreeNode *node);
+    // Above this many ranges, rows changed in place are announced as one rearrangement: every
+    // range costs the view a pass over its rows.
+    static constexpr qsizetype kMaxRangesAnnounced = 16;
 
     // The stored expanded items of the folder for this browser (none for a null folder).
     QList<ZKFileRep> itemsToExpandInDirectory(const ZKFileDescPtr &directory) const;
@@ -100,6 +127,11 @@ private:
     using AliasList = std::shared_ptr<QList<ZKFileDescPtr>>;
     ZKOutlineTreeNodeArray itemsToNodes(const ZKFileServerItemList &items, ZKOutlineTreeNode *parent);
     void replaceRootList(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request);
+    // Changes the children of `node` (null: the top level) in place; null when they are not the
+    // list `changes` start from. Answers the new nodes.
+    std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> applyChanges(ZKOutlineTreeNode *node,
+                                                                    const ZKFileServerItemList &items,
+                                                                    const ZKListChanges &changes);
     void recursiveExpandNodes(const ZKOutlineTreeNodeArray &nodes, const QList<ZKFileRep> &itemsToExpand,
                               AliasList aliasesExpanded);
     // The nodes that asked for their children and are still shown; the others are dropped.

@@ -30,12 +30,6 @@ namespace {
 constexpr double kPageBudgetMs = 8.0;
 constexpr double kHitRateGoal = 0.99;
 
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
 // The same texts in a plain table model, for Qt's own view and delegate.
 class PlainModel : public QAbstractTableModel {
 public:

@@ -4,6 +4,7 @@
 // Prints the median times and the ratio ours / cp (target: 1.1 or less). No pass or fail.
 
 #include "QOCopy.h"
+#include "ZKCPUs.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -128,16 +128,11 @@ int main(int argc, char **argv)
         else if (args[i] == QLatin1String("--dir"))
             base = args[i + 1];
     }
-    // Two CPUs for both contenders, whatever the machine has.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(0, &set);
-    CPU_SET(1, &set);
-    sched_setaffinity(0, sizeof set, &set);
-
+    // Both contenders run on the CPUs the benchmark was started with (pin it with taskset); cp,
+    // started from here, inherits them.
     QTemporaryDir tmp(base + QStringLiteral("/bench-copy-XXXXXX"));
     const QByteArray root = QFile::encodeName(tmp.path());
-    std::printf("copy benchmark in %s, %d rounds (medians)\n", root.constData(), rounds);
+    std::printf("copy benchmark in %s, %d rounds (medians), on %d CPUs\n", root.constData(), rounds, ZKCPUs::usable());
 
     makeSmallTree(root + "/small", small);
     ::sync();

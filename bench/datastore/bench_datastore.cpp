@@ -1,7 +1,8 @@
 // Loading and saving a data store of 20,000 folder attribute records (the size a long-used
 // "directoryAttributes.plist" reaches). Prints medians of several runs; no pass or fail.
 //
-// Figures: the snapshot a save takes on the main thread, the encode-and-write that runs on the
+// Figures: the snapshot a save takes on the main thread (with the previous snapshot still held, as
+// it is while the writer encodes it; target 1 ms), the encode-and-write that runs on the
 // writer thread, opening the store (reading and decoding the file), and reading every record once.
 // The anchors are decoding the same file with libplist (node tree built and freed) and encoding
 // the same values with libplist's binary writer.
@@ -23,6 +24,7 @@
 namespace {
 constexpr int kRecords = 20000;
 constexpr int kRuns = 7;
+constexpr double kSnapshotTargetMs = 1;
 
 double medianMs(const std::function<void()> &fn)
 {
@@ -73,6 +75,21 @@ int main(int argc, char **argv)
         one->setObject(qint64(++turn), QStringLiteral("viewStyle"));
         (void)store->root()->propertyList();
     });
+    // As it happens: the writer still holds the snapshot of the save before when the next is taken.
+    std::vector<double> heldTimes;
+    {
+        QVariant previous = store->root()->propertyList();
+        for (int i = 0; i < kRuns; ++i) {
+            one->setObject(qint64(++turn), QStringLiteral("viewStyle"));
+            QElapsedTimer timer;
+            timer.start();
+            QVariant next = store->root()->propertyList();
+            heldTimes.push_back(timer.nsecsElapsed() / 1e6);
+            previous = std::move(next);   // the writer lets the older one go, off the clock
+        }
+    }
+    std::sort(heldTimes.begin(), heldTimes.end());
+    const double snapshotHeldMs = heldTimes[heldTimes.size() / 2];
     const QVariant snapshot = store->root()->propertyList();
     const double encodeMs = medianMs([&] { (void)ZKPropertyList::toData(snapshot); });
     const double writeMs = medianMs([&] { ZKPropertyList::writeFile(path, snapshot); });
@@ -111,7 +128,9 @@ int main(int argc, char **argv)
 
     std::printf("records                         %d\n", kRecords);
     std::printf("file size                       %.1f KiB\n", QFileInfo(path).size() / 1024.0);
-    std::printf("save: snapshot (main thread)    %8.2f ms\n", snapshotMs);
+    std::printf("save: snapshot, previous held   %8.2f ms   (main thread, as while the writer encodes; target %.0f ms)\n",
+                snapshotHeldMs, kSnapshotTargetMs);
+    std::printf("save: snapshot, none held       %8.2f ms   (main thread)\n", snapshotMs);
     std::printf("save: encode                    %8.2f ms   (writer thread)\n", encodeMs);
     std::printf("save: encode + atomic write     %8.2f ms   (writer thread)\n", writeMs);
     std::printf("save: whole (synchronize)       %8.2f ms\n", saveMs);

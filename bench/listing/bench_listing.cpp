@@ -1,11 +1,15 @@
-// The listing engine on big folders: from a request to the delegate's did-update, with every
-// attribute read and the names sorted naturally, beside `ls -l` and Qt's QFileSystemModel (until
-// fully populated and sorted) on the same folders, run interleaved. Also: memory per listed item,
+// The listing engine on big folders: from a request to the delegate's did-update of the complete
+// list (and to its first delivery, for big folders that come in batches), with every attribute
+// read and the names sorted naturally, beside `ls -l` and Qt's QFileSystemModel (until fully
+// populated, then sorted by name) on the same folders, run interleaved. The folders hold uniform
+// names ("file-123.txt") and, at 100,000, also mixed, realistic names (photos, documents, music,
+// accents, spaces, numbers in the middle), which sort differently. Also: memory per listed item,
 // the longest stretch the main thread was busy, and how 1,000 files made in a shown folder reach
 // the delegate. Prints figures and ratios; no pass or fail.
 //
 // Usage: bench_listing [folder for the test folders, default /tmp/obl]
 
+#include "ZKCPUs.h"
 #include "ZKFileServer.h"
 
 #include <QElapsedTimer>
@@ -18,6 +22,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <malloc.h>
+#include <random>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -26,6 +31,9 @@
 namespace {
 
 constexpr int kRounds = 3;
+// The targets.
+constexpr double kEngineOverLs = 0.35;
+constexpr double kModelOverEngine = 15;
 
 double median(std::vector<double> v)
 {
@@ -69,7 +77,36 @@ struct Delegate : ZKFileServerDelegateProtocol {
     }
 };
 
-void makeFolder(const QByteArray &dir, int n)
+// A name of the kind a real big folder holds, different for every `i` (seeded, so every run makes
+// the same folder).
+QByteArray mixedName(int i, std::mt19937 &random)
+{
+    static const char *const words[] = {"Report", "final", "draft", "Invoice", "Café", "menü", "Übersicht", "notes",
+                                        "Résumé", "holiday", "Budget", "scan", "Meeting", "backup", "ÉTÉ", "photo"};
+    static const char *const exts[] = {".jpg", ".pdf", ".docx", ".mp3", ".txt", ".png", ".tar.gz", ".odt", ""};
+    const auto word = [&] { return QByteArray(words[random() % std::size(words)]); };
+    QByteArray name;
+    switch (random() % 5) {
+    case 0:
+        name = "IMG_" + QByteArray::number(20150101 + int(random() % 90000)) + '_' + QByteArray::number(100000 + int(random() % 800000));
+        break;
+    case 1:
+        name = word() + ' ' + word() + " (" + QByteArray::number(int(random() % 40)) + ')';
+        break;
+    case 2:
+        name = "track " + QByteArray::number(int(random() % 30)) + " - " + word();
+        break;
+    case 3:
+        name = word().toLower() + '_' + QByteArray::number(int(random() % 5000)) + "v" + QByteArray::number(int(random() % 12));
+        break;
+    default:
+        name = word() + QByteArray::number(int(random() % 100));
+        break;
+    }
+    return name + '.' + QByteArray::number(i, 36) + exts[random() % std::size(exts)];
+}
+
+void makeFolder(const QByteArray &dir, int n, bool mixed)
 {
     struct stat st;
     const QByteArray marker = dir + "/.complete";
@@ -77,8 +114,9 @@ void makeFolder(const QByteArray &dir, int n)
         return;
     ::mkdir(dir.constData(), 0755);
     std::printf("making %d files in %s …\n", n, dir.constData());
+    std::mt19937 random(20260101);
     for (int i = 0; i < n; ++i) {
-        const QByteArray p = dir + "/file-" + QByteArray::number(i) + (i % 3 ? ".txt" : ".png");
+        const QByteArray p = dir + '/' + (mixed ? mixedName(i, random) : "file-" + QByteArray::number(i) + (i % 3 ? ".txt" : ".png"));
         const int fd = ::open(p.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         if (fd >= 0)
             ::close(fd);
@@ -88,9 +126,10 @@ void makeFolder(const QByteArray &dir, int n)
         ::close(fd);
 }
 
-struct EngineRun { double ms; double stallMs; double bytesPerItem; qsizetype count; };
+struct EngineRun { double ms; double firstMs; double stallMs; double bytesPerItem; qsizetype count; };
 
-EngineRun runEngine(const QByteArray &dir, bool measureMemory)
+// Until the complete list (`expected` items) has been delivered.
+EngineRun runEngine(const QByteArray &dir, qsizetype expected, bool measureMemory)
 {
     malloc_trim(0);
     const size_t before = mallinfo2().uordblks;
@@ -102,10 +141,16 @@ EngineRun runEngine(const QByteArray &dir, bool measureMemory)
     server->setServerSettings(settings);
     d.request = ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(dir));
     QEventLoop loop;
-    d.onUpdate = [&] { loop.quit(); };
+    QElapsedTimer t;
+    double firstMs = -1;
+    d.onUpdate = [&] {
+        if (firstMs < 0)
+            firstMs = t.nsecsElapsed() / 1e6;
+        if (d.lastCount >= expected)
+            loop.quit();
+    };
     StallMeter stall;
     stall.start();
-    QElapsedTimer t;
     t.start();
     server->listForRequest(d.request);
     loop.exec();
@@ -126,7 +171,7 @@ EngineRun runEngine(const QByteArray &dir, bool measureMemory)
     QEventLoop drain;
     QTimer::singleShot(100, &drain, &QEventLoop::quit);
     drain.exec();
-    return {ms, stallMs, perItem, count};
+    return {ms, firstMs, stallMs, perItem, count};
 }
 
 double runLs(const QByteArray &dir)
@@ -168,6 +213,8 @@ ModelRun runModel(const QByteArray &dir, int n)
     check();
     if (model.rowCount(root) < n)
         loop.exec();
+    // Populated; its own sort is still to come (it waits for a timer): sorted here, on the clock.
+    model.sort(0, Qt::AscendingOrder);
     return {t.nsecsElapsed() / 1e6, stall.stopMs()};
 }
 
@@ -219,27 +266,32 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QByteArray base = argc > 1 ? QByteArray(argv[1]) : QByteArray("/tmp/obl");
     ::mkdir(base.constData(), 0755);
-    const int sizes[] = {1000, 10000, 100000};
-    for (int n : sizes)
-        makeFolder(base + '/' + QByteArray::number(n), n);
-    std::printf("%u processors; warm caches; medians of %d runs (QFileSystemModel: 1 run at 100,000)\n\n",
-                std::thread::hardware_concurrency(), kRounds);
-    std::printf("%8s | %10s %10s %10s | %8s %8s | %11s %11s | %9s\n", "files", "engine ms", "ls -l ms", "QFSM ms",
-                "eng/ls", "QFSM/eng", "engine stall", "QFSM stall", "B/item");
-    for (int n : sizes) {
-        const QByteArray dir = base + '/' + QByteArray::number(n);
-        runEngine(dir, false);   // warm the caches
+    struct Folder { const char *label; int n; bool mixed; };
+    const Folder folders[] = {{"1000", 1000, false}, {"10000", 10000, false}, {"100000", 100000, false},
+                              {"mixed", 100000, true}};
+    for (const Folder &f : folders)
+        makeFolder(base + '/' + f.label, f.n, f.mixed);
+    std::printf("%d CPUs to use; warm caches; medians of %d runs (QFileSystemModel: 1 run at 100,000)\n"
+                "targets: engine / ls -l at most %.2f, QFileSystemModel / engine at least %.0f\n\n",
+                ZKCPUs::usable(), kRounds, kEngineOverLs, kModelOverEngine);
+    std::printf("%8s %6s | %10s %10s %10s %10s | %8s %8s | %11s %11s | %9s\n", "files", "names", "engine ms", "first ms",
+                "ls -l ms", "QFSM ms", "eng/ls", "QFSM/eng", "engine stall", "QFSM stall", "B/item");
+    for (const Folder &f : folders) {
+        const int n = f.n;
+        const QByteArray dir = base + '/' + f.label;
+        runEngine(dir, n + 1, false);   // warm the caches
         runLs(dir);
-        std::vector<double> eng, ls, fsm, engStall, fsmStall;
+        std::vector<double> eng, first, ls, fsm, engStall, fsmStall;
         double perItem = 0;
         qsizetype count = 0;
         const int modelRounds = n >= 100000 ? 1 : kRounds;
         for (int r = 0; r < kRounds; ++r) {
-            const EngineRun e = runEngine(dir, r == 0);
+            const EngineRun e = runEngine(dir, n + 1, r == 0);
             if (r == 0)
                 perItem = e.bytesPerItem;
             count = e.count;
             eng.push_back(e.ms);
+            first.push_back(e.firstMs);
             engStall.push_back(e.stallMs);
             ls.push_back(runLs(dir));
             if (r < modelRounds) {
@@ -249,7 +301,8 @@ int main(int argc, char **argv)
             }
         }
         const double e = median(eng), l = median(ls), m = median(fsm);
-        std::printf("%8d | %10.1f %10.1f %10.1f | %7.2fx %7.1fx | %9.1f ms %8.1f ms | %9.0f%s\n", n, e, l, m, e / l, m / e,
+        std::printf("%8d %6s | %10.1f %10.1f %10.1f %10.1f | %7.2fx %7.1fx | %9.1f ms %8.1f ms | %9.0f%s\n", n,
+                    f.mixed ? "mixed" : "plain", e, median(first), l, m, e / l, m / e,
                     *std::max_element(engStall.begin(), engStall.end()), *std::max_element(fsmStall.begin(), fsmStall.end()),
                     perItem, count == n + 1 ? "" : "  (item count differs!)");
     }

@@ -1,7 +1,9 @@
-// The list view over real folders on the offscreen platform, each round with a fresh browser:
-//   - opening a folder of 100,000 files: the listing engine alone (request to did-update), then
-//     a request into the combined browser until the first page of rows has been painted, and the
-//     difference, against the engine's time plus 100 ms;
+// The list view over real folders on the offscreen platform (or, with --x11, on the X server of
+// $DISPLAY, e.g. an Xvfb; pin the run with taskset), each round with a fresh browser:
+//   - opening a folder of 100,000 files: the listing engine alone (request to the did-update of
+//     the complete list, and to its first delivery), then a request into the combined browser
+//     until the first rows are painted (target 100 ms) and until the complete list is painted
+//     (target: the engine's time plus 100 ms), and the main thread's longest turn meanwhile;
 //   - heap bytes per row while the 100,000 rows are shown, beside the engine's own share;
 //   - restoring a selection of 10,000 rows in the 100,000 (target 50 ms), and a file added to and
 //     removed from the shown 100,000-item folder with that selection;
@@ -9,10 +11,12 @@
 //   - expanding a sub-folder of 10,000 items in place, from the expand call until its rows are
 //     painted (target 150 ms);
 //   - a file added to and removed from a shown folder of 10,000: the main thread's longest turn
-//     and the time from the turn that rebuilt the rows until they were painted (target 100 ms).
+//     and the time from the turn that rebuilt the rows until they were painted (target 100 ms);
+//   - 1,000 files arriving in the shown 100,000-item folder and going again: the main thread's
+//     longest turn (target 16 ms, as for every step above) and the time until they are painted.
 // Every figure is the median and the worst of the rounds. Prints figures; no pass or fail.
 //
-// Usage: bench_listview [folder for the test folders, default /tmp/oblv] [rounds, default 5]
+// Usage: bench_listview [--x11] [folder for the test folders, default /tmp/oblv] [rounds, default 5]
 // The vCPUs here differ and other work shares them: pin the run (taskset -c 1-4) and compare
 // figures of one run, or of runs made one after the other.
 
@@ -21,6 +25,7 @@
 #include "PageScroll.h"
 #include "TemporaryHome.h"
 #include "TestBrowserController.h"
+#include "ZKCPUs.h"
 #include "ZKCombiView.h"
 #include "ZKFileServer.h"
 #include "ZKFolderListing.h"
@@ -37,6 +42,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -59,15 +65,11 @@ constexpr double kBytesPerRow = 1024;
 constexpr double kExpandMs = 150;
 constexpr double kRebuildMs = 100;
 constexpr double kRestoreMs = 50;
-constexpr double kPageMs = 16;
+constexpr double kPageMs = 8;
+constexpr double kFirstRowsMs = 100;
+constexpr double kTurnMs = 16;
+constexpr int kArriving = 1000;
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
 double median(const std::vector<double> &v) { return percentile(v, 0.5); }
 double worst(const std::vector<double> &v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
@@ -120,21 +122,30 @@ void waitReleased(const QString &path)
 
 // ---- The engine alone -----------------------------------------------------------------------------
 
+// Ends when the complete list is in: a big folder comes in several deliveries, and the server is
+// busy until the last.
 struct EngineDelegate : ZKFileServerDelegateProtocol {
     ZKFileServer *server = nullptr;
     ZKFileServerRequestPtr request;
     qsizetype count = 0;
     QEventLoop *loop = nullptr;
+    const QElapsedTimer *clock = nullptr;
+    double firstMs = -1;
     ZKSavedState fileServer_willUpdateRequest(const ZKFileServerRequestPtr &) override { return {}; }
     void fileServer_didUpdateRequest(const ZKFileServerRequestPtr &, const ZKSavedState &) override
     {
         count = server->listForRequest(request).size();
-        if (loop)
+        if (firstMs < 0 && clock)
+            firstMs = double(clock->nsecsElapsed()) / 1e6;
+    }
+    void fileServer_isBusy(bool busy) override
+    {
+        if (!busy && count > 0 && loop)
             loop->quit();
     }
 };
 
-struct EngineRun { double ms = 0; double bytesPerItem = 0; qsizetype count = 0; };
+struct EngineRun { double ms = 0; double firstMs = 0; double bytesPerItem = 0; qsizetype count = 0; };
 
 EngineRun runEngine(const QString &dir)
 {
@@ -149,10 +160,12 @@ EngineRun runEngine(const QString &dir)
         QEventLoop loop;
         d.loop = &loop;
         QElapsedTimer t;
+        d.clock = &t;
         t.start();
         server.listForRequest(d.request);
         loop.exec();
         run.ms = double(t.nsecsElapsed()) / 1e6;
+        run.firstMs = d.firstMs;
         d.loop = nullptr;
         settle(200);   // the hand-offs settle
         run.count = d.count;
@@ -268,8 +281,8 @@ bool looksPainted(ListView *view)
 // ---- One round --------------------------------------------------------------------------------------
 
 struct Figures {
-    std::vector<double> engine, open, over, bytesAll, bytesView, restore, bigTurn, bigRebuild, expand, subTurn,
-        subRebuild, pages, pagesSelected, engineSub;
+    std::vector<double> engine, engineFirst, firstRows, open, over, openTurn, bytesAll, bytesView, restore, bigTurn,
+        bigRebuild, expand, expandTurn, subTurn, subRebuild, pages, pagesSelected, engineSub, arriveTurn, arrivePainted;
     int failures = 0;
 };
 
@@ -304,6 +317,7 @@ void runRound(const QString &big, Figures &f, bool verbose)
     const QString sub = big + QStringLiteral("/sub");
     const EngineRun engine = runEngine(big);
     f.engine.push_back(engine.ms);
+    f.engineFirst.push_back(engine.firstMs);
     const EngineRun engineSub = runEngine(sub);
     f.engineSub.push_back(engineSub.ms);
     const qint64 count = engine.count;
@@ -322,11 +336,18 @@ void runRound(const QString &big, Figures &f, bool verbose)
         PaintWatch watch(view->viewport());
         settle(50);
 
-        // Opening.
+        // Opening: the first rows painted, then the complete list.
         QElapsedTimer clock;
         clock.start();
+        Ticker openTicker(clock, [view] { return view->numberOfRows(); });
+        openTicker.start();
         combi.setServerRequest(requestFor(big), nullptr);
-        const qint64 painted = watch.wait(clock, [&] { return view->numberOfRows() >= count; }, 120000);
+        const qint64 first = watch.wait(clock, [&] { return view->numberOfRows() > 0; }, 120000);
+        const qint64 painted = view->numberOfRows() >= count && first >= 0
+            ? first : watch.wait(clock, [&] { return view->numberOfRows() >= count; }, 120000);
+        openTicker.stop();
+        f.firstRows.push_back(double(first) / 1e6);
+        f.openTurn.push_back(openTicker.maxTurnMs());
         if (painted < 0 || !looksPainted(view)) {
             std::printf("  the list of %lld rows was not painted (%lld rows)\n", qlonglong(count),
                         qlonglong(view->numberOfRows()));
@@ -379,6 +400,27 @@ void runRound(const QString &big, Figures &f, bool verbose)
             ++f.failures;
         }
 
+        // A thousand files arriving in the shown folder, and going again.
+        QList<QByteArray> arriving;
+        for (int i = 0; i < kArriving; ++i)
+            arriving << QFile::encodeName(big + QStringLiteral("/arrived-%1.dat").arg(i));
+        for (bool add : {true, false}) {
+            const Refresh r = measureRefresh(
+                view, watch,
+                [&] {
+                    for (const QByteArray &p : std::as_const(arriving))
+                        add ? touch(p) : void(::unlink(p.constData()));
+                },
+                add ? count + kArriving : count);
+            if (r.turnMs < 0) {
+                std::printf("  the %d files arriving did not show\n", kArriving);
+                ++f.failures;
+                continue;
+            }
+            f.arriveTurn.push_back(r.turnMs);
+            f.arrivePainted.push_back(r.rebuildMs);
+        }
+
         // Scrolling: stretches at the top, the middle and the end, with the 10,000 rows selected
         // and with none.
         const int pages = int(count * view->rowHeight() / std::max(1, view->viewport()->height()));
@@ -403,8 +445,12 @@ void runRound(const QString &big, Figures &f, bool verbose)
         view->viewport()->update();
         watch.wait(scrollClock, [] { return true; }, 5000);
         clock.restart();
+        Ticker expandTicker(clock, [view] { return view->numberOfRows(); });
+        expandTicker.start();
         vc->expandRow(row, false, false);
         const qint64 expanded = watch.wait(clock, [&] { return view->numberOfRows() == count + kSubFiles; }, 30000);
+        expandTicker.stop();
+        f.expandTurn.push_back(expandTicker.maxTurnMs());
         if (expanded < 0) {
             std::printf("  the expansion did not show (%lld rows)\n", qlonglong(view->numberOfRows()));
             ++f.failures;
@@ -452,7 +498,20 @@ int main(int argc, char **argv)
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ombrix-bench-XXXXXX"));
     pointHomeAndXdgFoldersAt(QFile::encodeName(home.path()));
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bool x11 = false;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--x11") == 0)
+            x11 = true;
+        else
+            args.push_back(argv[i]);
+    }
+    argc = int(args.size());
+    argv = args.data();
+    if (!x11)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    else
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
     std::setlocale(LC_ALL, "C.UTF-8");
 
@@ -472,18 +531,30 @@ int main(int argc, char **argv)
         runRound(big, f, true);
 
     std::printf("\n%d rounds, %d + 1 items (the sub-folder holds %d); median / worst\n", rounds, kBigFiles, kSubFiles);
-    std::printf("engine alone, 100,000 items     %7.1f / %7.1f ms\n", median(f.engine), worst(f.engine));
+    std::printf("on %s, %d CPUs\n", x11 ? "X11" : "offscreen", ZKCPUs::usable());
+    std::printf("engine alone, 100,000 items     %7.1f / %7.1f ms (first delivery %.1f / %.1f ms)\n", median(f.engine),
+                worst(f.engine), median(f.engineFirst), worst(f.engineFirst));
     std::printf("engine alone, 10,000 items      %7.1f / %7.1f ms\n", median(f.engineSub), worst(f.engineSub));
-    std::printf("request to first page painted   %7.1f / %7.1f ms\n", median(f.open), worst(f.open));
+    std::printf("request to first rows painted   %7.1f / %7.1f ms   target %.0f ms: %s\n", median(f.firstRows),
+                worst(f.firstRows), kFirstRowsMs, verdict(worst(f.firstRows) <= kFirstRowsMs));
+    std::printf("request to complete list painted %6.1f / %7.1f ms\n", median(f.open), worst(f.open));
     std::printf("  over the engine's time        %7.1f / %7.1f ms   target +%.0f ms: %s\n", median(f.over), worst(f.over),
                 kOpenOverEngineMs, verdict(worst(f.over) <= kOpenOverEngineMs));
+    std::printf("  longest main-thread turn      %7.1f / %7.1f ms   target %.0f ms: %s\n", median(f.openTurn),
+                worst(f.openTurn), kTurnMs, verdict(worst(f.openTurn) <= kTurnMs));
     std::printf("heap per row while shown        %7.0f / %7.0f B    target %.0f B: %s\n", median(f.bytesAll),
                 worst(f.bytesAll), kBytesPerRow, verdict(worst(f.bytesAll) <= kBytesPerRow));
     std::printf("  of which not the engine's     %7.0f / %7.0f B\n", median(f.bytesView), worst(f.bytesView));
     std::printf("restore 10,000 selected rows    %7.1f / %7.1f ms   target %.0f ms: %s\n", median(f.restore),
                 worst(f.restore), kRestoreMs, verdict(worst(f.restore) <= kRestoreMs));
-    std::printf("100,000 folder refreshed, 10,000 selected: longest turn %.1f / %.1f ms, rebuilt to painted %.1f / %.1f ms\n",
-                median(f.bigTurn), worst(f.bigTurn), median(f.bigRebuild), worst(f.bigRebuild));
+    std::printf("100,000 folder, one file in/out, 10,000 selected: longest turn %.1f / %.1f ms (target %.0f ms: %s), "
+                "changed to painted %.1f / %.1f ms\n",
+                median(f.bigTurn), worst(f.bigTurn), kTurnMs, verdict(worst(f.bigTurn) <= kTurnMs), median(f.bigRebuild),
+                worst(f.bigRebuild));
+    std::printf("100,000 folder, %d files in/out: longest turn %.1f / %.1f ms (target %.0f ms: %s), "
+                "changed to painted %.1f / %.1f ms\n",
+                kArriving, median(f.arriveTurn), worst(f.arriveTurn), kTurnMs, verdict(worst(f.arriveTurn) <= kTurnMs),
+                median(f.arrivePainted), worst(f.arrivePainted));
     std::printf("page repaint while scrolling    p50 %.2f ms, p95 %.2f ms, max %.2f ms (%zu pages)   target %.0f ms: %s\n",
                 percentile(f.pages, 0.5), percentile(f.pages, 0.95), worst(f.pages), f.pages.size(), kPageMs,
                 verdict(percentile(f.pages, 0.95) <= kPageMs));
@@ -492,6 +563,8 @@ int main(int argc, char **argv)
                 verdict(percentile(f.pagesSelected, 0.95) <= kPageMs));
     std::printf("expand 10,000 in place          %7.1f / %7.1f ms   target %.0f ms: %s\n", median(f.expand),
                 worst(f.expand), kExpandMs, verdict(worst(f.expand) <= kExpandMs));
+    std::printf("  longest main-thread turn      %7.1f / %7.1f ms   target %.0f ms: %s\n", median(f.expandTurn),
+                worst(f.expandTurn), kTurnMs, verdict(worst(f.expandTurn) <= kTurnMs));
     std::printf("10,000 folder refreshed         longest turn %.1f / %.1f ms, rebuilt to painted %.1f / %.1f ms   "
                 "target %.0f ms: %s\n",
                 median(f.subTurn), worst(f.subTurn), median(f.subRebuild), worst(f.subRebuild), kRebuildMs,

@@ -1,5 +1,7 @@
 // The settings store's two costs: what a change costs the main thread (setting a value, the
-// change notice, re-arming the save timer), and how long the writer takes to write 1,000 changed
+// change notice, re-arming the save timer), with nobody listening and with the observers the
+// program attaches (each terminal window listens to "QOSettingsChanged" of its own settings and
+// watches the values it shows), and how long the writer takes to write 1,000 changed
 // records (one value changed in each), and 1,000 new terminal records (every value). The changed
 // records are compared with plain SQLite writing 1,000 rows holding the same value in one
 // transaction on the same disk, with the same durability.
@@ -7,6 +9,7 @@
 #include "QOCoreDataManager.h"
 #include "QOSQLiteStore.h"
 #include "QOTerminalSettings.h"
+#include "ZKNotificationCenter.h"
 #include "ZKPropertyList.h"
 
 #include <QElapsedTimer>
@@ -78,16 +81,37 @@ int main(int argc, char **argv)
     m->store()->waitForWrites(60000);
     const double newRecords = m->store()->lastWriteMicroseconds() / 1e3;
 
-    // 1. One change on the main thread, per change (median of runs of 10,000 changes).
-    std::vector<double> perChange;
+    // 1. One change on the main thread, per change (median of runs of 10,000 changes), first with
+    // nobody listening, then with a window's observers on every record.
     qint64 n = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < 10 * kRecords; ++i)
-            records[size_t(i % kRecords)]->setCursorShape(++n);
-        perChange.push_back(t.nsecsElapsed() / 1e3 / (10.0 * kRecords));
+    auto changes = [&] {
+        std::vector<double> perChange;
+        for (int run = 0; run < kRuns; ++run) {
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < 10 * kRecords; ++i)
+                records[size_t(i % kRecords)]->setCursorShape(++n);
+            perChange.push_back(t.nsecsElapsed() / 1e3 / (10.0 * kRecords));
+        }
+        return perChange;
+    };
+    const std::vector<double> perChangeAlone = changes();
+    struct WindowObserver : QOKeyValueObserver {
+        qint64 seen = 0;
+        void observeValueForKeyPath(const QString &, QOManagedObject *, const QVariantMap &, void *) override { ++seen; }
+    };
+    std::vector<WindowObserver> windows(records.size());
+    std::vector<ZKObservation> notices;
+    qint64 noticesSeen = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        notices.push_back(ZKNotificationCenter::defaultCenter().addObserver(
+            kQOSettingsChangedNotification, records[i].get(), [&](const ZKNotification &) { ++noticesSeen; }));
+        records[i]->addObserver(&windows[i], QStringLiteral("cursorShape"));
     }
+    const std::vector<double> perChange = changes();
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i]->removeObserver(&windows[i], QStringLiteral("cursorShape"));
+    notices.clear();
     m->save();
 
     // 2. Writing 1,000 changed records: the writer's time, and the main thread's hand-off.
@@ -109,7 +133,9 @@ int main(int argc, char **argv)
     for (int run = 0; run < kRuns; ++run)
         plain.push_back(plainSQLite(root.filePath(QStringLiteral("plain.sqlite")), blob));
 
-    std::printf("main thread, one change:            %8.2f us (median of %d runs of %d changes)\n", median(perChange), kRuns, 10 * kRecords);
+    std::printf("main thread, one change, unobserved: %7.2f us (median of %d runs of %d changes)\n", median(perChangeAlone), kRuns, 10 * kRecords);
+    std::printf("main thread, one change, observed:  %8.2f us (a window's observers on each of %d records; %lld notices)\n",
+                median(perChange), kRecords, qlonglong(noticesSeen));
     std::printf("main thread, save hand-off of %d:  %8.2f ms\n", kRecords, median(handOff));
     std::printf("writer, %d changed records:        %8.2f ms (one %lld-byte value each)\n", kRecords, median(writer), qlonglong(blob.size()));
     std::printf("writer, %d new terminal records:   %8.2f ms (13 values each, one run)\n", kRecords, newRecords);

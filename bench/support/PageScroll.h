@@ -1,5 +1,6 @@
 #pragma once
-// Shared by the benchmarks of lists: scrolling a view page after page and timing each repaint.
+// Shared by the benchmarks of lists: scrolling a view page after page and timing the first paint of
+// each page.
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -8,19 +9,32 @@
 #include <algorithm>
 #include <vector>
 
-// Repaints `pages` pages from page `from` on; answers the time of each, in milliseconds.
+// Shows `pages` pages from page `from` on and answers, for each, the time from the scroll to the
+// end of the paint that shows the new page (milliseconds): the scroll's own work and the first
+// paint of rows never painted before, as a person scrolling waits for them. What the event loop
+// does afterwards (the update the scroll posted, already painted) is not timed.
 inline std::vector<double> scrollPages(QAbstractItemView *view, int from, int pages)
 {
     std::vector<double> times;
     QScrollBar *bar = view->verticalScrollBar();
     const int page = view->viewport()->height();
+    QCoreApplication::processEvents();   // nothing left over from before is timed
     for (int p = from; p < from + pages; ++p) {
-        bar->setValue(std::min(bar->maximum(), p * page));
-        QCoreApplication::processEvents();   // the scroll's own layout work, outside the paint
         QElapsedTimer t;
         t.start();
+        bar->setValue(std::min(bar->maximum(), p * page));
         view->viewport()->repaint();
         times.push_back(double(t.nsecsElapsed()) / 1e6);
+        QCoreApplication::processEvents();
     }
     return times;
+}
+
+// The value below which a share `p` (0…1) of the times fall.
+inline double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }

@@ -1,5 +1,6 @@
 #include "QOSQLiteStore.h"
 
+#include "ZKCPUs.h"
 #include "ZKLog.h"
 #include "ZKPropertyList.h"
 #include "ZKSerialQueue.h"
@@ -274,7 +275,7 @@ bool QOSQLiteStore::writePending(QString *error)
                 values[i].data = ZKPropertyList::toData(values[i].plist, ZKPropertyList::Format::Binary, &values[i].reason);
         }
     };
-    const size_t threads = std::clamp<size_t>(values.size() / kValuesPerEncodingThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+    const size_t threads = std::clamp<size_t>(values.size() / kValuesPerEncodingThread, 1, size_t(ZKCPUs::usable()));
     if (threads == 1) {
         encode(0, values.size());
     } else {

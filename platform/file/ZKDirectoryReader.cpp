@@ -1,5 +1,6 @@
 #include "ZKDirectoryReader.h"
 
+#include "ZKCPUs.h"
 #include "ZKFileAttrs.h"
 #include "ZKPathUtilities.h"
 
@@ -105,7 +106,7 @@ void statChunk(const Context &c, const Chunk &chunk, int thread)
 
 int ZKDirectoryReader::defaultThreads()
 {
-    return int(qBound(1u, std::thread::hardware_concurrency(), unsigned(kMaxThreads)));
+    return qBound(1, ZKCPUs::usable(), int(kMaxThreads));
 }
 
 int ZKDirectoryReader::read(const QByteArray &nativeDir, const Sink &sink, int threads, const std::atomic<bool> *cancelled)

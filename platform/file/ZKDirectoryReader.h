@@ -21,7 +21,7 @@ public:
     // Entries that vanish between reading and statx are dropped.
     static int read(const QByteArray &nativeDir, const Sink &sink, int threads = 0,
                     const std::atomic<bool> *cancelled = nullptr);
-    // The number of threads `read` uses for 0: one per processor, at most kMaxThreads.
+    // The number of threads `read` uses for 0: one per processor this process may use, at most kMaxThreads.
     static int defaultThreads();
 
     static constexpr int kMaxThreads = 8;

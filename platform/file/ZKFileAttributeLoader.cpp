@@ -1,5 +1,6 @@
 #include "ZKFileAttributeLoader.h"
 
+#include "ZKCPUs.h"
 #include "ZKFileAttrs.h"
 #include "ZKPathUtilities.h"
 
@@ -67,7 +68,7 @@ void ZKFileAttributeLoader::loadBlocking(const ZKFileDescList &descs, int thread
     if (chunks.empty())
         return;
     if (threads <= 0)
-        threads = int(qBound(1u, std::thread::hardware_concurrency(), unsigned(kMaxThreads)));
+        threads = qBound(1, ZKCPUs::usable(), int(kMaxThreads));
     threads = int(qMin<size_t>(size_t(threads), chunks.size()));
     std::atomic<size_t> next{0};
     auto work = [&] {

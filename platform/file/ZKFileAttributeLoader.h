@@ -13,7 +13,7 @@
 class ZKFileAttributeLoader {
 public:
     // Blocks until every descriptor has its attributes; for worker threads. `threads` 0 means
-    // one per processor, at most kMaxThreads.
+    // one per processor this process may use, at most kMaxThreads.
     static void loadBlocking(const ZKFileDescList &descs, int threads = 0, bool reread = false);
     // Returns at once; `done` runs on the main thread when all are read, unless `context` (an
     // object of the main thread) is gone by then.

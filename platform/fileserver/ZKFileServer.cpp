@@ -19,14 +19,24 @@ struct RequestState {
     bool hasOwnFilter = false;
     quint64 generation = 0;       // of the newest arranging job; older results are dropped
     bool arranging = false;
+    bool arrangeAgain = false;    // the listing changed while a job was arranging it
     bool delivered = false;
+    ZKListChanges changes;        // what the newest delivery changed
     bool held = false;            // a delivery waits for the delegate
     ZKFileServerItemList heldItems;
+    ZKListChanges heldChanges;
+    ZKFileServerItemList heldBase;
     int heldError = 0;
     ZKFileServerItemList pendingRefresh;
     int error = 0;
 };
 using StatePtr = std::shared_ptr<RequestState>;
+
+// Whether two lists are the same list object (shared data), not merely equal.
+bool sameList(const ZKFileServerItemList &a, const ZKFileServerItemList &b)
+{
+    return a.size() == b.size() && a.constData() == b.constData();
+}
 
 bool sameItems(const ZKFileServerItemList &a, const ZKFileServerItemList &b)
 {
@@ -106,7 +116,7 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
             // Same items, new look: the views redraw them through a plain update.
             for (const StatePtr &s : std::vector<StatePtr>(states))
                 if (s->delivered && !s->arranging)
-                    offer(s, s->items, s->error, true);
+                    offer(s, s->items, s->error, true, ZKListChanges::removing(s->items.size(), {}), s->items);
         }
         if (what & ZKFileServerSettings::FolderSizes)
             startFolderSizes();
@@ -127,11 +137,21 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
                 arrange(s);
     }
 
-    void arrange(const StatePtr &s)
+    // Arranges the request's listing on a worker. `supersede`: the settings or the filter changed,
+    // so a job under way is of no use and its result is dropped. Otherwise (the listing changed) a
+    // job under way is let finish and delivered first, and the newest listing is arranged after
+    // it: the first rows of a big folder are not held back by the rest, and every batch of a first
+    // read is delivered in turn.
+    void arrange(const StatePtr &s, bool supersede = true)
     {
         if (!s->listing)
             return;
         stopped = false;
+        if (s->arranging && !supersede) {
+            s->arrangeAgain = true;
+            return;
+        }
+        s->arrangeAgain = false;
         const quint64 gen = ++s->generation;
         s->arranging = true;
         ZKListingArranger::Input in;
@@ -142,16 +162,30 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
         in.now = QDateTime::currentDateTime();
         std::weak_ptr<Impl> me = self;
         std::weak_ptr<RequestState> ws = s;
-        ZKListingPool::run([me, ws, gen, in = std::move(in)] {
-            auto items = std::make_shared<ZKFileServerItemList>(ZKListingArranger::arrange(in));
+        // The rows of the new list are worked out against the list shown now, here on the worker;
+        // they hold only while that list is still the one shown when the result comes back.
+        ZKFileServerItemList base = s->delivered ? s->items : ZKFileServerItemList();
+        const bool related = s->delivered;
+        ZKListingPool::run([me, ws, gen, in = std::move(in), base = std::move(base), related] {
+            struct Result {
+                ZKFileServerItemList items;
+                ZKListChanges changes;
+                ZKFileServerItemList base;
+            };
+            auto r = std::make_shared<Result>();
+            r->items = ZKListingArranger::arrange(in);
+            r->changes = related ? ZKListChanges::between(base, r->items) : ZKListChanges::resetTo(r->items.size());
+            r->base = std::move(base);
             const int error = in.snapshot ? in.snapshot->error : 0;
-            ZKPerform::onMainThread([me, ws, gen, items, error] {
+            ZKPerform::onMainThread([me, ws, gen, r, error] {
                 auto impl = me.lock();
                 auto st = ws.lock();
                 if (!impl || !st || st->generation != gen)
                     return;
                 st->arranging = false;
-                impl->offer(st, std::move(*items), error, false);
+                impl->offer(st, std::move(r->items), error, false, std::move(r->changes), r->base);
+                if (std::exchange(st->arrangeAgain, false))
+                    impl->arrange(st, false);
                 impl->updateBusy();
                 impl->afterDelivery();
             });
@@ -167,7 +201,10 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
     }
 
     // A new list for a request: delivered now, or held while the delegate does not want updates.
-    void offer(const StatePtr &s, ZKFileServerItemList items, int error, bool force)
+    // `changes` lead from `base` to the new list; they are dropped for a reset when `base` is no
+    // longer the list shown.
+    void offer(const StatePtr &s, ZKFileServerItemList items, int error, bool force, ZKListChanges changes,
+               const ZKFileServerItemList &base)
     {
         const bool changed = force || !s->delivered || error != s->error || !sameItems(items, s->items);
         if (!changed) {
@@ -178,22 +215,28 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
         if (!mayUpdate()) {
             s->held = true;
             s->heldItems = std::move(items);
+            s->heldChanges = std::move(changes);
+            s->heldBase = base;
             s->heldError = error;
             scheduleRetry();
             return;
         }
         s->held = false;
         s->heldItems.clear();
-        commit(s, std::move(items), error);
+        s->heldBase.clear();
+        if (!s->delivered || !sameList(base, s->items))
+            changes = ZKListChanges::resetTo(items.size());
+        commit(s, std::move(items), error, std::move(changes));
     }
 
-    void commit(const StatePtr &s, ZKFileServerItemList items, int error)
+    void commit(const StatePtr &s, ZKFileServerItemList items, int error, ZKListChanges changes)
     {
         const ZKFileServerRequestPtr request = s->request;
         ZKSavedState saved;
         if (delegate)
             saved = delegate->fileServer_willUpdateRequest(request);
         s->items = std::move(items);
+        s->changes = std::move(changes);
         s->error = error;
         s->delivered = true;
         s->pendingRefresh.clear();
@@ -231,8 +274,10 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
         for (const StatePtr &s : std::vector<StatePtr>(states)) {
             if (std::find(states.begin(), states.end(), s) == states.end())
                 continue;
-            if (s->held)
-                offer(s, std::move(s->heldItems), s->heldError, true);
+            if (s->held) {
+                const ZKFileServerItemList base = std::move(s->heldBase);
+                offer(s, std::move(s->heldItems), s->heldError, true, std::move(s->heldChanges), base);
+            }
             else if (!s->pendingRefresh.isEmpty())
                 refresh(s, {});
         }
@@ -296,7 +341,7 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
             if (s->listing.get() != listing)
                 continue;
             s->pendingRefresh += modified;
-            arrange(s);
+            arrange(s, false);
         }
     }
 
@@ -405,6 +450,7 @@ void ZKFileServer::removeAllRequestsExceptRequests(const QList<ZKFileServerReque
     d->states = std::move(kept);
     for (const StatePtr &s : dropped) {
         ++s->generation;
+        s->arrangeAgain = false;
         d->unobserveIfUnused(s->listing);
     }
     if (d->states.empty()) {
@@ -422,6 +468,7 @@ void ZKFileServer::stopServer()
     for (const StatePtr &s : d->states) {
         ++s->generation;
         s->arranging = false;
+        s->arrangeAgain = false;
     }
     if (d->sizeJob) {
         d->sizeJob->cancel();
@@ -446,12 +493,18 @@ void ZKFileServer::removeItems(const ZKFileServerItemList &items)
             if (!s->delivered)
                 continue;
             ZKFileServerItemList kept;
+            QList<qsizetype> gone;
             kept.reserve(s->items.size());
-            for (const auto &i : s->items)
-                if (!impl->removed.contains(i.get()))
-                    kept.append(i);
-            if (kept.size() != s->items.size())
-                impl->offer(s, std::move(kept), s->error, false);
+            for (qsizetype r = 0; r < s->items.size(); ++r) {
+                if (impl->removed.contains(s->items[r].get()))
+                    gone.append(r);
+                else
+                    kept.append(s->items[r]);
+            }
+            if (!gone.isEmpty()) {
+                const ZKFileServerItemList base = s->items;
+                impl->offer(s, std::move(kept), s->error, false, ZKListChanges::removing(base.size(), gone), base);
+            }
         }
     });
 }
@@ -473,6 +526,12 @@ void ZKFileServer::setDisableUpdates(bool disable)
 bool ZKFileServer::isBusy() const
 {
     return d->reportedBusy;
+}
+
+ZKListChanges ZKFileServer::changesForRequest(const ZKFileServerRequestPtr &request) const
+{
+    const StatePtr s = d->find(request);
+    return s ? s->changes : ZKListChanges();
 }
 
 int ZKFileServer::errorForRequest(const ZKFileServerRequestPtr &request) const

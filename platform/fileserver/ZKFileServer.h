@@ -11,7 +11,13 @@
 // Delegate contract (ZKFileServerDelegateProtocol), always on the main thread:
 //   - For each delivery of one request: fileServer_willUpdateRequest(request) first, then
 //     fileServer_didUpdateRequest(request, savedState) with what the will-call returned, untouched.
-//     Between the two, listForRequest(request) already answers the new items.
+//     Between the two, listForRequest(request) already answers the new items, and
+//     changesForRequest(request) the rows that changed from the list delivered before (items in
+//     both are the same objects, in the same order), so a view can insert and remove rows in place.
+//   - A big folder read for the first time comes in several deliveries, each a will/did pair: the
+//     first rows read (sorted among themselves) as soon as reading takes longer than
+//     ZKFolderListing::kFirstBatchMs, then more rows merged in, then the complete list; a folder
+//     read faster comes in one delivery. isBusy() stays true until the complete list is in.
 //   - fileServer_shouldUpdate() is asked before each delivery; NO holds it (and any later ones;
 //     only the newest is kept) and asks again after kHeldUpdateRetry. setDisableUpdates(true) holds
 //     them until setDisableUpdates(false), which delivers what is held at once.
@@ -26,6 +32,7 @@
 #include "ZKFileServerItem.h"
 #include "ZKFileServerRequest.h"
 #include "ZKFileServerSettings.h"
+#include "ZKListChanges.h"
 #include "ZKListingArranger.h"
 
 #include <any>
@@ -76,6 +83,8 @@ public:
     bool disableUpdates() const;
     void setDisableUpdates(bool disable);
     bool isBusy() const;
+    // What the newest delivery of the request changed (a reset for its first, or when unknown).
+    ZKListChanges changesForRequest(const ZKFileServerRequestPtr &request) const;
     // The errno of the request's last reading, 0 when it worked.
     int errorForRequest(const ZKFileServerRequestPtr &request) const;
 

@@ -10,8 +10,11 @@
 #include "ZKPathUtilities.h"
 #include "ZKPerform.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,8 +179,77 @@ struct Built {
     ZKFileServerItemList modified;
 };
 
-// Reads a folder, reusing the items of `old` whose entry is still the same node.
-Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, const std::atomic<bool> &cancel)
+std::atomic<int> g_firstBatchMs{ZKFolderListing::kFirstBatchMs};
+std::atomic<int> g_batchIntervalMs{ZKFolderListing::kBatchIntervalMs};
+
+// The entries read so far by all the reading threads, for the batches a first read hands out
+// before it is complete. Each thread passes on what it has every kBatchStep entries.
+class Batches {
+public:
+    using Publish = std::function<void(ZKListingSnapshotPtr)>;
+    Batches(ZKFileDescPtr folder, qint64 changeStamp, Publish publish)
+        : m_folder(std::move(folder)), m_changeStamp(changeStamp), m_publish(std::move(publish)),
+          m_firstMs(g_firstBatchMs.load()), m_intervalMs(g_batchIntervalMs.load())
+    {
+        m_clock.start();
+        m_nextMs = m_firstMs;
+    }
+
+    static constexpr size_t kBatchStep = 256;
+
+    // Takes `entries` over (they are cleared) and hands out a batch when one is due.
+    void add(std::vector<ZKListingEntry> &entries, const std::shared_ptr<ZKKeyArena> &arena)
+    {
+        ZKListingSnapshotPtr batch;
+        {
+            std::lock_guard lock(m_mutex);
+            std::move(entries.begin(), entries.end(), std::back_inserter(m_entries));
+            if (std::find(m_arenas.begin(), m_arenas.end(), arena) == m_arenas.end())
+                m_arenas.push_back(arena);
+            if (m_clock.elapsed() >= m_nextMs && m_entries.size() >= ZKFolderListing::kMinBatchEntries
+                && m_entries.size() > m_published) {
+                // The arenas only grow; keys already in them never move.
+                auto snap = std::make_shared<ZKListingSnapshot>();
+                snap->folder = m_folder;
+                snap->changeStamp = m_changeStamp;
+                snap->complete = false;
+                snap->entries = m_entries;
+                snap->arenas.assign(m_arenas.begin(), m_arenas.end());
+                m_published = m_entries.size();
+                m_nextMs = m_clock.elapsed() + m_intervalMs;
+                batch = std::move(snap);
+            }
+        }
+        entries.clear();
+        if (batch)
+            m_publish(std::move(batch));
+    }
+
+    std::vector<ZKListingEntry> takeAll()
+    {
+        std::lock_guard lock(m_mutex);
+        return std::move(m_entries);
+    }
+
+private:
+    std::mutex m_mutex;
+    ZKFileDescPtr m_folder;
+    qint64 m_changeStamp;
+    Publish m_publish;
+    QElapsedTimer m_clock;
+    const int m_firstMs;
+    const int m_intervalMs;
+    qint64 m_nextMs;
+    size_t m_published = 0;
+    std::vector<ZKListingEntry> m_entries;
+    std::vector<std::shared_ptr<ZKKeyArena>> m_arenas;
+};
+
+// Reads a folder, reusing the items of `old` whose entry is still the same node. Without `old` (a
+// first read) and with `publishBatch`, the entries read so far are handed out as incomplete
+// snapshots while the reading goes on (see Batches).
+Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, const std::atomic<bool> &cancel,
+                 const Batches::Publish &publishBatch = nullptr)
 {
     auto snap = std::make_shared<ZKListingSnapshot>();
     snap->folder = folder;
@@ -190,8 +262,13 @@ Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, c
         ZKFileServerItemList modified;
     };
     std::vector<Part> parts(size_t(threads) + 1);
+    std::unique_ptr<Batches> batches;
+    if (!old && publishBatch && !folder->isComputer())
+        batches = std::make_unique<Batches>(folder, folderChangeStamp(folder->nativePath()), publishBatch);
     auto take = [&](ZKFileDescPtr desc, int t) {
         Part &part = parts[size_t(t)];
+        if (batches && part.entries.size() >= Batches::kBatchStep)
+            batches->add(part.entries, part.arena);
         if (!oldIndex.isEmpty()) {
             const auto it = oldIndex.constFind(nameOf(*desc));
             if (it != oldIndex.constEnd()) {
@@ -233,7 +310,9 @@ Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, c
         snap->changeStamp = folderChangeStamp(folder->nativePath());
         snap->error = ZKDirectoryReader::read(folder->nativePath(), take, threads, &cancel);
     }
-    size_t total = 0;
+    if (batches)
+        snap->entries = batches->takeAll();
+    size_t total = snap->entries.size();
     for (const Part &p : parts)
         total += p.entries.size();
     snap->entries.reserve(total);
@@ -437,8 +516,17 @@ void ZKFolderListing::startLoad()
     // The watch starts once a read has worked (publish): adding one walks the path on this
     // thread, which must not touch a folder that may sit on a hung mount.
     std::weak_ptr<ZKFolderListing> self = registry().value(registryKey(m_folder));
-    ZKListingPool::run([self, folder = m_folder, old = m_snapshot, cancel = m_cancel, gen] {
-        Built b = readFolder(folder, old, *cancel);
+    // A first read hands out what it has read so far when it takes long (see kFirstBatchMs).
+    auto publishBatch = [self, gen, cancel = m_cancel](ZKListingSnapshotPtr batch) {
+        if (cancel->load())
+            return;
+        ZKPerform::onMainThread([self, gen, batch = std::move(batch)]() mutable {
+            if (auto l = self.lock())
+                l->batchRead(gen, std::move(batch));
+        });
+    };
+    ZKListingPool::run([self, folder = m_folder, old = m_snapshot, cancel = m_cancel, gen, publishBatch] {
+        Built b = readFolder(folder, old, *cancel, publishBatch);
         if (cancel->load())
             return;
         ZKPerform::onMainThread([self, gen, b = std::move(b)]() mutable {
@@ -448,6 +536,20 @@ void ZKFolderListing::startLoad()
     });
     if (!wasBusy)
         busyChanged();
+}
+
+void ZKFolderListing::batchRead(quint64 generation, ZKListingSnapshotPtr batch)
+{
+    // A batch that comes after the complete list, or from a read given up, is stale.
+    if (generation != m_generation || !m_loading)
+        return;
+    publish(std::move(batch), {});
+}
+
+void ZKFolderListing::setBatchTiming(int firstMs, int intervalMs)
+{
+    g_firstBatchMs.store(firstMs);
+    g_batchIntervalMs.store(intervalMs);
 }
 
 void ZKFolderListing::loadFinished(quint64 generation, ZKListingSnapshotPtr snapshot, ZKFileServerItemList modified)

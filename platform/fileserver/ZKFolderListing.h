@@ -9,6 +9,11 @@
 // A lost-events notice or a change of the folder's ".hidden" lists the whole folder again, still
 // keeping the items of unchanged entries.
 //
+// A first read that takes longer than kFirstBatchMs publishes what it has read so far as an
+// incomplete snapshot (complete false), then more every kBatchIntervalMs, then the complete one;
+// the items of one read are the same objects in all of them. A folder read faster is published
+// once. isBusy() stays true until the complete snapshot is in.
+//
 // Main thread, except the snapshots, which any thread may read.
 
 #include "ZKFileServerItem.h"
@@ -53,6 +58,7 @@ struct ZKListingSnapshot {
     std::vector<std::shared_ptr<const ZKKeyArena>> arenas;
     int error = 0;                         // errno of the last read, 0 when it worked
     qint64 changeStamp = 0;                // the folder's modification time (ns) taken before the read
+    bool complete = true;                  // false: the first entries of a read still going on
     ZKListingNodeIndexPtr nodes;           // the entries' nodes; null when some were not known
 };
 using ZKListingSnapshotPtr = std::shared_ptr<const ZKListingSnapshot>;
@@ -98,11 +104,23 @@ public:
     static constexpr int kRefreshSettleMs = 40;
     // … but never held longer than this after the first, so a steady stream still shows.
     static constexpr int kRefreshMaxDelayMs = 250;
+    // A first read still going on after this long hands out the entries it has (a folder read
+    // faster comes whole, so ordinary folders never show a partial list); 80 ms leaves the view the
+    // time to show its first rows within 100 ms of the request.
+    static constexpr int kFirstBatchMs = 80;
+    // … and then more every this long: each batch costs the view a pass over its rows, so few.
+    static constexpr int kBatchIntervalMs = 250;
+    // A batch holds at least this many entries (a screenful and more).
+    static constexpr size_t kMinBatchEntries = 256;
+    // Changes the timing of the batches of first reads (tests and benchmarks); 0 and 0 hand out a
+    // batch for every few hundred entries read.
+    static void setBatchTiming(int firstMs, int intervalMs);
 
     explicit ZKFolderListing(ZKFileDescPtr folder);
 
 private:
     void startLoad();
+    void batchRead(quint64 generation, ZKListingSnapshotPtr batch);
     void loadFinished(quint64 generation, ZKListingSnapshotPtr snapshot, ZKFileServerItemList modified);
     void watch();
     void changesArrived(const QList<ZKFileChange> &changes);

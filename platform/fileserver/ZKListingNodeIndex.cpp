@@ -26,7 +26,6 @@ ZKListingNodeIndexPtr ZKListingNodeIndex::build(const std::vector<ZKListingEntry
     size_t slots = 16;
     while (slots < 2 * n)
         slots *= 2;
-    index->m_slots.assign(slots, 0);
     index->m_slotEntry.assign(slots, kNone);
     index->m_nodeSlots.assign(slots, kNone);
     index->m_mask = slots - 1;
@@ -43,13 +42,13 @@ ZKListingNodeIndexPtr ZKListingNodeIndex::build(const std::vector<ZKListingEntry
         const ZKFileServerItem *item = entries[i].item.get();
         index->m_items[i] = item;
         for (size_t s = slotOf(quintptr(item), index->m_mask);; s = (s + 1) & index->m_mask) {
-            if (index->m_slots[s] == quintptr(item))
-                break;
-            if (index->m_slots[s] == 0) {
-                index->m_slots[s] = quintptr(item);
+            const quint32 e = index->m_slotEntry[s];
+            if (e == kNone) {
                 index->m_slotEntry[s] = quint32(i);
                 break;
             }
+            if (index->m_items[e] == item)
+                break;
         }
         const auto a = item->desc() ? item->desc()->attrsIfLoaded() : nullptr;
         if (!a)
@@ -81,11 +80,12 @@ quint32 ZKListingNodeIndex::entryOf(const ZKFileServerItem *item) const
 {
     if (!item)
         return kNone;
+    if (m_slotEntry.empty())
+        return kNone;
     for (size_t s = slotOf(quintptr(item), m_mask);; s = (s + 1) & m_mask) {
-        if (m_slots[s] == quintptr(item))
-            return m_slotEntry[s];
-        if (m_slots[s] == 0)
-            return kNone;
+        const quint32 e = m_slotEntry[s];
+        if (e == kNone || m_items[e] == item)
+            return e;
     }
 }
 

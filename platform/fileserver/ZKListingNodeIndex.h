@@ -35,10 +35,10 @@ private:
     std::vector<const ZKFileServerItem *> m_items;   // entry order
     std::vector<ZKNodeID> m_nodes;                   // entry order
     std::vector<quint32> m_nextWithNode;
-    // Open addressing, twice as many slots as items: the item addresses (zero is empty) with
-    // their entries, and the nodes of entries whose attributes hold no error (each slot holds
-    // the last such entry with its node; m_nextWithNode leads to the others).
-    std::vector<quintptr> m_slots;
+    // Open addressing, twice as many slots as items: the entries by their items' addresses (the
+    // address is read from m_items, so a slot costs four bytes), and the nodes of entries whose
+    // attributes hold no error (each slot holds the last such entry with its node; m_nextWithNode
+    // leads to the others).
     std::vector<quint32> m_slotEntry;
     std::vector<quint32> m_nodeSlots;
     quintptr m_mask = 0;

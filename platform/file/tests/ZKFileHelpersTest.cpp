@@ -1,7 +1,9 @@
-// Naming, path helpers, representations, list questions, standard places and icons.
+// Naming, path helpers, representations, list questions, standard places and icons, thread counts.
 
 #include "TestDir.h"
+#include "ZKCPUs.h"
 #include "ZKDefaultDirectory.h"
+#include "ZKDirectoryReader.h"
 #include "ZKFileDescArray.h"
 #include "ZKFileNamingManager.h"
 #include "ZKFileRep.h"
@@ -16,8 +18,10 @@
 #include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
+#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -247,4 +251,28 @@ TEST(ZKLabelColorMgr, TheUserDefaultsShadeEachLabelColour)
     EXPECT_GT(announced, 0);
     defaults.removeObjectForKey(ZKLabelColorMgr::kQOLabelColors);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m->fillColor(6) == red; }, 5000));
+}
+
+// Worker pools follow the CPUs the process may use: pinned to one CPU, the reader and the attribute
+// loader use one thread, whatever the machine has.
+TEST(ZKCPUs, ThreadCountsFollowTheAffinityMask)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+    const int allowed = CPU_COUNT(&saved);
+    EXPECT_EQ(ZKCPUs::usable(), allowed);
+    EXPECT_EQ(ZKDirectoryReader::defaultThreads(), std::min(allowed, int(ZKDirectoryReader::kMaxThreads)));
+
+    int first = 0;
+    while (!CPU_ISSET(first, &saved))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const int pinned = ZKCPUs::usable();
+    const int readerThreads = ZKDirectoryReader::defaultThreads();
+    ::sched_setaffinity(0, sizeof saved, &saved);
+    EXPECT_EQ(pinned, 1);
+    EXPECT_EQ(readerThreads, 1);
 }
