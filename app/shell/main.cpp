@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstdio>
@@ -105,8 +106,9 @@ int main(int argc, char **argv)
     window->show();
     window->showFolder(ZKFileDesc::descNoResolve(QDir::homePath()));
     reportUnwritableSettings(window.get());
+    // For tests of the real program: quit by itself, the given milliseconds after starting.
     if (qEnvironmentVariableIsSet("OMBRIX_QUIT_AFTER_START"))
-        QMetaObject::invokeMethod(&app, &QApplication::quit, Qt::QueuedConnection);
+        QTimer::singleShot(qEnvironmentVariableIntValue("OMBRIX_QUIT_AFTER_START"), &app, &QApplication::quit);
     const int result = app.exec();
 
     // Workers end while the application's objects still exist; their late results are dropped.

@@ -51,7 +51,11 @@ QList<ProgramRun> runProgram(const QProcessEnvironment &env, int count, int para
         std::vector<std::unique_ptr<QProcess>> batch;
         for (int i = 0; i < parallel && started < count; ++i, ++started) {
             auto p = std::make_unique<QProcess>();
-            p->setProcessEnvironment(env);
+            QProcessEnvironment e = env;
+            // Many starts quit at different moments of the first listing (0 to 400 ms in).
+            if (count > 1)
+                e.insert(QStringLiteral("OMBRIX_QUIT_AFTER_START"), QString::number(started * 37 % 400));
+            p->setProcessEnvironment(e);
             p->setProcessChannelMode(QProcess::MergedChannels);
             if (unprivileged)
                 p->setChildProcessModifier([] {
