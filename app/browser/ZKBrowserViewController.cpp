@@ -1,6 +1,7 @@
 #include "ZKBrowserViewController.h"
 
 #include "BrowserActions.h"
+#include "ZKBrowserMessageBanner.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKFileRep.h"
 #include "ZKFileServerItemSearch.h"
@@ -527,8 +528,29 @@ void ZKBrowserViewController::dataMgr_didUpdateRequest(const ZKFileServerRequest
         m_browserModel->selectDescs(descs, false, true);
     }
     m_browserModel->listingDidUpdate();
+    if (isRootRequest && m_dataMgr)
+        showListingError(request, m_dataMgr->fileServer()->errorForRequest(request));
     sendDelayedNumItemsChangedNotification();
     sendDelayedSortOrderChangedNotification();
+}
+
+QString ZKBrowserViewController::listingMessage() const
+{
+    return m_messageBanner ? m_messageBanner->message() : QString();
+}
+
+void ZKBrowserViewController::showListingError(const ZKFileServerRequestPtr &request, int error)
+{
+    const ZKFileDescPtr folder = request ? request->directory() : nullptr;
+    const QString message = error && folder ? ZKBrowserMessageBanner::messageForListingError(folder->nativePath(), error)
+                                            : QString();
+    if (!m_messageBanner) {
+        QWidget *view = containingView();
+        if (message.isEmpty() || !view)
+            return;
+        m_messageBanner = new ZKBrowserMessageBanner(view);
+    }
+    m_messageBanner->setMessage(message);
 }
 
 void ZKBrowserViewController::dataMgr_displayedRequestChanged(const ZKFileServerRequestPtr &request)

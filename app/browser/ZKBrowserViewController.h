@@ -27,6 +27,7 @@
 #include <memory>
 
 class BrowserActions;
+class ZKBrowserMessageBanner;
 class QKeyEvent;
 
 // Keys of the saved view state.
@@ -124,6 +125,9 @@ public:
     ZKFileDescPtr currentContainingDirectory() const;
     quint64 numberOfVisibleItemsForDisplay(quint64 *numSelected) const;
     void renameDidEnd();
+    // Why the shown folder's list is empty (it is gone, may not be read…), as the banner over the
+    // view says it; empty when the folder was listed.
+    QString listingMessage() const;
 
     // ---- Other operations ----
     bool keyDownEvent(QKeyEvent *event);
@@ -230,6 +234,7 @@ private:
     void doSendNumItemsChangedNotification();
     void observeViewOptionsModel();
     QColor textColorForOptions(const ZKCommonViewOptionsModel &model) const;
+    void showListingError(const ZKFileServerRequestPtr &request, int error);
 
     quint16 m_browserID;
     std::unique_ptr<ZKIconPositionMapStore> m_mapStore;
@@ -246,6 +251,7 @@ private:
     bool m_syncingSortSettings = false;
     bool m_delayedNumItemsChangedNotificationInProgress = false;
     quint64 m_numberOfVisibleItemsForDisplay = 0;
+    QPointer<ZKBrowserMessageBanner> m_messageBanner;
     int m_previousArrangeOrder = 0;
     int m_previousSortOrder = 0;
     bool m_previousArrangeDirection = false;

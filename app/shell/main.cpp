@@ -4,13 +4,26 @@
 #include "ZKBrowserWindow.h"
 #include "ZKFileDesc.h"
 #include "ZKMainMenu.h"
+#include "ZKShutdown.h"
+
+#include "ZKLocalizedString.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace {
+
 // The first browser window, on the home folder, with the shared main menu. It deletes itself
 // when it is closed.
 ZKBrowserWindow *openFirstBrowserWindow()
@@ -22,12 +35,84 @@ ZKBrowserWindow *openFirstBrowserWindow()
     window->showFolder(ZKFileDesc::descNoResolve(QDir::homePath()));
     return window;
 }
+
+void explainNoDisplay(const QByteArray &why)
+{
+    std::fprintf(stderr, "ombrix: no display to open a window on (%s).\n", why.constData());
+    std::fprintf(stderr, "        Run it from a desktop session, or set QT_QPA_PLATFORM=offscreen for a check without a window.\n");
+}
+
+// While the application object is made: the toolkit ends the process with its own advice when no
+// window system can be reached (a display that is gone, a platform that cannot load). Its warnings
+// are held back and the end is told in our words; once the object exists they are written out.
+QByteArray s_heldMessages;
+
+void startupMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        s_heldMessages += qFormatLogMessage(type, context, message).toLocal8Bit() + '\n';
+        return;
+    }
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    QByteArray why = "the window system could not be reached";
+    if (!platform.isEmpty())
+        why = "the platform \"" + platform + "\" could not be started";
+    else if (!wayland.isEmpty())
+        why = "WAYLAND_DISPLAY is \"" + wayland + "\", which could not be opened";
+    else if (!display.isEmpty())
+        why = "DISPLAY is \"" + display + "\", which could not be opened";
+    explainNoDisplay(why);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// The folder of our settings that cannot be written (the nearest one that exists on its path),
+// or nothing when every one can.
+QString unwritableSettingsFolder()
+{
+    for (const auto location : {QStandardPaths::GenericDataLocation, QStandardPaths::GenericConfigLocation}) {
+        QString folder = QStandardPaths::writableLocation(location) + QStringLiteral("/Ombrix");
+        while (!QFileInfo::exists(folder) && folder.lastIndexOf(QLatin1Char('/')) > 0)
+            folder = folder.left(folder.lastIndexOf(QLatin1Char('/')));
+        if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+            return folder;
+    }
+    return {};
+}
+
+// Told once, in the terminal and in the window, when settings cannot be kept.
+void reportUnwritableSettings(QWidget *window)
+{
+    const QString folder = unwritableSettingsFolder();
+    if (folder.isEmpty())
+        return;
+    const QString message = ZKLocalizedString(QStringLiteral("Settings cannot be saved."));
+    const QString detail = ZKStringWithFormat(ZKLocalizedString(QStringLiteral(
+        "The folder \"%@\" cannot be written, so changes to views and settings are lost when Ombrix quits.")), folder);
+    std::fprintf(stderr, "ombrix: %s %s\n", qPrintable(message), qPrintable(detail));
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ombrix"), message, QMessageBox::Ok, window);
+    box->setInformativeText(detail);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     OmbrixProcess::raiseOpenFileLimit();
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        explainNoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return 1;
+    }
+    const QtMessageHandler previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    std::fputs(s_heldMessages.constData(), stderr);
+    s_heldMessages.clear();
     QApplication::setApplicationName(QStringLiteral("Ombrix"));
     QApplication::setOrganizationName(QStringLiteral("Ombrix"));
     QApplication::setApplicationVersion(QStringLiteral(OMBRIX_VERSION));
@@ -37,10 +122,21 @@ int main(int argc, char **argv)
     ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
 
     QPointer<ZKBrowserWindow> window = openFirstBrowserWindow();
+    reportUnwritableSettings(window);
+    // For tests of the real program: quit by itself, the given milliseconds after starting.
     if (qEnvironmentVariableIsSet("OMBRIX_QUIT_AFTER_START"))
-        QMetaObject::invokeMethod(&app, &QApplication::quit, Qt::QueuedConnection);
+        QTimer::singleShot(qEnvironmentVariableIntValue("OMBRIX_QUIT_AFTER_START"), &app, &QApplication::quit);
     const int result = app.exec();
+
     delete window;   // still open when the application quits
+    // Workers end while the application's objects still exist; their late results are dropped.
+    const bool workersEnded = ZKShutdown::run();
     ZKRevealer::setSharedInstance(nullptr);
+    if (!workersEnded) {
+        // A worker is stuck (a hung mount): destroying what it may still touch would crash, so the
+        // process ends here. Settings were written when the event loop ended.
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
     return result;
 }

@@ -6,8 +6,10 @@
 #include "ZKPerform.h"
 #include "ZKPropertyList.h"
 #include "ZKSerialQueue.h"
+#include "ZKShutdown.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 
@@ -17,7 +19,12 @@ bool s_allTagsValid = false;
 
 ZKSerialQueue &tagsUpdateQueue()
 {
-    static ZKSerialQueue *queue = new ZKSerialQueue(QOTagsGroup::kTagsUpdateQueueLabel);
+    static ZKSerialQueue *queue = [] {
+        auto *q = new ZKSerialQueue(QOTagsGroup::kTagsUpdateQueueLabel);
+        // Its work posts to the main thread: it ends while the application object exists.
+        ZKShutdown::addHook([q](ZKShutdown::Deadline until) { return q->drain(until); });
+        return q;
+    }();
     return *queue;
 }
 
@@ -119,9 +126,10 @@ void QOTagsGroup::updateTags(std::function<void()> done)
     }
     tagsUpdateQueue().async([path, done] {
         QString why;
-        const QVariant plist = ZKPropertyList::readFile(path, &why);
         std::optional<QStringList> tags;
-        if (!plist.isValid()) {
+        if (!QFileInfo::exists(path)) {
+            // No tag list yet is the normal first run: nothing to merge, nothing to report.
+        } else if (const QVariant plist = ZKPropertyList::readFile(path, &why); !plist.isValid()) {
             ZKLog("QOTagsGroup", "updateTags", QStringLiteral("Update tags error: %1").arg(why));
         } else {
             tags = tagsFromTagList(plist, &why);

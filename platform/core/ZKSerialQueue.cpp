@@ -34,6 +34,14 @@ void ZKSerialQueue::drain()
     m_cv.wait(lock, [this] { return m_work.empty() && !m_busy; });
 }
 
+bool ZKSerialQueue::drain(std::chrono::steady_clock::time_point until)
+{
+    if (isCurrent())
+        return true;
+    std::unique_lock lock(m_mutex);
+    return m_cv.wait_until(lock, until, [this] { return m_work.empty() && !m_busy; });
+}
+
 void ZKSerialQueue::run()
 {
     const QByteArray name = m_label.left(15).toUtf8();

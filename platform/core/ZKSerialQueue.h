@@ -4,6 +4,7 @@
 // stores). The destructor drains the queue and joins the thread.
 
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -20,6 +21,8 @@ public:
     void async(std::function<void()> work);
     // Waits until everything queued before this call has run.
     void drain();
+    // The same, waiting no longer than `until`; answers whether everything ran.
+    bool drain(std::chrono::steady_clock::time_point until);
     const QString &label() const { return m_label; }
     bool isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
 

@@ -3,11 +3,14 @@
 #include "ZKCPUs.h"
 #include "ZKFileAttrs.h"
 #include "ZKPathUtilities.h"
+#include "ZKShutdown.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -36,6 +39,29 @@ void readChunk(const Chunk &c)
     if (dirFd >= 0)
         ::close(dirFd);
 }
+
+// The background loads under way. At quit no new one starts, and the running ones are waited for
+// (up to the deadline) and post nothing more, so none reaches an application object going away.
+struct Loads {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int running = 0;
+    bool stopped = false;
+
+    static Loads &shared()
+    {
+        static Loads *loads = [] {
+            auto *l = new Loads;   // never deleted: a late thread may still end after main
+            ZKShutdown::addHook([l](ZKShutdown::Deadline until) {
+                std::unique_lock lock(l->mutex);
+                l->stopped = true;
+                return l->idle.wait_until(lock, until, [l] { return l->running == 0; });
+            });
+            return l;
+        }();
+        return *loads;
+    }
+};
 
 } // namespace
 
@@ -85,15 +111,34 @@ void ZKFileAttributeLoader::loadBlocking(const ZKFileDescList &descs, int thread
 
 void ZKFileAttributeLoader::load(const ZKFileDescList &descs, QObject *context, std::function<void()> done, bool reread)
 {
+    Loads &loads = Loads::shared();
+    {
+        std::lock_guard lock(loads.mutex);
+        if (loads.stopped)
+            return;
+        ++loads.running;
+    }
     QPointer<QObject> guard(context);
-    std::thread([descs, guard, done = std::move(done), reread] {
+    std::thread([&loads, descs, guard, done = std::move(done), reread]() mutable {
         loadBlocking(descs, 0, reread);
-        // Posted to the application object, which outlives every context; the guard is checked
-        // there, on the main thread, where the context would be deleted.
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [guard, done] {
-                if (guard && done)
-                    done();
-            }, Qt::QueuedConnection);
+        descs.clear();
+        {
+            std::lock_guard lock(loads.mutex);
+            // Posted to the application object, which outlives every context; the guard is checked
+            // there, on the main thread, where the context would be deleted.
+            if (!loads.stopped) {
+                if (QCoreApplication *app = QCoreApplication::instance())
+                    QMetaObject::invokeMethod(app, [guard, done] {
+                        if (guard && done)
+                            done();
+                    }, Qt::QueuedConnection);
+            }
+        }
+        // What the caller handed over goes before the load counts as ended.
+        done = nullptr;
+        guard.clear();
+        std::lock_guard lock(loads.mutex);
+        if (--loads.running == 0)
+            loads.idle.notify_all();
     }).detach();
 }

@@ -1,6 +1,7 @@
 #include "ZKFileWatcher.h"
 
 #include "ZKPathUtilities.h"
+#include "ZKShutdown.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -48,23 +49,31 @@ struct ZKFileWatcher::Impl {
 
     ~Impl()
     {
-        if (thread.joinable()) {
-            {
-                std::lock_guard lock(mutex);
-                stopping = true;
-            }
-            const uint64_t one = 1;
-            (void)::write(wakeFd, &one, sizeof one);
-            thread.join();
-        }
+        stop();
         if (inotifyFd >= 0)
             ::close(inotifyFd);
         if (wakeFd >= 0)
             ::close(wakeFd);
     }
 
+    // Ends the watcher thread; no change is reported after this returns.
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        if (!thread.joinable())
+            return;
+        const uint64_t one = 1;
+        (void)::write(wakeFd, &one, sizeof one);
+        thread.join();
+    }
+
     bool ensureStarted()
     {
+        if (stopping)
+            return false;
         if (inotifyFd >= 0)
             return true;
         inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -285,6 +294,15 @@ bool ZKFileWatcher::fold(ZKFileChange::Kind &pending, ZKFileChange::Kind incomin
 ZKFileWatcher &ZKFileWatcher::sharedInstance()
 {
     static ZKFileWatcher w;
+    static const bool hooked = [] {
+        // Its thread posts to the application object: it ends before that goes.
+        ZKShutdown::addHook([](ZKShutdown::Deadline) {
+            w.d->stop();
+            return true;
+        });
+        return true;
+    }();
+    Q_UNUSED(hooked)
     return w;
 }
 

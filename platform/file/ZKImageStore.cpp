@@ -1,6 +1,7 @@
 #include "ZKImageStore.h"
 
 #include "ZKDefaultDirectory.h"
+#include "ZKShutdown.h"
 #include "ZKVolume.h"
 
 #include <QDir>
@@ -19,6 +20,15 @@ constexpr int kMinLinkBadgeSize = 8;
 ZKImageStore &ZKImageStore::sharedInstance()
 {
     static ZKImageStore s;
+    static const bool hooked = [] {
+        // Pixmaps belong to the GUI application: they go while it still exists.
+        ZKShutdown::addHook([](ZKShutdown::Deadline) {
+            s.m_cache.clear();
+            return true;
+        });
+        return true;
+    }();
+    Q_UNUSED(hooked)
     return s;
 }
 

@@ -23,19 +23,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ZKListingPool {
-void run(std::function<void()> job)
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;   // never deleted, see the header
-        p->setMaxThreadCount(kMaxJobThreads);
-        p->setExpiryTimeout(30000);
-        return p;
-    }();
-    pool->start(std::move(job));
-}
-} // namespace ZKListingPool
-
 namespace {
 
 // Items whose details one job reads.

@@ -1,8 +1,12 @@
 #include "StoreFixture.h"
 
+#include "LogCapture.h"
 #include "QOTagsGroup.h"
 #include "ZKNotificationCenter.h"
 #include "ZKPropertyList.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 using TagsTest = StoreFixture;
@@ -153,17 +157,33 @@ TEST_F(TagsTest, UpdateFromTheFileKeepsEditsMadeMeanwhile)
     EXPECT_EQ(ungrouped->tags(), QStringList{QStringLiteral("New")});
 }
 
+// A missing tag list is the normal first run and is not reported; one that cannot be read or
+// parsed is logged. Either way the groups stay as they are.
 TEST_F(TagsTest, UnreadableOrMissingTagListChangesNothing)
 {
     start();
     auto ungrouped = QOTagsGroup::addGroup(QStringLiteral("ungrouped"));
     ungrouped->setTags({QStringLiteral("Kept")});
-    for (const QByteArray &content : {QByteArray(), QByteArray("<?xml this is not a plist")}) {
-        if (!content.isNull())
-            dir.file(QStringLiteral("config/tags.plist"), content);
+    const struct {
+        const char *what;
+        QByteArray content;   // null: no file
+        bool logged;
+    } cases[] = {
+        {"missing", QByteArray(), false},
+        {"empty", QByteArray(""), true},
+        {"not a property list", QByteArray("<?xml this is not a plist"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(config().tagListPath);
+        if (!c.content.isNull())
+            dir.file(QStringLiteral("config/tags.plist"), c.content);
+        ASSERT_EQ(QFileInfo::exists(config().tagListPath), !c.content.isNull());
+        LogCapture log;
         bool done = false;
         QOTagsGroup::updateTags([&] { done = true; });
         ASSERT_TRUE(waitFor([&] { return done; }));
+        EXPECT_EQ(log.contains(QStringLiteral("Update tags error")), c.logged) << log.lines().join(u'\n').toStdString();
         EXPECT_EQ(ungrouped->tags(), QStringList{QStringLiteral("Kept")});
     }
 }
