@@ -119,7 +119,7 @@ void ZKFileAttributeLoader::load(const ZKFileDescList &descs, QObject *context, 
         ++loads.running;
     }
     QPointer<QObject> guard(context);
-    std::thread([&loads, descs, guard, done = std::move(done), reread]() mutable {
+    std::thread([&loads, descs = ZKFileDescList(descs), guard, done = std::move(done), reread]() mutable {
         loadBlocking(descs, 0, reread);
         descs.clear();
         {
