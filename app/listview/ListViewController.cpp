@@ -237,21 +237,27 @@ void ListViewController::scrollTo(int target, bool select, bool extendSelection)
 
 void ListViewController::restoreViewVisibleRectWithRect(const QRect &rect)
 {
-    if (m_rowsKeptInPlace)
-        return;   // the rows changed in place and the view kept its place
+    const std::optional<ScreenAnchor> anchor = std::exchange(m_pendingAnchor, std::nullopt);
+    // A selected row that was on screen comes back where it was shown, even when a rename sorted
+    // it elsewhere; otherwise the saved position holds.
+    const auto anchoredPosition = [&](int fallback) {
+        const QList<qint64> rows = m_view->selectedRowIndexes();
+        const auto item = (!anchor || rows.isEmpty()) ? nullptr : itemAtRow(rows.first());
+        if (!item || !sameNode(anchor->item, item->desc()))
+            return fallback;
+        return int(std::lround(m_view->rectOfRow(rows.first()).top() + m_view->verticalScrollBar()->value() - anchor->top));
+    };
+    if (m_rowsKeptInPlace) {
+        // The rows changed in place and those on screen kept their place.
+        m_view->verticalScrollBar()->setValue(anchoredPosition(m_view->verticalScrollBar()->value()));
+        return;
+    }
 
     // The rows were just rebuilt and the tree lays them out later: until it has, the scroll range
     // is that of no rows and the position would be cut to the top.
     m_view->doItemsLayout();
     m_view->horizontalScrollBar()->setValue(rect.x());
-    int y = rect.y();
-    if (const std::optional<ScreenAnchor> anchor = std::exchange(m_pendingAnchor, std::nullopt)) {
-        const QList<qint64> rows = m_view->selectedRowIndexes();
-        const auto item = rows.isEmpty() ? nullptr : itemAtRow(rows.first());
-        if (item && sameNode(anchor->item, item->desc()))
-            y = int(std::lround(m_view->rectOfRow(rows.first()).top() + m_view->verticalScrollBar()->value() - anchor->top));
-    }
-    m_view->verticalScrollBar()->setValue(y);
+    m_view->verticalScrollBar()->setValue(anchoredPosition(rect.y()));
 }
 
 QVariant ListViewController::saveAdditionalState() const

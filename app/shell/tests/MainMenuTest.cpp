@@ -3,6 +3,7 @@
 // and sending their actions up that chain only.
 
 #include "ZKMainMenu.h"
+#include "ZKMenuItem.h"
 #include "ZKResponder.h"
 
 #include <QAction>
@@ -71,8 +72,8 @@ TEST(MainMenu, OneTableInEveryWindowFoundByTagAndAction)
     QMenu *go = menu.menus().first();
     QMenu *sub = go->addMenu(QStringLiteral("Recent"));
     QAction *deep = sub->addAction(QStringLiteral("Recent Folders"));
-    deep->setProperty("ZKMenuItemTag", 500);
-    deep->setProperty("ZKMenuItemAction", QStringLiteral("recent:"));
+    ZKSetMenuItemTag(deep, 500);
+    ZKSetMenuItemAction(deep, QStringLiteral("recent:"));
     EXPECT_EQ(menu.itemWithTag(500), deep);
     EXPECT_EQ(ZKMainMenu::itemWithAction(go, QStringLiteral("recent:")), deep);
 
