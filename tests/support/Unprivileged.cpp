@@ -25,6 +25,18 @@ const char kFailureEnd[] = "\n@@end@@\n";
 // Exit codes of the child besides 0 (all passed) and 1 (some expectation failed).
 constexpr int kCannotDrop = 3;
 
+} // namespace
+
+bool dropToUnprivilegedUser()
+{
+    if (::geteuid() != 0)
+        return true;
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(kNoGroup, kNoGroup, kNoGroup) == 0
+           && ::setresuid(kNobody, kNobody, kNobody) == 0 && ::geteuid() == kNobody;
+}
+
+namespace {
+
 [[noreturn]] void runInChild(const std::function<void()> &body)
 {
     if (::geteuid() == 0) {
@@ -36,8 +48,7 @@ constexpr int kCannotDrop = 3;
             std::fprintf(stderr, "cannot make the test root reachable\n");
             std::_Exit(kCannotDrop);
         }
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNoGroup, kNoGroup, kNoGroup) != 0
-            || ::setresuid(kNobody, kNobody, kNobody) != 0 || ::geteuid() != kNobody) {
+        if (!dropToUnprivilegedUser()) {
             std::perror("cannot drop to uid 65534");
             std::_Exit(kCannotDrop);
         }

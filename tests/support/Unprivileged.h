@@ -25,6 +25,11 @@
 
 void runAsUnprivileged(const std::function<void()> &body);
 
+// Drops the calling process to uid and gid 65534 without supplementary groups when it is root;
+// does nothing for an ordinary user. Answers whether the process now runs unprivileged. Only
+// async-signal-safe calls: usable between fork and exec (QProcess::setChildProcessModifier).
+bool dropToUnprivilegedUser();
+
 // The user the body runs as: 65534 when the tests run as root, else the tests' own user.
 uid_t unprivilegedUid();
 gid_t unprivilegedGid();

@@ -2,6 +2,7 @@
 // folder that is gone, and started and closed at once many times over.
 
 #include "TestDir.h"
+#include "Unprivileged.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -40,10 +41,7 @@ QString describe(const ProgramRun &r)
     return QStringLiteral("exit code %1%2, output:\n%3").arg(r.exitCode).arg(r.crashed ? QStringLiteral(" (crashed)") : QString(), r.output);
 }
 
-// The user the program runs as when a refused permission must be seen (the tests run as root).
-constexpr uid_t kUnprivileged = 65534;
-
-// Runs the program `count` times, `parallel` at once; as kUnprivileged when `unprivileged`.
+// Runs the program `count` times, `parallel` at once; as an ordinary user when `unprivileged`.
 QList<ProgramRun> runProgram(const QProcessEnvironment &env, int count, int parallel, bool unprivileged = false)
 {
     QList<ProgramRun> runs;
@@ -59,8 +57,7 @@ QList<ProgramRun> runProgram(const QProcessEnvironment &env, int count, int para
             p->setProcessChannelMode(QProcess::MergedChannels);
             if (unprivileged)
                 p->setChildProcessModifier([] {
-                    if (::setgroups(0, nullptr) != 0 || ::setresgid(kUnprivileged, kUnprivileged, kUnprivileged) != 0
-                        || ::setresuid(kUnprivileged, kUnprivileged, kUnprivileged) != 0)
+                    if (!dropToUnprivilegedUser())
                         ::_exit(99);
                 });
             p->start(QStringLiteral(OMBRIX_PROGRAM), {});
@@ -173,7 +170,7 @@ TEST(Program, ReadOnlyDataFolderIsToldOnce)
     const QString home = root.path() + QStringLiteral("/home");
     for (const QString &sub : {QString(), QStringLiteral("/.config"), QStringLiteral("/.local"), QStringLiteral("/.local/share"), QStringLiteral("/.cache")}) {
         ASSERT_TRUE(QDir().mkpath(home + sub));
-        ASSERT_EQ(::chown(QFile::encodeName(home + sub).constData(), kUnprivileged, kUnprivileged), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(home + sub).constData(), unprivilegedUid(), unprivilegedGid()), 0);
     }
     const QString data = home + QStringLiteral("/.local/share");
     ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0555), 0);
