@@ -230,7 +230,8 @@ TEST_F(ListLongFolder, ADragScrollsOnlyFromTheEdgeBandAndLandsWhereDropped)
 
 TEST_F(ListLongFolder, ASelectionChangeRepaintsTheRowsAcrossTheView)
 {
-    // Columns narrower than the view: the highlight runs on past the last column.
+    // A window wider than the columns' own widths: the name column takes the spare room and the
+    // highlight runs across the whole view.
     double columns = 0;
     for (int c = 0; c < view->header()->count(); ++c)
         columns += view->header()->sectionSize(c);
@@ -256,12 +257,17 @@ TEST_F(ListLongFolder, ASelectionChangeRepaintsTheRowsAcrossTheView)
          {2, 3, 4, 5, 6, 8}},
         {"a rubber band over other rows",
          [&] {
-             const QPoint from(int(columns) + 100, int(view->rectOfRow(10).center().y()));
-             const QPoint to(from.x() - 40, int(view->rectOfRow(12).center().y()));
+             // From the blank end of a name cell, left of its open button, across the names below.
+             QRectF button;
+             view->helper()->rectsForRow(10, view->helper()->nameColumnIndex(), nullptr, nullptr, &button);
+             ASSERT_GT(button.left() - 20, namePoint(10).x() + 60);
+             const QPoint from(int(button.left()) - 10, int(view->rectOfRow(10).center().y()));
+             const QPoint to(namePoint(12));
              QTest::mousePress(vp(), Qt::LeftButton, {}, from);
              QTest::mouseMove(vp(), from + QPoint(-10, 10));
              QTest::mouseMove(vp(), to);
              QTest::mouseRelease(vp(), Qt::LeftButton, {}, to);
+             EXPECT_EQ(view->selectedRowIndexes(), QList<qint64>({10, 11, 12}));
          },
          {8, 10, 11, 12}},
     };
