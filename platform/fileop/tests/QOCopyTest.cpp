@@ -160,7 +160,7 @@ TEST(QOCopy, PipesAndDevicesKeepModeOwnerTimesAndAcls)
         EXPECT_TRUE(leftovers(t.path()).isEmpty());
     }
     if (!deviceMade)
-        GTEST_SKIP() << "the pipe was copied; a device file needs root to be made";
+        GTEST_SKIP() << "the pipe was copied; only the superuser may make a device file (CI does)";
 }
 
 TEST(QOCopy, AnOrdinaryUserCopiesAnotherUsersFileAsTheirOwnAndIsTold)
