@@ -5,6 +5,7 @@
 //
 // Usage: bench_browser [folder for the test folder, default /tmp/obb]
 
+#include "BenchStats.h"
 #include "TestBrowserController.h"
 
 #include <QApplication>
@@ -23,12 +24,6 @@ constexpr int kItems = 100000;
 constexpr int kSelected = 10000;
 constexpr int kRounds = 5;
 constexpr int kMatches = 2000;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 QString nameFor(int i)
 {

@@ -3,6 +3,7 @@
 // Usage: bench_copy [--big-mib N] [--small N] [--rounds N] [--dir PATH]
 // Prints the median times and the ratio ours / cp (target: 1.1 or less). No pass or fail.
 
+#include "BenchStats.h"
 #include "QOCopy.h"
 #include "ZKCPUs.h"
 
@@ -87,12 +88,6 @@ void removeTree(const QByteArray &p)
 {
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QString::fromLocal8Bit(p)});
     ::sync();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void compare(const char *label, const QByteArray &src, const QByteArray &work, int rounds)

@@ -3,6 +3,7 @@
 // file when that tool is installed. An answer that is not one of the sample's right ones is
 // printed as WRONG, with the answers that would be right.
 
+#include "BenchStats.h"
 #include "QOEncodingDetector.h"
 
 #include <QCoreApplication>
@@ -30,11 +31,6 @@ QByteArray text(const QString &line, const char *encoding, qsizetype size)
     return out;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 } // namespace
 
 int main(int argc, char **argv)

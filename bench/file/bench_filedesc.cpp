@@ -2,6 +2,7 @@
 // attributes in parallel, beside `ls -f` (names only) and `ls -l` (names and attributes) on
 // the same folder. Prints the figures and their ratios; no pass or fail.
 
+#include "BenchStats.h"
 #include "ZKFileAttributeLoader.h"
 #include "ZKFileDesc.h"
 
@@ -20,12 +21,6 @@
 namespace {
 constexpr int kItems = 100000;
 constexpr int kRounds = 5;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double runTool(const QStringList &argv)
 {

@@ -9,6 +9,7 @@
 //
 // Usage: bench_listing [folder for the test folders, default /tmp/obl]
 
+#include "BenchStats.h"
 #include "ZKCPUs.h"
 #include "ZKFileServer.h"
 
@@ -34,12 +35,6 @@ constexpr int kRounds = 3;
 // The targets.
 constexpr double kEngineOverLs = 0.35;
 constexpr double kModelOverEngine = 15;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Records the longest gap between two turns of the event loop while it runs.
 class StallMeter {

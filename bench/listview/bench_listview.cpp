@@ -20,6 +20,7 @@
 // The vCPUs here differ and other work shares them: pin the run (taskset -c 1-4) and compare
 // figures of one run, or of runs made one after the other.
 
+#include "BenchStats.h"
 #include "ListView.h"
 #include "ListViewController.h"
 #include "PageScroll.h"
@@ -70,20 +71,12 @@ constexpr double kFirstRowsMs = 100;
 constexpr double kTurnMs = 16;
 constexpr int kArriving = 1000;
 
-double median(const std::vector<double> &v) { return percentile(v, 0.5); }
 double worst(const std::vector<double> &v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
 size_t heapBytes()
 {
     const struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;
-}
-
-void touch(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd >= 0)
-        ::close(fd);
 }
 
 // The big folder holds kBigFiles files and the folder "sub" with kSubFiles; made once, reused.

@@ -6,6 +6,7 @@
 // records are compared with plain SQLite writing 1,000 rows holding the same value in one
 // transaction on the same disk, with the same durability.
 
+#include "BenchStats.h"
 #include "QOCoreDataManager.h"
 #include "QOSQLiteStore.h"
 #include "QOTerminalSettings.h"
@@ -23,12 +24,6 @@
 namespace {
 constexpr int kRecords = 1000;
 constexpr int kRuns = 7;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Plain SQLite: 1,000 rows of `blob` in one transaction (WAL, synchronous FULL), in milliseconds.
 double plainSQLite(const QString &path, const QByteArray &blob)

@@ -2,6 +2,8 @@
 // Shared by the benchmarks of lists: scrolling a view page after page and timing the first paint of
 // each page.
 
+#include "BenchStats.h"
+
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,11 +32,3 @@ inline std::vector<double> scrollPages(QAbstractItemView *view, int from, int pa
     return times;
 }
 
-// The value below which a share `p` (0…1) of the times fall.
-inline double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}

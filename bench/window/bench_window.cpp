@@ -8,6 +8,7 @@
 //
 // Usage: bench_window [folder for the test folders, default /tmp/obw] [rounds, default 5]
 
+#include "BenchStats.h"
 #include "TemporaryHome.h"
 #include "ZKBrowserStateMgr.h"
 #include "ZKUserWindow.h"
@@ -31,19 +32,6 @@ namespace {
 constexpr int kBigFolderFiles = 100000;
 constexpr int kImageEvery = 30;
 constexpr int kTreeFolders = 4000;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void touch(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0)
-        ::close(fd);
-}
 
 bool complete(const QByteArray &dir)
 {
