@@ -1,9 +1,13 @@
 #include "ZKSimpleAlert.h"
 
+#include "ZKLocalizedString.h"
 #include "ZKLog.h"
+#include "ZKUserDefaults.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 ZKSimpleAlert::Presenter &presenterSlot()
@@ -17,15 +21,39 @@ void showMessageBox(const ZKSimpleAlert::Alert &alert)
     // Without widgets (a command-line run) the alert can only be logged.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         ZKLog("ZKSimpleAlert", "infoSheet", alert.message + QLatin1Char(' ') + alert.subMessage);
+        alert.finish(0, false);
         return;
     }
-    auto *box = new QMessageBox(QMessageBox::Information, QString(), alert.message, QMessageBox::Ok, alert.window.data());
+    const auto icon = alert.style == ZKSimpleAlert::Style::Critical ? QMessageBox::Critical : QMessageBox::Information;
+    auto *box = new QMessageBox(icon, QString(), alert.message, QMessageBox::NoButton, alert.window.data());
     box->setInformativeText(alert.subMessage);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(alert.window ? Qt::WindowModal : Qt::ApplicationModal);
+    const QStringList titles = alert.buttons.isEmpty() ? QStringList{ZKLocalizedString(QStringLiteral("OK"))} : alert.buttons;
+    QList<QAbstractButton *> buttons;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        // The first is the default; the others reject (Escape picks the last).
+        buttons << box->addButton(titles.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+    }
+    box->setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+    box->setEscapeButton(buttons.last());
+    if (!alert.suppressionKey.isEmpty())
+        box->setCheckBox(new QCheckBox(ZKLocalizedString(QStringLiteral("Do not show this message again"))));
+    QObject::connect(box, &QMessageBox::finished, box, [box, alert, buttons] {
+        const qsizetype index = buttons.indexOf(box->clickedButton());
+        alert.finish(index < 0 ? int(buttons.size() - 1) : int(index), box->checkBox() && box->checkBox()->isChecked());
+    });
     box->open();
 }
 } // namespace
+
+void ZKSimpleAlert::Alert::finish(int button, bool suppressed) const
+{
+    if (suppressed && !suppressionKey.isEmpty())
+        ZKUserDefaults::standardUserDefaults().setBool(suppressionKey, true);
+    if (result)
+        result(button, suppressed);
+}
 
 void ZKSimpleAlert::setPresenter(Presenter presenter)
 {
@@ -34,9 +62,22 @@ void ZKSimpleAlert::setPresenter(Presenter presenter)
 
 void ZKSimpleAlert::infoSheet(QWidget *window, const QString &message, const QString &subMessage)
 {
-    const Alert alert{message, subMessage, window};
+    Alert alert;
+    alert.message = message;
+    alert.subMessage = subMessage;
+    alert.window = window;
+    runAlert(alert);
+}
+
+void ZKSimpleAlert::runAlert(const Alert &alert)
+{
     if (presenterSlot())
         presenterSlot()(alert);
     else
         showMessageBox(alert);
+}
+
+bool ZKSimpleAlert::shouldShowAlert(const QString &suppressionKey)
+{
+    return suppressionKey.isEmpty() || !ZKUserDefaults::standardUserDefaults().boolForKey(suppressionKey);
 }

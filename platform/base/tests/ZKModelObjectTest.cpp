@@ -73,6 +73,19 @@ TEST(ZKWindowStateModel, ArchivesFrameAndState)
     auto coder = ZKKeyedUnarchiver::open(m.archive().archive(), ZKWindowStateModel::staticClassName());
     ASSERT_TRUE(coder);
     EXPECT_EQ(ZKWindowStateModel::fromCoder(*coder), m);
+    EXPECT_FALSE(ZKWindowStateModel::fromCoder(*coder).isFloating());
+
+    // The two flags travel with it, each on its own.
+    for (const auto &[floating, hides] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        m.setFloating(floating);
+        m.setHidesOnDeactivate(hides);
+        auto flagged = ZKKeyedUnarchiver::open(m.archive().archive(), ZKWindowStateModel::staticClassName());
+        ASSERT_TRUE(flagged);
+        const ZKWindowStateModel back = ZKWindowStateModel::fromCoder(*flagged);
+        EXPECT_EQ(back.isFloating(), floating);
+        EXPECT_EQ(back.hidesOnDeactivate(), hides);
+        EXPECT_EQ(back, m);
+    }
 
     // A frame of the wrong type reads as no frame.
     auto bad = ZKKeyedUnarchiver::open(QVariantMap{{QStringLiteral("$class"), QStringLiteral("ZKWindowStateModel")}, {QStringLiteral("frame"), 5}},
