@@ -1,5 +1,8 @@
 #include "ZKRevealer.h"
 
+#include "ZKResponder.h"
+#include "ZKWindow.h"
+
 #include "ZKLog.h"
 #include "ZKUserDefaults.h"
 
@@ -81,4 +84,21 @@ ZKRevealBehavior ZKRevealer::behaviorFromUserDefaults()
     case 2: return ZKRevealBehaviorTabOrNewTab;
     default: return ZKRevealBehaviorThisBrowser;
     }
+}
+
+QList<QWidget *> ZKRevealer::browserWindows(bool visibleOnly)
+{
+    QList<QWidget *> out;
+    for (ZKWindow *window : visibleOnly ? ZKWindow::visibleWindows() : ZKWindow::orderedWindows())
+        if (dynamic_cast<ZKBrowserWindowDocumentKind *>(ZKResponderChain::windowDocument(window)))
+            out.append(window);
+    return out;
+}
+
+QList<ZKBrowserWindowDocumentKind *> ZKRevealer::browserDocuments()
+{
+    QList<ZKBrowserWindowDocumentKind *> out;
+    for (QWidget *window : browserWindows(false))
+        out.append(dynamic_cast<ZKBrowserWindowDocumentKind *>(ZKResponderChain::windowDocument(window)));
+    return out;
 }

@@ -39,6 +39,13 @@ inline const QString kCommandClickOpenBehavior = QStringLiteral("kCommandClickOp
 inline const QString kDesktopOpenFolderBehavior = QStringLiteral("kDesktopOpenFolderBehavior");
 inline const QString kRevealInOmbrixBehaviorPrefKey = QStringLiteral("kRevealInOmbrixBehaviorPrefKey");
 
+// Adopted by the browser window document, so that the revealer tells browser windows from the
+// other windows by their delegate (ZKResponderChain::windowDocument).
+class ZKBrowserWindowDocumentKind {
+public:
+    virtual ~ZKBrowserWindowDocumentKind() = default;
+};
+
 class ZKRevealer {
 public:
     virtual ~ZKRevealer() = default;
@@ -61,6 +68,13 @@ public:
     // there is none) the item's parent folder with the item to select.
     static void showParentAndSelectItem(const ZKFileDescPtr &item, quint16 browserID, QWidget *window,
                                         bool selectionOptional);
+
+    // The windows whose delegate is a browser window document, in the window list's order (most
+    // recently active first): with visibleOnly the shown, not minimised ones (a window that is
+    // closing is still shown), else all.
+    static QList<QWidget *> browserWindows(bool visibleOnly);
+    // The delegates of all browser windows, visible or not, in the same order.
+    static QList<ZKBrowserWindowDocumentKind *> browserDocuments();
 
     // The behaviour for the current event: a click with the command key (Ctrl) asks for a new
     // window, a tab when "kCommandClickOpenBehavior" is 1; otherwise `defaultBehavior`.

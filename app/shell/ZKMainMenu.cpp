@@ -28,6 +28,13 @@ ZKMainMenu &ZKMainMenu::sharedInstance()
 QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
 {
     return {
+        // Windows and their shelves: the shelf items are tagged 0 left, 1 right, 2 bottom, 3 top.
+        {QObject::tr("&File"), QObject::tr("New Window"), QStringLiteral("newFileWindowAction:"), kNewWindowTag,
+         QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {QObject::tr("&View"), QObject::tr("Left Shelf"), QStringLiteral("toggleShelf:"), 0, {}},
+        {QObject::tr("&View"), QObject::tr("Right Shelf"), QStringLiteral("toggleShelf:"), 1, {}},
+        {QObject::tr("&View"), QObject::tr("Bottom Shelf"), QStringLiteral("toggleShelf:"), 2, {}},
+        {QObject::tr("&View"), QObject::tr("Top Shelf"), QStringLiteral("toggleShelf:"), 3, {}},
         {QObject::tr("&Go"), QObject::tr("Enclosing Folder"), QStringLiteral("openParent:"), kEnclosingFolderTag,
          QKeySequence(Qt::CTRL | Qt::Key_Up)},
     };

@@ -30,6 +30,7 @@ public:
 
     // Tags of the items placed here.
     static constexpr int kEnclosingFolderTag = 120;
+    static constexpr int kNewWindowTag = 100;
 
     static ZKMainMenu &sharedInstance();
     // A menu built from `items` (the shared instance uses the application's table).

@@ -1,7 +1,8 @@
 #include "OmbrixAppController.h"
 #include "OmbrixProcess.h"
 #include "ZKBrowserRevealer.h"
-#include "ZKBrowserWindow.h"
+#include "QOCoreDataManager.h"
+#include "ZKFileBrowserDocument.h"
 #include "ZKFileDesc.h"
 #include "ZKMainMenu.h"
 #include "ZKShutdown.h"
@@ -24,16 +25,33 @@
 
 namespace {
 
-// The first browser window, on the home folder, with the shared main menu. It deletes itself
-// when it is closed.
-ZKBrowserWindow *openFirstBrowserWindow()
+// A new browser window on the home folder (File > New Window); every window's menu bar shows the
+// shared main menu. A window deletes itself and its document when it is closed.
+QWidget *openBrowserWindow()
 {
-    auto *window = new ZKBrowserWindow;
-    ZKMainMenu::sharedInstance().installInto(window->menuBar());
-    window->resize(1000, 650);
-    window->show();
-    window->showFolder(ZKFileDesc::descNoResolve(QDir::homePath()));
-    return window;
+    ZKFileBrowserDocument *document = ZKFileBrowserDocument::makeDocumentAndShow(true);
+    document->showFolder(ZKFileDesc::descNoResolve(QDir::homePath()));
+    return document->window();
+}
+
+// The application's own commands, last in every window's responder chain.
+struct ApplicationCommands : ZKResponder {
+    ApplicationCommands()
+    {
+        registerAction(QStringLiteral("newFileWindowAction:"), [](QObject *) { openBrowserWindow(); });
+    }
+};
+
+// At quit the windows keep their records: each document is told, writes what is pending and goes.
+void closeBrowserWindowsForQuit()
+{
+    for (QWidget *window : ZKRevealer::browserWindows(false))
+        if (auto *document = dynamic_cast<ZKFileBrowserDocument *>(ZKResponderChain::windowDocument(window))) {
+            document->setTerminating(true);
+            document->close();
+        }
+    if (QOCoreDataManager *store = QOCoreDataManager::sharedManager())
+        store->save();
 }
 
 void explainNoDisplay(const QByteArray &why)
@@ -121,14 +139,19 @@ int main(int argc, char **argv)
 
     ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
 
-    QPointer<ZKBrowserWindow> window = openFirstBrowserWindow();
+    ApplicationCommands applicationCommands;
+    ZKResponderChain::setApplicationDelegate(&applicationCommands);
+    ZKFileBrowserDocument::setMenuBarInstaller([](QMenuBar *bar) { ZKMainMenu::sharedInstance().installInto(bar); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, closeBrowserWindowsForQuit);
+    QPointer<QWidget> window = openBrowserWindow();
     reportUnwritableSettings(window);
     // For tests of the real program: quit by itself, the given milliseconds after starting.
     if (qEnvironmentVariableIsSet("OMBRIX_QUIT_AFTER_START"))
         QTimer::singleShot(qEnvironmentVariableIntValue("OMBRIX_QUIT_AFTER_START"), &app, &QApplication::quit);
     const int result = app.exec();
 
-    delete window;   // still open when the application quits
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the closed windows and documents
+    ZKResponderChain::setApplicationDelegate(nullptr);
     // Workers end while the application's objects still exist; their late results are dropped.
     const bool workersEnded = ZKShutdown::run();
     ZKRevealer::setSharedInstance(nullptr);

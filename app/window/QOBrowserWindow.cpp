@@ -2,7 +2,9 @@
 
 #include "ZKDragDropWindowActivator.h"
 
+#include <QCloseEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QNativeGestureEvent>
 #include <QSplitter>
 
@@ -38,6 +40,8 @@ QOBrowserWindow::QOBrowserWindow(QWidget *parent) : ZKUserWindow(parent)
 
 QOBrowserWindow::~QOBrowserWindow()
 {
+    if (QOBrowserWindowDelegate *delegate = windowDelegate())
+        delegate->windowWillBeDestroyed(this);
     if (m_activator)
         m_activator->cancel(this);
 }
@@ -116,4 +120,40 @@ ZKBrowserOptionsModelPtr QOBrowserWindow::browserOptionsModel() const
     QWidget *owner = parentWidget() ? parentWidget()->window() : const_cast<QOBrowserWindow *>(this);
     auto *delegate = dynamic_cast<ZKBrowserOptionsDelegate *>(ZKResponderChain::windowDocument(owner));
     return delegate ? delegate->browserOptions() : nullptr;
+}
+
+QOBrowserWindowDelegate *QOBrowserWindow::windowDelegate() const
+{
+    return dynamic_cast<QOBrowserWindowDelegate *>(ZKResponderChain::windowDocument(const_cast<QOBrowserWindow *>(this)));
+}
+
+void QOBrowserWindow::closeWithoutAsking()
+{
+    m_closeConfirmed = true;
+    close();
+    m_closeConfirmed = false;
+}
+
+bool QOBrowserWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::Show && !m_updated) {
+        m_updated = true;
+        QTimer::singleShot(0, this, [this] {
+            if (QOBrowserWindowDelegate *delegate = windowDelegate())
+                delegate->windowDidUpdate(this);
+        });
+    }
+    return ZKUserWindow::event(event);
+}
+
+void QOBrowserWindow::closeEvent(QCloseEvent *event)
+{
+    if (QOBrowserWindowDelegate *delegate = windowDelegate()) {
+        if (!m_closeConfirmed && !delegate->windowShouldClose(this)) {
+            event->ignore();
+            return;
+        }
+        delegate->windowWillClose(this);
+    }
+    ZKUserWindow::closeEvent(event);
 }

@@ -20,6 +20,22 @@ public:
     virtual ZKBrowserOptionsModelPtr browserOptions() const = 0;
 };
 
+class QOBrowserWindow;
+
+// What the window asks its document (its delegate) about closing and updating.
+class QOBrowserWindowDelegate {
+public:
+    virtual ~QOBrowserWindowDelegate() = default;
+    // Asked when the person or the program closes the window; NO keeps it open.
+    virtual bool windowShouldClose(QOBrowserWindow *window) = 0;
+    // The window closes now (it is still shown).
+    virtual void windowWillClose(QOBrowserWindow *window) = 0;
+    // The window's first update: the first pass of the event loop after it was first shown.
+    virtual void windowDidUpdate(QOBrowserWindow *window) = 0;
+    // The window is being destroyed (closed or not); its widgets still exist.
+    virtual void windowWillBeDestroyed(QOBrowserWindow *window) = 0;
+};
+
 class QOBrowserWindow : public ZKUserWindow {
     Q_OBJECT
 public:
@@ -43,12 +59,21 @@ public:
     QObject *viewControllerWithIdentifier(const QString &identifier) const;
 
     ZKBrowserOptionsModelPtr browserOptionsModel() const;
+    // The document as the window's delegate, or nullptr.
+    QOBrowserWindowDelegate *windowDelegate() const;
+    // Closes the window without asking the delegate whether it may (it is still told the window
+    // closes).
+    void closeWithoutAsking();
     bool isThemeInstalled_Imp() const { return isThemeInstalled(); }
 
 protected:
     bool handleWindowEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool m_closeConfirmed = false;
+    bool m_updated = false;
     QPointer<QObject> m_contentViewController;
     ZKDragDropWindowActivator *m_activator = nullptr;
 };

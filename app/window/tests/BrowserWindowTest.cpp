@@ -7,7 +7,7 @@
 #include "TestBrowserController.h"
 #include "TestDir.h"
 #include "ZKBrowserRevealer.h"
-#include "ZKBrowserWindow.h"
+#include "OpenDocument.h"
 #include "ZKCombiView.h"
 #include "ListView.h"
 
@@ -56,20 +56,22 @@ TEST(BrowserWindow, RequestThroughCombinedBrowserPaintsRealFolderAndNavigates)
     d.file("projects/notes.txt", "n");
     RevealerScope revealer;
 
-    ZKBrowserWindow window;
+    OpenDocument document;
+    ZKFileBrowserDocument *doc = document.doc;
+    QOBrowserWindow &window = *document.window;
     window.resize(800, 400);
     HubRecorder rec(&window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    ZKCombiView *combi = window.browser()->combiView();
+    ZKCombiView *combi = doc->browser()->combiView();
     ASSERT_TRUE(combi->isListBrowser());
     ListViewController *vc = combi->listBrowser()->listViewController();
     ListView *view = vc->listView();
-    EXPECT_EQ(window.browser()->responderView(), view);
-    EXPECT_EQ(window.browser()->window(), &window);
+    EXPECT_EQ(doc->browser()->responderView(), view);
+    EXPECT_EQ(doc->browser()->window(), &window);
 
-    window.showFolder(ZKFileDesc::descNoResolve(d.path()));
+    doc->showFolder(ZKFileDesc::descNoResolve(d.path()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return rowNames(vc).size() == 3; }, 10000));
     QStringList names = rowNames(vc);
     names.sort();
@@ -97,10 +99,10 @@ TEST(BrowserWindow, RequestThroughCombinedBrowserPaintsRealFolderAndNavigates)
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(60, rowRect.center().y()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return rowNames(vc) == QStringList({"inner.txt", "notes.txt"}); }, 10000))
         << rowNames(vc).join(',').toStdString();
-    EXPECT_EQ(window.browser()->containingDirectory()->path(), d.abs("projects"));
+    EXPECT_EQ(doc->browser()->containingDirectory()->path(), d.abs("projects"));
 
     // Up again: the folder we came from is selected.
-    window.openParentAction()->trigger();
+    doc->openParentAction()->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return rowNames(vc).size() == 3 && vc->numItemsSelected() == 1; }, 10000));
     ASSERT_EQ(vc->selectedDescs(false).size(), 1);
     EXPECT_EQ(vc->selectedDescs(false).first()->name(), QStringLiteral("projects"));

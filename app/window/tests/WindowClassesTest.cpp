@@ -5,7 +5,7 @@
 
 #include "HubRecorder.h"
 #include "QOBrowserWindow.h"
-#include "ZKBrowserWindow.h"
+#include "OpenDocument.h"
 #include "ZKCombiView.h"
 #include "ZKNotificationCenter.h"
 #include "ZKUserDefaults.h"
@@ -93,21 +93,21 @@ TEST(WindowClasses, IdentifiersAndActivationOrder)
 
 TEST(WindowClasses, FocusChangesAreAnnouncedAndReachTheHub)
 {
-    ZKBrowserWindow window;
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    OpenDocument document;
+    QOBrowserWindow &window = *document.window;
     QStringList heard;
     auto focus = ZKNotificationCenter::defaultCenter().addObserver(ZKWindowDidChangeFirstResponderNotification, &window,
                                                                    [&](const ZKNotification &) { heard << "focus"; });
     auto fallback = ZKNotificationCenter::defaultCenter().addObserver(ZKSetDefaultFirstResponderNotification, &window,
                                                                       [&](const ZKNotification &) { heard << "default"; });
     HubRecorder rec(&window);
-    window.browser()->responderView()->setFocusPolicy(Qt::NoFocus);
+    document.doc->browser()->responderView()->setFocusPolicy(Qt::NoFocus);
     activate(&window);
     EXPECT_TRUE(heard.contains("default")) << heard.join(',').toStdString();
 
     heard.clear();
-    window.browser()->responderView()->setFocusPolicy(Qt::StrongFocus);
-    window.browser()->responderView()->setFocus();
+    document.doc->browser()->responderView()->setFocusPolicy(Qt::StrongFocus);
+    document.doc->browser()->responderView()->setFocus();
     EXPECT_TRUE(QTest::qWaitFor([&] { return heard.contains("focus"); }));
     // The hub turns the focus change into its browser-changed event.
     EXPECT_TRUE(QTest::qWaitFor([&] { return rec.events.contains(QStringLiteral("0:1")); })) << rec.events.join(' ').toStdString();
@@ -219,8 +219,8 @@ TEST(WindowClasses, CompatibilityAnswersAreDecidedAtTheFirstQuestion)
 {
     ZKUserWindow early, asked;
     CBMOnly cbm;
-    ZKBrowserWindow browserWindow;   // its document serves both
-    browserWindow.setAttribute(Qt::WA_DeleteOnClose, false);
+    OpenDocument document;   // the document serves both
+    QOBrowserWindow &browserWindow = *document.window;
 
     // Asked before it has a delegate: NO, and it stays NO.
     EXPECT_FALSE(early.isCurrentBrowserMgrCompatible());
@@ -235,7 +235,7 @@ TEST(WindowClasses, CompatibilityAnswersAreDecidedAtTheFirstQuestion)
         EXPECT_FALSE(asked.isBrowserStateMgrCompatible());
     }
     // A delegate of another kind later changes nothing.
-    DocumentScope scope(&asked, browserWindow.document());
+    DocumentScope scope(&asked, document.doc.data());
     EXPECT_TRUE(asked.isCurrentBrowserMgrCompatible());
     EXPECT_FALSE(asked.isBrowserStateMgrCompatible());
 

@@ -1,0 +1,39 @@
+#pragma once
+// What a window that holds module shelves offers the module panes and the module drag code: the
+// browser window document and, later, the Get Info inspector adopt it.
+//
+// Shelf edges use the rectangle-edge numbering: 0 left, 1 bottom, 2 right, 3 top, -1 none.
+// targetFrame is in the window content's coordinates with y growing upward (QOGeometry's
+// convention): origin at the content's bottom-left corner.
+
+#include <QImage>
+#include <QRectF>
+
+class QOPluginHost;
+class QWidget;
+
+inline const QString kQOModuleDragStarted = QStringLiteral("QOModuleDragStarted");
+inline const QString kQOModuleDragEnded = QStringLiteral("QOModuleDragEnded");
+
+class QOModulesController {
+public:
+    enum Edge : qint64 { EdgeNone = -1, EdgeLeft = 0, EdgeBottom = 1, EdgeRight = 2, EdgeTop = 3 };
+
+    virtual ~QOModulesController() = default;
+
+    // A pane's frame or its modules changed: the shelves' layout is saved a little later.
+    virtual void saveModulesConfiguration() = 0;
+    // The browser area between the open shelves, where module drags aim.
+    virtual QRectF targetFrame() const = 0;
+    virtual QOPluginHost *pluginHost() const = 0;
+    virtual QWidget *window() const = 0;
+    virtual QImage draggingImage() const = 0;
+    virtual void setDraggingImage(const QImage &image) = 0;
+    virtual qint64 affectedEdge() const = 0;
+    virtual void setAffectedEdge(qint64 edge) = 0;
+    virtual qint64 uncollapsedEdge() const = 0;
+    virtual void setUncollapsedEdge(qint64 edge) = 0;
+
+    // The modules controller of the window a widget is in (its document), or nullptr.
+    static QOModulesController *forWidget(const QWidget *widget);
+};

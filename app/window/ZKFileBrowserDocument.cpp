@@ -1,0 +1,1129 @@
+#include "ZKFileBrowserDocument.h"
+
+#include "QOModuleViewController.h"
+#include "QOPluginSettings.h"
+#include "QOShelfsToggleButton.h"
+#include "ZKAnimationContext.h"
+#include "ZKCombiView.h"
+#include "ZKCurrentBrowserMgr.h"
+#include "ZKDirectoryAttributesStore.h"
+#include "ZKFileBrowsersManager.h"
+#include "ZKLocalizedString.h"
+#include "ZKLog.h"
+#include "ZKMenuItem.h"
+#include "ZKRetainUntilDoneMgr.h"
+#include "ZKRevealParameters.h"
+#include "ZKSimpleAlert.h"
+#include "ZKUserDefaults.h"
+#include "ZKWindowSaveHelper.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QToolBar>
+#include <QUuid>
+
+namespace {
+using Shelf = QOWindowSettings::Shelf;
+constexpr Shelf kAllShelves[] = {Shelf::Left, Shelf::Right, Shelf::Top, Shelf::Bottom};
+// The shelves control's segments and the menu items' tags: 0 left, 1 right, 2 bottom, 3 top.
+constexpr Shelf kShelfOfSegment[] = {Shelf::Left, Shelf::Right, Shelf::Bottom, Shelf::Top};
+constexpr int kShelfSegmentCount = 4;
+
+const QString kOrientation = QStringLiteral("0");
+const QString kPriorities = QStringLiteral("1");
+const QString kTotals = QStringLiteral("2");
+const QString kEntries = QStringLiteral("3");
+
+std::function<void(QMenuBar *)> &menuBarInstaller()
+{
+    static std::function<void(QMenuBar *)> installer;
+    return installer;
+}
+
+std::function<bool()> &terminationQuery()
+{
+    static std::function<bool()> query;
+    return query;
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isMap(const QVariant &v) { return v.metaType().id() == QMetaType::QVariantMap; }
+bool isString(const QVariant &v) { return v.metaType().id() == QMetaType::QString; }
+QVariantList listOf(const QVariant &v)
+{
+    return v.metaType().id() == QMetaType::QVariantList ? v.toList() : QVariantList();
+}
+
+// Geometry set on a hidden widget reaches it only when it is shown; the split views need theirs
+// now to place their dividers.
+void layOutNow(QWidget *widget)
+{
+    if (!widget || !widget->testAttribute(Qt::WA_PendingResizeEvent))
+        return;
+    QResizeEvent event(widget->size(), QSize());
+    QCoreApplication::sendEvent(widget, &event);
+    widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+}
+
+Shelf shelfOfEdge(qint64 edge)
+{
+    switch (edge) {
+    case QOModulesController::EdgeLeft: return Shelf::Left;
+    case QOModulesController::EdgeBottom: return Shelf::Bottom;
+    case QOModulesController::EdgeRight: return Shelf::Right;
+    default: return Shelf::Top;
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+ZKFileBrowserDocument *ZKFileBrowserDocument::makeDocumentAndShow(bool show, const QRectF &frame)
+{
+    auto *window = new QOBrowserWindow;
+    auto *document = new ZKFileBrowserDocument(window);
+    ZKRetainUntilDoneMgr::sharedInstance().retain(document);
+    if (!show)
+        return document;
+    if (!frame.isEmpty() && ZKWindowGeometry::windowPositionsApply()) {
+        const QRectF w = window->geometry();
+        // Same size, centred horizontally on the frame, top edges level (y grows downward here).
+        const QRectF placed(frame.x() - (w.width() - frame.width()) / 2, frame.y(), w.width(), w.height());
+        const QRectF fitted = ZKWindowGeometry::adjustWindowRect(placed, ZKWindowGeometry::screenRectForRect(placed));
+        window->move(fitted.topLeft().toPoint());
+    }
+    window->show();
+    return document;
+}
+
+ZKFileBrowserDocument::ZKFileBrowserDocument(QOBrowserWindow *window) : m_window(window)
+{
+    ZKFileBrowsersManager &manager = ZKFileBrowsersManager::sharedInstance();
+    const ZKDocumentOptionsEntry entry = manager.documentOptions();
+    m_browserOptions = entry.browserOptions ? entry.browserOptions : ZKBrowserOptionsModel::create();
+    m_identifier = entry.identifier.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : entry.identifier;
+    m_restoring = manager.restoringBrowsers();
+
+    m_pluginHost = std::make_unique<QOPluginHost>(window);
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kSaveDelayMsec);
+    connect(&m_timer, &QTimer::timeout, this, &ZKFileBrowserDocument::saveShelves);
+
+    ZKResponderChain::setWindowDocument(window, this);
+    if (menuBarInstaller())
+        menuBarInstaller()(window->menuBar());
+    build();
+    setupWindow();
+    loadWindowSettings();
+    placeDividers();
+    observe();
+    updateTitle();
+}
+
+ZKFileBrowserDocument::~ZKFileBrowserDocument()
+{
+    teardown();
+}
+
+void ZKFileBrowserDocument::teardown()
+{
+    if (m_tornDown)
+        return;
+    m_tornDown = true;
+    m_observations.clear();
+    m_timer.stop();
+    ZKCurrentBrowserMgr::removeObserver(this);
+    for (QOSplitViewItem *item : m_items)
+        if (item)
+            disconnect(item, nullptr, this, nullptr);
+    removeModuleDragView();
+    // The browser goes while its views still exist.
+    m_browser.reset();
+    if (m_window && ZKResponderChain::windowDocument(m_window) == this)
+        ZKResponderChain::setWindowDocument(m_window, nullptr);
+    m_currentBrowserMgr.reset();
+}
+
+QWidget *ZKFileBrowserDocument::makeCentreContent()
+{
+    m_browser = std::make_unique<ZKCombiBrowser>(quint16(1));
+    return m_browser->containingView();
+}
+
+void ZKFileBrowserDocument::build()
+{
+    auto shelf = [](float priority) {
+        auto *controller = new QOSplitViewController;
+        controller->splitView()->setVertical(false);
+        QOSplitViewItemPtr item = QOSplitViewController::splitViewItemWithViewController(controller);
+        item->setHoldingPriority(priority);
+        item->setCanCollapse(true);
+        return item;
+    };
+
+    m_inner = new QOSplitViewController;
+    m_inner->splitView()->setVertical(false);
+    m_inner->addSplitViewItem(shelf(kShelfPriorityBase - 3));
+    m_items[Shelf::Top] = m_inner->splitViewItems().last().get();
+    auto centre = std::make_shared<QOSplitViewItem>(makeCentreContent());
+    centre->setHoldingPriority(kCentrePriority);
+    centre->setMinimumThickness(kInnerCentreMinimum);
+    m_inner->addSplitViewItem(centre);
+    m_inner->addSplitViewItem(shelf(kShelfPriorityBase - 2));
+    m_items[Shelf::Bottom] = m_inner->splitViewItems().last().get();
+
+    m_outer = new QOSplitViewController(m_window);
+    m_outer->splitView()->setVertical(true);
+    m_outer->addSplitViewItem(shelf(kShelfPriorityBase));
+    m_items[Shelf::Left] = m_outer->splitViewItems().last().get();
+    QOSplitViewItemPtr inner = QOSplitViewController::splitViewItemWithViewController(m_inner);
+    inner->setHoldingPriority(kCentrePriority);
+    inner->setMinimumThickness(kOuterCentreMinimum);
+    m_outer->addSplitViewItem(inner);
+    m_outer->addSplitViewItem(shelf(kShelfPriorityBase - 1));
+    m_items[Shelf::Right] = m_outer->splitViewItems().last().get();
+
+    m_window->setCentralWidget(m_outer->splitView());
+    m_window->setContentViewController(m_outer);
+
+    // The toolbar: the enclosing-folder command and the shelves control.
+    m_toolbar = m_window->addToolBar(ZKLocalizedString(QStringLiteral("Toolbar")));
+    m_toolbar->setObjectName(QStringLiteral("browserToolbar"));
+    registerAction(QStringLiteral("openParent:"), [this](QObject *) { openParent(); });
+    m_openParent = new QAction(ZKLocalizedString(QStringLiteral("Enclosing Folder")), m_window);
+    connect(m_openParent, &QAction::triggered, m_window, [w = m_window] { w->sendAction(QStringLiteral("openParent:")); });
+    m_toolbar->addAction(m_openParent);
+    m_shelvesControl = new QOShelfsToggleButton;
+    m_shelvesControl->setAction(QString::fromLatin1(QOShelfsToggleButton::kToggleShelfAction));
+    m_toolbar->addWidget(m_shelvesControl);
+    registerAction(
+        QString::fromLatin1(QOShelfsToggleButton::kToggleShelfAction), [this](QObject *sender) { toggleShelf(sender); },
+        [this](QObject *item) {
+            // A shelf's menu item is checked while the shelf is open.
+            auto *action = qobject_cast<QAction *>(item);
+            if (action && ZKMenuItemHasTag(action)) {
+                const qint64 tag = ZKMenuItemTag(action);
+                if (tag >= 0 && tag < kShelfSegmentCount && m_items[kShelfOfSegment[tag]]) {
+                    action->setCheckable(true);
+                    action->setChecked(!m_items[kShelfOfSegment[tag]]->isCollapsed());
+                }
+            }
+            return true;
+        });
+
+    for (Shelf s : kAllShelves)
+        connect(m_items[s], &QOSplitViewItem::collapsedChanged, this, [this, s] { shelfCollapsedChanged(s); });
+}
+
+QSize ZKFileBrowserDocument::initialWindowSize(const QList<QRectF> &availableScreenRects)
+{
+    if (availableScreenRects.isEmpty())
+        return kDefaultWindowSize;
+    const QRectF first = availableScreenRects.first();
+    return QSizeF(std::min(0.6 * first.width(), kMaximumInitialWidth), std::min(0.9 * first.height(), kMaximumInitialHeight))
+        .toSize();
+}
+
+void ZKFileBrowserDocument::setupWindow()
+{
+    m_currentBrowserMgr = ZKCurrentBrowserMgr::browserMgr(m_window);
+    m_windowSaveHelper = ZKWindowSaveHelper::helper(
+        m_window, QStringLiteral("%1-%2").arg(QStringLiteral("ZKFileBrowserDocument"), QStringLiteral("FileWindow")));
+    if (!m_windowSaveHelper->setFrameUsingAutosaveName(true)) {
+        const QList<QRectF> screens = ZKWindowGeometry::availableScreenRects();
+        m_window->setGeometry(QRect(QPoint(0, 0), initialWindowSize(screens)));
+        if (!screens.isEmpty() && ZKWindowGeometry::windowPositionsApply()) {
+            QRect centred = m_window->geometry();
+            centred.moveCenter(screens.first().center().toPoint());
+            m_window->move(centred.topLeft());
+        }
+    }
+    const ZKWindowStateModel state = m_browserOptions->windowState();
+    if ((m_restoring || m_browserOptions->shouldRestoreWindowState()) && state.hasFrame()) {
+        const QRectF fitted = ZKWindowGeometry::adjustWindowRect(state.frame(), ZKWindowGeometry::screenRectForRect(state.frame()));
+        if (ZKWindowGeometry::windowPositionsApply())
+            m_window->setGeometry(fitted.toRect());
+        else
+            m_window->resize(fitted.size().toSize());
+    }
+    if (!m_restoring) {
+        QList<QWidget *> others = ZKRevealer::browserWindows(true);
+        others.removeAll(m_window.data());
+        ZKWindowGeometry::cascade(m_window, others, false);
+    }
+    setFloating(state.isFloating());
+    setHidesOnDeactivate(state.hidesOnDeactivate());
+    if (const int toolbarState = m_browserOptions->toolbarState())
+        m_toolbar->setVisible(toolbarState == 1);
+}
+
+void ZKFileBrowserDocument::setFloating(bool floating)
+{
+    if (!m_window || m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == floating)
+        return;
+    const bool shown = m_window->isVisible();
+    m_window->setWindowFlag(Qt::WindowStaysOnTopHint, floating);
+    if (shown)
+        m_window->show();
+}
+
+void ZKFileBrowserDocument::setHidesOnDeactivate(bool hides)
+{
+    if (hides == m_hidesOnDeactivate)
+        return;
+    m_hidesOnDeactivate = hides;
+    if (!hides) {
+        disconnect(qApp, &QGuiApplication::applicationStateChanged, this, nullptr);
+        return;
+    }
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (!m_window)
+            return;
+        if (state == Qt::ApplicationActive)
+            m_window->show();
+        else if (m_window->isVisible())
+            m_window->hide();
+    });
+}
+
+void ZKFileBrowserDocument::loadWindowSettings()
+{
+    layOutNow(m_window);
+    if (QLayout *layout = m_window->layout())
+        layout->activate();
+    layOutNow(outerSplitView());
+    layOutNow(innerSplitView());
+
+    if (QOWindowSettingsPtr existing = QOWindowSettings::settingsWithIdentifier(m_identifier)) {
+        m_windowSettings = existing;
+        convertWindowSettings(*existing);
+    } else {
+        createNewWindowSettings();
+    }
+}
+
+void ZKFileBrowserDocument::createNewWindowSettings()
+{
+    const QSizeF content = contentSize();
+    QOPluginSettingsPtr stack = QOPluginSettings::create();
+    QOPluginSettingsPtr sidebar = QOPluginSettings::create();
+    QOWindowSettingsPtr record = QOWindowSettings::create();
+    if (!stack || !sidebar || !record) {
+        // No store: the same shelves, kept for this window only.
+        m_fallbackPosition[Shelf::Left] = kNewWindowLeftShelfWidth;
+        m_fallbackPosition[Shelf::Right] = 0.7 * content.width();
+        m_fallbackPosition[Shelf::Top] = 0.3 * content.height();
+        m_fallbackPosition[Shelf::Bottom] = 0.7 * content.height();
+        return;
+    }
+    stack->setBundleIdentifier(kHoldshelfBundle);
+    sidebar->setBundleIdentifier(kNavrailBundle);
+    record->setIdentifier(m_identifier);
+    record->setShelfCollapsed(Shelf::Left, false);
+    record->setShelfPosition(Shelf::Left, kNewWindowLeftShelfWidth);
+    record->setShelfLayout(Shelf::Left, QVariantMap{{kOrientation, 0},
+                                                    {kPriorities, QVariantList{390.0, 380.0}},
+                                                    {kTotals, QVariantList{38.0}},
+                                                    {kEntries, QVariantList{stack->identifier(), sidebar->identifier()}}});
+    record->setShelfCollapsed(Shelf::Right, true);
+    record->setShelfPosition(Shelf::Right, 0.7 * content.width());
+    record->setShelfCollapsed(Shelf::Top, true);
+    record->setShelfPosition(Shelf::Top, 0.3 * content.height());
+    record->setShelfCollapsed(Shelf::Bottom, true);
+    record->setShelfPosition(Shelf::Bottom, 0.7 * content.height());
+    m_windowSettings = record;
+}
+
+void ZKFileBrowserDocument::placeDividers()
+{
+    QOSplitView *outer = outerSplitView();
+    QOSplitView *inner = innerSplitView();
+    if (!outer || !inner)
+        return;
+    outer->setPosition(shelfPosition(Shelf::Left), 0);
+    outer->setPosition(shelfPosition(Shelf::Right) - (shelfCollapsed(Shelf::Left) ? 1 : 0), 1);
+    inner->setPosition(shelfPosition(Shelf::Top), 0);
+    inner->setPosition(shelfPosition(Shelf::Bottom) - (shelfCollapsed(Shelf::Top) ? 1 : 0), 1);
+}
+
+void ZKFileBrowserDocument::observe()
+{
+    ZKCurrentBrowserMgr::addObserver(this, [this](const ZKNotification &n) {
+        if (n.userInfo.value(ZKCurrentBrowserWindowKey).value<QObject *>() != m_window.data())
+            return;
+        if (n.userInfo.value(ZKCurrentBrowserEventIDKey).toInt() == ZKCurrentBrowserEventContentChanged)
+            updateTitle();
+    });
+    ZKNotificationCenter &center = ZKNotificationCenter::defaultCenter();
+    m_observations.push_back(center.addObserver(kZKFileBrowserDocumentOptionsMgrNotification, nullptr,
+                                                [this](const ZKNotification &n) { saveDocumentState(n); }));
+    m_observations.push_back(center.addObserver(kQOMakeBrowserFirstResponder, nullptr,
+                                                [this](const ZKNotification &n) { makeBrowserFirstResponder(n); }));
+    m_observations.push_back(center.addObserver(kQOModuleDragStarted, nullptr, [this](const ZKNotification &) { addModuleDragView(); }));
+    m_observations.push_back(center.addObserver(kQOModuleDragEnded, nullptr, [this](const ZKNotification &) { removeModuleDragView(); }));
+}
+
+void ZKFileBrowserDocument::setMenuBarInstaller(std::function<void(QMenuBar *)> installer)
+{
+    menuBarInstaller() = std::move(installer);
+}
+
+void ZKFileBrowserDocument::setTerminationQuery(std::function<bool()> query)
+{
+    terminationQuery() = std::move(query);
+}
+
+bool ZKFileBrowserDocument::attemptingToTerminate()
+{
+    return terminationQuery() && terminationQuery()();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Accessors and the browser area
+
+QOSplitView *ZKFileBrowserDocument::outerSplitView() const
+{
+    return m_outer ? m_outer->splitView() : nullptr;
+}
+
+QOSplitView *ZKFileBrowserDocument::innerSplitView() const
+{
+    return m_inner ? m_inner->splitView() : nullptr;
+}
+
+QOSplitViewController *ZKFileBrowserDocument::shelfController(Shelf shelf) const
+{
+    return m_items[shelf] ? qobject_cast<QOSplitViewController *>(m_items[shelf]->viewController()) : nullptr;
+}
+
+QWidget *ZKFileBrowserDocument::moduleDropView() const
+{
+    return m_dropView.data();
+}
+
+QWidget *ZKFileBrowserDocument::window() const
+{
+    return m_window.data();
+}
+
+void ZKFileBrowserDocument::showFolder(const ZKFileDescPtr &folder)
+{
+    if (folder && m_browser)
+        m_browser->setServerRequest(ZKFileServerRequest::requestWithDirectory(folder),
+                                    ZKRevealParameters::params(false, {{QStringLiteral("browserID"), m_browser->browserID()}}));
+}
+
+void ZKFileBrowserDocument::openParent()
+{
+    if (m_browser)
+        m_browser->showParentDirectory();
+}
+
+void ZKFileBrowserDocument::updateTitle()
+{
+    if (!m_window || !m_browser)
+        return;
+    const ZKFileDescPtr dir = m_browser->containingDirectory();
+    m_window->setWindowTitle(dir ? dir->displayName() : QStringLiteral("Ombrix"));
+}
+
+qsizetype ZKFileBrowserDocument::numberOfTabsTotal() const
+{
+    return m_tabCounter ? m_tabCounter() : 1;
+}
+
+ZKBrowserEventHub *ZKFileBrowserDocument::CBM_currentBrowserMgr() const { return m_currentBrowserMgr.get(); }
+Browser *ZKFileBrowserDocument::CBM_currentBrowser() const { return m_browser.get(); }
+Browser *ZKFileBrowserDocument::CBM_browserWithID(quint16 browserID) const
+{
+    // The current browser for 0 or an identifier that names none.
+    return m_browser.get();
+}
+
+// The window has one browser: 0 (the current browser) and its own identifier name it.
+Browser *ZKFileBrowserDocument::browserFor(quint16 browserID) const
+{
+    return m_browser && (browserID == 0 || m_browser->browserID() == browserID) ? m_browser.get() : nullptr;
+}
+
+quint16 ZKFileBrowserDocument::currentStateNofication_browserID() const
+{
+    return m_browser ? m_browser->browserID() : 0;
+}
+
+ZKFileDescList ZKFileBrowserDocument::currentStateNofication_selection(quint16 browserID) const
+{
+    Browser *b = browserFor(browserID);
+    return b ? b->selectedDescs(false) : ZKFileDescList();
+}
+
+ZKFileServerRequestPtr ZKFileBrowserDocument::currentStateNofication_fileServerRequest(quint16 browserID) const
+{
+    Browser *b = browserFor(browserID);
+    return b ? b->serverRequest() : nullptr;
+}
+
+ZKFileServerRequestPtr ZKFileBrowserDocument::currentStateNofication_rootFileServerRequest(quint16 browserID) const
+{
+    Browser *b = browserFor(browserID);
+    return b ? b->rootServerRequest() : nullptr;
+}
+
+QRect ZKFileBrowserDocument::currentStateNofication_frameForDesc(quint16 browserID, const ZKFileDescPtr &desc) const
+{
+    Browser *b = browserFor(browserID);
+    return b ? b->screenRectForItemWithDesc(desc, nullptr) : QRect();
+}
+
+ZKFileDescList ZKFileBrowserDocument::currentStateNofication_displayedItems(quint16 browserID) const
+{
+    ZKFileDescList out;
+    if (Browser *b = browserFor(browserID))
+        for (const ZKFileServerItemPtr &item : b->visibleItems())
+            if (item && item->desc())
+                out.append(item->desc());
+    return out;
+}
+
+void ZKFileBrowserDocument::currentStateNofication_setSelection(quint16 browserID, const ZKFileDescList &descs, bool extendSelection)
+{
+    if (Browser *b = browserFor(browserID))
+        b->selectDescs(descs, extendSelection, false);
+}
+
+void ZKFileBrowserDocument::currentStateNofication_setFileServerRequest(quint16 browserID, const ZKFileServerRequestPtr &request)
+{
+    if (Browser *b = browserFor(browserID))
+        b->setServerRequest(request);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document answers
+
+void ZKFileBrowserDocument::saveDocumentState(const ZKNotification &n)
+{
+    if (!m_browserOptions || n.object != m_browserOptions.get() || !m_window)
+        return;
+    ZKWindowStateModel state;
+    state.setFrame(m_window->geometry());
+    state.setState(m_window->saveGeometry());
+    state.setFloating(m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    state.setHidesOnDeactivate(m_hidesOnDeactivate);
+    m_browserOptions->setWindowState(state);
+    m_browserOptions->setToolbarState(m_toolbar && m_toolbar->isVisibleTo(m_window) ? 1 : 2);
+}
+
+void ZKFileBrowserDocument::makeBrowserFirstResponder(const ZKNotification &n)
+{
+    if (!m_window || n.object != static_cast<const void *>(m_window.data()))
+        return;
+    const quint16 browserID = quint16(n.userInfo.value(QStringLiteral("browserID")).toUInt());
+    if (browserID == 0)
+        return;
+    // The browser container will switch between its panes; the one browser takes the focus.
+    if (Browser *b = browserFor(browserID))
+        if (QWidget *view = b->responderView())
+            view->setFocus(Qt::OtherFocusReason);
+}
+
+void ZKFileBrowserDocument::setViewStyle(int style)
+{
+    ZKCombiBrowser *browser = m_browser.get();
+    if (!browser)
+        return;
+    const ZKFileServerRequestPtr request = browser->serverRequest();
+    if (request && request->directory())
+        ZKDirectoryAttributesStore::sharedInstance().setViewStyle(style, request->directory()->dictionaryKey(),
+                                                                  browser->browserID());
+    if (style == 2)
+        browser->setToIconBrowser();
+    else if (style == 1)
+        browser->setToListBrowser();
+    else
+        browser->setToColumnBrowser();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+bool ZKFileBrowserDocument::windowShouldClose(QOBrowserWindow *)
+{
+    const qsizetype tabs = numberOfTabsTotal();
+    const bool dual = m_browserOptions && m_browserOptions->showDualBrowser();
+    if (tabs <= (dual ? 2 : 1))
+        return true;
+    if (attemptingToTerminate() || !ZKSimpleAlert::shouldShowAlert(kDisableWarnBrowserCloseWithTabs))
+        return true;
+    ZKSimpleAlert::Alert alert;
+    alert.window = m_window.data();
+    alert.style = ZKSimpleAlert::Style::Critical;
+    alert.message = ZKLocalizedString(QStringLiteral("Are you sure you want to close this window?"));
+    alert.subMessage = ZKStringWithFormat(
+        ZKLocalizedString(QStringLiteral("There are %lu tabs in this window. Do you want to close the window anyway?")),
+        quint64(tabs));
+    alert.buttons = {ZKLocalizedString(QStringLiteral("Close")), ZKLocalizedString(QStringLiteral("Cancel"))};
+    alert.suppressionKey = kDisableWarnBrowserCloseWithTabs;
+    alert.result = [self = QPointer<ZKFileBrowserDocument>(this)](int button, bool) {
+        if (self && button == 0)
+            self->close();
+    };
+    ZKSimpleAlert::runAlert(alert);
+    return false;
+}
+
+void ZKFileBrowserDocument::close()
+{
+    if (m_window)
+        m_window->closeWithoutAsking();
+}
+
+void ZKFileBrowserDocument::windowWillClose(QOBrowserWindow *)
+{
+    const bool deleting = !m_terminating && m_windowSettings && ZKRevealer::browserWindows(true).size() > 1;
+    if (m_timer.isActive()) {
+        m_timer.stop();
+        if (!deleting)
+            saveShelves();
+    }
+    if (deleting) {
+        m_windowSettings->deleteRecord();
+        m_windowSettings.reset();
+    }
+    teardown();
+    ZKRetainUntilDoneMgr::sharedInstance().release(this);
+}
+
+void ZKFileBrowserDocument::windowWillBeDestroyed(QOBrowserWindow *)
+{
+    teardown();
+    ZKRetainUntilDoneMgr::sharedInstance().release(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shelves
+
+bool ZKFileBrowserDocument::shelfCollapsed(Shelf shelf) const
+{
+    return m_windowSettings ? m_windowSettings->isShelfCollapsed(shelf) : m_fallbackCollapsed[shelf];
+}
+
+double ZKFileBrowserDocument::shelfPosition(Shelf shelf) const
+{
+    return m_windowSettings ? m_windowSettings->shelfPosition(shelf) : m_fallbackPosition[shelf];
+}
+
+void ZKFileBrowserDocument::setShelfPosition(Shelf shelf, double position)
+{
+    if (m_windowSettings)
+        m_windowSettings->setShelfPosition(shelf, position);
+    else
+        m_fallbackPosition[shelf] = position;
+}
+
+QOSplitView *ZKFileBrowserDocument::splitViewOf(Shelf shelf) const
+{
+    return shelf == Shelf::Left || shelf == Shelf::Right ? outerSplitView() : innerSplitView();
+}
+
+int ZKFileBrowserDocument::dividerOf(Shelf shelf)
+{
+    return shelf == Shelf::Left || shelf == Shelf::Top ? 0 : 1;
+}
+
+// Left and top close at 0; right and bottom beyond the split's end, at the window's width or height.
+double ZKFileBrowserDocument::closedPosition(Shelf shelf) const
+{
+    if (!m_window)
+        return 0;
+    if (shelf == Shelf::Right)
+        return m_window->frameGeometry().width();
+    if (shelf == Shelf::Bottom)
+        return m_window->frameGeometry().height();
+    return 0;
+}
+
+QSizeF ZKFileBrowserDocument::contentSize() const
+{
+    QOSplitView *content = outerSplitView();
+    return content ? QSizeF(content->size()) : QSizeF();
+}
+
+void ZKFileBrowserDocument::shelfCollapsedChanged(Shelf shelf)
+{
+    QOSplitViewItem *item = m_items[shelf];
+    if (!item)
+        return;
+    if (m_windowSettings)
+        m_windowSettings->setShelfCollapsed(shelf, item->isCollapsed());
+    else
+        m_fallbackCollapsed[shelf] = item->isCollapsed();
+    validateVisibleItems();
+}
+
+void ZKFileBrowserDocument::validateVisibleItems()
+{
+    if (!m_shelvesControl)
+        return;
+    for (int segment = 0; segment < kShelfSegmentCount; ++segment)
+        if (QOSplitViewItem *item = m_items[kShelfOfSegment[segment]])
+            m_shelvesControl->setSelected(!item->isCollapsed(), segment);
+}
+
+void ZKFileBrowserDocument::toggleShelf(QObject *sender)
+{
+    if (m_togglingShelf)
+        return;
+    int target = -1;
+    double position = 0;
+    auto aim = [&](int segment, bool open) {
+        const Shelf shelf = kShelfOfSegment[segment];
+        target = segment;
+        position = open ? shelfPosition(shelf) : closedPosition(shelf);
+    };
+    if (auto *control = qobject_cast<ZKSegmentedControl *>(sender)) {
+        for (int segment = 0; segment < kShelfSegmentCount && segment < control->segmentCount(); ++segment) {
+            QOSplitViewItem *item = m_items[kShelfOfSegment[segment]];
+            if (!item)
+                continue;
+            if (control->isSelected(segment) && item->isCollapsed())
+                aim(segment, true);
+            else if (!control->isSelected(segment) && !item->isCollapsed())
+                aim(segment, false);
+        }
+    } else {
+        const auto *action = qobject_cast<const QAction *>(sender);
+        const qint64 tag = action ? ZKMenuItemTag(action) : (sender ? sender->property("tag").toLongLong() : 0);
+        if (tag < 0 || tag >= kShelfSegmentCount) {
+            // "-[ZKFileBrowserDocument toggleShelf:] - case should not get here!"
+            ZKLog(metaObject()->className(), "toggleShelf:", QStringLiteral("- case should not get here!"));
+            return;
+        }
+        QOSplitViewItem *item = m_items[kShelfOfSegment[tag]];
+        if (!item)
+            return;
+        aim(int(tag), item->isCollapsed());
+    }
+    if (target < 0)
+        return;
+    const Shelf shelf = kShelfOfSegment[target];
+    QOSplitView *split = splitViewOf(shelf);
+    if (!split)
+        return;
+    m_togglingShelf = true;
+    QPointer<ZKFileBrowserDocument> self(this);
+    ZKAnimationContext::runAnimationGroup([&](ZKAnimationContext &) { split->setPosition(position, dividerOf(shelf), true); },
+                                          [self] {
+                                              if (!self)
+                                                  return;
+                                              self->validateVisibleItems();
+                                              self->m_togglingShelf = false;
+                                          });
+}
+
+void ZKFileBrowserDocument::setAffectedEdge(qint64 edge)
+{
+    if (edge == m_affectedEdge)
+        return;
+    const double outerWidth = outerSplitView() ? outerSplitView()->width() : 0;
+    const double innerHeight = innerSplitView() ? innerSplitView()->height() : 0;
+
+    // The shelf to open, its stored position corrected when it would open (nearly) shut.
+    bool opening = false;
+    Shelf openShelf = Shelf::Left;
+    double target = 0;
+    if (edge >= EdgeLeft && edge <= EdgeTop) {
+        opening = true;
+        openShelf = shelfOfEdge(edge);
+        const double stored = shelfPosition(openShelf);
+        switch (openShelf) {
+        case Shelf::Left:
+            if (stored < 5)
+                setShelfPosition(openShelf, 0.3 * outerWidth);
+            break;
+        case Shelf::Right:
+            if (stored > outerWidth - 5)
+                setShelfPosition(openShelf, 0.7 * outerWidth);
+            break;
+        case Shelf::Bottom:
+            if (stored > innerHeight - 5)
+                setShelfPosition(openShelf, 0.7 * innerHeight);
+            break;
+        case Shelf::Top:
+            if (stored < 5)
+                setShelfPosition(openShelf, 0.3 * innerHeight);
+            break;
+        }
+        target = shelfPosition(openShelf);
+    }
+
+    // The shelf this drag opened earlier closes again.
+    if (m_uncollapsedEdge >= EdgeLeft && m_uncollapsedEdge <= EdgeTop) {
+        const Shelf closeShelf = shelfOfEdge(m_uncollapsedEdge);
+        QOSplitView *split = splitViewOf(closeShelf);
+        QPointer<QOSplitViewItem> item = m_items[closeShelf];
+        const double closed = closeShelf == Shelf::Left || closeShelf == Shelf::Top ? 0 : closedPosition(closeShelf);
+        if (split)
+            ZKAnimationContext::runAnimationGroup(
+                [&](ZKAnimationContext &) { split->setPosition(closed, dividerOf(closeShelf), true); },
+                [item] {
+                    if (item)
+                        item->setCollapsed(true);
+                });
+    }
+
+    if (opening) {
+        QOSplitViewItem *item = m_items[openShelf];
+        if (item && item->isCollapsed()) {
+            if (QOSplitView *split = splitViewOf(openShelf))
+                split->setPosition(target, dividerOf(openShelf), true);
+            m_uncollapsedEdge = edge;
+        } else {
+            // A shelf the person had open is never closed by a drag.
+            m_uncollapsedEdge = EdgeNone;
+        }
+    }
+    if (edge == EdgeNone)
+        m_uncollapsedEdge = EdgeNone;
+    m_affectedEdge = edge;
+    if (m_dropView)
+        m_dropView->update();
+}
+
+QRectF ZKFileBrowserDocument::targetFrame() const
+{
+    const QSizeF content = contentSize();
+    const double left = shelfCollapsed(Shelf::Left) ? 0 : shelfPosition(Shelf::Left);
+    const double right = shelfCollapsed(Shelf::Right) ? content.width() : shelfPosition(Shelf::Right);
+    const double top = shelfCollapsed(Shelf::Top) ? 0 : shelfPosition(Shelf::Top);
+    const double bottom = shelfCollapsed(Shelf::Bottom) ? content.height() : shelfPosition(Shelf::Bottom);
+    // y grows upward: the browser area starts above the bottom shelf.
+    const double y = shelfCollapsed(Shelf::Bottom) ? 0 : content.height() - shelfPosition(Shelf::Bottom);
+    return {left, y, right - left, bottom - top};
+}
+
+// The overlay sizes itself with its parent.
+class QOModuleDropViewSizer : public QObject {
+public:
+    QOModuleDropViewSizer(QWidget *overlay) : QObject(overlay), m_overlay(overlay) { overlay->parentWidget()->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && watched == m_overlay->parentWidget())
+            m_overlay->setGeometry(m_overlay->parentWidget()->rect());
+        return false;
+    }
+
+private:
+    QWidget *m_overlay;
+};
+
+void ZKFileBrowserDocument::addModuleDragView()
+{
+    QOSplitView *content = outerSplitView();
+    if (m_moduleDragViewController || !content)
+        return;
+    m_dropView = new QOModuleDropView(QRect(), content);
+    m_dropView->setGeometry(content->rect());
+    new QOModuleDropViewSizer(m_dropView);
+    m_moduleDragViewController = std::make_unique<QOModuleDragViewController>();
+    QWidget *view = m_moduleDragViewController->view();
+    view->setParent(m_dropView);
+    view->setGeometry(m_dropView->rect());
+    new QOModuleDropViewSizer(view);
+    m_dropView->show();
+    view->show();
+    m_dropView->raise();
+}
+
+// Only the overlay goes, and only when there is one: a stray or repeated drag end leaves the
+// window's content alone.
+void ZKFileBrowserDocument::removeModuleDragView()
+{
+    if (m_dropView)
+        delete m_dropView.data();
+    m_moduleDragViewController.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Persistence
+
+void ZKFileBrowserDocument::saveModulesConfiguration()
+{
+    if (!m_tornDown)
+        m_timer.start();
+}
+
+void ZKFileBrowserDocument::saveShelves()
+{
+    for (Shelf s : kAllShelves) {
+        QOSplitViewItem *item = m_items[s];
+        QOSplitView *split = splitViewOf(s);
+        if (item && split && !item->isCollapsed())
+            setShelfPosition(s, split->positionOfDividerAtIndex(dividerOf(s)));
+    }
+    if (!m_windowSettings)
+        return;
+    for (Shelf s : kAllShelves) {
+        QOSplitViewController *controller = shelfController(s);
+        if (!controller)
+            continue;
+        QVariantMap layout;
+        getSettingsOfContoller(controller, layout);
+        m_windowSettings->setShelfLayout(s, layout);
+    }
+}
+
+void ZKFileBrowserDocument::getSettingsOfContoller(QOSplitViewController *controller, QVariantMap &identifiers)
+{
+    QOSplitView *split = controller->splitView();
+    const bool vertical = split && split->isVertical();
+    QVariantList priorities, totals, entries;
+    double total = 0;
+    for (const QOSplitViewItemPtr &item : controller->splitViewItems()) {
+        priorities << double(item->holdingPriority());
+        if (QWidget *view = item->view())
+            total += item->isCollapsed() ? 0 : (vertical ? view->width() : view->height());
+        totals << total;
+        if (auto *nested = qobject_cast<QOSplitViewController *>(item->viewController())) {
+            QVariantMap inner;
+            getSettingsOfContoller(nested, inner);
+            entries << inner;
+        } else if (auto *pane = qobject_cast<QOModuleViewController *>(item->viewController())) {
+            if (!pane->isPlaceholder())
+                entries << pane->identifier();
+        }
+    }
+    identifiers.insert(kOrientation, vertical);
+    identifiers.insert(kPriorities, priorities);
+    identifiers.insert(kTotals, totals);
+    identifiers.insert(kEntries, entries);
+}
+
+bool ZKFileBrowserDocument::restoreViewController(QOSplitViewController *controller, const QVariant &identifiers)
+{
+    const QVariantMap layout = isMap(identifiers) ? identifiers.toMap() : QVariantMap();
+    QOSplitView *split = controller->splitView();
+    split->setVertical(layout.value(kOrientation).toBool());
+    const QVariantList entries = listOf(layout.value(kEntries));
+    const QVariantList priorities = listOf(layout.value(kPriorities));
+    const QVariantList totals = listOf(layout.value(kTotals));
+    const bool copied = m_windowSettings && m_windowSettings->cloned();
+
+    QList<std::pair<QOSplitViewController *, QVariant>> nested;
+    bool made = false;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QVariant &entry = entries.at(i);
+        QOSplitViewItemPtr item;
+        if (isMap(entry)) {
+            auto *inner = new QOSplitViewController;
+            item = QOSplitViewController::splitViewItemWithViewController(inner);
+            nested.append({inner, entry});
+        } else if (isString(entry)) {
+            const QOPluginSettingsPtr settings = QOPluginSettings::settingsWithIdentifier(entry.toString());
+            if (settings && !kSkippedModuleBundles.contains(settings->bundleIdentifier())) {
+                auto *pane = new QOModuleViewController(settings, m_pluginHost.get(), copied);
+                m_pluginHost->addModulePlugin(pane->plugin());
+                item = std::make_shared<QOSplitViewItem>(pane->view(), pane);
+            }
+        }
+        if (item) {
+            // A pane's priority stands at its entry's index, whatever was skipped before it.
+            if (i < priorities.size() && isNumber(priorities.at(i)))
+                item->setHoldingPriority(priorities.at(i).toFloat());
+            controller->addSplitViewItem(item);
+            made = true;
+        }
+        if (i > 0 && i - 1 < totals.size() && isNumber(totals.at(i - 1))) {
+            const int divider = int(i - 1);
+            // A divider the split does not have (entries were skipped) is not moved.
+            if (divider < split->dividerCount()) {
+                const double t = totals.at(i - 1).toDouble();
+                split->setPosition(t + divider - 1, divider);
+                split->setPosition(t + divider, divider, true);
+            }
+        }
+    }
+    if (!nested.isEmpty()) {
+        for (const auto &[inner, innerLayout] : std::as_const(nested))
+            restoreViewController(inner, innerLayout);
+    } else if (!made) {
+        auto *placeholder = new QOModuleViewController;
+        controller->addSplitViewItem(std::make_shared<QOSplitViewItem>(placeholder->view(), placeholder));
+    }
+    return made;
+}
+
+void ZKFileBrowserDocument::windowDidUpdate(QOBrowserWindow *)
+{
+    if (m_updated || m_tornDown)
+        return;
+    bool made[QOWindowSettings::kShelfCount] = {};
+    for (Shelf s : kAllShelves)
+        if (QOSplitViewController *controller = shelfController(s))
+            made[s] = restoreViewController(controller, m_windowSettings ? QVariant(m_windowSettings->shelfLayout(s)) : QVariant());
+    for (Shelf s : kAllShelves)
+        if (QOSplitViewItem *item = m_items[s])
+            item->setCollapsed(shelfCollapsed(s) || !made[s]);
+    m_updated = true;
+    validateVisibleItems();
+    // Panes restored as copies name new module records: the layout is written with them.
+    if (m_windowSettings && m_windowSettings->cloned())
+        saveModulesConfiguration();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversion of whole-window layouts of earlier versions
+
+namespace {
+struct ShelfState {
+    bool collapsed = true;
+    double position = 0;
+    QVariantMap layout;
+};
+
+// One level of the path to the browser's marker.
+struct Level {
+    QVariantMap layout;
+    bool sideBySide = false;
+    QVariantList priorities, totals, entries;
+    int k = 0;   // the position of the entry leading to the marker
+    int count() const { return int(entries.size()); }
+    double last() const { return totals.isEmpty() ? 0 : totals.last().toDouble(); }
+};
+
+bool findMarker(const QVariantMap &layout, const QString &marker, QList<int> &path)
+{
+    const QVariantList entries = listOf(layout.value(kEntries));
+    for (int k = 0; k < entries.size(); ++k) {
+        const QVariant &entry = entries.at(k);
+        if (isMap(entry)) {
+            QList<int> sub;
+            if (findMarker(entry.toMap(), marker, sub)) {
+                path = QList<int>{k} + sub;
+                return true;
+            }
+        } else if (isString(entry) && entry.toString() == marker) {
+            path = {k};
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariantMap preIdentifiers(const Level &l)
+{
+    if (l.k == 1 && isMap(l.entries.value(0)))
+        return l.entries.value(0).toMap();
+    return {{kOrientation, l.sideBySide}, {kPriorities, l.priorities.mid(0, l.k)}, {kTotals, l.totals.mid(0, l.k)},
+            {kEntries, l.entries.mid(0, l.k)}};
+}
+
+QVariantMap postIdentifiers(const Level &l)
+{
+    if (l.count() == l.k + 2 && isMap(l.entries.value(l.count() - 1)))
+        return l.entries.value(l.count() - 1).toMap();
+    return {{kOrientation, l.sideBySide}, {kPriorities, l.priorities.mid(l.k + 1)}, {kTotals, l.totals.mid(l.k + 1)},
+            {kEntries, l.entries.mid(l.k + 1)}};
+}
+
+ShelfState before(const Level &l)
+{
+    if (l.k > 0)
+        return {false, l.totals.at(l.k - 1).toDouble(), preIdentifiers(l)};
+    return {true, 0.3 * l.last(), {}};
+}
+
+ShelfState after(const Level &l)
+{
+    if (l.k == l.count() - 1)
+        return {true, 0.7 * l.last(), {}};
+    return {false, l.totals.at(l.k).toDouble(), postIdentifiers(l)};
+}
+
+// Level j+1 of a deeper pair: opens the collapsed ones of (first, second) from it.
+void readDeeper(const Level &l, ShelfState &first, ShelfState &second)
+{
+    if (first.collapsed && l.k > 0)
+        first = {false, l.totals.at(l.k - 1).toDouble(), preIdentifiers(l)};
+    if (second.collapsed && l.k != l.count() - 1)
+        second = {false, l.totals.at(l.k).toDouble() + (first.collapsed ? 0 : first.position), postIdentifiers(l)};
+}
+} // namespace
+
+void ZKFileBrowserDocument::convertWindowSettings(QOWindowSettings &settings)
+{
+    const QVariantMap old = settings.moduleIdentifiers();
+    if (!old.contains(kOrientation))
+        return;
+    auto giveUp = [&](const QString &why) {
+        ZKLog("ZKFileBrowserDocument", "convertWindowSettings:",
+              ZKStringWithFormat(QStringLiteral("old window layout of %@ left as it is: %@"), settings.identifier(), why));
+    };
+    QList<int> path;
+    if (!findMarker(old, QOModuleViewController::placeholderIdentifier(), path))
+        return giveUp(QStringLiteral("it does not say where the browser is"));
+
+    QList<Level> levels;
+    QVariantMap layout = old;
+    for (int j = 0; j < path.size(); ++j) {
+        Level l;
+        l.layout = layout;
+        l.sideBySide = layout.value(kOrientation).toBool();
+        l.priorities = listOf(layout.value(kPriorities));
+        l.totals = listOf(layout.value(kTotals));
+        l.entries = listOf(layout.value(kEntries));
+        l.k = path.at(j);
+        if (l.totals.size() < l.entries.size() || l.priorities.size() < l.entries.size())
+            return giveUp(QStringLiteral("its arrays are shorter than its entries"));
+        for (const QVariant &t : std::as_const(l.totals))
+            if (!isNumber(t))
+                return giveUp(QStringLiteral("a running total is not a number"));
+        levels.append(l);
+        if (j + 1 < path.size())
+            layout = l.entries.at(l.k).toMap();
+    }
+
+    const QSizeF content = contentSize();
+    ShelfState left, right, top, bottom;
+    const bool sideBySide = levels.first().sideBySide;
+    // Levels 0 and 2 give the pair along the whole layout's axis, levels 1 and 3 the other pair.
+    ShelfState &a1 = sideBySide ? left : top, &a2 = sideBySide ? right : bottom;
+    ShelfState &b1 = sideBySide ? top : left, &b2 = sideBySide ? bottom : right;
+    const double across = sideBySide ? content.height() : content.width();
+    a1 = before(levels.at(0));
+    a2 = after(levels.at(0));
+    if (levels.size() < 2) {
+        b1 = {true, 0.3 * across, {}};
+        b2 = {true, 0.7 * across, {}};
+    } else {
+        b1 = before(levels.at(1));
+        b2 = after(levels.at(1));
+        if ((a1.collapsed || a2.collapsed) && levels.size() >= 3) {
+            readDeeper(levels.at(2), a1, a2);
+            if ((b1.collapsed || b2.collapsed) && levels.size() >= 4)
+                readDeeper(levels.at(3), b1, b2);
+        }
+    }
+
+    const std::pair<Shelf, ShelfState *> results[] = {{Shelf::Left, &left}, {Shelf::Right, &right}, {Shelf::Top, &top}, {Shelf::Bottom, &bottom}};
+    for (const auto &[shelf, state] : results) {
+        settings.setShelfCollapsed(shelf, state->collapsed);
+        settings.setShelfPosition(shelf, state->position);
+        settings.setShelfLayout(shelf, state->layout);
+    }
+    settings.setModuleIdentifiers(QVariantMap());
+}

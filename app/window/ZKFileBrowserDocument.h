@@ -1,0 +1,244 @@
+#pragma once
+// The controller of one browser window (its document and its delegate).
+//
+// It builds the window's split tree, an outer split with the left and right shelves around an
+// inner split that holds the top shelf, the browser area and the bottom shelf:
+//
+//   outer (side by side): left shelf 395 | inner split 300, at least 180 | right shelf 394
+//   inner (stacked):      top shelf 392  / browser area 300, at least 100 / bottom shelf 393
+//
+// (the numbers are holding priorities: when the window is resized the browser area changes first
+// and the shelves keep their size). Each shelf is a collapsible QOSplitViewController whose panes
+// are module panes. The shelves are real: they open and close with an animation (toggleShelf:
+// from the toolbar's shelves control and the View menu), can be dragged wider or shut, open for a
+// module dragged over their edge, and keep their layout in the window's QOWindowSettings record.
+// Until modules exist their panes are placeholders (QOModuleViewController).
+//
+// The browser area is made in one place, makeCentreContent(); today it holds one combined browser.
+//
+// The document also restores and remembers the window frame ("ZKFileBrowserDocument-FileWindow"),
+// writes the window state into its options when the windows manager asks, asks before closing a
+// window with several tabs, and answers the current-browser hub and the browser-state registry.
+// It is kept alive by the retain-until-done manager from creation until its window closes.
+// Main thread only.
+
+#include "QOBrowserWindow.h"
+#include "QOModuleViewController.h"
+#include "QOModulesController.h"
+#include "QOShelfsToggleButton.h"
+#include "QOSplitViewController.h"
+#include "QOWindowSettings.h"
+#include "ZKBrowserEventHub.h"
+#include "ZKBrowserStateMgr.h"
+#include "ZKNotificationCenter.h"
+#include "ZKResponder.h"
+#include "ZKRevealer.h"
+
+#include <QAction>
+#include <QObject>
+#include <QPointer>
+#include <QToolBar>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMenuBar;
+class ZKCombiBrowser;
+class ZKCurrentBrowserMgr;
+class ZKWindowSaveHelper;
+
+inline const QString kZKFileBrowserDocumentOptionsMgrNotification = QStringLiteral("kZKFileBrowserDocumentOptionsMgrNotification");
+inline const QString kQOMakeBrowserFirstResponder = QStringLiteral("QOMakeBrowserFirstResponder");
+inline const QString kDisableWarnBrowserCloseWithTabs = QStringLiteral("disableWarnBrowserCloseWithTabs");
+
+class ZKFileBrowserDocument : public QObject,
+                              public ZKResponder,
+                              public ZKCBMWindowDelegate,
+                              public ZKBSMWindowDelegate,
+                              public QOModulesController,
+                              public QOBrowserWindowDelegate,
+                              public ZKBrowserOptionsDelegate,
+                              public ZKBrowserWindowDocumentKind {
+    Q_OBJECT
+public:
+    using Shelf = QOWindowSettings::Shelf;
+
+    static constexpr int kSaveDelayMsec = 350;             // the shelves are saved this long after the last change
+    static constexpr float kShelfPriorityBase = 395;
+    static constexpr float kCentrePriority = 300;
+    static constexpr int kOuterCentreMinimum = 180;
+    static constexpr int kInnerCentreMinimum = 100;
+    static constexpr QSize kDefaultWindowSize{800, 750};
+    static constexpr double kMaximumInitialWidth = 950;
+    static constexpr double kMaximumInitialHeight = 1000;
+    static constexpr double kNewWindowLeftShelfWidth = 200;
+    static inline const QString kHoldshelfBundle = QStringLiteral("com.velnor.Ombrix.Holdshelf");
+    static inline const QString kNavrailBundle = QStringLiteral("com.velnor.Ombrix.Navrail");
+    static inline const QStringList kSkippedModuleBundles{QStringLiteral("com.velnor.Ombrix.Flipshelf"),
+                                                          QStringLiteral("com.velnor.Ombrix.Syslogview")};
+
+    // Makes a window and its document; with show, places the window against `frame` (when not
+    // empty: same size, centred horizontally on it, top edges level) and shows it.
+    static ZKFileBrowserDocument *makeDocumentAndShow(bool show, const QRectF &frame = {});
+    // The document of a window made elsewhere (the window becomes its delegate's).
+    explicit ZKFileBrowserDocument(QOBrowserWindow *window);
+    ~ZKFileBrowserDocument() override;
+
+    // The size of a window without a saved frame: from the first screen's available geometry
+    // 0.6 x its width (at most 950) by 0.9 x its height (at most 1000); 800 x 750 without screens.
+    static QSize initialWindowSize(const QList<QRectF> &availableScreenRects);
+    // Every new window's menu bar is given to this (the application installs its main menu).
+    static void setMenuBarInstaller(std::function<void(QMenuBar *)> installer);
+    // Whether the application is quitting (asked before the close confirmation); NO until the
+    // application delegate answers it.
+    static void setTerminationQuery(std::function<bool()> query);
+    static bool attemptingToTerminate();
+
+    // Fields.
+    bool terminating() const { return m_terminating; }
+    void setTerminating(bool terminating) { m_terminating = terminating; }
+    bool restoring() const { return m_restoring; }
+    bool isUpdated() const { return m_updated; }
+    bool isTogglingShelf() const { return m_togglingShelf; }
+    ZKCurrentBrowserMgr *currentBrowserMgr() const { return m_currentBrowserMgr.get(); }
+    ZKBrowserOptionsModelPtr browserOptions() const override { return m_browserOptions; }
+    QString identifier() const { return m_identifier; }
+    QOBrowserWindow *browserWindow() const { return m_window; }
+    ZKWindowSaveHelper *windowSaveHelper() const { return m_windowSaveHelper.get(); }
+    QOModuleDragViewController *moduleDragViewController() const { return m_moduleDragViewController.get(); }
+    QWidget *moduleDropView() const;
+    QOWindowSettingsPtr windowSettings() const { return m_windowSettings; }
+    QOSplitViewController *outerSplitViewController() const { return m_outer; }
+    QOSplitView *outerSplitView() const;
+    QOSplitView *innerSplitView() const;
+    QOSplitViewItem *splitViewItem(Shelf shelf) const { return m_items[shelf]; }
+    QOSplitViewController *shelfController(Shelf shelf) const;
+    QToolBar *toolbar() const { return m_toolbar; }
+    QOShelfsToggleButton *shelvesControl() const { return m_shelvesControl; }
+    bool isSaveScheduled() const { return m_timer.isActive(); }
+
+    // The browser area. makeCentreContent() is the one place it is made (the browser container
+    // goes there); today it is one combined browser.
+    QWidget *makeCentreContent();
+    ZKCombiBrowser *browser() const { return m_browser.get(); }
+    void showFolder(const ZKFileDescPtr &folder);
+    void openParent();
+    QAction *openParentAction() const { return m_openParent; }
+    // How many tabs the window holds (1 until the browser container counts them).
+    qsizetype numberOfTabsTotal() const;
+    void setNumberOfTabsTotalProvider(std::function<qsizetype()> provider) { m_tabCounter = std::move(provider); }
+
+    // ZKCBMWindowDelegate
+    ZKBrowserEventHub *CBM_currentBrowserMgr() const override;
+    Browser *CBM_currentBrowser() const override;
+    Browser *CBM_browserWithID(quint16 browserID) const override;
+    // ZKBSMWindowDelegate
+    quint16 currentStateNofication_browserID() const override;
+    ZKFileDescList currentStateNofication_selection(quint16 browserID) const override;
+    ZKFileServerRequestPtr currentStateNofication_fileServerRequest(quint16 browserID) const override;
+    ZKFileServerRequestPtr currentStateNofication_rootFileServerRequest(quint16 browserID) const override;
+    QRect currentStateNofication_frameForDesc(quint16 browserID, const ZKFileDescPtr &desc) const override;
+    ZKFileDescList currentStateNofication_displayedItems(quint16 browserID) const override;
+    void currentStateNofication_setSelection(quint16 browserID, const ZKFileDescList &descs, bool extendSelection) override;
+    void currentStateNofication_setFileServerRequest(quint16 browserID, const ZKFileServerRequestPtr &request) override;
+
+    // QOModulesController
+    void saveModulesConfiguration() override;
+    QRectF targetFrame() const override;
+    QOPluginHost *pluginHost() const override { return m_pluginHost.get(); }
+    QWidget *window() const override;
+    QImage draggingImage() const override { return m_draggingImage; }
+    void setDraggingImage(const QImage &image) override { m_draggingImage = image; }
+    qint64 affectedEdge() const override { return m_affectedEdge; }
+    void setAffectedEdge(qint64 edge) override;
+    qint64 uncollapsedEdge() const override { return m_uncollapsedEdge; }
+    void setUncollapsedEdge(qint64 edge) override { m_uncollapsedEdge = edge; }
+
+    // The window's delegate.
+    bool windowShouldClose(QOBrowserWindow *window) override;
+    void windowWillClose(QOBrowserWindow *window) override;
+    void windowDidUpdate(QOBrowserWindow *window) override;
+    void windowWillBeDestroyed(QOBrowserWindow *window) override;
+    bool windowSupportsThemes() const { return true; }
+    // Closes the window without the confirmation.
+    void close();
+    void setFloating(bool floating);
+    void setHidesOnDeactivate(bool hides);
+
+    // Notification handlers.
+    void saveDocumentState(const ZKNotification &n);
+    void makeBrowserFirstResponder(const ZKNotification &n);
+    void addModuleDragView();
+    void removeModuleDragView();
+    // Switches the current browser to a view style (1 list, 2 icon, anything else column) and
+    // remembers it for the folder shown.
+    void setViewStyle(int style);
+
+    // Shelves. The sender is the shelves control (its segments say what the person wants) or an
+    // item tagged 0 left, 1 right, 2 bottom, 3 top.
+    void toggleShelf(QObject *sender);
+    // Brings the toolbar's shelves control in step: segment n selected exactly while shelf n is open.
+    void validateVisibleItems();
+
+    // Layouts (see QOWindowSettings).
+    static void getSettingsOfContoller(QOSplitViewController *controller, QVariantMap &identifiers);
+    bool restoreViewController(QOSplitViewController *controller, const QVariant &identifiers);
+    // Turns a whole-window layout of earlier versions into the four shelves, once.
+    void convertWindowSettings(QOWindowSettings &settings);
+    // The shelf-layout save (the timer's handler).
+    void saveShelves();
+
+private:
+    struct Shelves;
+    void build();
+    void setupWindow();
+    void loadWindowSettings();
+    void createNewWindowSettings();
+    void placeDividers();
+    void observe();
+    void teardown();
+    void updateTitle();
+    void shelfCollapsedChanged(Shelf shelf);
+    Browser *browserFor(quint16 browserID) const;
+
+    bool shelfCollapsed(Shelf shelf) const;
+    double shelfPosition(Shelf shelf) const;
+    void setShelfPosition(Shelf shelf, double position);
+    QOSplitView *splitViewOf(Shelf shelf) const;
+    static int dividerOf(Shelf shelf);
+    double closedPosition(Shelf shelf) const;
+    QSizeF contentSize() const;
+
+    bool m_terminating = false;
+    bool m_restoring = false;
+    bool m_updated = false;
+    bool m_togglingShelf = false;
+    bool m_tornDown = false;
+    bool m_hidesOnDeactivate = false;
+    std::unique_ptr<ZKCurrentBrowserMgr> m_currentBrowserMgr;
+    ZKBrowserOptionsModelPtr m_browserOptions;
+    QString m_identifier;
+    QImage m_draggingImage;
+    qint64 m_affectedEdge = EdgeNone;
+    qint64 m_uncollapsedEdge = EdgeNone;
+    std::unique_ptr<ZKWindowSaveHelper> m_windowSaveHelper;
+    std::unique_ptr<QOModuleDragViewController> m_moduleDragViewController;
+    QPointer<QOModuleDropView> m_dropView;
+    std::unique_ptr<QOPluginHost> m_pluginHost;
+    QOWindowSettingsPtr m_windowSettings;
+    QTimer m_timer;
+    QPointer<QOBrowserWindow> m_window;
+    QPointer<QOSplitViewController> m_outer;
+    QPointer<QOSplitViewController> m_inner;
+    QPointer<QOSplitViewItem> m_items[QOWindowSettings::kShelfCount];
+    // The shelves' state when there is no record (the store did not start).
+    bool m_fallbackCollapsed[QOWindowSettings::kShelfCount] = {false, true, true, true};
+    double m_fallbackPosition[QOWindowSettings::kShelfCount] = {0, 0, 0, 0};
+    QPointer<QToolBar> m_toolbar;
+    QPointer<QOShelfsToggleButton> m_shelvesControl;
+    QPointer<QAction> m_openParent;
+    std::unique_ptr<ZKCombiBrowser> m_browser;
+    std::function<qsizetype()> m_tabCounter;
+    std::vector<ZKObservation> m_observations;
+};

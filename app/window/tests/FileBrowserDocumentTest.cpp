@@ -1,0 +1,846 @@
+// The browser window document: its first frame, the record of a new window, the four shelves
+// (toggling, module drags, the target frame, the drop overlay), saving and restoring their layouts,
+// the conversion of whole-window layouts, deleting records, and closing windows.
+
+#include "OpenDocument.h"
+#include "QOCoreDataManager.h"
+#include "QOModuleViewController.h"
+#include "QOPluginSettings.h"
+#include "QOShelfsToggleButton.h"
+#include "TestDir.h"
+#include "ZKCombiView.h"
+#include "ZKCurrentBrowserMgr.h"
+#include "ZKDirectoryAttributesStore.h"
+#include "ZKFileBrowsersManager.h"
+#include "ZKMenuItem.h"
+#include "ZKRevealer.h"
+#include "ZKSimpleAlert.h"
+#include "ZKUserDefaults.h"
+#include "ZKWindowSaveHelper.h"
+
+#include <QAction>
+#include <QTest>
+#include <QToolBar>
+#include <QUuid>
+#include <QVariantAnimation>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Shelf = QOWindowSettings::Shelf;
+const QString kPlaceholder = QStringLiteral("00000000-0000-0000-0000-000000000000");
+
+QString newIdentifier()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QOPluginSettingsPtr moduleRecord(const QString &bundle)
+{
+    QOPluginSettingsPtr record = QOPluginSettings::create();
+    record->setBundleIdentifier(bundle);
+    return record;
+}
+
+QVariantMap layout(bool sideBySide, const QVariantList &priorities, const QVariantList &totals, const QVariantList &entries)
+{
+    return {{"0", sideBySide}, {"1", priorities}, {"2", totals}, {"3", entries}};
+}
+
+// The panes of a split view controller, as identifiers (a nested split as "[...]").
+QStringList panes(QOSplitViewController *controller)
+{
+    QStringList out;
+    for (const QOSplitViewItemPtr &item : controller->splitViewItems()) {
+        if (auto *nested = qobject_cast<QOSplitViewController *>(item->viewController()))
+            out << QStringLiteral("[%1]").arg(panes(nested).join(','));
+        else if (auto *pane = qobject_cast<QOModuleViewController *>(item->viewController()))
+            out << pane->identifier();
+    }
+    return out;
+}
+
+qsizetype recordCount(const QString &className)
+{
+    return QOCoreDataManager::sharedManager()->objectsWithClass(className).size();
+}
+
+// Counts changes of one key of a record.
+struct KeyCounter : QOKeyValueObserver {
+    int count = 0;
+    void observeValueForKeyPath(const QString &, QOManagedObject *, const QVariantMap &, void *) override { ++count; }
+};
+
+// Each test has a settings store of its own and no saved window frame; alerts are recorded.
+class FileBrowserDocument : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QOCoreDataManager::setAlertPresenter([](const QOError &) {});
+        QOCoreDataManager::Configuration c;
+        c.folderPath = dir.abs(QStringLiteral("Settings"));
+        QOCoreDataManager::setSharedManager(QOCoreDataManager::create(c));
+        ASSERT_NE(QOCoreDataManager::sharedManager(), nullptr);
+        ZKUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("ZKFileBrowserDocument-FileWindow"));
+        ZKUserDefaults::standardUserDefaults().removeObjectForKey(kDisableWarnBrowserCloseWithTabs);
+        ZKSimpleAlert::setPresenter([this](const ZKSimpleAlert::Alert &a) { alerts << a; });
+    }
+    void TearDown() override
+    {
+        ZKSimpleAlert::setPresenter({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QOCoreDataManager::setSharedManager(nullptr);
+        QOCoreDataManager::setAlertPresenter({});
+    }
+
+    // The next window made takes this identifier (and fresh options).
+    static void nextWindowIdentifier(const QString &identifier)
+    {
+        ZKFileBrowsersManager::sharedInstance().appendDocumentOptions({ZKBrowserOptionsModel::create(), identifier});
+    }
+
+    // Shows the window and waits for its shelves to be restored and their animations to end.
+    static void showAndSettle(OpenDocument &d)
+    {
+        d.window->resize(1000, 700);
+        d.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d.window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.doc->isUpdated(); }));
+        settle(d);
+    }
+    // Waits until no divider of the window animates any more and no toggle runs.
+    static void settle(OpenDocument &d)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (QVariantAnimation *a : d.window->findChildren<QVariantAnimation *>())
+                if (a->state() == QAbstractAnimation::Running)
+                    return false;
+            return !d.doc->isTogglingShelf();
+        }, 5000));
+        QCoreApplication::processEvents();
+    }
+
+    TestDir dir;
+    QList<ZKSimpleAlert::Alert> alerts;
+};
+
+} // namespace
+
+TEST(FileBrowserDocumentFrame, InitialSizeFollowsTheFirstScreen)
+{
+    struct Case {
+        QList<QRectF> screens;
+        QSize size;
+    };
+    const Case cases[] = {
+        {{QRectF(0, 0, 1440, 900)}, {864, 810}},
+        {{QRectF(0, 0, 2560, 1440)}, {950, 1000}},
+        {{QRectF(0, 25, 1000, 600), QRectF(1000, 0, 2560, 1440)}, {600, 540}},   // the first screen decides
+        {{}, {800, 750}},                                                           // no screen at all
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ZKFileBrowserDocument::initialWindowSize(c.screens), c.size) << c.screens.size();
+}
+
+TEST(FileBrowserDocumentFrame, AdjustWindowRectFitsOntoTheScreen)
+{
+    const QRectF screen(0, 0, 1000, 800);
+    struct Case {
+        QRectF in, out;
+    };
+    const Case cases[] = {
+        {{100, 100, 400, 300}, {100, 100, 400, 300}},     // inside: unchanged
+        {{900, 700, 400, 300}, {600, 500, 400, 300}},     // beyond the far edges: moved back
+        {{-3000, -50, 400, 300}, {0, 0, 400, 300}},       // on no screen: moved onto it
+        {{10, 10, 1500, 900}, {0, 0, 1000, 800}},         // larger: shrunk
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ZKWindowGeometry::adjustWindowRect(c.in, screen), c.out) << c.in.x();
+    EXPECT_EQ(ZKWindowGeometry::adjustWindowRect(QRectF(5, 5, 10, 10), QRectF()), QRectF(5, 5, 10, 10));
+}
+
+TEST_F(FileBrowserDocument, NewWindowGetsTheDefaultFrameAndItsFrameIsRemembered)
+{
+    const QList<QRectF> screens = ZKWindowGeometry::availableScreenRects();
+    {
+        OpenDocument d;
+        EXPECT_EQ(d.window->size(), ZKFileBrowserDocument::initialWindowSize(screens));
+        d.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d.window));
+        d.window->setGeometry(40, 50, 700, 520);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return ZKUserDefaults::standardUserDefaults().objectForKey("ZKFileBrowserDocument-FileWindow").toMap().value("frame")
+                == QStringLiteral("{{40, 50}, {700, 520}}");
+        })) << ZKUserDefaults::standardUserDefaults().objectForKey("ZKFileBrowserDocument-FileWindow").toMap().value("frame").toString().toStdString();
+    }
+    OpenDocument again;
+    EXPECT_EQ(again.window->size(), QSize(700, 520));
+}
+
+TEST_F(FileBrowserDocument, NewWindowRecordIsExactly)
+{
+    const QString id = newIdentifier();
+    nextWindowIdentifier(id);
+    OpenDocument d;
+    ASSERT_EQ(d.doc->identifier(), id);
+    ASSERT_EQ(recordCount("QOWindowSettings"), 1);
+    const QOWindowSettingsPtr record = QOWindowSettings::settingsWithIdentifier(id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record.get(), d.doc->windowSettings().get());
+
+    // Two module records, the drop stack first.
+    const auto modules = QOCoreDataManager::sharedManager()->objectsWithClass("QOPluginSettings");
+    ASSERT_EQ(modules.size(), 2u);
+    const QVariantMap left = record->shelfLayout(Shelf::Left);
+    const QVariantList entries = left.value("3").toList();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(QOPluginSettings::settingsWithIdentifier(entries.at(0).toString())->bundleIdentifier(), "com.velnor.Ombrix.Holdshelf");
+    EXPECT_EQ(QOPluginSettings::settingsWithIdentifier(entries.at(1).toString())->bundleIdentifier(), "com.velnor.Ombrix.Navrail");
+    EXPECT_FALSE(left.value("0").toBool());
+    EXPECT_EQ(left.value("1").toList(), (QVariantList{390.0, 380.0}));
+    EXPECT_EQ(left.value("2").toList(), (QVariantList{38.0}));
+
+    const QSizeF content = d.doc->outerSplitView()->size();
+    ASSERT_GT(content.width(), 0);
+    struct Expect {
+        Shelf shelf;
+        bool collapsed;
+        double position;
+    };
+    for (const Expect &e : {Expect{Shelf::Left, false, 200}, Expect{Shelf::Right, true, 0.7 * content.width()},
+                            Expect{Shelf::Top, true, 0.3 * content.height()}, Expect{Shelf::Bottom, true, 0.7 * content.height()}}) {
+        EXPECT_EQ(record->isShelfCollapsed(e.shelf), e.collapsed) << e.shelf;
+        EXPECT_DOUBLE_EQ(record->shelfPosition(e.shelf), e.position) << e.shelf;
+    }
+    for (Shelf s : {Shelf::Right, Shelf::Top, Shelf::Bottom})
+        EXPECT_TRUE(record->shelfLayout(s).isEmpty()) << s;
+    EXPECT_FALSE(record->cloned());
+}
+
+TEST_F(FileBrowserDocument, SplitTreeAndTheShownNewWindow)
+{
+    OpenDocument d;
+    // Priorities, collapsibility and minimum thicknesses of the two splits.
+    QOSplitView *outer = d.doc->outerSplitView(), *inner = d.doc->innerSplitView();
+    EXPECT_TRUE(outer->isVertical());
+    EXPECT_FALSE(inner->isVertical());
+    ASSERT_EQ(outer->items().size(), 3);
+    ASSERT_EQ(inner->items().size(), 3);
+    struct Item {
+        QOSplitViewItemPtr item;
+        float priority;
+        bool collapses;
+        int minimum;
+    };
+    for (const Item &i : {Item{outer->items()[0], 395, true, 0}, Item{outer->items()[1], 300, false, 180},
+                          Item{outer->items()[2], 394, true, 0}, Item{inner->items()[0], 392, true, 0},
+                          Item{inner->items()[1], 300, false, 100}, Item{inner->items()[2], 393, true, 0}}) {
+        EXPECT_EQ(i.item->holdingPriority(), i.priority);
+        EXPECT_EQ(i.item->canCollapse(), i.collapses) << i.priority;
+        EXPECT_EQ(i.item->minimumThickness(), i.minimum) << i.priority;
+    }
+    EXPECT_EQ(d.doc->splitViewItem(Shelf::Left), outer->items()[0].get());
+    EXPECT_EQ(d.doc->splitViewItem(Shelf::Bottom), inner->items()[2].get());
+    EXPECT_EQ(d.doc->browser()->containingView()->parentWidget(), inner);
+
+    showAndSettle(d);
+    // The left shelf: 200 wide, a 38-point stack over the sidebar; the others shut with the placeholder.
+    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Left)->isCollapsed());
+    EXPECT_DOUBLE_EQ(outer->positionOfDividerAtIndex(0), 200);
+    QOSplitViewController *left = d.doc->shelfController(Shelf::Left);
+    ASSERT_EQ(left->splitViewItems().size(), 2);
+    EXPECT_EQ(left->splitViewItems()[0]->view()->height(), 38);
+    EXPECT_EQ(left->splitViewItems()[0]->holdingPriority(), 390);
+    EXPECT_EQ(left->splitViewItems()[1]->holdingPriority(), 380);
+    EXPECT_EQ(panes(left), d.doc->windowSettings()->shelfLayout(Shelf::Left).value("3").toStringList());
+    for (Shelf s : {Shelf::Right, Shelf::Top, Shelf::Bottom}) {
+        EXPECT_TRUE(d.doc->splitViewItem(s)->isCollapsed()) << s;
+        EXPECT_EQ(panes(d.doc->shelfController(s)), QStringList{kPlaceholder}) << s;
+    }
+    // The shelves control shows the left shelf open.
+    QOShelfsToggleButton *control = d.doc->shelvesControl();
+    EXPECT_EQ(control->action(), "toggleShelf:");
+    EXPECT_TRUE(control->isSelected(0));
+    for (int s = 1; s < 4; ++s)
+        EXPECT_FALSE(control->isSelected(s)) << s;
+}
+
+TEST_F(FileBrowserDocument, TogglingFromSegmentsAndTags)
+{
+    OpenDocument d;
+    showAndSettle(d);
+    QOShelfsToggleButton *control = d.doc->shelvesControl();
+    QOSplitView *outer = d.doc->outerSplitView();
+    QOSplitViewItem *right = d.doc->splitViewItem(Shelf::Right);
+    const double rightOpen = outer->width() - 150;
+    d.doc->windowSettings()->setShelfPosition(Shelf::Right, rightOpen);
+
+    // The right segment selected while the shelf is shut: it opens at its stored position.
+    control->setSelected(true, 1);
+    d.doc->toggleShelf(control);
+    EXPECT_TRUE(d.doc->isTogglingShelf());
+    // A second toggle while the animation runs changes nothing.
+    control->setSelected(false, 0);
+    d.doc->toggleShelf(control);
+    settle(d);
+    EXPECT_FALSE(right->isCollapsed());
+    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Left)->isCollapsed());
+    EXPECT_NEAR(outer->positionOfDividerAtIndex(1), rightOpen, 1.5);
+    EXPECT_FALSE(d.doc->windowSettings()->isShelfCollapsed(Shelf::Right));
+    // The toolbar was brought in step on completion: the left segment the test cleared is back on.
+    EXPECT_TRUE(control->isSelected(0));
+    EXPECT_TRUE(control->isSelected(1));
+
+    // Several segments disagree: only the highest-numbered one moves (top opens, left stays).
+    control->setSelected(false, 0);
+    control->setSelected(true, 3);
+    d.doc->toggleShelf(control);
+    settle(d);
+    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Top)->isCollapsed());
+    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Left)->isCollapsed());
+    EXPECT_TRUE(control->isSelected(0) && control->isSelected(3));
+
+    // Menu items by tag: 1 closes the open right shelf, 2 opens the bottom one.
+    for (const auto &[tag, shelf, collapsedAfter] : {std::tuple{1, Shelf::Right, true}, std::tuple{2, Shelf::Bottom, false},
+                                                     std::tuple{0, Shelf::Left, true}, std::tuple{0, Shelf::Left, false}}) {
+        QAction item;
+        ZKSetMenuItemTag(&item, tag);
+        d.doc->toggleShelf(&item);
+        settle(d);
+        EXPECT_EQ(d.doc->splitViewItem(shelf)->isCollapsed(), collapsedAfter) << tag;
+        EXPECT_EQ(d.doc->windowSettings()->isShelfCollapsed(shelf), collapsedAfter) << tag;
+        EXPECT_EQ(control->isSelected(tag), !collapsedAfter) << tag;
+    }
+    // The left shelf came back to its width.
+    EXPECT_NEAR(outer->positionOfDividerAtIndex(0), 200, 1.5);
+
+    // A tag above 3 moves nothing.
+    QAction stray;
+    ZKSetMenuItemTag(&stray, 4);
+    d.doc->toggleShelf(&stray);
+    EXPECT_FALSE(d.doc->isTogglingShelf());
+}
+
+TEST_F(FileBrowserDocument, ShelfMenuItemsAreCheckedWhileTheirShelfIsOpen)
+{
+    OpenDocument d;
+    showAndSettle(d);
+    for (int tag = 0; tag < 4; ++tag) {
+        QAction item;
+        ZKSetMenuItemTag(&item, tag);
+        ASSERT_TRUE(ZKResponderChain::validate("toggleShelf:", &item, d.window));
+        EXPECT_EQ(item.isChecked(), tag == 0) << tag;
+    }
+}
+
+TEST_F(FileBrowserDocument, ModuleDragOverEdges)
+{
+    OpenDocument d;
+    showAndSettle(d);
+    const double outerWidth = d.doc->outerSplitView()->width();
+    const double innerHeight = d.doc->innerSplitView()->height();
+    QOWindowSettingsPtr record = d.doc->windowSettings();
+
+    // Over the collapsed left shelf stored at 0: it opens at 0.3 of the outer width.
+    {
+        QAction item;
+        ZKSetMenuItemTag(&item, 0);
+        d.doc->toggleShelf(&item);
+        settle(d);
+    }
+    record->setShelfPosition(Shelf::Left, 0);
+    d.doc->setAffectedEdge(QOModulesController::EdgeLeft);
+    EXPECT_DOUBLE_EQ(record->shelfPosition(Shelf::Left), 0.3 * outerWidth);
+    settle(d);
+    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Left)->isCollapsed());
+    EXPECT_EQ(d.doc->uncollapsedEdge(), QOModulesController::EdgeLeft);
+    EXPECT_EQ(d.doc->affectedEdge(), QOModulesController::EdgeLeft);
+
+    // On to the right edge (stored beyond the width): left closes again, right opens at 0.7.
+    record->setShelfPosition(Shelf::Right, outerWidth);
+    d.doc->setAffectedEdge(QOModulesController::EdgeRight);
+    EXPECT_DOUBLE_EQ(record->shelfPosition(Shelf::Right), 0.7 * outerWidth);
+    settle(d);
+    EXPECT_TRUE(d.doc->splitViewItem(Shelf::Left)->isCollapsed());
+    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Right)->isCollapsed());
+    EXPECT_EQ(d.doc->uncollapsedEdge(), QOModulesController::EdgeRight);
+
+    // Leaving the window closes what the drag opened.
+    d.doc->setAffectedEdge(QOModulesController::EdgeNone);
+    settle(d);
+    EXPECT_TRUE(d.doc->splitViewItem(Shelf::Right)->isCollapsed());
+    EXPECT_EQ(d.doc->uncollapsedEdge(), QOModulesController::EdgeNone);
+
+    // Top and bottom corrections from the inner height.
+    record->setShelfPosition(Shelf::Top, 2);
+    d.doc->setAffectedEdge(QOModulesController::EdgeTop);
+    EXPECT_DOUBLE_EQ(record->shelfPosition(Shelf::Top), 0.3 * innerHeight);
+    record->setShelfPosition(Shelf::Bottom, innerHeight - 2);
+    d.doc->setAffectedEdge(QOModulesController::EdgeBottom);
+    EXPECT_DOUBLE_EQ(record->shelfPosition(Shelf::Bottom), 0.7 * innerHeight);
+    // A drop keeps the shelf it opened: the drag code clears uncollapsedEdge first.
+    settle(d);
+    d.doc->setUncollapsedEdge(QOModulesController::EdgeNone);
+    d.doc->setAffectedEdge(QOModulesController::EdgeNone);
+    settle(d);
+    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Bottom)->isCollapsed());
+    EXPECT_TRUE(d.doc->splitViewItem(Shelf::Top)->isCollapsed());
+
+    // A shelf the person had open is never closed by a drag.
+    d.doc->setAffectedEdge(QOModulesController::EdgeBottom);
+    EXPECT_EQ(d.doc->uncollapsedEdge(), QOModulesController::EdgeNone);
+    d.doc->setAffectedEdge(QOModulesController::EdgeNone);
+    settle(d);
+    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Bottom)->isCollapsed());
+}
+
+TEST_F(FileBrowserDocument, TargetFrameBetweenTheOpenShelves)
+{
+    OpenDocument d;
+    showAndSettle(d);
+    const QSizeF content = d.doc->outerSplitView()->size();
+    QOWindowSettingsPtr record = d.doc->windowSettings();
+    for (Shelf s : {Shelf::Left, Shelf::Right, Shelf::Top, Shelf::Bottom})
+        record->setShelfCollapsed(s, true);
+    EXPECT_EQ(d.doc->targetFrame(), QRectF(QPointF(0, 0), content));
+
+    // Open shelves: left 200, right at 800, top 100, bottom at 500 (y grows upward).
+    const std::pair<Shelf, double> open[] = {{Shelf::Left, 200}, {Shelf::Right, 800}, {Shelf::Top, 100}, {Shelf::Bottom, 500}};
+    for (const auto &[s, position] : open) {
+        record->setShelfCollapsed(s, false);
+        record->setShelfPosition(s, position);
+    }
+    EXPECT_EQ(d.doc->targetFrame(), QRectF(200, content.height() - 500, 600, 400));
+}
+
+TEST_F(FileBrowserDocument, DropOverlayComesOnceAndAStrayEndIsHarmless)
+{
+    OpenDocument d;
+    showAndSettle(d);
+    QOSplitView *content = d.doc->outerSplitView();
+    const QObjectList before = content->children();
+    ZKNotificationCenter &center = ZKNotificationCenter::defaultCenter();
+
+    center.post(kQOModuleDragEnded);   // nothing to remove
+    EXPECT_EQ(content->children(), before);
+
+    center.post(kQOModuleDragStarted);
+    center.post(kQOModuleDragStarted);
+    ASSERT_TRUE(d.doc->moduleDragViewController());
+    ASSERT_TRUE(d.doc->moduleDropView());
+    EXPECT_EQ(content->children().size(), before.size() + 1);
+    EXPECT_EQ(d.doc->moduleDropView()->geometry(), content->rect());
+    EXPECT_EQ(d.doc->moduleDragViewController()->view()->parentWidget(), d.doc->moduleDropView());
+
+    center.post(kQOModuleDragEnded);
+    center.post(kQOModuleDragEnded);
+    EXPECT_FALSE(d.doc->moduleDragViewController());
+    EXPECT_FALSE(d.doc->moduleDropView());
+    EXPECT_EQ(content->children(), before);
+    EXPECT_EQ(content->items().size(), 3);
+}
+
+TEST_F(FileBrowserDocument, ManyChangesMakeOneCaptureOfTheLayouts)
+{
+    OpenDocument d;
+    showAndSettle(d);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.doc->isSaveScheduled(); }));
+    KeyCounter counter;
+    d.doc->windowSettings()->addObserver(&counter, QOWindowSettings::layoutKey(Shelf::Left));
+    for (int i = 0; i < 20; ++i)
+        d.doc->saveModulesConfiguration();
+    EXPECT_TRUE(d.doc->isSaveScheduled());
+    EXPECT_EQ(counter.count, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d.doc->isSaveScheduled(); }));
+    EXPECT_EQ(counter.count, 1);
+    d.doc->windowSettings()->removeObserver(&counter, QOWindowSettings::layoutKey(Shelf::Left));
+}
+
+TEST_F(FileBrowserDocument, DraggingAShelfShutAndReopeningItKeepsItsPosition)
+{
+    OpenDocument d;
+    showAndSettle(d);
+    QOSplitView *outer = d.doc->outerSplitView();
+    outer->setPosition(260, 0);
+    d.doc->saveShelves();
+    EXPECT_DOUBLE_EQ(d.doc->windowSettings()->shelfPosition(Shelf::Left), 260);
+    outer->setPosition(0, 0);   // shut
+    EXPECT_TRUE(d.doc->splitViewItem(Shelf::Left)->isCollapsed());
+    EXPECT_TRUE(d.doc->windowSettings()->isShelfCollapsed(Shelf::Left));
+    EXPECT_FALSE(d.doc->shelvesControl()->isSelected(0));
+    d.doc->saveShelves();
+    EXPECT_DOUBLE_EQ(d.doc->windowSettings()->shelfPosition(Shelf::Left), 260);
+    QAction item;
+    ZKSetMenuItemTag(&item, 0);
+    d.doc->toggleShelf(&item);
+    settle(d);
+    EXPECT_NEAR(outer->positionOfDividerAtIndex(0), 260, 1.5);
+}
+
+TEST_F(FileBrowserDocument, LayoutsRoundTripWithNestedSplitsAndSkippedBundles)
+{
+    const QOPluginSettingsPtr a = moduleRecord("com.velnor.Ombrix.Navrail");
+    const QOPluginSettingsPtr b = moduleRecord("com.velnor.Ombrix.Preview");
+    const QOPluginSettingsPtr c = moduleRecord("com.velnor.Ombrix.Holdshelf");
+    const QOPluginSettingsPtr skippedFlip = moduleRecord("com.velnor.Ombrix.Flipshelf");
+    const QOPluginSettingsPtr skippedLog = moduleRecord("com.velnor.Ombrix.Syslogview");
+    const QString id = newIdentifier();
+    QOWindowSettingsPtr record = QOWindowSettings::create();
+    record->setIdentifier(id);
+    record->setShelfPosition(Shelf::Left, 300);
+    // Left: stacked, a nested side-by-side split, a skipped entry (its priority is not given to the
+    // pane after it, and the dividers it would have had are not moved), and an entry whose record
+    // is gone.
+    record->setShelfLayout(Shelf::Left, layout(false, {111.0, 222.0, 333.0, 444.0}, {50.0, 250.0, 400.0, 500.0},
+                                               {layout(true, {10.0, 20.0}, {120.0, 300.0}, {a->identifier(), b->identifier()}),
+                                                skippedLog->identifier(), c->identifier(), newIdentifier()}));
+    // Right: only skipped or broken entries: the placeholder, collapsed although stored open.
+    record->setShelfCollapsed(Shelf::Right, false);
+    record->setShelfPosition(Shelf::Right, 700);
+    record->setShelfLayout(Shelf::Right, layout(false, {1.0, 2.0}, {10.0}, {skippedFlip->identifier(), 42}));
+    // Top: wrong-typed arrays.
+    record->setShelfCollapsed(Shelf::Top, true);
+    record->setShelfLayout(Shelf::Top, QVariantMap{{"0", "yes"}, {"1", "x"}, {"2", 5}, {"3", QStringLiteral("nope")}});
+    record->setShelfCollapsed(Shelf::Bottom, true);
+
+    nextWindowIdentifier(id);
+    OpenDocument d;
+    ASSERT_EQ(d.doc->windowSettings(), record);
+    showAndSettle(d);
+
+    QOSplitViewController *left = d.doc->shelfController(Shelf::Left);
+    EXPECT_FALSE(left->splitView()->isVertical());
+    const QString nested = QStringLiteral("[%1,%2]").arg(a->identifier(), b->identifier());
+    EXPECT_EQ(panes(left), (QStringList{nested, c->identifier()}));
+    ASSERT_EQ(left->splitViewItems().size(), 2);
+    EXPECT_EQ(left->splitViewItems()[0]->holdingPriority(), 111);
+    EXPECT_EQ(left->splitViewItems()[1]->holdingPriority(), 333);
+    auto *inner = qobject_cast<QOSplitViewController *>(left->splitViewItems()[0]->viewController());
+    ASSERT_TRUE(inner);
+    EXPECT_TRUE(inner->splitView()->isVertical());
+    EXPECT_EQ(inner->splitViewItems()[0]->holdingPriority(), 10);
+    // Entries after the first move the divider before them: divider 0 to the total 120 + 0.
+    EXPECT_NEAR(inner->splitView()->positionOfDividerAtIndex(0), 120, 1.5);
+    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Left)->isCollapsed());
+
+    for (Shelf s : {Shelf::Right, Shelf::Top, Shelf::Bottom}) {
+        EXPECT_EQ(panes(d.doc->shelfController(s)), QStringList{kPlaceholder}) << s;
+        EXPECT_TRUE(d.doc->splitViewItem(s)->isCollapsed()) << s;
+    }
+    EXPECT_TRUE(record->isShelfCollapsed(Shelf::Right));
+
+    // Captured again: the placeholder is left out of "3" but keeps its priority and total; the
+    // skipped and gone entries are no longer named.
+    d.doc->saveShelves();
+    const QVariantMap savedLeft = record->shelfLayout(Shelf::Left);
+    EXPECT_FALSE(savedLeft.value("0").toBool());
+    EXPECT_EQ(savedLeft.value("1").toList(), (QVariantList{111.0, 333.0}));
+    const QVariantList entries = savedLeft.value("3").toList();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.at(1).toString(), c->identifier());
+    const QVariantMap savedInner = entries.at(0).toMap();
+    EXPECT_TRUE(savedInner.value("0").toBool());
+    EXPECT_EQ(savedInner.value("1").toList(), (QVariantList{10.0, 20.0}));
+    EXPECT_EQ(savedInner.value("3").toList(), (QVariantList{a->identifier(), b->identifier()}));
+    ASSERT_EQ(savedInner.value("2").toList().size(), 2);
+    EXPECT_NEAR(savedInner.value("2").toList().at(0).toDouble(), 120, 1.5);
+    const QVariantList totals = savedLeft.value("2").toList();
+    ASSERT_EQ(totals.size(), 2);
+    EXPECT_DOUBLE_EQ(totals.at(1).toDouble(), left->splitView()->height() - 1);   // one thin divider
+    const QVariantMap savedRight = record->shelfLayout(Shelf::Right);
+    EXPECT_EQ(savedRight.value("1").toList().size(), 1);
+    EXPECT_TRUE(savedRight.value("3").toList().isEmpty());
+}
+
+TEST_F(FileBrowserDocument, DuplicateRecordsForOneWindowEndAsOneThatRestores)
+{
+    const QString id = newIdentifier();
+    const QOPluginSettingsPtr older = moduleRecord("com.velnor.Ombrix.Navrail");
+    const QOPluginSettingsPtr newer = moduleRecord("com.velnor.Ombrix.Holdshelf");
+    QOWindowSettingsPtr first = QOWindowSettings::create();
+    first->setIdentifier(id);
+    first->setShelfLayout(Shelf::Top, layout(false, {1.0}, {10.0}, {older->identifier()}));
+    first->setShelfPosition(Shelf::Top, 150);
+    QOWindowSettingsPtr second = QOWindowSettings::create();
+    second->setShelfPosition(Shelf::Top, 150);
+    second->setShelfLayout(Shelf::Top, layout(false, {1.0}, {10.0}, {newer->identifier()}));
+    second->setIdentifier(id);
+    EXPECT_EQ(recordCount("QOWindowSettings"), 1);
+
+    nextWindowIdentifier(id);
+    OpenDocument d;
+    ASSERT_TRUE(d.doc->windowSettings());
+    showAndSettle(d);
+    EXPECT_EQ(panes(d.doc->shelfController(Shelf::Top)), QStringList{newer->identifier()});
+    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Top)->isCollapsed());
+}
+
+TEST_F(FileBrowserDocument, ClonedRecordGivesEachPaneItsOwnModuleRecord)
+{
+    const QOPluginSettingsPtr shared = moduleRecord("com.velnor.Ombrix.Navrail");
+    const QString sourceId = newIdentifier(), cloneId = newIdentifier();
+    for (const QString &id : {sourceId, cloneId}) {
+        QOWindowSettingsPtr r = QOWindowSettings::create();
+        r->setIdentifier(id);
+        r->setShelfPosition(Shelf::Left, 180);
+        r->setShelfLayout(Shelf::Left, layout(false, {5.0}, {100.0}, {shared->identifier()}));
+    }
+    QOWindowSettingsPtr clone = QOWindowSettings::settingsWithIdentifier(cloneId);
+    clone->setCloned(true);
+
+    nextWindowIdentifier(cloneId);
+    OpenDocument d;
+    showAndSettle(d);
+    const QStringList made = panes(d.doc->shelfController(Shelf::Left));
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_NE(made.first(), shared->identifier());
+    EXPECT_EQ(QOPluginSettings::settingsWithIdentifier(made.first())->bundleIdentifier(), "com.velnor.Ombrix.Navrail");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.doc->isSaveScheduled(); }));
+    EXPECT_EQ(clone->shelfLayout(Shelf::Left).value("3").toList(), QVariantList{made.first()});
+}
+
+TEST_F(FileBrowserDocument, DeletingARecordTakesItsModulesButNotSharedOnes)
+{
+    const QOPluginSettingsPtr own = moduleRecord("a"), nestedOwn = moduleRecord("b"), old = moduleRecord("c"),
+                              shared = moduleRecord("d"), other = moduleRecord("e");
+    const QString id = newIdentifier(), otherId = newIdentifier();
+    QOWindowSettingsPtr record = QOWindowSettings::create();
+    record->setIdentifier(id);
+    record->setShelfLayout(Shelf::Left, layout(false, {1.0, 1.0}, {1.0, 2.0},
+                                               {own->identifier(), layout(true, {1.0}, {1.0}, {layout(false, {1.0}, {1.0}, {nestedOwn->identifier()})})}));
+    record->setShelfLayout(Shelf::Bottom, layout(false, {1.0}, {1.0}, {shared->identifier()}));
+    record->setModuleIdentifiers(layout(false, {1.0}, {1.0}, {old->identifier()}));
+    QOWindowSettingsPtr otherRecord = QOWindowSettings::create();
+    otherRecord->setIdentifier(otherId);
+    otherRecord->setShelfLayout(Shelf::Right, layout(false, {1.0, 1.0}, {1.0, 2.0}, {shared->identifier(), other->identifier()}));
+
+    record->deleteRecord();
+    for (const QString &gone : {own->identifier(), nestedOwn->identifier(), old->identifier(), id})
+        EXPECT_EQ(QOCoreDataManager::sharedManager()->objectWithClass("QOSettings", gone), nullptr) << gone.toStdString();
+    for (const QString &kept : {shared->identifier(), other->identifier(), otherId})
+        EXPECT_NE(QOCoreDataManager::sharedManager()->objectWithClass("QOSettings", kept), nullptr) << kept.toStdString();
+}
+
+TEST_F(FileBrowserDocument, ConversionOfWholeWindowLayouts)
+{
+    const QString marker = kPlaceholder;
+    const QVariantMap nestedA = layout(false, {1.0, 2.0}, {40.0, 90.0}, {"n1", "n2"});
+    struct Case {
+        const char *name;
+        QVariantMap old;
+        // left, right, top, bottom: collapsed, position, entries of "3" (empty: no layout)
+        struct Shelf {
+            bool collapsed;
+            double position;
+            QVariantList entries;
+        } shelves[4];
+        QVariantMap leftLayout;   // checked whole when not empty
+    };
+    const double W = 1000, H = 700;
+    const Case cases[] = {
+        {"A, browser, B side by side",
+         layout(true, {1.0, 2.0, 3.0}, {180.0, 900.0, 1100.0}, {"A", marker, "B"}),
+         {{false, 180, {"A"}}, {false, 900, {"B"}}, {true, 0.3 * H, {}}, {true, 0.7 * H, {}}},
+         layout(true, {1.0}, {180.0}, {"A"})},
+        {"browser first",
+         layout(true, {1.0, 2.0}, {600.0, 1000.0}, {marker, "B"}),
+         {{true, 300, {}}, {false, 600, {"B"}}, {true, 0.3 * H, {}}, {true, 0.7 * H, {}}},
+         {}},
+        {"a nested layout before the browser is the left shelf's layout",
+         layout(true, {1.0, 2.0}, {200.0, 1000.0}, {nestedA, marker}),
+         {{false, 200, {"n1", "n2"}}, {true, 700, {}}, {true, 0.3 * H, {}}, {true, 0.7 * H, {}}},
+         nestedA},
+        {"stacked whole layout with a side-by-side level inside",
+         layout(false, {1.0, 2.0}, {100.0, 700.0},
+                {"T", layout(true, {1.0, 2.0, 3.0}, {150.0, 800.0, 1000.0}, {"L", marker, "R"})}),
+         {{false, 150, {"L"}}, {false, 800, {"R"}}, {false, 100, {"T"}}, {true, 490, {}}},
+         {}},
+        {"level 2 opens the collapsed left and right shelves",
+         layout(true, {1.0}, {1000.0},
+                {layout(false, {1.0, 2.0}, {80.0, 700.0},
+                        {"T", layout(true, {1.0, 2.0, 3.0}, {120.0, 600.0, 900.0}, {"L", marker, "R"})})}),
+         {{false, 120, {"L"}}, {false, 720, {"R"}}, {false, 80, {"T"}}, {true, 490, {}}},
+         {}},
+    };
+    for (const Case &c : cases) {
+        const QString id = newIdentifier();
+        QOWindowSettingsPtr record = QOWindowSettings::create();
+        record->setIdentifier(id);
+        record->setModuleIdentifiers(c.old);
+        nextWindowIdentifier(id);
+        OpenDocument d;
+        d.window->resize(int(W), int(H));
+        // Converted against the content's size: redo it on a copy with the size known.
+        QOWindowSettingsPtr copy = QOWindowSettings::create();
+        copy->setModuleIdentifiers(c.old);
+        d.doc->outerSplitView()->resize(int(W), int(H));
+        d.doc->convertWindowSettings(*copy);
+        EXPECT_TRUE(record->moduleIdentifiers().isEmpty()) << c.name;
+        EXPECT_TRUE(copy->moduleIdentifiers().isEmpty()) << c.name;
+        const Shelf order[] = {Shelf::Left, Shelf::Right, Shelf::Top, Shelf::Bottom};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(copy->isShelfCollapsed(order[i]), c.shelves[i].collapsed) << c.name << " shelf " << i;
+            EXPECT_DOUBLE_EQ(copy->shelfPosition(order[i]), c.shelves[i].position) << c.name << " shelf " << i;
+            EXPECT_EQ(copy->shelfLayout(order[i]).value("3").toList(), c.shelves[i].entries) << c.name << " shelf " << i;
+        }
+        if (!c.leftLayout.isEmpty())
+            EXPECT_EQ(copy->shelfLayout(Shelf::Left), c.leftLayout) << c.name;
+        // Once: a record already converted is left as it is.
+        const QVariantMap leftBefore = copy->shelfLayout(Shelf::Left);
+        d.doc->convertWindowSettings(*copy);
+        EXPECT_EQ(copy->shelfLayout(Shelf::Left), leftBefore) << c.name;
+    }
+}
+
+TEST_F(FileBrowserDocument, OldLayoutsThatCannotBeConvertedAreKept)
+{
+    const QVariantMap cases[] = {
+        QVariantMap(),                                                                  // no "0": current form
+        layout(true, {1.0, 2.0}, {10.0, 20.0}, {"A", "B"}),                             // no marker
+        layout(true, {1.0, 2.0}, {10.0}, {"A", kPlaceholder}),                          // totals too short
+        layout(true, {1.0}, {10.0, 20.0}, {kPlaceholder, "B"}),                         // priorities too short
+        layout(true, {1.0}, {10.0}, {layout(false, {1.0}, {}, {kPlaceholder})}),        // short inside
+    };
+    OpenDocument d;
+    for (const QVariantMap &old : cases) {
+        QOWindowSettingsPtr record = QOWindowSettings::create();
+        record->setModuleIdentifiers(old);
+        record->setShelfPosition(Shelf::Left, 123);
+        d.doc->convertWindowSettings(*record);
+        EXPECT_EQ(record->moduleIdentifiers(), old);
+        EXPECT_DOUBLE_EQ(record->shelfPosition(Shelf::Left), 123);
+    }
+}
+
+TEST_F(FileBrowserDocument, ClosingWithOneAndWithTwoVisibleWindows)
+{
+    auto first = std::make_unique<OpenDocument>(true);
+    auto second = std::make_unique<OpenDocument>(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second->window));
+    const QString firstId = first->doc->identifier(), secondId = second->doc->identifier();
+    const QStringList firstModules = first->doc->windowSettings()->shelfLayout(Shelf::Left).value("3").toStringList();
+    EXPECT_EQ(ZKRevealer::browserWindows(true).size(), 2);
+    EXPECT_EQ(ZKRevealer::browserDocuments().size(), 2);
+
+    // One of two visible windows closes: its record and its module records go.
+    first->window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first->window);
+    EXPECT_FALSE(first->doc);
+    EXPECT_EQ(QOWindowSettings::settingsWithIdentifier(firstId), nullptr);
+    for (const QString &module : firstModules)
+        EXPECT_EQ(QOPluginSettings::settingsWithIdentifier(module), nullptr);
+    EXPECT_EQ(ZKRevealer::browserWindows(true).size(), 1);
+
+    // The last visible window keeps its record.
+    second->window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(second->window);
+    EXPECT_NE(QOWindowSettings::settingsWithIdentifier(secondId), nullptr);
+}
+
+TEST_F(FileBrowserDocument, CloseConfirmationCountsTabs)
+{
+    struct Case {
+        bool dual;
+        qsizetype tabs;
+        bool asks;
+    };
+    for (const Case &c : {Case{false, 1, false}, Case{true, 2, false}, Case{false, 2, true}, Case{true, 3, true}}) {
+        alerts.clear();
+        nextWindowIdentifier(newIdentifier());   // options of its own: the default model is left alone
+        OpenDocument d;
+        d.doc->browserOptions()->setShowDualBrowser(c.dual);
+        d.doc->setNumberOfTabsTotalProvider([&] { return c.tabs; });
+        EXPECT_EQ(d.doc->windowShouldClose(d.window), !c.asks) << c.tabs;
+        ASSERT_EQ(alerts.size(), c.asks ? 1 : 0);
+        if (c.asks) {
+            const ZKSimpleAlert::Alert &a = alerts.first();
+            EXPECT_EQ(a.message, "Are you sure you want to close this window?");
+            EXPECT_EQ(a.subMessage, QStringLiteral("There are %1 tabs in this window. Do you want to close the window anyway?").arg(c.tabs));
+            EXPECT_EQ(a.buttons, (QStringList{"Close", "Cancel"}));
+            EXPECT_EQ(a.style, ZKSimpleAlert::Style::Critical);
+            EXPECT_EQ(a.window, d.window.data());
+            EXPECT_EQ(a.suppressionKey, kDisableWarnBrowserCloseWithTabs);
+        }
+    }
+}
+
+TEST_F(FileBrowserDocument, CloseConfirmationButtonsAndSuppression)
+{
+    OpenDocument d(true);
+    d.doc->setNumberOfTabsTotalProvider([] { return qsizetype(3); });
+    // Cancel with the box on: the window stays, the warning is silenced from now on.
+    d.window->close();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(d.window->isVisible());
+    alerts.takeFirst().finish(1, true);
+    EXPECT_TRUE(d.window && d.window->isVisible());
+    EXPECT_TRUE(ZKUserDefaults::standardUserDefaults().boolForKey(kDisableWarnBrowserCloseWithTabs));
+    EXPECT_TRUE(d.doc->windowShouldClose(d.window));
+    EXPECT_TRUE(alerts.isEmpty());
+
+    // Close with the box off: the window goes.
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(kDisableWarnBrowserCloseWithTabs);
+    d.window->close();
+    ASSERT_EQ(alerts.size(), 1);
+    alerts.takeFirst().finish(0, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(d.window);
+    EXPECT_FALSE(ZKUserDefaults::standardUserDefaults().boolForKey(kDisableWarnBrowserCloseWithTabs));
+
+    // While the application quits no sheet is shown.
+    OpenDocument quitting(true);
+    quitting.doc->setNumberOfTabsTotalProvider([] { return qsizetype(5); });
+    ZKFileBrowserDocument::setTerminationQuery([] { return true; });
+    EXPECT_TRUE(quitting.doc->windowShouldClose(quitting.window));
+    ZKFileBrowserDocument::setTerminationQuery({});
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(FileBrowserDocument, DocumentAnswers)
+{
+    nextWindowIdentifier(newIdentifier());   // options of its own: the default model is left alone
+    OpenDocument d;
+    nextWindowIdentifier(newIdentifier());
+    OpenDocument other;
+    TestDir folder;
+    folder.file("a.txt", "a");
+    d.doc->showFolder(ZKFileDesc::descNoResolve(folder.path()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.doc->browser()->serverRequest() != nullptr; }));
+
+    // The window state goes into the window's own options only.
+    d.window->setGeometry(10, 20, 640, 480);
+    ZKNotificationCenter::defaultCenter().post(kZKFileBrowserDocumentOptionsMgrNotification, other.doc->browserOptions().get());
+    EXPECT_FALSE(d.doc->browserOptions()->windowState().hasFrame());
+    ZKNotificationCenter::defaultCenter().post(kZKFileBrowserDocumentOptionsMgrNotification, d.doc->browserOptions().get());
+    EXPECT_EQ(d.doc->browserOptions()->windowState().frame(), QRectF(10, 20, 640, 480));
+    EXPECT_EQ(d.doc->browserOptions()->toolbarState(), 1);
+    d.doc->toolbar()->hide();
+    ZKNotificationCenter::defaultCenter().post(kZKFileBrowserDocumentOptionsMgrNotification, d.doc->browserOptions().get());
+    EXPECT_EQ(d.doc->browserOptions()->toolbarState(), 2);
+
+    // View styles: recorded for the folder, then switched; 3 (desktop) gives columns. List
+    // browsers stand in for the icon and column styles.
+    for (int style : {int(ZKBrowserViewStyleIcon), int(ZKBrowserViewStyleColumn)})
+        ZKBrowserTabViewItem::registerBrowserFactory(style, [](quint16 id) { return std::make_unique<ListBrowser>(id); });
+    nextWindowIdentifier(newIdentifier());
+    OpenDocument styled;
+    styled.doc->showFolder(ZKFileDesc::descNoResolve(folder.path()));
+    struct Style {
+        int style;
+        bool (ZKCombiBrowser::*is)() const;
+    };
+    for (const Style &s : {Style{2, &ZKCombiBrowser::isIconBrowser}, Style{1, &ZKCombiBrowser::isListBrowser},
+                           Style{3, &ZKCombiBrowser::isColumnBrowser}, Style{4, &ZKCombiBrowser::isColumnBrowser}}) {
+        styled.doc->setViewStyle(s.style);
+        EXPECT_TRUE((styled.doc->browser()->*s.is)()) << s.style;
+        EXPECT_EQ(ZKDirectoryAttributesStore::sharedInstance().viewStyle(ZKFileDesc::descNoResolve(folder.path())->dictionaryKey(), 1),
+                  s.style);
+    }
+    ZKBrowserTabViewItem::registerBrowserFactory(ZKBrowserViewStyleIcon, nullptr);
+    ZKBrowserTabViewItem::registerBrowserFactory(ZKBrowserViewStyleColumn, nullptr);
+    EXPECT_TRUE(d.doc->windowSupportsThemes());
+    EXPECT_EQ(d.doc->CBM_currentBrowser(), d.doc->browser());
+    EXPECT_EQ(d.doc->CBM_currentBrowserMgr(), static_cast<ZKBrowserEventHub *>(d.doc->currentBrowserMgr()));
+}
