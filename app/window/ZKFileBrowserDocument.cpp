@@ -11,6 +11,7 @@
 #include "ZKLocalizedString.h"
 #include "ZKLog.h"
 #include "ZKMenuItem.h"
+#include "ZKPropertyListNumber.h"
 #include "ZKRetainUntilDoneMgr.h"
 #include "ZKRevealParameters.h"
 #include "ZKSimpleAlert.h"
@@ -48,17 +49,6 @@ std::function<bool()> &terminationQuery()
 {
     static std::function<bool()> query;
     return query;
-}
-
-bool isNumber(const QVariant &v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool isMap(const QVariant &v) { return v.metaType().id() == QMetaType::QVariantMap; }
@@ -942,12 +932,12 @@ bool ZKFileBrowserDocument::restoreViewController(QOSplitViewController *control
         }
         if (item) {
             // A pane's priority stands at its entry's index, whatever was skipped before it.
-            if (i < priorities.size() && isNumber(priorities.at(i)))
+            if (i < priorities.size() && ZKPropertyListIsNumber(priorities.at(i)))
                 item->setHoldingPriority(priorities.at(i).toFloat());
             controller->addSplitViewItem(item);
             made = true;
         }
-        if (i > 0 && i - 1 < totals.size() && isNumber(totals.at(i - 1))) {
+        if (i > 0 && i - 1 < totals.size() && ZKPropertyListIsNumber(totals.at(i - 1))) {
             const int divider = int(i - 1);
             // A divider the split does not have (entries were skipped) is not moved.
             if (divider < split->dividerCount()) {
@@ -1090,7 +1080,7 @@ void ZKFileBrowserDocument::convertWindowSettings(QOWindowSettings &settings)
         if (l.totals.size() < l.entries.size() || l.priorities.size() < l.entries.size())
             return giveUp(QStringLiteral("its arrays are shorter than its entries"));
         for (const QVariant &t : std::as_const(l.totals))
-            if (!isNumber(t))
+            if (!ZKPropertyListIsNumber(t))
                 return giveUp(QStringLiteral("a running total is not a number"));
         levels.append(l);
         if (j + 1 < path.size())

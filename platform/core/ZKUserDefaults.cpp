@@ -2,6 +2,7 @@
 #include "ZKAtomicFile.h"
 #include "ZKLog.h"
 #include "ZKPropertyList.h"
+#include "ZKPropertyListNumber.h"
 #include "ZKPropertyListWriter.h"
 
 #include <QCoreApplication>
@@ -115,21 +116,10 @@ bool ZKUserDefaults::hasStoredValue(const QString &key) const
 }
 
 namespace {
-bool isNumber(const QVariant &v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The readings of a value as the typed getters see it; nothing when it has no such reading.
 std::optional<double> asDouble(const QVariant &v)
 {
-    if (isNumber(v))
+    if (ZKPropertyListIsNumber(v))
         return v.toDouble();
     if (v.metaType().id() == QMetaType::QString) {
         bool ok = false;
@@ -142,7 +132,7 @@ std::optional<double> asDouble(const QVariant &v)
 
 std::optional<qint64> asInteger(const QVariant &v)
 {
-    if (isNumber(v))
+    if (ZKPropertyListIsNumber(v))
         return v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float ? qint64(v.toDouble()) : v.toLongLong();
     if (v.metaType().id() == QMetaType::QString) {
         bool ok = false;

@@ -177,6 +177,35 @@ TEST_F(FileBrowserDocument, NewWindowGetsTheDefaultFrameAndItsFrameIsRemembered)
     EXPECT_EQ(again.window->size(), QSize(700, 520));
 }
 
+TEST_F(FileBrowserDocument, PlacementAtAFrameAndCascading)
+{
+    // Placed against a frame: same size, centred horizontally on it, top edges level.
+    const QSize size = ZKFileBrowserDocument::initialWindowSize(ZKWindowGeometry::availableScreenRects());
+    const QRectF frame(100 + (size.width() - 400) / 2.0, 10, 400, 300);
+    OpenDocument placed(true, frame);
+    EXPECT_EQ(placed.window->pos(), QPoint(100, 10));
+    EXPECT_EQ(placed.window->size(), size);
+
+    // A new window cascades from the frontmost one.
+    OpenDocument next(true);
+    EXPECT_EQ(next.window->pos(), placed.window->pos() + QPoint(ZKWindowGeometry::kCascadeOffset, ZKWindowGeometry::kCascadeOffset));
+}
+
+TEST_F(FileBrowserDocument, StoredWindowStateFloatingAndToolbar)
+{
+    ZKBrowserOptionsModelPtr options = ZKBrowserOptionsModel::create();
+    ZKWindowStateModel state;
+    state.setFrame(QRectF(30, 40, 520, 410));
+    state.setFloating(true);
+    options->setWindowState(state);
+    options->setToolbarState(2);
+    ZKFileBrowsersManager::sharedInstance().appendDocumentOptions({options, newIdentifier()});
+    OpenDocument d;
+    EXPECT_EQ(d.window->geometry(), QRect(30, 40, 520, 410));
+    EXPECT_TRUE(d.window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(d.doc->toolbar()->isVisibleTo(d.window));
+}
+
 TEST_F(FileBrowserDocument, NewWindowRecordIsExactly)
 {
     const QString id = newIdentifier();
