@@ -81,6 +81,13 @@ QOModuleViewController::QOModuleViewController(const QOPluginSettingsPtr &settin
     makeView();
 }
 
+QOModuleViewController::QOModuleViewController(const QString &bundleIdentifier)
+    : m_identifier(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
+      m_caption(bundleIdentifier.section(QLatin1Char('.'), -1))
+{
+    makeView();
+}
+
 QOModuleViewController::~QOModuleViewController()
 {
     if (m_view && !m_view->parent())

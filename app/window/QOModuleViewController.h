@@ -10,7 +10,7 @@
 // - QOModuleViewController: one pane of a shelf. Made plainly it is the placeholder pane, whose
 //   identifier is the all-zero UUID's string; made for a module record it takes the record's
 //   identifier and is drawn like the placeholder with the module's short name as a dim caption
-//   (its plugin() is nullptr: there are no module plug-ins). Either calls its window's
+//   (its plugin() is nullptr: there are no module plug-ins). Any pane calls its window's
 //   saveModulesConfiguration whenever its size changes.
 // - QOModuleDropView and QOModuleDragViewController: the overlay a module drag lays over a
 //   window; it shows the edge the drag aims at and lets every click through.
@@ -50,6 +50,9 @@ public:
     // The pane of a module record. `copied`: the pane works on a new copy of the record (the pane
     // takes the copy's identifier).
     QOModuleViewController(const QOPluginSettingsPtr &settings, QOPluginHost *host, bool copied);
+    // The pane of a module that has no record, for a window whose shelves cannot be saved (the
+    // settings store did not start): a new identifier, the module's short name as its caption.
+    explicit QOModuleViewController(const QString &bundleIdentifier);
     ~QOModuleViewController() override;
 
     // The placeholder's identifier: the all-zero UUID.

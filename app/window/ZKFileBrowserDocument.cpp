@@ -328,7 +328,7 @@ void ZKFileBrowserDocument::createNewWindowSettings()
     record->setShelfPosition(Shelf::Left, kNewWindowLeftShelfWidth);
     record->setShelfLayout(Shelf::Left, QVariantMap{{kOrientation, 0},
                                                     {kPriorities, QVariantList{390.0, 380.0}},
-                                                    {kTotals, QVariantList{38.0}},
+                                                    {kTotals, QVariantList{kNewWindowDropStackHeight}},
                                                     {kEntries, QVariantList{stack->identifier(), sidebar->identifier()}}});
     record->setShelfCollapsed(Shelf::Right, true);
     record->setShelfPosition(Shelf::Right, 0.7 * content.width());
@@ -806,6 +806,7 @@ QRectF ZKFileBrowserDocument::targetFrame() const
     return {left, y, right - left, bottom - top};
 }
 
+namespace {
 // The overlay sizes itself with its parent.
 class QOModuleDropViewSizer : public QObject {
 public:
@@ -820,6 +821,7 @@ public:
 private:
     QWidget *m_overlay;
 };
+} // namespace
 
 void ZKFileBrowserDocument::addModuleDragView()
 {
@@ -957,14 +959,38 @@ bool ZKFileBrowserDocument::restoreViewController(QOSplitViewController *control
     return made;
 }
 
+// Without a settings store a new window still gets its left shelf: the drop stack 38 high over
+// the sidebar, neither of them saved.
+bool ZKFileBrowserDocument::makeUnsavedNewWindowShelf(QOSplitViewController *controller)
+{
+    controller->splitView()->setVertical(false);
+    const std::pair<QString, float> panes[] = {{kHoldshelfBundle, 390}, {kNavrailBundle, 380}};
+    for (const auto &[bundle, priority] : panes) {
+        auto *pane = new QOModuleViewController(bundle);
+        auto item = std::make_shared<QOSplitViewItem>(pane->view(), pane);
+        item->setHoldingPriority(priority);
+        controller->addSplitViewItem(item);
+    }
+    controller->splitView()->setPosition(kNewWindowDropStackHeight, 0);
+    return true;
+}
+
 void ZKFileBrowserDocument::windowDidUpdate(QOBrowserWindow *)
 {
     if (m_updated || m_tornDown)
         return;
     bool made[QOWindowSettings::kShelfCount] = {};
-    for (Shelf s : kAllShelves)
-        if (QOSplitViewController *controller = shelfController(s))
-            made[s] = restoreViewController(controller, m_windowSettings ? QVariant(m_windowSettings->shelfLayout(s)) : QVariant());
+    for (Shelf s : kAllShelves) {
+        QOSplitViewController *controller = shelfController(s);
+        if (!controller)
+            continue;
+        if (m_windowSettings)
+            made[s] = restoreViewController(controller, m_windowSettings->shelfLayout(s));
+        else if (s == Shelf::Left)
+            made[s] = makeUnsavedNewWindowShelf(controller);
+        else
+            made[s] = restoreViewController(controller, QVariant());
+    }
     for (Shelf s : kAllShelves)
         if (QOSplitViewItem *item = m_items[s])
             item->setCollapsed(shelfCollapsed(s) || !made[s]);

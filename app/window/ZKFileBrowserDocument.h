@@ -73,6 +73,7 @@ public:
     static constexpr double kMaximumInitialWidth = 950;
     static constexpr double kMaximumInitialHeight = 1000;
     static constexpr double kNewWindowLeftShelfWidth = 200;
+    static constexpr double kNewWindowDropStackHeight = 38;
     static inline const QString kHoldshelfBundle = QStringLiteral("com.velnor.Ombrix.Holdshelf");
     static inline const QString kNavrailBundle = QStringLiteral("com.velnor.Ombrix.Navrail");
     static inline const QStringList kSkippedModuleBundles{QStringLiteral("com.velnor.Ombrix.Flipshelf"),
@@ -195,6 +196,7 @@ private:
     void setupWindow();
     void loadWindowSettings();
     void createNewWindowSettings();
+    bool makeUnsavedNewWindowShelf(QOSplitViewController *controller);
     void placeDividers();
     void observe();
     void teardown();

@@ -294,6 +294,34 @@ TEST_F(FileBrowserDocument, SplitTreeAndTheShownNewWindow)
         EXPECT_FALSE(control->isSelected(s)) << s;
 }
 
+TEST_F(FileBrowserDocument, WithoutASettingsStoreTheNewWindowShelvesStillOpen)
+{
+    QOCoreDataManager::setSharedManager(nullptr);
+    OpenDocument d;
+    EXPECT_FALSE(d.doc->windowSettings());
+    showAndSettle(d);
+    QOSplitViewController *left = d.doc->shelfController(Shelf::Left);
+    ASSERT_EQ(left->splitViewItems().size(), 2);
+    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Left)->isCollapsed());
+    EXPECT_DOUBLE_EQ(d.doc->outerSplitView()->positionOfDividerAtIndex(0), 200);
+    EXPECT_EQ(left->splitViewItems()[0]->view()->height(), 38);
+    QStringList captions;
+    for (const QOSplitViewItemPtr &item : left->splitViewItems())
+        captions << qobject_cast<QOModuleViewController *>(item->viewController())->caption();
+    EXPECT_EQ(captions, (QStringList{"Holdshelf", "Navrail"}));
+    for (Shelf s : {Shelf::Right, Shelf::Top, Shelf::Bottom})
+        EXPECT_TRUE(d.doc->splitViewItem(s)->isCollapsed()) << s;
+
+    // The shelves still move; nothing is saved.
+    QAction item;
+    ZKSetMenuItemTag(&item, 1);
+    d.doc->toggleShelf(&item);
+    settle(d);
+    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Right)->isCollapsed());
+    d.doc->saveShelves();
+    EXPECT_FALSE(d.doc->windowSettings());
+}
+
 TEST_F(FileBrowserDocument, TogglingFromSegmentsAndTags)
 {
     OpenDocument d;
@@ -447,25 +475,30 @@ TEST_F(FileBrowserDocument, DropOverlayComesOnceAndAStrayEndIsHarmless)
     OpenDocument d;
     showAndSettle(d);
     QOSplitView *content = d.doc->outerSplitView();
-    const QObjectList before = content->children();
+    auto children = [&] { return content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly); };
+    const QList<QWidget *> before = children();
     ZKNotificationCenter &center = ZKNotificationCenter::defaultCenter();
 
     center.post(kQOModuleDragEnded);   // nothing to remove
-    EXPECT_EQ(content->children(), before);
+    EXPECT_EQ(children(), before);
 
     center.post(kQOModuleDragStarted);
     center.post(kQOModuleDragStarted);
     ASSERT_TRUE(d.doc->moduleDragViewController());
     ASSERT_TRUE(d.doc->moduleDropView());
-    EXPECT_EQ(content->children().size(), before.size() + 1);
+    EXPECT_EQ(children().size(), before.size() + 1);
     EXPECT_EQ(d.doc->moduleDropView()->geometry(), content->rect());
     EXPECT_EQ(d.doc->moduleDragViewController()->view()->parentWidget(), d.doc->moduleDropView());
+    // The overlay follows the window's size.
+    d.window->resize(d.window->width() - 100, d.window->height() - 60);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.doc->moduleDropView()->geometry() == content->rect(); }));
+    EXPECT_EQ(d.doc->moduleDragViewController()->view()->geometry(), content->rect());
 
     center.post(kQOModuleDragEnded);
     center.post(kQOModuleDragEnded);
     EXPECT_FALSE(d.doc->moduleDragViewController());
     EXPECT_FALSE(d.doc->moduleDropView());
-    EXPECT_EQ(content->children(), before);
+    EXPECT_EQ(children(), before);
     EXPECT_EQ(content->items().size(), 3);
 }
 
