@@ -19,6 +19,7 @@
 #include "ZKWindowSaveHelper.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QTest>
 #include <QToolBar>
 #include <QUuid>
@@ -175,6 +176,15 @@ TEST_F(FileBrowserDocument, NewWindowGetsTheDefaultFrameAndItsFrameIsRemembered)
     }
     OpenDocument again;
     EXPECT_EQ(again.window->size(), QSize(700, 520));
+    again.close();
+
+    // A saved frame on no screen is fitted onto the nearest one.
+    ZKUserDefaults::standardUserDefaults().setObject("ZKFileBrowserDocument-FileWindow",
+                                                     QVariantMap{{"frame", "{{-3000, -2000}, {500, 400}}"}});
+    OpenDocument lost;
+    ASSERT_FALSE(screens.isEmpty());
+    EXPECT_EQ(lost.window->size(), QSize(500, 400));
+    EXPECT_TRUE(screens.first().contains(QRectF(lost.window->geometry()))) << lost.window->x() << "," << lost.window->y();
 }
 
 TEST_F(FileBrowserDocument, PlacementAtAFrameAndCascading)
@@ -204,6 +214,29 @@ TEST_F(FileBrowserDocument, StoredWindowStateFloatingAndToolbar)
     EXPECT_EQ(d.window->geometry(), QRect(30, 40, 520, 410));
     EXPECT_TRUE(d.window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(d.doc->toolbar()->isVisibleTo(d.window));
+}
+
+TEST_F(FileBrowserDocument, FirstResponderRequestsForThisWindowOnly)
+{
+    OpenDocument d(true);
+    OpenDocument other;
+    d.window->activateWindow();
+    QApplication::setActiveWindow(d.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.window));
+    QWidget *responder = d.doc->browser()->responderView();
+    d.doc->shelvesControl()->setFocusPolicy(Qt::StrongFocus);
+    d.doc->shelvesControl()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.window->focusWidget() == d.doc->shelvesControl(); }));
+
+    struct Case {
+        QWidget *window;
+        uint browserID;
+        bool moves;
+    };
+    for (const Case &c : {Case{other.window, 1, false}, Case{d.window, 0, false}, Case{d.window, 1, true}}) {
+        ZKNotificationCenter::defaultCenter().post(kQOMakeBrowserFirstResponder, c.window, {{"browserID", c.browserID}});
+        EXPECT_EQ(d.window->focusWidget() == responder, c.moves) << c.browserID;
+    }
 }
 
 TEST_F(FileBrowserDocument, NewWindowRecordIsExactly)
