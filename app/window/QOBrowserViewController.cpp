@@ -15,6 +15,7 @@
 #include "ZKUsershares.h"
 
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace {
@@ -81,7 +82,10 @@ QOBrowserViewController::QOBrowserViewController(quint16 browserID, ZKBrowserOpt
 
 QOBrowserViewController::~QOBrowserViewController()
 {
+    // A test held up by a hung mount must not hold up closing the window: the queue waits for it
+    // on a worker instead.
     m_specialFolderQueue->setStopped(true);
+    QThreadPool::globalInstance()->start([queue = std::shared_ptr<QODispatch>(std::move(m_specialFolderQueue))] {});
     m_options->removeObserver(this);
     ZKCurrentBrowserMgr::removeObserver(this);
     ZKNotificationCenter::defaultCenter().removeObservers(this);

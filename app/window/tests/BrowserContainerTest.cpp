@@ -8,6 +8,7 @@
 #include "QOBrowserContainerViewController.h"
 #include "QOBrowserSplitViewController.h"
 #include "QOBrowserViewController.h"
+#include "RecordingRegistry.h"
 #include "TestDir.h"
 #include "ZKAppearanceMgr.h"
 #include "ZKBrowserStateMgr.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -65,14 +67,6 @@ struct Container {
     QOBrowserViewController *right() const { return c->rightBrowserViewController(); }
     double divider() const { return c->splitView()->positionOfDividerAtIndex(0); }
     bool settled() const { return options->allowsDualBrowser(); }
-};
-
-struct Recorder : ZKBrowserStateMgr {
-    QStringList calls;
-    void contentDidChange(QWidget *, quint16 id) override { calls << QStringLiteral("content %1").arg(id); }
-    void selectionDidChange(QWidget *, quint16 id) override { calls << QStringLiteral("selection %1").arg(id); }
-    void displayedItemsDidChange(QWidget *, quint16 id) override { calls << QStringLiteral("displayed %1").arg(id); }
-    void sortOrderDidChange(QWidget *, quint16 id) override { calls << QStringLiteral("sort %1").arg(id); }
 };
 
 QAction *menuItem(const QString &action, int tag = -1)
@@ -316,7 +310,7 @@ TEST(BrowserContainer, DraggingAPaneShutLeavesOnePaneInTheLeftItem)
 
 TEST(BrowserContainer, TwoSwapsRestoreSidesIdentifiersAndFocus)
 {
-    Recorder registry;
+    RecordingRegistry registry;
     ZKBrowserStateMgr::install(&registry);
     Container k;
     k.options->setShowDualBrowser(true);
@@ -682,4 +676,37 @@ TEST(BrowserPane, TheNewestSharedFolderAnswerWins)
             EXPECT_FALSE(heights.contains(full));   // never the older answer, not even for a moment
         }
     }
+}
+
+TEST(BrowserPane, ClosingDoesNotWaitForAHeldSharedFolderTest)
+{
+    TestDir t;
+    const QString stalled = t.dir("stalled");
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    std::atomic<bool> started{false}, finished{false};
+    {
+        Pane k;
+        k.make();
+        k.p->setSharedFolderTest([&](const ZKFileDescPtr &dir) {
+            if (dir->path() == stalled) {
+                started = true;
+                std::unique_lock lock(m);
+                cv.wait(lock, [&] { return release; });
+                finished = true;
+            }
+            return false;
+        });
+        k.p->syncSpecialFolderForServerRequest(ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(stalled)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bool(started); }));
+    }   // the pane goes while its test is held
+    EXPECT_FALSE(finished);
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(finished); }));
+    QThreadPool::globalInstance()->waitForDone();
 }
