@@ -9,6 +9,7 @@
 #include "QOBrowserSplitViewController.h"
 #include "QOBrowserViewController.h"
 #include "RecordingRegistry.h"
+#include "SplitViewMouse.h"
 #include "TestDir.h"
 #include "ZKAppearanceMgr.h"
 #include "ZKBrowserStateMgr.h"
@@ -20,6 +21,7 @@
 #include "ZKUsershares.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QStackedWidget>
@@ -306,6 +308,50 @@ TEST(BrowserContainer, DraggingAPaneShutLeavesOnePaneInTheLeftItem)
     EXPECT_EQ(folderOf(k.right()), second);
     EXPECT_EQ(k.c->browserWithID(2), right->browser());
     EXPECT_EQ(k.c->browserWithID(1), k.right()->browser());
+}
+
+TEST(BrowserContainer, TheUsersDividerSnapsToTheCentreAndShutsAPane)
+{
+    DefaultSetting preserve(kQOPreserveCollapsedPane, true);
+    Container k;
+    k.options->setShowDualBrowser(true);
+    k.options->setHorizontalDividerPosition(300);
+    k.make();
+    QApplication::setActiveWindow(k.c.get());
+    QOBrowserViewController *left = k.left();
+    QOBrowserViewController *right = k.right();
+    k.c->switchFirstResponder(1);
+    const int y = 300;
+
+    // Near the centre the divider snaps to it, and the window's options keep where it is.
+    Mouse mouse{k.c.get()};
+    mouse.press(QPoint(300, y));
+    mouse.move(QPoint(400, y));
+    mouse.move(QPoint(490, y));
+    mouse.release(QPoint(490, y));
+    EXPECT_DOUBLE_EQ(k.divider(), 500);
+    EXPECT_EQ(k.options->horizontalDividerPosition(), 500);
+    EXPECT_FALSE(k.c->isDividerDragged());
+    EXPECT_TRUE(k.c->showsTwoPanes());
+
+    // Dragged to the left edge, the focused left pane shuts: the right one stays, with the focus.
+    mouse.press(QPoint(500, y));
+    for (int x : {400, 200, 50, 5, 1})
+        mouse.move(QPoint(x, y));
+    mouse.release(QPoint(1, y));
+    EXPECT_FALSE(k.options->showDualBrowser());
+    const auto items = k.c->splitViewController()->splitViewItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first()->view(), right);
+    EXPECT_EQ(k.c->browserViewController(), right);
+    EXPECT_TRUE(right->isAncestorOf(k.c->window()->focusWidget()));
+    EXPECT_FALSE(k.options->dualBrowserSwapped());   // with the preference each pane keeps its side
+    EXPECT_EQ(k.left(), left);
+
+    // It comes back as it was.
+    k.c->toggleDualBrowser();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return k.settled(); }));
+    EXPECT_EQ(k.c->splitViewController()->splitViewItems().first()->view(), left);
 }
 
 TEST(BrowserContainer, TwoSwapsRestoreSidesIdentifiersAndFocus)
