@@ -37,6 +37,11 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {QObject::tr("&View"), QObject::tr("Top Shelf"), QStringLiteral("toggleShelf:"), 3, {}},
         {QObject::tr("&Go"), QObject::tr("Enclosing Folder"), QStringLiteral("openParent:"), kEnclosingFolderTag,
          QKeySequence(Qt::CTRL | Qt::Key_Up)},
+        // Two panes: shown or not, swapped, side by side (tag 0) or stacked (tag 1).
+        {QObject::tr("&View"), QObject::tr("Two Panes"), QStringLiteral("toggleDualBrowser:"), 0, {}},
+        {QObject::tr("&View"), QObject::tr("Swap Panes"), QStringLiteral("swapPanes:"), 0, {}},
+        {QObject::tr("&View"), QObject::tr("Side by Side"), QStringLiteral("changeDualBrowserLayout:"), kSideBySideTag, {}},
+        {QObject::tr("&View"), QObject::tr("Stacked"), QStringLiteral("changeDualBrowserLayout:"), kStackedTag, {}},
     };
 }
 

@@ -31,6 +31,8 @@ public:
     // Tags of the items placed here.
     static constexpr int kEnclosingFolderTag = 120;
     static constexpr int kNewWindowTag = 100;
+    static constexpr int kSideBySideTag = 0;
+    static constexpr int kStackedTag = 1;
 
     static ZKMainMenu &sharedInstance();
     // A menu built from `items` (the shared instance uses the application's table).

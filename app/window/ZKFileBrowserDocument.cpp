@@ -1,5 +1,6 @@
 #include "ZKFileBrowserDocument.h"
 
+#include "QOBrowserContainerViewController.h"
 #include "QOModuleViewController.h"
 #include "QOPluginSettings.h"
 #include "QOShelfsToggleButton.h"
@@ -142,8 +143,8 @@ void ZKFileBrowserDocument::teardown()
         if (item)
             disconnect(item, nullptr, this, nullptr);
     removeModuleDragView();
-    // The browser goes while its views still exist.
-    m_browser.reset();
+    // The panes' browsers go while the window and its hub still exist.
+    delete m_container.data();
     if (m_window && ZKResponderChain::windowDocument(m_window) == this)
         ZKResponderChain::setWindowDocument(m_window, nullptr);
     m_currentBrowserMgr.reset();
@@ -151,8 +152,18 @@ void ZKFileBrowserDocument::teardown()
 
 QWidget *ZKFileBrowserDocument::makeCentreContent()
 {
-    m_browser = std::make_unique<ZKCombiBrowser>(quint16(1));
-    return m_browser->containingView();
+    m_container = new QOBrowserContainerViewController(m_browserOptions);
+    return m_container;
+}
+
+ZKCombiBrowser *ZKFileBrowserDocument::browser() const
+{
+    return m_container ? dynamic_cast<ZKCombiBrowser *>(m_container->browser()) : nullptr;
+}
+
+ZKResponder *ZKFileBrowserDocument::forwardingTargetForAction(const QString &action) const
+{
+    return m_container && m_container->respondsToAction(action) ? m_container.data() : nullptr;
 }
 
 void ZKFileBrowserDocument::build()
@@ -413,47 +424,52 @@ QWidget *ZKFileBrowserDocument::window() const
 
 void ZKFileBrowserDocument::showFolder(const ZKFileDescPtr &folder)
 {
-    if (folder && m_browser)
-        m_browser->setServerRequest(ZKFileServerRequest::requestWithDirectory(folder),
-                                    ZKRevealParameters::params(false, {{QStringLiteral("browserID"), m_browser->browserID()}}));
+    if (Browser *b = CBM_currentBrowser(); folder && b)
+        b->setServerRequest(ZKFileServerRequest::requestWithDirectory(folder),
+                            ZKRevealParameters::params(false, {{QStringLiteral("browserID"), b->browserID()}}));
 }
 
 void ZKFileBrowserDocument::openParent()
 {
-    if (m_browser)
-        m_browser->showParentDirectory();
+    if (Browser *b = CBM_currentBrowser())
+        b->showParentDirectory();
 }
 
 void ZKFileBrowserDocument::updateTitle()
 {
-    if (!m_window || !m_browser)
+    Browser *b = CBM_currentBrowser();
+    if (!m_window || !b)
         return;
-    const ZKFileDescPtr dir = m_browser->containingDirectory();
+    const ZKFileDescPtr dir = b->containingDirectory();
     m_window->setWindowTitle(dir ? dir->displayName() : QStringLiteral("Ombrix"));
 }
 
 qsizetype ZKFileBrowserDocument::numberOfTabsTotal() const
 {
-    return m_tabCounter ? m_tabCounter() : 1;
+    if (m_tabCounter)
+        return m_tabCounter();
+    return m_container ? m_container->numberOfTabsTotal() : 1;
 }
 
 ZKBrowserEventHub *ZKFileBrowserDocument::CBM_currentBrowserMgr() const { return m_currentBrowserMgr.get(); }
-Browser *ZKFileBrowserDocument::CBM_currentBrowser() const { return m_browser.get(); }
+Browser *ZKFileBrowserDocument::CBM_currentBrowser() const { return m_container ? m_container->browser() : nullptr; }
 Browser *ZKFileBrowserDocument::CBM_browserWithID(quint16 browserID) const
 {
-    // The current browser for 0 or an identifier that names none.
-    return m_browser.get();
+    // 0 names the current browser; the container answers the others by its pane rule.
+    return browserFor(browserID);
 }
 
-// The window has one browser: 0 (the current browser) and its own identifier name it.
 Browser *ZKFileBrowserDocument::browserFor(quint16 browserID) const
 {
-    return m_browser && (browserID == 0 || m_browser->browserID() == browserID) ? m_browser.get() : nullptr;
+    if (!m_container)
+        return nullptr;
+    return browserID == 0 ? m_container->browser() : m_container->browserWithID(browserID);
 }
 
 quint16 ZKFileBrowserDocument::currentStateNofication_browserID() const
 {
-    return m_browser ? m_browser->browserID() : 0;
+    Browser *b = CBM_currentBrowser();
+    return b ? b->browserID() : 0;
 }
 
 ZKFileDescList ZKFileBrowserDocument::currentStateNofication_selection(quint16 browserID) const
@@ -525,15 +541,13 @@ void ZKFileBrowserDocument::makeBrowserFirstResponder(const ZKNotification &n)
     const quint16 browserID = quint16(n.userInfo.value(QStringLiteral("browserID")).toUInt());
     if (browserID == 0)
         return;
-    // The browser container will switch between its panes; the one browser takes the focus.
-    if (Browser *b = browserFor(browserID))
-        if (QWidget *view = b->responderView())
-            view->setFocus(Qt::OtherFocusReason);
+    if (m_container)
+        m_container->switchFirstResponder(browserID);
 }
 
 void ZKFileBrowserDocument::setViewStyle(int style)
 {
-    ZKCombiBrowser *browser = m_browser.get();
+    ZKCombiBrowser *browser = this->browser();
     if (!browser)
         return;
     const ZKFileServerRequestPtr request = browser->serverRequest();

@@ -14,7 +14,7 @@
 // module dragged over their edge, and keep their layout in the window's QOWindowSettings record.
 // Until modules exist their panes are placeholders (QOModuleViewController).
 //
-// The browser area is made in one place, makeCentreContent(); today it holds one combined browser.
+// The browser area is made in one place, makeCentreContent(): the container of the panes.
 //
 // The document also restores and remembers the window frame ("ZKFileBrowserDocument-FileWindow"),
 // writes the window state into its options when the windows manager asks, asks before closing a
@@ -45,6 +45,7 @@
 
 class QMenuBar;
 class ZKCombiBrowser;
+class QOBrowserContainerViewController;
 class ZKCurrentBrowserMgr;
 class ZKWindowSaveHelper;
 
@@ -119,20 +120,24 @@ public:
     QOShelfsToggleButton *shelvesControl() const { return m_shelvesControl; }
     bool isSaveScheduled() const { return m_timer.isActive(); }
 
-    // The browser area. makeCentreContent() is the one place it is made (the browser container
-    // goes there); today it is one combined browser.
+    // The browser area: the container of the window's one or two panes.
     QWidget *makeCentreContent();
-    ZKCombiBrowser *browser() const { return m_browser.get(); }
+    // The current browser (the focused pane's) and the container of the panes.
+    ZKCombiBrowser *browser() const;
+    QOBrowserContainerViewController *container() const { return m_container.data(); }
     void showFolder(const ZKFileDescPtr &folder);
     void openParent();
     QAction *openParentAction() const { return m_openParent; }
-    // How many tabs the window holds (1 until the browser container counts them).
+    // How many tabs the window holds, as the container counts them (a provider set by a test wins).
     qsizetype numberOfTabsTotal() const;
     void setNumberOfTabsTotalProvider(std::function<qsizetype()> provider) { m_tabCounter = std::move(provider); }
 
     // ZKCBMWindowDelegate
     ZKBrowserEventHub *CBM_currentBrowserMgr() const override;
     Browser *CBM_currentBrowser() const override;
+    // Commands the container answers (the pane commands) reach it even while the focus is
+    // outside both panes.
+    ZKResponder *forwardingTargetForAction(const QString &action) const override;
     Browser *CBM_browserWithID(quint16 browserID) const override;
     // ZKBSMWindowDelegate
     quint16 currentStateNofication_browserID() const override;
@@ -240,7 +245,7 @@ private:
     QPointer<QToolBar> m_toolbar;
     QPointer<QOShelfsToggleButton> m_shelvesControl;
     QPointer<QAction> m_openParent;
-    std::unique_ptr<ZKCombiBrowser> m_browser;
+    QPointer<QOBrowserContainerViewController> m_container;
     std::function<qsizetype()> m_tabCounter;
     std::vector<ZKObservation> m_observations;
 };

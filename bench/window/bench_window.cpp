@@ -4,22 +4,34 @@
 //   alone with getdents64 (same run, interleaved, medians). Target: at most 1.5 times the anchor.
 // - the deep second pass over a tree of 4,000 folders: the time it takes in full, and the time from
 //   the window giving up the panel until the walk has stopped (it must not go on to other folders).
+// - showing 1,000 folders in a row in one pane: the main thread's CPU time with the shared-folder
+//   test on (200 usershare definitions to read, and again with a test that takes 20 ms a folder,
+//   as on a stalled mount) beside the same with "_ZKDisableSharedFolderBanner" set (same run,
+//   interleaved, medians). Target: at most 1.05 times; the test never runs on the main thread.
 // Prints figures and ratios; no pass or fail.
 //
 // Usage: bench_window [folder for the test folders, default /tmp/obw] [rounds, default 5]
 
 #include "BenchStats.h"
+#include "Browser.h"
+#include "QOBrowserViewController.h"
 #include "TemporaryHome.h"
+#include "ZKUserDefaults.h"
+#include "ZKUsershares.h"
 #include "ZKBrowserStateMgr.h"
 #include "ZKUserWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <algorithm>
+#include <chrono>
 #include <clocale>
+#include <thread>
+#include <time.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -124,6 +136,64 @@ struct Document : ZKResponder, ZKBSMWindowDelegate {
 
 const char *verdict(bool met) { return met ? "met" : "MISSED"; }
 
+constexpr int kPaneFolders = 1000;
+constexpr int kUsershares = 200;
+
+double threadCpuMs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+void makePaneFolders(const QByteArray &dir)
+{
+    if (complete(dir))
+        return;
+    ::mkdir(dir.constData(), 0755);
+    for (int i = 0; i < kPaneFolders; ++i) {
+        const QByteArray f = dir + "/f" + QByteArray::number(i);
+        ::mkdir(f.constData(), 0755);
+        for (int j = 0; j < 5; ++j)
+            touch(f + "/file" + QByteArray::number(j) + ".txt");
+    }
+    touch(dir + "/.complete");
+}
+
+// Usershare definitions, one in ten of them naming one of the folders.
+void makeUsershares(const QByteArray &dir, const QByteArray &folders)
+{
+    ::mkdir(dir.constData(), 0755);
+    for (int i = 0; i < kUsershares; ++i) {
+        QFile f(QString::fromLocal8Bit(dir + "/share" + QByteArray::number(i)));
+        if (!f.open(QIODevice::WriteOnly))
+            continue;
+        const QByteArray path = i % 10 == 0 ? folders + "/f" + QByteArray::number(i) : "/srv/elsewhere/" + QByteArray::number(i);
+        f.write("#VERSION 2\npath=" + path + "\ncomment=\nusershare_acl=S-1-1-0:F,\nguest_ok=n\n");
+    }
+}
+
+// The main thread's CPU time for showing every folder in the pane, one after the other, each
+// until its listing is done.
+double showFoldersCpuMs(QOBrowserViewController &pane, const QByteArray &folders, double *wallMs)
+{
+    QElapsedTimer wall;
+    wall.start();
+    const double start = threadCpuMs();
+    Browser *browser = pane.browser();
+    for (int i = 0; i < kPaneFolders; ++i) {
+        const auto request = ZKFileServerRequest::requestWithDirectory(
+            ZKFileDesc::descNoResolve(QString::fromLocal8Bit(folders + "/f" + QByteArray::number(i))));
+        browser->setServerRequest(request);
+        pane.syncSpecialFolderForServerRequest(request);
+        (void)QTest::qWaitFor([&] { return !browser->isBusy(); }, 10000);
+    }
+    const double cpu = threadCpuMs() - start;
+    if (wallMs)
+        *wallMs = wall.nsecsElapsed() / 1e6;
+    return cpu;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -202,6 +272,39 @@ int main(int argc, char **argv)
     std::printf("deep pass over %d folders: %.2f ms in full; stopped %.2f ms after the panel was given up "
                 "(%.1f %% of the full walk)\n",
                 kTreeFolders, full, stop, 100.0 * stop / full);
+
+    // 3. One pane showing 1,000 folders, with and without the shared-folder test.
+    const QByteArray paneFolders = base + "/panefolders";
+    makePaneFolders(paneFolders);
+    makeUsershares(base + "/usershares", paneFolders);
+    ZKUsershares::setUsersharePathOverride(QString::fromLocal8Bit(base + "/usershares"));
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    const QString disable = QStringLiteral("_ZKDisableSharedFolderBanner");
+    std::vector<double> off, on, slow, offWall, onWall, slowWall;
+    for (int r = 0; r < rounds; ++r) {
+        for (int mode = 0; mode < 3; ++mode) {
+            defaults.setBool(disable, mode == 0);
+            QOBrowserViewController pane(1, ZKBrowserOptionsModel::create());
+            pane.resize(800, 500);
+            pane.show();
+            if (mode == 2)
+                pane.setSharedFolderTest([](const ZKFileDescPtr &dir) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    return ZKUsershares::isSharedDirectory(dir);
+                });
+            double wall = 0;
+            const double cpu = showFoldersCpuMs(pane, paneFolders, &wall);
+            (mode == 0 ? off : mode == 1 ? on : slow).push_back(cpu);
+            (mode == 0 ? offWall : mode == 1 ? onWall : slowWall).push_back(wall);
+        }
+    }
+    defaults.removeObjectForKey(disable);
+    ZKUsershares::setUsersharePathOverride({});
+    const double offMs = median(off), onMs = median(on), slowMs = median(slow);
+    std::printf("showing %d folders in one pane, main-thread CPU: banner test off %.1f ms, on %.1f ms (ratio %.3f, "
+                "target ≤ 1.05: %s), on with a 20 ms test a folder %.1f ms (ratio %.3f, %s); wall %.0f / %.0f / %.0f ms\n",
+                kPaneFolders, offMs, onMs, onMs / offMs, verdict(onMs <= 1.05 * offMs), slowMs, slowMs / offMs,
+                verdict(slowMs <= 1.05 * offMs), median(offWall), median(onWall), median(slowWall));
 
     ZKResponderChain::setWindowDocument(&window, nullptr);
     ZKPreviewPanel::setSharedPreviewPanel(nullptr);

@@ -83,6 +83,29 @@ TEST(MainMenu, OneTableInEveryWindowFoundByTagAndAction)
     ASSERT_NE(it, standard.cend());
     EXPECT_EQ(it->tag, ZKMainMenu::kEnclosingFolderTag);
     EXPECT_EQ(it->shortcut, QKeySequence(Qt::CTRL | Qt::Key_Up));
+
+    // The two-pane items of the View menu, the layouts by their tags.
+    ZKMainMenu app(standard);
+    const struct { const char *title; const char *action; int tag; } panes[] = {
+        {"Two Panes", "toggleDualBrowser:", -1}, {"Swap Panes", "swapPanes:", -1},
+        {"Side by Side", "changeDualBrowserLayout:", 0}, {"Stacked", "changeDualBrowserLayout:", 1},
+    };
+    for (const auto &p : panes) {
+        QAction *item = nullptr;
+        QString menuTitle;
+        for (QMenu *m : app.menus())
+            for (QAction *a : m->actions())
+                if (a->text() == QLatin1String(p.title)) {
+                    item = a;
+                    menuTitle = m->title();
+                }
+        ASSERT_NE(item, nullptr) << p.title;
+        EXPECT_EQ(ZKMainMenu::action(item), QLatin1String(p.action));
+        EXPECT_EQ(menuTitle, QObject::tr("&View"));
+        if (p.tag >= 0) {
+            EXPECT_EQ(ZKMainMenu::tag(item), p.tag) << p.title;
+        }
+    }
 }
 
 TEST(MainMenu, ValidatedAndSentThroughTheActiveWindowOnly)

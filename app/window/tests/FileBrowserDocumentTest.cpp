@@ -3,6 +3,7 @@
 // the conversion of whole-window layouts, deleting records, and closing windows.
 
 #include "OpenDocument.h"
+#include "QOBrowserContainerViewController.h"
 #include "QOCoreDataManager.h"
 #include "QOModuleViewController.h"
 #include "QOPluginSettings.h"
@@ -303,7 +304,8 @@ TEST_F(FileBrowserDocument, SplitTreeAndTheShownNewWindow)
     }
     EXPECT_EQ(d.doc->splitViewItem(Shelf::Left), outer->items()[0].get());
     EXPECT_EQ(d.doc->splitViewItem(Shelf::Bottom), inner->items()[2].get());
-    EXPECT_EQ(d.doc->browser()->containingView()->parentWidget(), inner);
+    EXPECT_EQ(d.doc->container()->parentWidget(), inner);
+    EXPECT_TRUE(d.doc->container()->isAncestorOf(d.doc->browser()->containingView()));
 
     showAndSettle(d);
     // The left shelf: 200 wide, a 38-point stack over the sidebar; the others shut with the placeholder.

@@ -5,6 +5,7 @@
 #include "QOBrowserSplitViewController.h"
 #include "QOSplitView.h"
 #include "QOSplitViewController.h"
+#include "SplitViewMouse.h"
 #include "ZKAnimationContext.h"
 #include "ZKColorStore.h"
 #include "ZKNotificationCenter.h"
@@ -68,33 +69,6 @@ struct Split {
             out << (item->isCollapsed() ? 0 : (view()->isVertical() ? item->view()->width() : item->view()->height()));
         return out;
     }
-};
-
-// Real mouse events, sent where the window would send them: to the widget under the pointer when
-// the button goes down, then to that widget until it comes up.
-struct Mouse {
-    QWidget *top;
-    QWidget *grabber = nullptr;
-
-    QPoint local(QPoint p) const { return grabber->mapFrom(top, p); }
-    void press(QPoint p)
-    {
-        grabber = top->childAt(p);
-        ASSERT_NE(grabber, nullptr);
-        QTest::mousePress(grabber, Qt::LeftButton, {}, local(p));
-    }
-    // A widget that hides loses the mouse: the window system sends it nothing more.
-    void move(QPoint p)
-    {
-        ASSERT_TRUE(grabber->isVisible());
-        QTest::mouseMove(grabber, local(p));
-    }
-    void release(QPoint p)
-    {
-        ASSERT_TRUE(grabber->isVisible());
-        QTest::mouseRelease(grabber, Qt::LeftButton, {}, local(p));
-    }
-    void doubleClickPress(QPoint p) { QTest::mouseDClick(grabber, Qt::LeftButton, {}, local(p)); }
 };
 
 int finishedDragPosts(QOSplitView *view, const std::function<void()> &body)

@@ -3,6 +3,7 @@
 
 #include "Browser.h"
 #include "HubRecorder.h"
+#include "RecordingRegistry.h"
 #include "TestBrowserController.h"
 #include "ZKBrowserStateMgr.h"
 
@@ -10,14 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct RecordingRegistry : ZKBrowserStateMgr {
-    QStringList calls;
-    void contentDidChange(QWidget *, quint16 id) override { calls << QStringLiteral("content %1").arg(id); }
-    void selectionDidChange(QWidget *, quint16 id) override { calls << QStringLiteral("selection %1").arg(id); }
-    void displayedItemsDidChange(QWidget *, quint16 id) override { calls << QStringLiteral("displayed %1").arg(id); }
-    void sortOrderDidChange(QWidget *, quint16 id) override { calls << QStringLiteral("sort %1").arg(id); }
-};
 
 struct HubFixture {
     QWidget window;

@@ -1,0 +1,312 @@
+#include "QOBrowserViewController.h"
+
+#include "QOBarSlot.h"
+#include "QODispatch.h"
+#include "ZKAnimationContext.h"
+#include "ZKAppearanceMgr.h"
+#include "ZKCombiView.h"
+#include "ZKCurrentBrowserMgr.h"
+#include "ZKDefaultDirectory.h"
+#include "ZKNotificationCenter.h"
+#include "ZKPrefNotificationCenter.h"
+#include "ZKRevealParameters.h"
+#include "ZKSharedFolderBar.h"
+#include "ZKUserDefaults.h"
+#include "ZKUsershares.h"
+
+#include <QStackedWidget>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+namespace {
+const QString kHideTabBarForSingleTab = QStringLiteral("hideTabBarForSingleTab");
+const QString kPathNavigatorBelowBrowser = QStringLiteral("pathNavigatorBelowBrowser");
+const QString kDisableSharedFolderBanner = QStringLiteral("_ZKDisableSharedFolderBanner");
+
+// Positions in the stack of the pane (the path bar moves between two of them).
+constexpr int kPathBarAboveIndex = 1;   // tab bar, path bar, banner, browser area, status bar
+constexpr int kPathBarBelowIndex = 3;   // tab bar, banner, browser area, path bar, status bar
+
+ZKUserDefaults &defaults() { return ZKUserDefaults::standardUserDefaults(); }
+} // namespace
+
+QOBrowserViewController::QOBrowserViewController(quint16 browserID, ZKBrowserOptionsModelPtr options, QWidget *parent)
+    : QWidget(parent), m_browserID(browserID), m_options(std::move(options)), m_viewInfo(ZKInstalledViewInfo::info()),
+      m_specialFolderQueue(std::make_unique<QODispatch>(QStringLiteral("com.velnor.Ombrix.SpecialFolders")))
+{
+    setObjectName(QStringLiteral("browserPane%1").arg(browserID));
+    if (!m_options)
+        m_options = ZKBrowserOptionsModel::create();
+
+    m_stack = new QVBoxLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->setSpacing(0);
+    m_tabBarSlot = new QOBarSlot(QStringLiteral("tabBarSlot"), this);
+    m_pathBarSlot = new QOBarSlot(QStringLiteral("pathBarSlot"), this);
+    m_sharedFolderSlot = new QOBarSlot(QStringLiteral("sharedFolderBarSlot"), this);
+    m_sharedFolderBar = new ZKSharedFolderBar;
+    m_sharedFolderSlot->setBar(m_sharedFolderBar);
+    m_switcher = new QStackedWidget(this);
+    m_switcher->setObjectName(QStringLiteral("contentSwitcher"));
+    m_statusBarSlot = new QOBarSlot(QStringLiteral("statusBarSlot"), this);
+    m_stack->addWidget(m_tabBarSlot);
+    m_stack->addWidget(m_pathBarSlot);
+    m_stack->addWidget(m_sharedFolderSlot);
+    m_stack->addWidget(m_switcher, 1);
+    m_stack->addWidget(m_statusBarSlot);
+
+    m_browser = std::make_unique<ZKCombiBrowser>(m_browserID);
+    m_switcher->addWidget(m_browser->containingView());
+    setFocusProxy(m_browser->responderView());
+
+    m_options->addObserver(this, [this](const ZKNotification &n) { browserOptionsChanged(n); });
+    ZKCurrentBrowserMgr::addObserver(this, [this](const ZKNotification &n) { CBMNotification(n); });
+    ZKPrefNotificationCenter::sharedInstance().notifyForDefaults({kHideTabBarForSingleTab, kPathNavigatorBelowBrowser});
+    ZKNotificationCenter &center = ZKNotificationCenter::defaultCenter();
+    center.addObserver(this, kZKPreferencesModifiedNotification, nullptr, [this](const ZKNotification &n) { updateControlBars(n); });
+    center.addObserver(this, kZKAppearanceMgrNotification, nullptr, [this](const ZKNotification &) { updateAppearance(); });
+    center.addObserver(this, kZKTabBarDragEventNotification, nullptr, [this](const ZKNotification &n) {
+        m_tabBarForDragEventShown = n.userInfo.value(kZKTabBarDragEventInProgressKey).toBool();
+        showTabBarAndAnimate(true);
+    });
+    center.addObserver(this, kZKTabBarModifiedNotification, nullptr, [this](const ZKNotification &) { showTabBarAndAnimate(true); });
+
+    m_viewInfo->setSharedFolderBarFullHeight(ZKAppearanceMgr::sharedInstance().barHeight());
+    showTabBarAndAnimate(false);
+    repositionPathBar();
+    updateAppearance();
+    m_sharedFolderSlot->setHeight(0, false);
+    m_switcher->setCurrentIndex(0);
+    openStoredTab();
+}
+
+QOBrowserViewController::~QOBrowserViewController()
+{
+    // A test held up by a hung mount must not hold up closing the window: the queue waits for it
+    // on a worker instead.
+    m_specialFolderQueue->setStopped(true);
+    QThreadPool::globalInstance()->start([queue = std::shared_ptr<QODispatch>(std::move(m_specialFolderQueue))] {});
+    m_options->removeObserver(this);
+    ZKCurrentBrowserMgr::removeObserver(this);
+    ZKNotificationCenter::defaultCenter().removeObservers(this);
+    m_browser.reset();
+}
+
+// The folder of the pane's stored selected tab, the home folder when there is none or it is gone.
+void QOBrowserViewController::openStoredTab()
+{
+    const bool alternate = m_browserID == 2;
+    const QList<ZKBrowserTabModelPtr> &tabs = alternate ? m_options->altTabModels() : m_options->tabModels();
+    const qint64 selected = alternate ? m_options->altSelectedTab() : m_options->selectedTab();
+    ZKBrowserTabModelPtr tab = selected >= 0 && selected < tabs.size() ? tabs.at(selected) : nullptr;
+    ZKFileDescPtr folder;
+    if (tab && !tab->path().isEmpty()) {
+        folder = ZKFileDesc::descResolve(tab->path());
+        if (folder && !folder->isDirectory())
+            folder.reset();
+    }
+    if (!folder)
+        folder = ZKDefaultDirectory::home();
+    if (tab && (tab->browserStyle() == 1 || tab->browserStyle() == 2 || tab->browserStyle() == 4))
+        m_browser->setBrowserStyle(tab->browserStyle());
+    m_browser->setServerRequest(ZKFileServerRequest::requestWithDirectory(folder),
+                                ZKRevealParameters::params(false, {{QStringLiteral("browserID"), m_browserID}}));
+    syncSpecialFolderForServerRequest(m_browser->serverRequest());
+}
+
+Browser *QOBrowserViewController::browser() const
+{
+    return m_browser.get();
+}
+
+QList<Browser *> QOBrowserViewController::browsers() const
+{
+    return {m_browser.get()};
+}
+
+qsizetype QOBrowserViewController::numberOfTabs() const
+{
+    return 1;
+}
+
+QList<ZKBrowserTabModelPtr> QOBrowserViewController::browserTabModels(qint64 *selectedTab) const
+{
+    ZKBrowserTabModelPtr tab = ZKBrowserTabModel::create();
+    ZKFileDescPtr folder = m_browser->containingDirectory();
+    if (!folder)
+        if (const ZKFileServerRequestPtr request = m_browser->serverRequest())
+            folder = request->directory();
+    if (folder)
+        tab->setPath(folder->path());
+    tab->setBrowserStyle(m_browser->browserStyle());
+    if (selectedTab)
+        *selectedTab = 0;
+    return {tab};
+}
+
+void QOBrowserViewController::switchFirstResponder()
+{
+    if (QWidget *responder = m_browser->responderView())
+        responder->setFocus(Qt::OtherFocusReason);
+}
+
+void QOBrowserViewController::setPathBarEditable(bool editable)
+{
+    if (auto *pathBar = dynamic_cast<ZKPanePathBar *>(m_pathBarSlot->bar())) {
+        if (editable)
+            pathBar->startEditing();
+        else
+            pathBar->stopEditing();
+    }
+}
+
+bool QOBrowserViewController::isTabBarShown() const
+{
+    return numberOfTabs() >= 2 || !defaults().boolForKey(kHideTabBarForSingleTab) || m_tabBarForDragEventShown;
+}
+
+void QOBrowserViewController::showTabBarAndAnimate(bool animate)
+{
+    m_viewInfo->setTabBarInstalled(isTabBarShown());
+    updatePathBarHasTabs();
+    if (!animate) {
+        setTabAndPathBarHeights(false);
+        return;
+    }
+    ZKAnimationContext::runAnimationGroup([this](ZKAnimationContext &context) {
+        context.setDuration(kTabBarAnimation);
+        setTabAndPathBarHeights(true);
+    }, [] {});
+}
+
+void QOBrowserViewController::repositionPathBar()
+{
+    const bool below = defaults().boolForKey(kPathNavigatorBelowBrowser);
+    m_viewInfo->setPathBarInstalled(m_options->showPathNavigator());
+    m_viewInfo->setPathBarOnBottom(below);
+    m_stack->removeWidget(m_pathBarSlot);
+    m_stack->insertWidget(below ? kPathBarBelowIndex : kPathBarAboveIndex, m_pathBarSlot);
+    updatePathBarHasTabs();
+    setTabAndPathBarHeights(false);
+}
+
+void QOBrowserViewController::updatePathBarHasTabs()
+{
+    if (auto *pathBar = dynamic_cast<ZKPanePathBar *>(m_pathBarSlot->bar()))
+        pathBar->setHasTabs(!m_viewInfo->pathBarOnBottom() && m_viewInfo->tabBarInstalled());
+}
+
+void QOBrowserViewController::setTabAndPathBarHeights(bool animate)
+{
+    m_tabBarSlot->setHeight(m_viewInfo->tabBarHeight(), animate);
+    m_pathBarSlot->setHeight(m_viewInfo->pathBarHeight(), animate);
+}
+
+void QOBrowserViewController::setTabBar(QWidget *bar)
+{
+    m_tabBarSlot->setBar(bar);
+    m_viewInfo->setTabBarFullHeight(bar ? ZKAppearanceMgr::sharedInstance().barHeight() : 0);
+    showTabBarAndAnimate(false);
+}
+
+void QOBrowserViewController::setPathBar(QWidget *bar)
+{
+    m_pathBarSlot->setBar(bar);
+    m_viewInfo->setPathBarFullHeight(bar ? ZKAppearanceMgr::sharedInstance().barHeight() : 0);
+    repositionPathBar();
+}
+
+void QOBrowserViewController::setStatusBar(QWidget *bar)
+{
+    m_statusBarSlot->setBar(bar);
+    if (auto *statusBar = dynamic_cast<ZKPaneStatusBar *>(bar)) {
+        statusBar->setBrowserID(m_browserID);
+        statusBar->setDualMode(m_options->showDualBrowser());
+        statusBar->setViewInfo(m_viewInfo);
+    }
+    updateAppearance();
+}
+
+void QOBrowserViewController::setSharedFolderTest(SharedFolderTest test)
+{
+    m_sharedFolderTest = std::move(test);
+}
+
+void QOBrowserViewController::updateAppearance()
+{
+    const int barHeight = ZKAppearanceMgr::sharedInstance().barHeight();
+    m_viewInfo->setTabBarFullHeight(m_tabBarSlot->bar() ? barHeight : 0);
+    m_viewInfo->setPathBarFullHeight(m_pathBarSlot->bar() ? barHeight : 0);
+    m_viewInfo->setSharedFolderBarFullHeight(barHeight);
+    m_tabBarSlot->setHeight(m_viewInfo->tabBarHeight(), false);
+    m_pathBarSlot->setHeight(m_options->showPathNavigator() ? m_viewInfo->pathBarHeight() : 0, false);
+    m_statusBarSlot->setHeight(m_options->showStatusBar() && m_statusBarSlot->bar() ? ZKAppearanceMgr::statusBarDefaultHeight() : 0,
+                               false);
+    if (m_sharedFolderSlot->targetHeight() > 0)
+        m_sharedFolderSlot->setHeight(m_viewInfo->sharedFolderBarHeight(), false);
+}
+
+void QOBrowserViewController::browserOptionsChanged(const ZKNotification &n)
+{
+    if (n.containsKey(QStringLiteral("showPathNavigator")) && !airDropShown()) {
+        m_viewInfo->setPathBarInstalled(m_options->showPathNavigator());
+        ZKAnimationContext::runAnimationGroup([this](ZKAnimationContext &) { setTabAndPathBarHeights(true); });
+    }
+    if (n.containsKey(QStringLiteral("showStatusBar"))) {
+        const int height = m_options->showStatusBar() && m_statusBarSlot->bar() ? ZKAppearanceMgr::statusBarDefaultHeight() : 0;
+        ZKAnimationContext::runAnimationGroup([this, height](ZKAnimationContext &) { m_statusBarSlot->setHeight(height, true); });
+    }
+    if (n.containsKey(QStringLiteral("showDualBrowser")))
+        if (auto *statusBar = dynamic_cast<ZKPaneStatusBar *>(m_statusBarSlot->bar()))
+            statusBar->setDualMode(m_options->showDualBrowser());
+}
+
+void QOBrowserViewController::CBMNotification(const ZKNotification &n)
+{
+    if (n.userInfo.value(ZKCurrentBrowserWindowKey).value<QObject *>() != window())
+        return;
+    if (n.userInfo.value(ZKCurrentBrowserBrowserIDKey).toUInt() != m_browser->browserID())
+        return;
+    const int event = n.userInfo.value(ZKCurrentBrowserEventIDKey).toInt();
+    if (event == ZKCurrentBrowserEventBrowserChanged || event == ZKCurrentBrowserEventContentChanged)
+        syncSpecialFolderForServerRequest(m_browser->serverRequest());
+}
+
+void QOBrowserViewController::updateControlBars(const ZKNotification &n)
+{
+    if (ZKPrefNotificationCenter::isPreferenceChanged(n, kPathNavigatorBelowBrowser))
+        repositionPathBar();
+    if (ZKPrefNotificationCenter::isPreferenceChanged(n, kHideTabBarForSingleTab))
+        showTabBarAndAnimate(true);
+}
+
+// Whether the folder is shared is asked on the pane's worker queue. Requests overlap as the user
+// moves from folder to folder: only the answer to the newest request is applied, so the banner
+// always ends up matching the folder shown.
+void QOBrowserViewController::syncSpecialFolderForServerRequest(const ZKFileServerRequestPtr &request)
+{
+    if (!request || request->type() != ZKFileServerRequest::Directory)
+        return;
+    const quint64 generation = ++m_specialFolderGeneration;
+    const ZKFileDescPtr folder = request->directory();
+    const bool disabled = defaults().boolForKey(kDisableSharedFolderBanner);
+    SharedFolderTest test = m_sharedFolderTest ? m_sharedFolderTest : SharedFolderTest(&ZKUsershares::isSharedDirectory);
+    auto shared = std::make_shared<bool>(false);
+    m_specialFolderQueue->dispatchHandler(
+        [folder, disabled, test, shared] { *shared = !disabled && folder && test(folder); },
+        [this, generation, shared] {
+            if (generation == m_specialFolderGeneration)
+                applySpecialFolderAnswer(*shared);
+        },
+        this);
+}
+
+void QOBrowserViewController::applySpecialFolderAnswer(bool shared)
+{
+    if (m_options->showPathNavigator()) {
+        m_viewInfo->setPathBarInstalled(true);
+        setTabAndPathBarHeights(false);
+    }
+    m_sharedFolderSlot->setHeight(shared ? m_viewInfo->sharedFolderBarHeight() : 0, false);
+    m_switcher->setCurrentIndex(0);
+}

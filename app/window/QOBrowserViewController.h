@@ -1,0 +1,142 @@
+#pragma once
+// One pane of a browser window: top to bottom, a tab-bar slot, the path bar (above or below the
+// browser, by the user default "pathNavigatorBelowBrowser"), the "Shared Folder" banner, the
+// browser area (a content switcher) and a status-bar slot. The pane decides which bars show and
+// how tall they are; the bars themselves are set into their slots by their owners (setTabBar,
+// setPathBar, setStatusBar) and take no room until then.
+//
+// - Identifier: the pane's browser identifier (1 or 2, fixed by the container) is given to its
+//   browser, path bar and status bar.
+// - Browser area: one combined browser showing the folder of the pane's stored selected tab
+//   (options' tabModels/selectedTab, or altTabModels/altSelectedTab for identifier 2), the home
+//   folder when there is none or it is gone.
+// - Tab bar: shown with two tabs or more, or when "hideTabBarForSingleTab" is NO, or while a tab
+//   drag is under way anywhere ("ZKTabBarDragEventNotification"); "ZKTabBarModifiedNotification"
+//   from any pane of any window makes it decide again. Changes animate over kTabBarAnimation.
+// - Path bar and status bar follow the options' showPathNavigator and showStatusBar; the status
+//   bar's two-pane mode follows showDualBrowser.
+// - Shared folders: whenever the pane's browser shows a folder, whether a usershare names it is
+//   asked on a worker; the newest request wins, and the banner then takes its full height for a
+//   shared folder (never while the user default "_ZKDisableSharedFolderBanner" is YES).
+// Main thread only.
+
+#include "ZKBrowserOptionsModel.h"
+#include "ZKFileServerRequest.h"
+#include "ZKInstalledViewInfo.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class Browser;
+class QODispatch;
+class QOBarSlot;
+class QStackedWidget;
+class QVBoxLayout;
+class ZKCombiBrowser;
+class ZKSharedFolderBar;
+struct ZKNotification;
+
+inline const QString kZKTabBarDragEventNotification = QStringLiteral("ZKTabBarDragEventNotification");
+// User info of "ZKTabBarDragEventNotification": whether a tab drag is under way (bool).
+inline const QString kZKTabBarDragEventInProgressKey = QStringLiteral("ZKTabBarDragEventInProgress");
+inline const QString kZKTabBarModifiedNotification = QStringLiteral("ZKTabBarModifiedNotification");
+
+// What the pane asks of a path bar set into its slot.
+class ZKPanePathBar {
+public:
+    virtual ~ZKPanePathBar() = default;
+    virtual void startEditing() = 0;
+    virtual void stopEditing() = 0;
+    // Whether a tab bar sits directly above it.
+    virtual void setHasTabs(bool hasTabs) = 0;
+};
+
+// What the pane tells a status bar set into its slot.
+class ZKPaneStatusBar {
+public:
+    virtual ~ZKPaneStatusBar() = default;
+    virtual void setBrowserID(quint16 browserID) = 0;
+    virtual void setDualMode(bool dual) = 0;
+    virtual void setViewInfo(const ZKInstalledViewInfoPtr &info) = 0;
+};
+
+class QOBrowserViewController : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kTabBarAnimation = 0.15;   // seconds
+    // Which test decides whether a folder is shared (tests put their own); runs on a worker.
+    using SharedFolderTest = std::function<bool(const ZKFileDescPtr &dir)>;
+
+    QOBrowserViewController(quint16 browserID, ZKBrowserOptionsModelPtr options, QWidget *parent = nullptr);
+    ~QOBrowserViewController() override;
+
+    quint16 browserID() const { return m_browserID; }
+    const ZKBrowserOptionsModelPtr &browserOptions() const { return m_options; }
+    const ZKInstalledViewInfoPtr &viewInfo() const { return m_viewInfo; }
+
+    // The selected tab's browser, all the pane's browsers, how many tabs.
+    Browser *browser() const;
+    QList<Browser *> browsers() const;
+    qsizetype numberOfTabs() const;
+    // The pane's tabs as tab models, and the selected one's index through `selectedTab`.
+    QList<ZKBrowserTabModelPtr> browserTabModels(qint64 *selectedTab = nullptr) const;
+
+    // The current browser's responder view takes the keyboard focus.
+    void switchFirstResponder();
+    void setPathBarEditable(bool editable);
+
+    bool isTabBarShown() const;
+    void showTabBarAndAnimate(bool animate);
+    void repositionPathBar();
+    void syncSpecialFolderForServerRequest(const ZKFileServerRequestPtr &request);
+
+    bool isTabBarForDragEventShown() const { return m_tabBarForDragEventShown; }
+    // The special contents that stand in for the browser elsewhere; none on Linux.
+    bool airDropShown() const { return false; }
+    bool cloudDriveShown() const { return false; }
+
+    // The bars' slots, the banner and the content switcher (its first page is the browser).
+    QOBarSlot *tabBarSlot() const { return m_tabBarSlot; }
+    QOBarSlot *pathBarSlot() const { return m_pathBarSlot; }
+    QOBarSlot *sharedFolderBarSlot() const { return m_sharedFolderSlot; }
+    QOBarSlot *statusBarSlot() const { return m_statusBarSlot; }
+    ZKSharedFolderBar *sharedFolderBar() const { return m_sharedFolderBar; }
+    QStackedWidget *contentSwitcher() const { return m_switcher; }
+
+    void setTabBar(QWidget *bar);
+    void setPathBar(QWidget *bar);
+    void setStatusBar(QWidget *bar);
+
+    // Replaces the shared-folder test for this pane (tests); null goes back to the usershares.
+    void setSharedFolderTest(SharedFolderTest test);
+
+private:
+    void openStoredTab();
+    void browserOptionsChanged(const ZKNotification &n);
+    void CBMNotification(const ZKNotification &n);
+    void updateControlBars(const ZKNotification &n);
+    void updateAppearance();
+    void applySpecialFolderAnswer(bool shared);
+    void setTabAndPathBarHeights(bool animate);
+    void updatePathBarHasTabs();
+
+    quint16 m_browserID;
+    ZKBrowserOptionsModelPtr m_options;
+    ZKInstalledViewInfoPtr m_viewInfo;
+    std::unique_ptr<ZKCombiBrowser> m_browser;
+    bool m_tabBarForDragEventShown = false;
+
+    QVBoxLayout *m_stack = nullptr;
+    QOBarSlot *m_tabBarSlot = nullptr;
+    QOBarSlot *m_pathBarSlot = nullptr;
+    QOBarSlot *m_sharedFolderSlot = nullptr;
+    QOBarSlot *m_statusBarSlot = nullptr;
+    ZKSharedFolderBar *m_sharedFolderBar = nullptr;
+    QStackedWidget *m_switcher = nullptr;
+
+    SharedFolderTest m_sharedFolderTest;
+    std::unique_ptr<QODispatch> m_specialFolderQueue;
+    quint64 m_specialFolderGeneration = 0;
+};
