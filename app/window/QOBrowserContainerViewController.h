@@ -28,6 +28,7 @@
 #include "QOBrowserViewController.h"
 #include "QOSplitView.h"
 #include "ZKBrowserOptionsModel.h"
+#include "ZKDocumentOptionsNotification.h"
 #include "ZKResponder.h"
 
 #include <QPointer>
@@ -38,7 +39,6 @@ class QOBarSlot;
 class QOBrowserSplitViewController;
 struct ZKNotification;
 
-inline const QString kZKFileBrowserDocumentOptionsMgrNotification = QStringLiteral("kZKFileBrowserDocumentOptionsMgrNotification");
 inline const QString kQOPreserveCollapsedPane = QStringLiteral("QOPreserveCollapsedPane");
 
 class QOBrowserContainerViewController : public QWidget, public ZKResponder {

@@ -156,6 +156,11 @@ QWidget *ZKFileBrowserDocument::makeCentreContent()
     return m_container;
 }
 
+QOBrowserContainerViewController *ZKFileBrowserDocument::container() const
+{
+    return m_container.data();
+}
+
 ZKCombiBrowser *ZKFileBrowserDocument::browser() const
 {
     return m_container ? dynamic_cast<ZKCombiBrowser *>(m_container->browser()) : nullptr;

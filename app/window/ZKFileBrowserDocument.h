@@ -30,6 +30,7 @@
 #include "QOWindowSettings.h"
 #include "ZKBrowserEventHub.h"
 #include "ZKBrowserStateMgr.h"
+#include "ZKDocumentOptionsNotification.h"
 #include "ZKNotificationCenter.h"
 #include "ZKResponder.h"
 #include "ZKRevealer.h"
@@ -49,7 +50,6 @@ class QOBrowserContainerViewController;
 class ZKCurrentBrowserMgr;
 class ZKWindowSaveHelper;
 
-inline const QString kZKFileBrowserDocumentOptionsMgrNotification = QStringLiteral("kZKFileBrowserDocumentOptionsMgrNotification");
 inline const QString kQOMakeBrowserFirstResponder = QStringLiteral("QOMakeBrowserFirstResponder");
 inline const QString kDisableWarnBrowserCloseWithTabs = QStringLiteral("disableWarnBrowserCloseWithTabs");
 
@@ -124,7 +124,7 @@ public:
     QWidget *makeCentreContent();
     // The current browser (the focused pane's) and the container of the panes.
     ZKCombiBrowser *browser() const;
-    QOBrowserContainerViewController *container() const { return m_container.data(); }
+    QOBrowserContainerViewController *container() const;
     void showFolder(const ZKFileDescPtr &folder);
     void openParent();
     QAction *openParentAction() const { return m_openParent; }

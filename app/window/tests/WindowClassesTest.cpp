@@ -93,24 +93,36 @@ TEST(WindowClasses, IdentifiersAndActivationOrder)
 
 TEST(WindowClasses, FocusChangesAreAnnouncedAndReachTheHub)
 {
+    QStringList heard;
+    {
+        // A window activated with nothing that takes the focus asks for its default first responder.
+        ZKUserWindow plain;
+        auto *nothing = new QWidget;
+        nothing->setFocusPolicy(Qt::NoFocus);
+        plain.setCentralWidget(nothing);
+        auto fallback = ZKNotificationCenter::defaultCenter().addObserver(ZKSetDefaultFirstResponderNotification, &plain,
+                                                                          [&](const ZKNotification &) { heard << "default"; });
+        activate(&plain);
+        EXPECT_TRUE(heard.contains("default")) << heard.join(',').toStdString();
+    }
+
     OpenDocument document;
     QOBrowserWindow &window = *document.window;
-    QStringList heard;
+    heard.clear();
     auto focus = ZKNotificationCenter::defaultCenter().addObserver(ZKWindowDidChangeFirstResponderNotification, &window,
                                                                    [&](const ZKNotification &) { heard << "focus"; });
-    auto fallback = ZKNotificationCenter::defaultCenter().addObserver(ZKSetDefaultFirstResponderNotification, &window,
-                                                                      [&](const ZKNotification &) { heard << "default"; });
     HubRecorder rec(&window);
-    document.doc->browser()->responderView()->setFocusPolicy(Qt::NoFocus);
     activate(&window);
-    EXPECT_TRUE(heard.contains("default")) << heard.join(',').toStdString();
-
-    heard.clear();
-    document.doc->browser()->responderView()->setFocusPolicy(Qt::StrongFocus);
-    document.doc->browser()->responderView()->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.contains("focus"); }));
+    // The pane gives its browser the focus when it first appears.
+    QWidget *responder = document.doc->browser()->responderView();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return responder->hasFocus(); }));
     // The hub turns the focus change into its browser-changed event.
     EXPECT_TRUE(QTest::qWaitFor([&] { return rec.events.contains(QStringLiteral("0:1")); })) << rec.events.join(' ').toStdString();
+
+    heard.clear();
+    responder->clearFocus();
+    responder->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.contains("focus"); }));
 }
 
 TEST(WindowClasses, ZoomKeysAndTheKeyFilter)
