@@ -3,6 +3,9 @@
 // the walk back when folders vanish, and the select-existing rule for new windows.
 
 #include "TestDir.h"
+#include "ZKBrowserRevealer.h"
+#include "ZKResponder.h"
+#include "ZKRevealer.h"
 #include "ZKBrowserUndoManager.h"
 #include "ZKBrowserWindow.h"
 #include "ZKCombiView.h"
@@ -16,6 +19,7 @@
 #include "ZKUserDefaults.h"
 
 #include <QDir>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -73,11 +77,11 @@ QString shownPath(ZKTabbedBrowserView *view)
     return r && r->directory() ? r->directory()->path() : QString();
 }
 
-// A pane of tabs on folders named by `names` under `d`, the first selected.
-void addTabs(TestPane &pane, const TestDir &d, const QStringList &names)
+// A pane of tabs on folders (made here) named by `names` under `d`, the first selected.
+void addTabs(TestPane &pane, TestDir &d, const QStringList &names)
 {
     for (const QString &n : names)
-        pane.manager->addBrowser(specFor(d.abs(n)));
+        pane.manager->addBrowser(specFor(d.dir(n)));
     pane.manager->removeBrowser(pane.manager->tabAtIndex(0)->browserViewIdentifier());   // the default tab
     pane.undo->removeAllActionsWithTarget(pane.manager.get());
     pane.undo->setActionTokens({});
@@ -203,8 +207,6 @@ TEST(Tabs, CloseAndUndoRestoreOldIndexesInOneStepPerEvent)
 {
     TestDir d;
     const QStringList names{"t0", "t1", "t2", "t3", "t4", "t5"};
-    for (const QString &n : names)
-        d.dir(n);
     TestPane pane;
     addTabs(pane, d, names);
     ASSERT_EQ(pane.paths(), names);
@@ -249,8 +251,6 @@ TEST(Tabs, ReopeningFromTheMenuConsumesTheTokenAndBeyondTheEndAppends)
 {
     TestDir d;
     const QStringList names{"t0", "t1", "t2", "t3", "t4", "t5"};
-    for (const QString &n : names)
-        d.dir(n);
     TestPane pane;
     addTabs(pane, d, names);
     pane.manager->removeBrowser(pane.manager->tabAtIndex(5)->browserViewIdentifier());
@@ -326,8 +326,6 @@ TEST(Tabs, NextPreviousAndReorderKeepTheSelectedTab)
 {
     TestDir d;
     const QStringList names{"t0", "t1", "t2", "t3"};
-    for (const QString &n : names)
-        d.dir(n);
     TestPane pane;
     addTabs(pane, d, names);
     pane.manager->selectPreviousTab();
@@ -584,4 +582,72 @@ TEST(NextRequest, SelectExistingWindowComparesOnlyEachWindowsCurrentBrowser)
     EXPECT_EQ(made, 2);
     next.setDocumentMaker(nullptr);
     EXPECT_FALSE(next.hasCustomServerRequest());
+}
+
+TEST(Tabs, TabMenuShowsInANewWindowAndSendsCloseCommandsUpTheChain)
+{
+    TestDir d;
+    // The window the pane sits in answers the close commands as the document will.
+    struct Window : QWidget, ZKResponder {} window;
+    auto *layout = new QVBoxLayout(&window);
+    TestPane *pane = new TestPane;
+    layout->addWidget(pane);
+    addTabs(*pane, d, {"one", "two", "three"});
+    window.registerAction(QStringLiteral("closeTab:"), [&](QObject *sender) {
+        pane->manager->closeTabItem(ZKTabbedBrowserViewMgr::tabBarItemFromSender(sender));
+    });
+    window.registerAction(QStringLiteral("closeOtherTabs:"), [&](QObject *sender) {
+        pane->manager->closeOtherTabsItem(ZKTabbedBrowserViewMgr::tabBarItemFromSender(sender));
+    });
+    ZKResponderChain::setWindowDocument(&window, &window);
+
+    const QList<ZKTabBarItemPtr> items = pane->manager->tabBar_itemArray(nullptr);
+    std::unique_ptr<QMenu> menu(pane->manager->tabbItem_contextualMenuForItem(items[1].get()));
+    ASSERT_TRUE(menu);
+    QStringList titles;
+    for (QAction *a : menu->actions())
+        titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(titles, (QStringList{"Show in New Window", "-", "Close Tab", "Close Other Tabs"}));
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(pane->paths(), (QStringList{"one", "three"}));
+
+    // Show in New Window: a new window's first tab takes the folder through the next-request manager.
+    ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
+    std::unique_ptr<ZKTabbedBrowserView> newWindowTab;
+    ZKNextRequestInBrowserMgr::sharedInstance().setDocumentMaker([&](bool, const QRect &) {
+        newWindowTab = std::make_unique<ZKTabbedBrowserView>(nullptr, 1);
+        newWindowTab->browser();
+        return static_cast<QWidget *>(newWindowTab.get());
+    });
+    std::unique_ptr<QMenu> second(pane->manager->tabbItem_contextualMenuForItem(pane->manager->tabBar_itemArray(nullptr)[1].get()));
+    second->actions()[0]->trigger();
+    ASSERT_TRUE(newWindowTab);
+    EXPECT_EQ(shownPath(newWindowTab.get()), d.abs("three"));
+    ZKNextRequestInBrowserMgr::sharedInstance().setDocumentMaker(nullptr);
+    ZKRevealer::setSharedInstance(nullptr);
+
+    // An item that names no tab has no menu, no title and no drag.
+    const ZKTabBarItemPtr stray = ZKTabBarItem::itemWithIdentifier(0, pane->manager.get());
+    EXPECT_EQ(pane->manager->tabbItem_contextualMenuForItem(stray.get()), nullptr);
+    EXPECT_EQ(pane->manager->tabbItem_titleForItem(stray.get()), QStringLiteral("----"));
+    EXPECT_FALSE(pane->manager->tabbItem_dragObject(stray.get()).isValid());
+    ZKResponderChain::setWindowDocument(&window, nullptr);
+}
+
+TEST(Tabs, ActiveBrowserIsTheKeyWindowsCurrentBrowser)
+{
+    TestDir d;
+    {
+        ZKBrowserWindow a, b;
+        a.showFolder(ZKFileDesc::descNoResolve(d.dir("a")));
+        b.showFolder(ZKFileDesc::descNoResolve(d.dir("b")));
+        a.show();
+        b.show();
+        for (ZKBrowserWindow *w : {&a, &b}) {
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            EXPECT_EQ(ZKRevealer::activeBrowser(false), static_cast<Browser *>(w->browser()));
+        }
+    }
+    EXPECT_EQ(ZKRevealer::activeBrowser(false), nullptr);
 }
