@@ -88,7 +88,8 @@ double restoreMs(const QByteArray &root, int tabs, int *built)
     Pane pane(optionsFor(root, tabs));
     pane.show();
     Browser *browser = pane.manager->currentBrowser();
-    QTest::qWaitFor([&] { return !browser->isBusy() && browser->numberOfVisibleItemsForDisplay(nullptr) > 0; }, 30000);
+    if (!QTest::qWaitFor([&] { return !browser->isBusy() && browser->numberOfVisibleItemsForDisplay(nullptr) > 0; }, 30000))
+        std::printf("the shown tab was not listed in 30 s\n");
     pane.grab();
     const double ms = double(t.nsecsElapsed()) / 1e6;
     *built = pane.builtTabs();
