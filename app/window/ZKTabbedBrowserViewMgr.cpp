@@ -252,6 +252,11 @@ qsizetype ZKTabbedBrowserViewMgr::numberOfTabs() const
     return m_tabView ? m_tabView->count() : 0;
 }
 
+bool ZKTabbedBrowserViewMgr::tabBarShouldShow() const
+{
+    return numberOfTabs() > 1 || !hideTabBarForSingleTab();
+}
+
 qsizetype ZKTabbedBrowserViewMgr::selectedIndex() const
 {
     return m_tabView ? m_tabView->currentIndex() : -1;

@@ -80,6 +80,9 @@ public:
     // Selects a tab showing the folder; false when none does.
     bool selectBrowser(const ZKFileDescPtr &folder);
     qsizetype numberOfTabs() const;
+    // Whether the pane shows its tab bar: with more than one tab, or always when the user default
+    // "hideTabBarForSingleTab" is off. Panes ask again on "ZKTabBarModifiedNotification".
+    bool tabBarShouldShow() const;
     qsizetype selectedIndex() const;
     QList<quint64> tabIdentifiers() const;
     ZKTabbedBrowserView *tabbedBrowserView(quint64 identifier) const { return m_views.value(identifier); }

@@ -5,6 +5,7 @@
 #include "TestDir.h"
 #include "ZKBrowserRevealer.h"
 #include "ZKResponder.h"
+#include "ZKTabBarContainer.h"
 #include "ZKRevealer.h"
 #include "ZKBrowserUndoManager.h"
 #include "ZKBrowserWindow.h"
@@ -405,6 +406,36 @@ TEST(Tabs, TabBarModifiedFollowsTheHidingDefault)
         pane.manager->closeTabItem(nullptr);            // down to one
         EXPECT_EQ(posts, hide ? 3 : 2) << hide;
     }
+}
+
+TEST(Tabs, TabBarsAppearAndHideAcrossWindows)
+{
+    TestDir d;
+    DefaultsScope scope;
+    ZKUserDefaults::standardUserDefaults().setBool(QStringLiteral("hideTabBarForSingleTab"), true);
+    // Two windows' panes, each re-evaluating its bar on every notification, as panes do.
+    TestPane first, second;
+    ZKTabBarContainer firstBar(&first.bar), secondBar(&second.bar);
+    auto evaluate = [&] {
+        firstBar.setVisible(first.manager->tabBarShouldShow());
+        secondBar.setVisible(second.manager->tabBarShouldShow());
+    };
+    ZKObservation o = ZKNotificationCenter::defaultCenter().addObserver(ZKTabBarModifiedNotification, nullptr,
+                                                                       [&](const ZKNotification &) { evaluate(); });
+    evaluate();
+    EXPECT_TRUE(firstBar.isHidden());
+    EXPECT_TRUE(secondBar.isHidden());
+    first.manager->addBrowser(specFor(d.dir("a")));
+    EXPECT_FALSE(firstBar.isHidden());
+    EXPECT_TRUE(secondBar.isHidden());
+    EXPECT_EQ(firstBar.items().size(), 2);
+    first.manager->closeTabItem(nullptr);
+    EXPECT_TRUE(firstBar.isHidden());
+    EXPECT_EQ(firstBar.items().size(), 1);
+    ZKUserDefaults::standardUserDefaults().setBool(QStringLiteral("hideTabBarForSingleTab"), false);
+    evaluate();
+    EXPECT_FALSE(firstBar.isHidden());
+    EXPECT_FALSE(secondBar.isHidden());
 }
 
 TEST(TabHistory, BackForwardListsAndTheirLimits)
