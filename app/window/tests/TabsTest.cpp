@@ -10,6 +10,7 @@
 #include "ZKBrowserUndoManager.h"
 #include "ZKBrowserWindow.h"
 #include "ZKCombiView.h"
+#include "ZKCurrentBrowserMgr.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKFileSystemNotificationMgr.h"
 #include "ZKNextRequestInBrowserMgr.h"
@@ -436,6 +437,51 @@ TEST(Tabs, TabBarsAppearAndHideAcrossWindows)
     evaluate();
     EXPECT_FALSE(firstBar.isHidden());
     EXPECT_FALSE(secondBar.isHidden());
+}
+
+TEST(Tabs, WindowEventsFillTheSelectedTabsHistoryAndRefreshTheWindow)
+{
+    TestDir d;
+    // A window whose document offers its hub and the pane's current browser.
+    struct Document : ZKResponder, ZKCBMWindowDelegate {
+        ZKCurrentBrowserMgr *hub = nullptr;
+        ZKTabbedBrowserViewMgr *tabs = nullptr;
+        ZKBrowserEventHub *CBM_currentBrowserMgr() const override { return hub; }
+        Browser *CBM_currentBrowser() const override { return tabs ? tabs->currentBrowser() : nullptr; }
+        Browser *CBM_browserWithID(quint16 id) const override { return id == 1 ? CBM_currentBrowser() : nullptr; }
+    } document;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *pane = new TestPane;
+    layout->addWidget(pane);
+    std::unique_ptr<ZKCurrentBrowserMgr> hub = ZKCurrentBrowserMgr::browserMgr(&window);
+    document.hub = hub.get();
+    document.tabs = pane->manager.get();
+    ZKResponderChain::setWindowDocument(&window, &document);
+    window.resize(600, 400);
+    window.show();
+    int refreshes = 0;
+    ZKObservation o = ZKNotificationCenter::defaultCenter().addObserver(ZKRefreshGradientNotification, &window,
+                                                                       [&](const ZKNotification &) { ++refreshes; });
+    addTabs(*pane, d, {"a", "b"});
+    EXPECT_GT(refreshes, 0);
+
+    // Each listing the selected tab shows enters its history; a reload does not.
+    ZKTabbedBrowserView *tab = pane->manager->currentTabbedBrowserView();
+    auto backNames = [&] {
+        QStringList out;
+        for (const ZKFileServerRequestPtr &r : tab->recentRequestManager()->backButtonRequests())
+            out << QDir(r->directory()->path()).dirName();
+        return out;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backNames() == QStringList{"a"}; }, 10000)) << backNames().join(',').toStdString();
+    tab->setServerRequest(requestFor(d.dir("c")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backNames() == (QStringList{"a", "c"}); }, 10000)) << backNames().join(',').toStdString();
+    hub->browserEventType(ZKCurrentBrowserEventContentChanged, 1);
+    hub->browserEventType(ZKCurrentBrowserEventContentChanged, 2);   // the other pane's event
+    EXPECT_EQ(backNames(), (QStringList{"a", "c"}));
+    EXPECT_TRUE(pane->manager->tabAtIndex(1)->recentRequestManager()->backButtonRequests().isEmpty());
+    ZKResponderChain::setWindowDocument(&window, nullptr);
 }
 
 TEST(TabHistory, BackForwardListsAndTheirLimits)
