@@ -22,6 +22,7 @@
 
 #include <memory>
 
+class Browser;
 class QWidget;
 struct ZKRevealParameters;
 using ZKRevealParametersPtr = std::shared_ptr<const ZKRevealParameters>;
@@ -83,6 +84,12 @@ public:
     static ZKRevealBehavior behaviorForDesktop(ZKRevealBehavior defaultBehavior);
     // "kRevealInOmbrixBehaviorPrefKey" 0, 1, 2 give 1, 2, 3; anything else 0.
     static ZKRevealBehavior behaviorFromUserDefaults();
+
+    // The browser commands act on: the current browser of the key window, else of the main window,
+    // else of the first visible window (front to back) that has one; null when none has.
+    // `browserWindowsOnly` asks for browser windows' browsers only; so far every window that offers
+    // browsers is a browser window. (Defined with the browsers' window protocol, in the browser layer.)
+    static Browser *activeBrowser(bool browserWindowsOnly);
 
 protected:
     // What an implementation carries out. doRevealItem: `window` set means behaviour 0 in that

@@ -72,12 +72,12 @@ QRect Browser::screenRectForItemWithDesc(const ZKFileDescPtr &desc, QRect *iconR
 
 #undef MODEL_OR
 
-QUndoStack *Browser::undoManager() const
+ZKUndoManager *Browser::undoManager() const
 {
     for (QWidget *w = containingView(); w; w = w->parentWidget())
         if (auto *provider = dynamic_cast<ZKUndoManagerProvider *>(w))
-            if (QUndoStack *stack = provider->undoManager())
-                return stack;
+            if (ZKUndoManager *manager = provider->undoManager())
+                return manager;
     return nullptr;
 }
 

@@ -13,13 +13,13 @@
 #include <QRect>
 #include <memory>
 
-class QUndoStack;
+class ZKUndoManager;
 
-// A view (or an ancestor of one) that keeps the undo stack its browser's commands use.
+// A view (or an ancestor of one: the pane) that keeps the undo manager its browser's commands use.
 class ZKUndoManagerProvider {
 public:
     virtual ~ZKUndoManagerProvider() = default;
-    virtual QUndoStack *undoManager() const = 0;
+    virtual ZKUndoManager *undoManager() const = 0;
 };
 
 class Browser {
@@ -68,8 +68,8 @@ public:
     // Forwarded to the view controller: the enclosing folder, with the shown one selected.
     void showParentDirectory();
 
-    // The undo stack of the nearest view, from the browser's view outward, that keeps one.
-    QUndoStack *undoManager() const;
+    // The undo manager of the nearest view, from the browser's view outward, that keeps one.
+    ZKUndoManager *undoManager() const;
 
 private:
     quint16 m_browserID;

@@ -1,6 +1,8 @@
 #include "ZKBrowserEventHub.h"
 
 #include "ZKResponder.h"
+#include "ZKRevealer.h"
+#include "ZKWindow.h"
 
 ZKCBMWindowDelegate *ZKCBMWindowDelegate::forWindow(QWidget *window)
 {
@@ -13,4 +15,17 @@ ZKBrowserEventHub *ZKBrowserEventHub::hubForWindow(QWidget *window)
 {
     ZKCBMWindowDelegate *delegate = ZKCBMWindowDelegate::forWindow(window);
     return delegate ? delegate->CBM_currentBrowserMgr() : nullptr;
+}
+
+Browser *ZKRevealer::activeBrowser(bool)
+{
+    QList<QWidget *> candidates;
+    candidates << ZKWindow::keyWindow() << ZKWindow::mainWindow();
+    for (ZKWindow *w : ZKWindow::visibleWindows())
+        candidates << w;
+    for (QWidget *window : std::as_const(candidates))
+        if (ZKCBMWindowDelegate *delegate = ZKCBMWindowDelegate::forWindow(window))
+            if (Browser *browser = delegate->CBM_currentBrowser())
+                return browser;
+    return nullptr;
 }

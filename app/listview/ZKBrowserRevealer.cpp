@@ -3,6 +3,7 @@
 #include "Browser.h"
 #include "ZKBrowserEventHub.h"
 #include "ZKFileServerRequest.h"
+#include "ZKNextRequestInBrowserMgr.h"
 #include "ZKRevealParameters.h"
 
 #include <QApplication>
@@ -48,10 +49,15 @@ bool ZKBrowserRevealer::doOpenItems(const ZKFileDescList &descs, const ZKRevealP
 }
 
 void ZKBrowserRevealer::doRevealItem(const ZKFileDescPtr &folder, const ZKRevealParametersPtr &params, QWidget *window,
-                                     ZKRevealBehavior)
+                                     ZKRevealBehavior behavior)
 {
     if (!folder)
         return;
+    if (behavior == ZKRevealBehaviorNewWindow && !window) {
+        ZKNextRequestInBrowserMgr::sharedInstance().makeDocumentWithRequest(ZKFileServerRequest::requestWithDirectory(folder),
+                                                                            false, true);
+        return;
+    }
     if (Browser *browser = browserForWindow(window, params))
         browser->setServerRequest(ZKFileServerRequest::requestWithDirectory(folder), params);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The revealer of the browser windows: the route that shows a folder in a browser of a window.
 // A folder (and a package treated as a folder) goes to the browser the parameters' "browserID"
-// names in the window, else to the window's current browser, as a new listing request. Items
+// names in the window, else to the window's current browser, as a new listing request. Asked for a
+// new window (and given none), it opens one on the folder through the next-request manager. Items
 // that are not folders are refused here: opening documents and running programs belong to the
 // commands that own those routes. Main thread only.
 

@@ -42,6 +42,15 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {QObject::tr("&View"), QObject::tr("Swap Panes"), QStringLiteral("swapPanes:"), 0, {}},
         {QObject::tr("&View"), QObject::tr("Side by Side"), QStringLiteral("changeDualBrowserLayout:"), kSideBySideTag, {}},
         {QObject::tr("&View"), QObject::tr("Stacked"), QStringLiteral("changeDualBrowserLayout:"), kStackedTag, {}},
+        // Tabs and closed-tab undo: answered by the window's document.
+        {QObject::tr("&File"), QObject::tr("New Tab"), QStringLiteral("createNewTab:"), 0, QKeySequence(Qt::CTRL | Qt::Key_T)},
+        {QObject::tr("&File"), QObject::tr("Close Tab"), QStringLiteral("closeTab:"), 0, QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {QObject::tr("&Edit"), QObject::tr("Undo"), QStringLiteral("undo:"), 0, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {QObject::tr("&Edit"), QObject::tr("Redo"), QStringLiteral("redo:"), 0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {QObject::tr("&Window"), QObject::tr("Select Next Tab"), QStringLiteral("selectNextTab:"), 0,
+         QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+        {QObject::tr("&Window"), QObject::tr("Select Previous Tab"), QStringLiteral("selectPreviousTab:"), 0,
+         QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
     };
 }
 
@@ -59,6 +68,11 @@ ZKMainMenu::ZKMainMenu(const QList<Item> &items, QObject *parent) : QObject(pare
         }
         connect(a, &QAction::triggered, a, [a] { sendAction(a); });
     }
+    // Ctrl+Tab and Ctrl+Shift+Tab step through the tabs too.
+    for (const auto &[action, extra] : {std::pair{QStringLiteral("selectNextTab:"), QKeySequence(Qt::CTRL | Qt::Key_Tab)},
+                                        std::pair{QStringLiteral("selectPreviousTab:"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)}})
+        if (QAction *a = itemWithAction(action))
+            a->setShortcuts({a->shortcut(), extra});
 }
 
 ZKMainMenu::~ZKMainMenu()

@@ -142,3 +142,25 @@ TEST(MainMenu, ValidatedAndSentThroughTheActiveWindowOnly)
     Q_EMIT go->aboutToShow();
     EXPECT_FALSE(up->isEnabled());
 }
+
+TEST(MainMenu, TabCommandsAndUndoHaveTheirKeys)
+{
+    ZKMainMenu menu(ZKMainMenu::standardItems());
+    struct Case {
+        const char *action;
+        QList<QKeySequence> keys;
+    };
+    const Case cases[] = {
+        {"createNewTab:", {QKeySequence(Qt::CTRL | Qt::Key_T)}},
+        {"closeTab:", {QKeySequence(Qt::CTRL | Qt::Key_W)}},
+        {"undo:", {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
+        {"redo:", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
+        {"selectNextTab:", {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_Tab)}},
+        {"selectPreviousTab:", {QKeySequence(Qt::CTRL | Qt::Key_PageUp), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)}},
+    };
+    for (const Case &c : cases) {
+        QAction *item = menu.itemWithAction(QString::fromLatin1(c.action));
+        ASSERT_NE(item, nullptr) << c.action;
+        EXPECT_EQ(item->shortcuts(), c.keys) << c.action;
+    }
+}

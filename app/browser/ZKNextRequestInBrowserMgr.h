@@ -1,0 +1,45 @@
+#pragma once
+// What the first tab of a new browser window shows, and opening browser windows for listings.
+//
+// A caller that wants a window for a folder leaves the request here as a one-shot request and
+// creates the window; the window's first default tab takes it (nextListRequest). Without one a tab
+// shows the folder of the user default "kZKDefaultTabPath", else the home folder.
+//
+// The windows are made by the window document's maker (setDocumentMaker), which the application
+// sets up; without one makeDocumentWithRequest opens nothing. Main thread only.
+
+#include "ZKFileServerRequest.h"
+
+#include <QRect>
+#include <functional>
+
+class QWidget;
+
+inline const QString kZKDefaultTabPath = QStringLiteral("kZKDefaultTabPath");
+
+class ZKNextRequestInBrowserMgr {
+public:
+    // Makes and (when `show`) shows a new browser window; a null frame leaves the placement to it.
+    using DocumentMaker = std::function<QWidget *(bool show, const QRect &frame)>;
+
+    static ZKNextRequestInBrowserMgr &sharedInstance();
+    void setDocumentMaker(DocumentMaker maker) { m_maker = std::move(maker); }
+
+    // The new window, or null: for a null request, when `selectExistingWindow` found a visible
+    // window whose current browser shows the request (it is brought forward), or without a maker.
+    QWidget *makeDocumentWithRequest(const ZKFileServerRequestPtr &request, bool selectExistingWindow, bool showWindow,
+                                     const QRect &customWindowFrame = {});
+    // The one-shot request (consumed), else the default folder, else home.
+    ZKFileServerRequestPtr nextListRequest();
+    bool hasCustomServerRequest() const { return m_serverRequest != nullptr; }
+    const ZKFileServerRequestPtr &serverRequest() const { return m_serverRequest; }
+    void setServerRequest(const ZKFileServerRequestPtr &request) { m_serverRequest = request; }
+    // Brings forward the first visible browser window (front to back) whose current browser shows
+    // the request's folder, selecting the request's items there.
+    bool selectWindowWithListRequest(const ZKFileServerRequestPtr &request);
+
+private:
+    ZKNextRequestInBrowserMgr() = default;
+    ZKFileServerRequestPtr m_serverRequest;
+    DocumentMaker m_maker;
+};

@@ -1,0 +1,91 @@
+#include "ZKFileSystemNotificationMgr.h"
+
+#include "ZKNotificationCenter.h"
+
+#include <QFile>
+
+ZKFileSystemNotificationMgr &ZKFileSystemNotificationMgr::sharedInstance()
+{
+    static ZKFileSystemNotificationMgr *mgr = new ZKFileSystemNotificationMgr;
+    return *mgr;
+}
+
+ZKFileSystemNotificationMgr::ZKFileSystemNotificationMgr() = default;
+
+ZKFileSystemNotificationMgr::~ZKFileSystemNotificationMgr() = default;
+
+void ZKFileSystemNotificationMgr::watchFolder(QObject *owner, const QString &path)
+{
+    if (!owner)
+        return;
+    const auto old = m_owners.constFind(owner);
+    if (old != m_owners.cend() && *old == path)
+        return;
+    unwatch(owner);
+    if (path.isEmpty())
+        return;
+    m_owners.insert(owner, path);
+    Watch &watch = m_folders[path];
+    if (watch.count++ == 0)
+        watch.token = ZKFileWatcher::sharedInstance().watchItem(QFile::encodeName(path), this,
+                                                                [this](const QList<ZKFileChange> &changes) {
+                                                                    QStringList paths;
+                                                                    for (const ZKFileChange &c : changes)
+                                                                        paths << QFile::decodeName(c.path);
+                                                                    noteChangedPaths(paths);
+                                                                });
+}
+
+void ZKFileSystemNotificationMgr::unwatch(QObject *owner)
+{
+    const auto it = m_owners.find(owner);
+    if (it == m_owners.end())
+        return;
+    const QString path = *it;
+    m_owners.erase(it);
+    release(path);
+}
+
+void ZKFileSystemNotificationMgr::release(const QString &path)
+{
+    const auto it = m_folders.find(path);
+    if (it == m_folders.end() || --it->count > 0)
+        return;
+    if (it->token)
+        ZKFileWatcher::sharedInstance().unwatch(it->token);
+    m_folders.erase(it);
+}
+
+void ZKFileSystemNotificationMgr::noteChangedPaths(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    m_pending << paths;
+    m_post.schedule();
+}
+
+void ZKFileSystemNotificationMgr::post()
+{
+    QStringList paths = std::move(m_pending);
+    m_pending.clear();
+    paths.removeDuplicates();
+    if (!paths.isEmpty())
+        ZKNotificationCenter::defaultCenter().post(ZKFileSystemNotificationMgrNotification, this,
+                                                   {{ZKFileSystemNotificationMgrPathsKey, paths}});
+}
+
+bool ZKFileSystemNotificationMgr::affectsFolder(const QStringList &changed, const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    for (const QString &path : changed) {
+        if (path.isEmpty())
+            continue;
+        if (folder == path)
+            return true;
+        const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+        if (folder.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
