@@ -8,7 +8,7 @@
 #include "ZKTabBarContainer.h"
 #include "ZKRevealer.h"
 #include "ZKBrowserUndoManager.h"
-#include "ZKBrowserWindow.h"
+#include "OpenDocument.h"
 #include "ZKCombiView.h"
 #include "ZKCurrentBrowserMgr.h"
 #include "ZKDefaultDirectory.h"
@@ -636,11 +636,11 @@ TEST(NextRequest, SelectExistingWindowComparesOnlyEachWindowsCurrentBrowser)
     d.dir("one");
     d.dir("two");
     d.dir("three");
-    ZKBrowserWindow a, b;
-    a.showFolder(ZKFileDesc::descNoResolve(d.abs("one")));
-    b.showFolder(ZKFileDesc::descNoResolve(d.abs("two")));
-    a.show();
-    b.show();
+    OpenDocument a(true), b(true);
+    a.doc->showFolder(ZKFileDesc::descNoResolve(d.abs("one")));
+    b.doc->showFolder(ZKFileDesc::descNoResolve(d.abs("two")));
+    for (OpenDocument *w : {&a, &b})
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->doc->browser()->containingDirectory() != nullptr; }));
     ZKNextRequestInBrowserMgr &next = ZKNextRequestInBrowserMgr::sharedInstance();
     int made = 0;
     next.setDocumentMaker([&](bool, const QRect &) {
@@ -715,15 +715,13 @@ TEST(Tabs, ActiveBrowserIsTheKeyWindowsCurrentBrowser)
 {
     TestDir d;
     {
-        ZKBrowserWindow a, b;
-        a.showFolder(ZKFileDesc::descNoResolve(d.dir("a")));
-        b.showFolder(ZKFileDesc::descNoResolve(d.dir("b")));
-        a.show();
-        b.show();
-        for (ZKBrowserWindow *w : {&a, &b}) {
-            w->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-            EXPECT_EQ(ZKRevealer::activeBrowser(false), static_cast<Browser *>(w->browser()));
+        OpenDocument a(true), b(true);
+        a.doc->showFolder(ZKFileDesc::descNoResolve(d.dir("a")));
+        b.doc->showFolder(ZKFileDesc::descNoResolve(d.dir("b")));
+        for (OpenDocument *w : {&a, &b}) {
+            w->window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w->window));
+            EXPECT_EQ(ZKRevealer::activeBrowser(false), static_cast<Browser *>(w->doc->browser()));
         }
     }
     EXPECT_EQ(ZKRevealer::activeBrowser(false), nullptr);
