@@ -37,6 +37,8 @@ public:
     // frames that come in meanwhile are delivered afterwards, in order. nullopt when no reply
     // came in time or the connection ended; the channel is closed then.
     std::optional<ZKPluginFrame> request(const ZKPluginFrame &frame, ZKPluginOp replyOp, int timeoutMs);
+    // Waits up to `timeoutMs` until everything queued is written; false when it was not.
+    bool flushBlocking(int timeoutMs);
     // Closes the socket; `closed` follows (once) with the reason.
     void close(const QString &reason = {});
 
@@ -52,7 +54,6 @@ private:
     enum class Next { Frame, NeedMore, Bad };
     Next takeFrame(ZKPluginFrame &out);   // the next whole frame from the read buffer
     bool readAvailable(qsizetype limit);  // false at end of stream or on an error
-    bool flushBlocking(int timeoutMs);
     void onReadable();
     void onWritable();
     void processSlice();

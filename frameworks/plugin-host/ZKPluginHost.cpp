@@ -146,6 +146,24 @@ QString ZKPluginHost::hostConnectionName() const
     return m_listener->socketPath();
 }
 
+QList<ZKPluginSpecPtr> ZKPluginHost::pluginsOfType(const QString &type) const
+{
+    QList<ZKPluginSpecPtr> out;
+    for (const auto &spec : m_plugins)
+        if (spec->type() == type)
+            out << spec;
+    return out;
+}
+
+ZKPluginSpecPtr ZKPluginHost::pluginWithIdentifier(const QString &identifier) const
+{
+    for (const auto &spec : m_plugins)
+        if (spec->bundleIdentifier() == identifier)
+            return spec;
+    ZKLog("ZKPluginHost", "pluginWithIdentifier", QStringLiteral("plugin not found: %1").arg(identifier));
+    return nullptr;
+}
+
 qint64 ZKPluginHost::launcherPid(quint64 identifier) const
 {
     const auto record = m_activePlugins.value(identifier);
@@ -390,19 +408,29 @@ void ZKPluginHost::launcherEnded(quint64 identifier, int exitCode, QProcess::Exi
     record->launcherEnd = describeEnd(exitCode, status, error);
     if (error != QProcess::FailedToStart)
         record->launcherEnd += QStringLiteral(" before finishing");
-    // what it sent before it ended is read first: the connection's end decides then
-    if (record->remoteClient && record->remoteClient->isOpen())
-        return;
+    // what it sent before it ended is read first: the end of its connection decides then
+    for (const ZKPluginChannel *c : findChildren<ZKPluginChannel *>(Qt::FindDirectChildrenOnly))
+        if (c->isOpen() && c->peer().pid == record->launcherPid)
+            return;
     failRun(identifier, record->launcherEnd);
 }
 
 void ZKPluginHost::channelClosed(ZKPluginChannel *channel, const QString &reason)
 {
     const auto it = m_bound.constFind(channel);
-    const quint64 identifier = it == m_bound.constEnd() ? 0 : *it;
+    quint64 identifier = it == m_bound.constEnd() ? 0 : *it;
     m_bound.remove(channel);
     channel->deleteLater();
-    if (!identifier || !m_activePlugins.contains(identifier))
+    if (!identifier) {
+        // a connection that never subscribed: its run waits for it only once its process ended
+        for (const auto &record : std::as_const(m_activePlugins))
+            if (record->launcherEnded && record->launcherPid == channel->peer().pid && !record->remoteClient) {
+                failRun(record->identifier, record->launcherEnd);
+                return;
+            }
+        return;
+    }
+    if (!m_activePlugins.contains(identifier))
         return;
     auto lost = [this, identifier, reason] {
         auto record = m_activePlugins.value(identifier);

@@ -18,6 +18,7 @@
 
 #include "ZKActionGroupNotifier.h"
 #include "ZKActionToken.h"
+#include "ZKPluginSpec.h"
 #include "ZKValueCodec.h"
 
 #include <QHash>
@@ -112,6 +113,16 @@ public:
     void addPlugin(quint64 identifier, const ZKActionTokenPtr &token);
     void pluginAuthorizationFailed(quint64 identifier);
 
+    // The plug-in bundles the loader found, built-in ones first.
+    const QList<ZKPluginSpecPtr> &plugins() const { return m_plugins; }
+    void setPlugins(const QList<ZKPluginSpecPtr> &plugins) { m_plugins = plugins; }
+    QList<ZKPluginSpecPtr> pluginsOfType(const QString &type) const;
+    QList<ZKPluginSpecPtr> menuPlugins() const { return pluginsOfType(kZKMenuPluginType); }
+    QList<ZKPluginSpecPtr> taskPlugins() const { return pluginsOfType(kZKTaskPluginType); }
+    QList<ZKPluginSpecPtr> modulePlugins() const { return pluginsOfType(kZKModulePluginType); }
+    // The first spec with that identifier; null (logged) when none has it.
+    ZKPluginSpecPtr pluginWithIdentifier(const QString &identifier) const;
+
     bool isActive(quint64 identifier) const { return m_activePlugins.contains(identifier); }
     qsizetype activeCount() const { return m_activePlugins.size(); }
     // The process started for a run (0 when none is).
@@ -143,6 +154,7 @@ private:
     void activePluginDone(quint64 identifier);
     bool sendToRemoteClient(ZKActivePlugin &record, const QVariantMap &input);
 
+    QList<ZKPluginSpecPtr> m_plugins;
     std::unique_ptr<ZKPluginListener> m_listener;
     QHash<quint64, std::shared_ptr<ZKActivePlugin>> m_activePlugins;
     QHash<ZKPluginChannel *, quint64> m_bound;
