@@ -108,20 +108,20 @@ QVariantMap ZKBasePlugin::parameters()
 std::optional<QList<QUrl>> ZKBasePlugin::targetURLs()
 {
     const QVariantMap p = parameters();
-    if (p.contains(kZKPluginKeyFileURLs)) {
+    if (p.contains(kZKPluginKey_fileURLs)) {
         QList<QUrl> urls;
-        for (const QVariant &v : p.value(kZKPluginKeyFileURLs).toList())
+        for (const QVariant &v : p.value(kZKPluginKey_fileURLs).toList())
             urls << v.toUrl();
         return urls;
     }
-    if (p.contains(kZKPluginKeyFileURL))
-        return QList<QUrl>{p.value(kZKPluginKeyFileURL).toUrl()};
+    if (p.contains(kZKPluginKey_fileURL))
+        return QList<QUrl>{p.value(kZKPluginKey_fileURL).toUrl()};
     return std::nullopt;
 }
 
 quint64 ZKBasePlugin::commandID()
 {
-    return parameters().value(kZKPluginKeyCommandID).toULongLong();
+    return parameters().value(kZKPluginKey_commandID).toULongLong();
 }
 
 void ZKBasePlugin::sendOutput(const QVariantMap &output)
@@ -138,7 +138,7 @@ void ZKBasePlugin::pluginCompleted(bool relaunchAsRoot)
         if (runningSetUID())
             ZKLog("ZKBasePlugin", "pluginCompleted", QStringLiteral("already running setuid"));
         else
-            sendOutput({{kZKPluginKeyRelaunchSUID, true}});
+            sendOutput({{kZKPluginKey_relaunchSUID, true}});
     }
     if (m_client)
         m_client->exitPlugin();
@@ -153,9 +153,9 @@ QVariantMap ZKBasePlugin::appendPluginDoneKeysToDictionary(const std::optional<Q
                                                            bool performedWork, bool stoppedByUser)
 {
     QVariantMap d = dictionary.value_or(QVariantMap());
-    d.insert(kZKPluginKeyDone, true);
-    d.insert(kZKPluginKeyStoppedByUser, stoppedByUser);
-    d.insert(kZKPluginKeyPerformedWork, performedWork);
+    d.insert(kZKPluginKey_done, true);
+    d.insert(kZKPluginKey_stoppedByUser, stoppedByUser);
+    d.insert(kZKPluginKey_performedWork, performedWork);
     return d;
 }
 
@@ -166,7 +166,7 @@ QVariantMap ZKBasePlugin::appendDirectoryURLsToRefresh(const QList<QUrl> &urls, 
         QVariantList list;
         for (const QUrl &u : urls)
             list << u;
-        d.insert(kZKPluginKeyRefreshURLs, list);
+        d.insert(kZKPluginKey_refreshURLs, list);
     }
     return d;
 }
@@ -179,12 +179,12 @@ void ZKBasePlugin::setInputFromHost(const QVariantMap &input)
 void ZKBasePlugin::hostDisconnected()
 {
     // the work stops as if the user had stopped it; nobody is left to tell
-    guarded([this] { processInputFromHost({{kZKPluginKeyStop, QStringLiteral("YES")}}); });
+    guarded([this] { processInputFromHost({{kZKPluginKey_stop, QStringLiteral("YES")}}); });
 }
 
 void ZKBasePlugin::displayException(const ZKCodecException &exception)
 {
-    sendOutput({{kZKPluginKeyException, QVariant::fromValue(exception)}, {kZKPluginKeyPid, qint64(::getpid())}});
+    sendOutput({{kZKPluginKey_exception, QVariant::fromValue(exception)}, {kZKPluginKey_pid, qint64(::getpid())}});
     if (m_client)
         m_client->flush(ZKPluginClientConnection::kReplyTimeoutMs);
 }

@@ -16,16 +16,6 @@
 #include <QUrl>
 #include <exception>
 
-inline const QString kZKPluginKeyFileURLs = QStringLiteral("key_fileURLs");
-inline const QString kZKPluginKeyFileURL = QStringLiteral("key_fileURL");
-inline const QString kZKPluginKeyCommandID = QStringLiteral("key_commandID");
-inline const QString kZKPluginKeyException = QStringLiteral("key_exception");
-inline const QString kZKPluginKeyPid = QStringLiteral("key_pid");
-inline const QString kZKPluginKeyRelaunchSUID = QStringLiteral("key_relaunchSUID");
-inline const QString kZKPluginKeyDone = QStringLiteral("key_done");
-inline const QString kZKPluginKeyStoppedByUser = QStringLiteral("key_stoppedByUser");
-inline const QString kZKPluginKeyPerformedWork = QStringLiteral("key_performedWork");
-inline const QString kZKPluginKeyRefreshURLs = QStringLiteral("key_refreshURLs");
 
 class ZKTaskPluginProtocol : public virtual ZKPluginObject {
 public:

@@ -123,7 +123,7 @@ void ZKPluginClient::disconnectFromHost()
 
 void ZKPluginClient::sendInputFromHostToPlugin(const QVariantMap &input)
 {
-    if (input.contains(kZKPluginKeyDisconnect)) {
+    if (input.contains(kZKPluginKey_disconnect)) {
         disconnectFromHost();
         return;
     }

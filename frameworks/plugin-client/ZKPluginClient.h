@@ -5,13 +5,12 @@
 // used; when it cannot be made or dies, the client counts as finished.
 
 #include "ZKPluginChannel.h"
+#include "ZKPluginKeys.h"
 
 #include <QObject>
 #include <QVariantMap>
 #include <memory>
 
-inline const QString kZKPluginKeyStop = QStringLiteral("key_stop");
-inline const QString kZKPluginKeyDisconnect = QStringLiteral("key_disconnect");
 
 class ZKPluginClientConnectionDelegateProtocol {
 public:

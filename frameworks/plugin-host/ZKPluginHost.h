@@ -18,6 +18,7 @@
 
 #include "ZKActionGroupNotifier.h"
 #include "ZKActionToken.h"
+#include "ZKPluginKeys.h"
 #include "ZKPluginSpec.h"
 #include "ZKValueCodec.h"
 
@@ -34,14 +35,6 @@ class ZKPluginChannel;
 class ZKPluginListener;
 struct ZKPluginFrame;
 
-inline const QString kZKPluginKey_bundleURL = QStringLiteral("key_bundleURL");
-inline const QString kZKPluginKey_authorizationRight = QStringLiteral("key_authorizationRight");
-inline const QString kZKPluginKey_stop = QStringLiteral("key_stop");
-inline const QString kZKPluginKey_disconnect = QStringLiteral("key_disconnect");
-inline const QString kZKPluginKey_exception = QStringLiteral("key_exception");
-inline const QString kZKPluginKey_pid = QStringLiteral("key_pid");
-inline const QString kZKPluginKey_error = QStringLiteral("key_error");
-inline const QString kZKPluginKey_authorizationFailed = QStringLiteral("key_authorizationFailed");
 
 class ZKPluginHostDelegate {
 public:

@@ -18,7 +18,7 @@ protected:
     }
     void processInputFromHost(const QVariantMap &input) override
     {
-        if (input.contains(kZKPluginKeyStop)) {
+        if (input.contains(kZKPluginKey_stop)) {
             sendOutput(appendPluginDoneKeysToDictionary(std::nullopt, false, true));
             pluginCompleted();
         } else {
@@ -50,7 +50,7 @@ protected:
     }
     void processInputFromHost(const QVariantMap &input) override
     {
-        if (!input.contains(kZKPluginKeyStop) || m_marker.isEmpty())
+        if (!input.contains(kZKPluginKey_stop) || m_marker.isEmpty())
             return;
         QFile f(m_marker);
         (void)f.open(QIODevice::WriteOnly);
