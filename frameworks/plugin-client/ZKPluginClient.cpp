@@ -116,7 +116,8 @@ void ZKPluginClient::disconnectFromHost()
 {
     if (m_connection) {
         m_connection->clearDelegate();
-        m_connection.reset();
+        // this may run inside the connection's own signal: let it go once that has returned
+        m_connection.release()->deleteLater();
     }
     m_finished = true;
 }
