@@ -15,7 +15,7 @@
 
 namespace {
 
-ZKPluginHost::CrashReporter &crashReporter()
+ZKPluginHost::CrashReporter &installedCrashReporter()
 {
     static ZKPluginHost::CrashReporter reporter;
     return reporter;
@@ -138,7 +138,12 @@ ZKPluginHost &ZKPluginHost::sharedInstance()
 
 void ZKPluginHost::setCrashReporter(CrashReporter reporter)
 {
-    crashReporter() = std::move(reporter);
+    installedCrashReporter() = std::move(reporter);
+}
+
+const ZKPluginHost::CrashReporter &ZKPluginHost::crashReporter()
+{
+    return installedCrashReporter();
 }
 
 QString ZKPluginHost::hostConnectionName() const

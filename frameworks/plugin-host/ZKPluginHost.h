@@ -131,6 +131,7 @@ public:
     // Shows an exception raised in a task process; the application installs it.
     using CrashReporter = std::function<void(const ZKCodecException &exception, qint64 pid)>;
     static void setCrashReporter(CrashReporter reporter);
+    static const CrashReporter &crashReporter();
 
     static constexpr int kAuthorizationFailedDelayMs = 100;
     // After a connection is lost, how long to wait for its process's exit status.
