@@ -5,6 +5,10 @@
 
 inline const QString kZKPluginKey_bundleURL = QStringLiteral("key_bundleURL");
 inline const QString kZKPluginKey_authorizationRight = QStringLiteral("key_authorizationRight");
+inline const QString kZKPluginKey_toolPath = QStringLiteral("key_toolPath");
+inline const QString kZKPluginKey_toolDirectory = QStringLiteral("key_toolDirectory");
+inline const QString kZKPluginKey_toolArguments = QStringLiteral("key_toolArguments");
+inline const QString kZKPluginKey_paramArray = QStringLiteral("key_paramArray");
 inline const QString kZKPluginKey_fileURLs = QStringLiteral("key_fileURLs");
 inline const QString kZKPluginKey_fileURL = QStringLiteral("key_fileURL");
 inline const QString kZKPluginKey_commandID = QStringLiteral("key_commandID");

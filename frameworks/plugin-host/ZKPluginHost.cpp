@@ -169,6 +169,33 @@ ZKPluginSpecPtr ZKPluginHost::pluginWithIdentifier(const QString &identifier) co
     return nullptr;
 }
 
+std::optional<QVariantMap> ZKPluginHost::launchToolParams(const QString &toolPath, const QUrl &directory,
+                                                          const QStringList &arguments, const QString &authorizationRight)
+{
+    const auto spec = sharedInstance().pluginWithIdentifier(kToolPluginIdentifier);
+    if (!spec)
+        return std::nullopt;
+    if (toolPath.isEmpty()) {
+        ZKLog("ZKPluginHost", "launchToolParams", QStringLiteral("no tool path"));
+        return std::nullopt;
+    }
+    return QVariantMap{{kZKPluginKey_bundleURL, QUrl::fromLocalFile(spec->bundleFolder())},
+                       {kZKPluginKey_toolPath, toolPath},
+                       {kZKPluginKey_toolDirectory, directory.isEmpty() ? QUrl::fromLocalFile(QStringLiteral("/")) : directory},
+                       {kZKPluginKey_toolArguments, arguments},
+                       {kZKPluginKey_authorizationRight, authorizationRight.isNull() ? QString(QLatin1String("")) : authorizationRight}};
+}
+
+std::optional<QVariantMap> ZKPluginHost::launchMultiToolParams(const QVariantList &paramArray, const QString &authorizationRight)
+{
+    const auto spec = sharedInstance().pluginWithIdentifier(kToolPluginIdentifier);
+    if (!spec)
+        return std::nullopt;
+    return QVariantMap{{kZKPluginKey_bundleURL, QUrl::fromLocalFile(spec->bundleFolder())},
+                       {kZKPluginKey_paramArray, paramArray},
+                       {kZKPluginKey_authorizationRight, authorizationRight.isNull() ? QString(QLatin1String("")) : authorizationRight}};
+}
+
 qint64 ZKPluginHost::launcherPid(quint64 identifier) const
 {
     const auto record = m_activePlugins.value(identifier);

@@ -116,6 +116,13 @@ public:
     // The first spec with that identifier; null (logged) when none has it.
     ZKPluginSpecPtr pluginWithIdentifier(const QString &identifier) const;
 
+    // Parameters for the tool-running plug-in of the shared host's list (nullopt without it, or
+    // without a tool): no directory runs in "/", no arguments is an empty list, no right is "".
+    static std::optional<QVariantMap> launchToolParams(const QString &toolPath, const QUrl &directory,
+                                                       const QStringList &arguments, const QString &authorizationRight);
+    static std::optional<QVariantMap> launchMultiToolParams(const QVariantList &paramArray, const QString &authorizationRight);
+    static inline const QString kToolPluginIdentifier = QStringLiteral("com.velnor.Ombrix.VelnorTaskPlugin");
+
     bool isActive(quint64 identifier) const { return m_activePlugins.contains(identifier); }
     qsizetype activeCount() const { return m_activePlugins.size(); }
     // The process started for a run (0 when none is).

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,4 +122,38 @@ TEST(ZKPluginLoader, TheUsersBundlesFollowTheBuiltInOnesAndLookupsFindTheFirst)
     EXPECT_TRUE(f->displayInModulesMenu());
     EXPECT_EQ(f->displayName(), QStringLiteral("flags"));
     EXPECT_EQ(f->bundleFolder(), user + "/Flags.plugin");
+}
+
+TEST(ZKPluginHost, ToolParametersNameTheToolPluginAndFillWhatTheCallerLeftOut)
+{
+    ZKPluginHost &host = ZKPluginHost::sharedInstance();
+    host.setPlugins({});
+    EXPECT_FALSE(ZKPluginHost::launchToolParams("/bin/ls", {}, {}, {}));   // no tool plug-in
+    EXPECT_FALSE(ZKPluginHost::launchMultiToolParams({}, {}));
+
+    TestDir t;
+    bundle(t, "tasks/VelnorTaskPlugin.plugin", typed(ZKPluginHost::kToolPluginIdentifier));
+    host.setPlugins(ZKPluginLoader::loadPluginsFromPath(t.abs("tasks"), true));
+    const QUrl bundleURL = QUrl::fromLocalFile(t.abs("tasks/VelnorTaskPlugin.plugin"));
+
+    const auto bare = ZKPluginHost::launchToolParams("/bin/ls", {}, {}, {});
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(*bare, (QVariantMap{{kZKPluginKey_bundleURL, bundleURL},
+                                  {kZKPluginKey_toolPath, "/bin/ls"},
+                                  {kZKPluginKey_toolDirectory, QUrl::fromLocalFile("/")},
+                                  {kZKPluginKey_toolArguments, QStringList{}},
+                                  {kZKPluginKey_authorizationRight, ""}}));
+    const auto full = ZKPluginHost::launchToolParams("/bin/ls", QUrl::fromLocalFile("/tmp"), {"-l"}, "right");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->value(kZKPluginKey_toolDirectory).toUrl(), QUrl::fromLocalFile("/tmp"));
+    EXPECT_EQ(full->value(kZKPluginKey_toolArguments).toStringList(), QStringList{"-l"});
+    EXPECT_EQ(full->value(kZKPluginKey_authorizationRight).toString(), QStringLiteral("right"));
+    EXPECT_FALSE(ZKPluginHost::launchToolParams({}, {}, {}, {}));   // the tool is required
+
+    const auto multi = ZKPluginHost::launchMultiToolParams({}, {});
+    ASSERT_TRUE(multi);
+    EXPECT_EQ(*multi, (QVariantMap{{kZKPluginKey_bundleURL, bundleURL},
+                                   {kZKPluginKey_paramArray, QVariantList{}},
+                                   {kZKPluginKey_authorizationRight, ""}}));
+    host.setPlugins({});
 }
