@@ -1,6 +1,9 @@
 #include "OmbrixProcess.h"
 
+#include "ZKLocalizedString.h"
 #include "ZKLog.h"
+#include "ZKPluginHost.h"
+#include "ZKSimpleAlert.h"
 
 #include <QFile>
 #include <cerrno>
@@ -48,4 +51,12 @@ std::optional<rlim_t> OmbrixProcess::raiseOpenFileLimit(const LimitCalls &calls)
         return limit.rlim_cur;
     }
     return target;
+}
+
+void OmbrixProcess::installTaskCrashAlert()
+{
+    ZKPluginHost::setCrashReporter([](const ZKCodecException &exception, qint64 pid) {
+        ZKSimpleAlert::infoSheet(nullptr, ZKLocalizedString(QStringLiteral("A file operation stopped because of an internal error.")),
+                                 QStringLiteral("%1 (process %2): %3").arg(exception.name).arg(pid).arg(exception.reason));
+    });
 }

@@ -23,4 +23,7 @@ public:
     // Raises the soft open-file limit; answers the soft limit in force afterwards (nothing when
     // the limit could not be read).
     static std::optional<rlim_t> raiseOpenFileLimit(const LimitCalls &calls = LimitCalls::system());
+
+    // An exception raised in a task process is shown in an alert naming it and the process.
+    static void installTaskCrashAlert();
 };

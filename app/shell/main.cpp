@@ -136,6 +136,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(OMBRIX_VERSION));
     // Before anything reads a default.
     OmbrixAppController::registerFactoryDefaults();
+    OmbrixProcess::installTaskCrashAlert();
 
     ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
 

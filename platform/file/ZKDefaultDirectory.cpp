@@ -91,6 +91,11 @@ ZKFileDescPtr ZKDefaultDirectory::publicShare() { return ZKFileDesc::descNoResol
 ZKFileDescPtr ZKDefaultDirectory::templates() { return ZKFileDesc::descNoResolve(userDirectory("TEMPLATES", "Templates")); }
 ZKFileDescPtr ZKDefaultDirectory::trash() { return ZKFileDesc::descNoResolve(dataHome() + "/Trash/files"); }
 
+QString ZKDefaultDirectory::userApplicationSupportPluginsPath()
+{
+    return QFile::decodeName(dataHome() + "/Ombrix/PlugIns");
+}
+
 QString ZKDefaultDirectory::tmpPath()
 {
     return QDir::tempPath();

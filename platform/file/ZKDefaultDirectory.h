@@ -26,4 +26,6 @@ public:
     static ZKFileDescList applicationDirectories();  // $XDG_DATA_HOME and each $XDG_DATA_DIRS "applications"
     static ZKFileDescPtr airDrop() { return nullptr; }  // not on this system
     static QByteArray userDirectory(const char *xdgName, const char *fallback);
+    // The user's own plug-in bundles: $XDG_DATA_HOME/Ombrix/PlugIns (not made here).
+    static QString userApplicationSupportPluginsPath();
 };

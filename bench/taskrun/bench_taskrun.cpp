@@ -1,0 +1,173 @@
+// Task processes: what running a plug-in in a process of its own costs.
+//   (a) an input→output round trip through the host, Launchstub and a plug-in, against a bare
+//       socket-pair ping-pong of the same bytes (target: 3 or less);
+//   (b) 200,000 small outputs from a plug-in: how many a second the host takes (target: 10,000 or
+//       more) and the longest time the main thread was kept busy (target: 16 ms or less);
+//   (c) Launchstub's start to its plug-in's first output, beside starting /bin/true.
+// Usage: bench_taskrun [--round-trips N] [--outputs N]
+// Run it pinned (taskset -c 2,3) for steady figures. Prints the figures; no pass or fail.
+
+#include "BenchStats.h"
+#include "TemporaryHome.h"
+#include "ZKPluginFrame.h"
+#include "ZKPluginHost.h"
+#include "ZKPropertyList.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct Delegate : ZKPluginHostDelegate {
+    std::function<void(const QVariantMap &)> onOutput;
+    bool finished = false;
+    void plugin(quint64, const QVariantMap &o) override { if (onOutput) onOutput(o); }
+    void pluginFinished(quint64) override { finished = true; }
+};
+
+QString makeBundle(const QString &root, const QString &cls)
+{
+    const QString bundle = root + "/" + cls + ".plugin";
+    QDir().mkpath(bundle + "/Contents/Linux");
+    ZKPropertyList::writeFile(bundle + "/Contents/Info.plist",
+                              QVariantMap{{"CFBundleIdentifier", "com.velnor.Ombrix.Bench" + cls},
+                                          {"CFBundleExecutable", "libbench.so"},
+                                          {"NSPrincipalClass", cls},
+                                          {"ZKPluginBundleInfoKey_type", "TASK_PLUGIN"}},
+                              ZKPropertyList::Format::Xml);
+    QFile::copy(QStringLiteral(OMBRIX_BENCH_TASK_PLUGINS), bundle + "/Contents/Linux/libbench.so");
+    return bundle;
+}
+
+void spin(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// The same frames over a socket pair, echoed by a thread: the floor of any round trip.
+double bareRoundTripUs(int n, const QByteArray &frame)
+{
+    int fds[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+    std::thread echo([&] {
+        QByteArray buf(frame.size(), Qt::Uninitialized);
+        for (int i = 0; i < n; ++i) {
+            if (::recv(fds[1], buf.data(), size_t(buf.size()), MSG_WAITALL) != buf.size())
+                return;
+            (void)ZKPluginFrame::decodeBody(buf.mid(4));
+            ::send(fds[1], buf.constData(), size_t(buf.size()), 0);
+        }
+    });
+    std::vector<double> times;
+    QByteArray buf(frame.size(), Qt::Uninitialized);
+    for (int i = 0; i < n; ++i) {
+        QElapsedTimer t;
+        t.start();
+        ::send(fds[0], frame.constData(), size_t(frame.size()), 0);
+        ::recv(fds[0], buf.data(), size_t(buf.size()), MSG_WAITALL);
+        (void)ZKPluginFrame::decodeBody(buf.mid(4));
+        times.push_back(double(t.nsecsElapsed()) / 1000.0);
+    }
+    echo.join();
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return median(times);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    pointHomeAndXdgFoldersAt(QFile::encodeName(home.path()));
+    QCoreApplication app(argc, argv);
+    int roundTrips = 2000;
+    int outputs = 200000;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--round-trips"))
+            roundTrips = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--outputs"))
+            outputs = std::atoi(argv[++i]);
+    }
+    QTemporaryDir bundles;
+    const QString echoBundle = makeBundle(bundles.path(), "BenchEchoPlugin");
+    const QString floodBundle = makeBundle(bundles.path(), "BenchFloodPlugin");
+    ZKPluginHost host;
+    host.setToolPath(QCoreApplication::applicationDirPath() + "/Launchstub");
+
+    // (c) and (a): one echo run
+    Delegate d;
+    auto proxy = ZKPluginDelegateProxy::delegate(&d);
+    int got = 0;
+    QVariantMap last;
+    d.onOutput = [&](const QVariantMap &o) { ++got; last = o; };
+    QElapsedTimer start;
+    start.start();
+    const quint64 id = host.startPlugin({{"key_bundleURL", QUrl::fromLocalFile(echoBundle)}}, false, proxy);
+    spin([&] { return got > 0 || d.finished; });
+    const double startMs = double(start.nsecsElapsed()) / 1e6;
+    std::vector<double> trueTimes;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start("/bin/true", {});
+        p.waitForFinished();
+        trueTimes.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const QVariantMap input{{"path", QStringLiteral("/some/folder/file.dat")}, {"n", 12345}};
+    std::vector<double> times;
+    for (int i = 0; i < roundTrips && !d.finished; ++i) {
+        const int before = got;
+        QElapsedTimer t;
+        t.start();
+        host.sendInput(input, id);
+        spin([&] { return got > before || d.finished; });
+        times.push_back(double(t.nsecsElapsed()) / 1000.0);
+    }
+    host.stopPlugin(id);
+    spin([&] { return d.finished; });
+    const QByteArray frame = *ZKPluginFrame{ZKPluginOp::Input, 1, 0, input}.encode();
+    const double ours = median(times), bare = bareRoundTripUs(roundTrips, frame);
+    std::printf("(a) round trip: host %.1f us, bare socket pair %.1f us, ratio %.2f (target <= 3)\n", ours, bare, ours / bare);
+
+    // (b) a flood of outputs while a timer watches how long the main thread is kept away
+    Delegate f;
+    auto floodProxy = ZKPluginDelegateProxy::delegate(&f);
+    qint64 received = 0;
+    f.onOutput = [&](const QVariantMap &) { ++received; };
+    QElapsedTimer gap, floodClock;
+    double longestMs = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        longestMs = std::max(longestMs, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    });
+    host.startPlugin({{"key_bundleURL", QUrl::fromLocalFile(floodBundle)}, {"count", outputs}}, false, floodProxy);
+    spin([&] { return received > 0 || f.finished; });
+    floodClock.start();
+    gap.start();
+    watch.start();
+    spin([&] { return f.finished; });
+    watch.stop();
+    const double secs = double(floodClock.nsecsElapsed()) / 1e9;
+    std::printf("(b) flood: %lld outputs in %.2f s, %.0f a second (target >= 10000), main thread busy at most %.1f ms (target <= 16)\n",
+                static_cast<long long>(received), secs, double(received) / secs, longestMs);
+    std::printf("(c) Launchstub start to first output %.1f ms; /bin/true through QProcess %.1f ms\n", startMs, median(trueTimes));
+    proxy->clearDelegate();
+    floodProxy->clearDelegate();
+    return 0;
+}

@@ -1,0 +1,77 @@
+#include "ZKPluginBundle.h"
+#include "ZKPropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <dlfcn.h>
+
+ZKPluginObject::~ZKPluginObject() = default;
+
+std::optional<ZKPluginBundle> ZKPluginBundle::bundleWithPath(const QString &path, QString *error)
+{
+    auto refuse = [&](const QString &why) -> std::optional<ZKPluginBundle> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (!QFileInfo(path).isDir())
+        return refuse(QStringLiteral("%1 is no folder").arg(path));
+    const QString plist = path + QStringLiteral("/Contents/Info.plist");
+    if (!QFileInfo(plist).isFile())
+        return refuse(QStringLiteral("%1 has no Contents/Info.plist").arg(path));
+    QString why;
+    const QVariant info = ZKPropertyList::readFile(plist, &why);
+    if (info.typeId() != QMetaType::QVariantMap)
+        return refuse(QStringLiteral("%1: %2").arg(plist, why.isEmpty() ? QStringLiteral("not a dictionary") : why));
+    ZKPluginBundle b;
+    b.m_path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    b.m_info = info.toMap();
+    return b;
+}
+
+QString ZKPluginBundle::infoString(const QString &key) const
+{
+    const QVariant v = m_info.value(key);
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+bool ZKPluginBundle::infoBool(const QString &key, bool def) const
+{
+    const QVariant v = m_info.value(key);
+    return v.typeId() == QMetaType::Bool ? v.toBool() : def;
+}
+
+QString ZKPluginBundle::executablePath() const
+{
+    const QString name = infoString(kZKBundleExecutableKey);
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") || name == QLatin1String("."))
+        return {};
+    return m_path + QStringLiteral("/Contents/Linux/") + name;
+}
+
+std::unique_ptr<ZKPluginObject> ZKPluginBundle::makePrincipalObject(QString *error) const
+{
+    auto refuse = [&](const QString &why) -> std::unique_ptr<ZKPluginObject> {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QFileInfo(m_path).fileName(), why);
+        return nullptr;
+    };
+    const QString className = infoString(kZKPrincipalClassKey);
+    if (className.isEmpty())
+        return refuse(QStringLiteral("no NSPrincipalClass"));
+    const QString library = executablePath();
+    if (library.isEmpty())
+        return refuse(QStringLiteral("no CFBundleExecutable"));
+    // kept loaded for the life of the process, as a loaded bundle's code is
+    void *handle = ::dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return refuse(QStringLiteral("library does not load: %1").arg(QString::fromLocal8Bit(::dlerror())));
+    auto factory = reinterpret_cast<ZKPluginFactory>(::dlsym(handle, kZKPluginFactorySymbol));
+    if (!factory)
+        return refuse(QStringLiteral("no %1 in %2").arg(QLatin1String(kZKPluginFactorySymbol), library));
+    std::unique_ptr<ZKPluginObject> object(factory(className.toLatin1().constData()));
+    if (!object)
+        return refuse(QStringLiteral("no class %1").arg(className));
+    return object;
+}
