@@ -30,6 +30,9 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
     return {
         {QObject::tr("&Go"), QObject::tr("Enclosing Folder"), QStringLiteral("openParent:"), kEnclosingFolderTag,
          QKeySequence(Qt::CTRL | Qt::Key_Up)},
+        {QObject::tr("&View"), QObject::tr("as Icons"), QStringLiteral("showIconsView:"), kAsIconsTag, QKeySequence(Qt::CTRL | Qt::Key_1)},
+        {QObject::tr("&View"), QObject::tr("as List"), QStringLiteral("showListView:"), kAsListTag, QKeySequence(Qt::CTRL | Qt::Key_2)},
+        {QObject::tr("&View"), QObject::tr("as Columns"), QStringLiteral("showColumnsView:"), kAsColumnsTag, QKeySequence(Qt::CTRL | Qt::Key_3)},
     };
 }
 

@@ -30,6 +30,9 @@ public:
 
     // Tags of the items placed here.
     static constexpr int kEnclosingFolderTag = 120;
+    static constexpr int kAsIconsTag = 301;
+    static constexpr int kAsListTag = 302;
+    static constexpr int kAsColumnsTag = 303;
 
     static ZKMainMenu &sharedInstance();
     // A menu built from `items` (the shared instance uses the application's table).

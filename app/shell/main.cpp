@@ -1,3 +1,4 @@
+#include "IconBrowser.h"
 #include "OmbrixAppController.h"
 #include "OmbrixProcess.h"
 #include "ZKBrowserRevealer.h"
@@ -120,6 +121,8 @@ int main(int argc, char **argv)
     OmbrixAppController::registerFactoryDefaults();
 
     ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
+    // The styles beside the list that the browsers offer.
+    IconBrowser::registerStyle();
 
     QPointer<ZKBrowserWindow> window = openFirstBrowserWindow();
     reportUnwritableSettings(window);
