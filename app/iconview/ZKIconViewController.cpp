@@ -4,13 +4,16 @@
 #include "QOUtilities.h"
 #include "ZKIconView.h"
 #include "ZKIconViewDataMgr.h"
+#include "ZKIconImager.h"
 #include "ZKIconViewOptionsModel.h"
+#include "ZKThumbnailCache.h"
 #include "ZKUserDefaults.h"
 #include "ZKViewOptions.h"
 
 #include <QEvent>
 #include <QFontDatabase>
 #include <QScrollBar>
+#include <cmath>
 
 namespace {
 const QString kQOUseSystemColors = QStringLiteral("QOUseSystemColors");
@@ -29,6 +32,20 @@ ZKIconViewController::ZKIconViewController(quint16 browserID, QObject *parent) :
     m_view = new ZKIconView(this);
     m_itemInfoColor = m_view->imager().itemInfoColor();
     connect(m_view, &ZKIconView::selectionDidChange, this, [this] { browserModel()->selectionChanged(); });
+    // Pictures and documents show their content once it is made; until then their type's icon.
+    m_view->imager().setIconSource([this](const ZKFileServerItem &item, int size) {
+        const QPixmap picture = previewPicture(item, size);
+        return picture.isNull() ? ZKIconImageCache::sharedInstance().icon(item, size) : picture;
+    });
+    ZKThumbnailCache &thumbnails = ZKThumbnailCache::sharedInstance();
+    connect(&thumbnails, &ZKThumbnailCache::thumbnailReady, this, &ZKIconViewController::thumbnailReady);
+    connect(m_view, &ZKIconView::visibleItemsChanged, this, [this] {
+        QSet<QByteArray> shown;
+        for (qsizetype i : m_view->visibleItemIndexes())
+            if (const auto item = m_view->itemAtIndex(i); item && item->desc())
+                shown.insert(item->desc()->nativePath());
+        ZKThumbnailCache::sharedInstance().setWanted(shown);
+    });
     initWithPreferences();
 
     ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
@@ -214,10 +231,42 @@ void ZKIconViewController::dataMgr_itemsNeedRefresh(const ZKFileServerItemList &
     }
 }
 
+QPixmap ZKIconViewController::previewPicture(const ZKFileServerItem &item, int size)
+{
+    const ZKFileServerSettingsPtr settings = dataMgr() ? dataMgr()->serverSettings() : nullptr;
+    const ZKFileDescPtr &desc = item.desc();
+    if (!settings || !settings->showIconPreview() || !desc || item.isGroupHeader())
+        return {};
+    // Whether the item is a picture of a kind we read, once per item.
+    auto known = m_previewable.constFind(&item);
+    if (known == m_previewable.constEnd()) {
+        bool previewable = desc->isFile() && !item.hasChildren()
+                           && ZKThumbnailCache::canThumbnailMimeType(
+                               m_mimeTypes.mimeTypeForFile(desc->path(), QMimeDatabase::MatchExtension).name());
+        if (previewable && desc->isNetwork() && !settings->showIconPreviewOnNetworkVolumes())
+            previewable = false;
+        known = m_previewable.insert(&item, previewable);
+    }
+    if (!*known)
+        return {};
+    const int pixels = int(std::ceil(size * (m_view ? m_view->devicePixelRatioF() : 1.0)));
+    return ZKThumbnailCache::sharedInstance().thumbnail(item, pixels);
+}
+
+void ZKIconViewController::thumbnailReady(const QByteArray &path)
+{
+    if (!m_view)
+        return;
+    for (qsizetype i : m_view->visibleItemIndexes())
+        if (const auto item = m_view->itemAtIndex(i); item && item->desc() && item->desc()->nativePath() == path)
+            m_view->updateItemAtIndex(i);
+}
+
 void ZKIconViewController::reloadViewForRequest(const ZKFileServerRequestPtr &, bool, bool)
 {
     if (!m_view)
         return;
+    m_previewable.clear();
     m_view->imager().setServerSettings(dataMgr() ? dataMgr()->serverSettings().get() : nullptr);
     m_view->reloadData();
 }

@@ -8,6 +8,8 @@
 #include "ZKBrowserViewController.h"
 #include "ZKIconView.h"
 
+#include <QHash>
+#include <QMimeDatabase>
 #include <QPointer>
 
 
@@ -67,9 +69,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The item's thumbnail when the options show previews and it has one ready; else null.
+    QPixmap previewPicture(const ZKFileServerItem &item, int size);
+    void thumbnailReady(const QByteArray &nativePath);
     void applyColors(const ZKNotification *notification);
     void setBackgroundColor(const QColor &color);
 
     QPointer<ZKIconView> m_view;
     QColor m_itemInfoColor;
+    QMimeDatabase m_mimeTypes;
+    // Whether an item of the shown listing is a picture we make thumbnails of.
+    QHash<const ZKFileServerItem *, bool> m_previewable;
 };

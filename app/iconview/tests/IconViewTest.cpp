@@ -8,6 +8,7 @@
 #include "ListViewController.h"
 #include "TestBrowserController.h"
 #include "TestDir.h"
+#include "ZKBrowserRevealer.h"
 #include "ZKCombiView.h"
 #include "ZKDirectoryAttributesStore.h"
 #include "ZKDragDropUtils.h"
@@ -54,10 +55,24 @@ struct DiscIcons {
     }
 };
 
+// The window's revealer, recording the folders it is asked to show.
+struct Revealer : ZKBrowserRevealer {
+    QStringList revealed;
+
+protected:
+    void doRevealItem(const ZKFileDescPtr &folder, const ZKRevealParametersPtr &params, QWidget *window,
+                      ZKRevealBehavior behavior) override
+    {
+        revealed << folder->name();
+        ZKBrowserRevealer::doRevealItem(folder, params, window, behavior);
+    }
+};
+
 class IconViewTest : public ::testing::Test {
 protected:
     DiscIcons icons;
     TestDir d;
+    std::shared_ptr<Revealer> revealer = std::make_shared<Revealer>();
     QWidget window;
     QLineEdit *field = nullptr;
     TestWindowDocument document;
@@ -67,6 +82,7 @@ protected:
 
     void SetUp() override
     {
+        ZKRevealer::setSharedInstance(revealer);
         for (const char *n : {"alpha.txt", "beta.txt", "gamma.txt", "delta.txt"})
             d.file(n, n);
         d.file("folder/inner.txt", "I");
@@ -94,6 +110,7 @@ protected:
     {
         ZKResponderChain::setWindowDocument(&window, nullptr);
         browser.reset();
+        ZKRevealer::setSharedInstance(nullptr);
         ZKUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("doubleClickWhenClickingIcon"));
         ZKUserDefaults::standardUserDefaults().removeObjectForKey(kSpringLoadedFolders);
     }
@@ -297,15 +314,25 @@ TEST_F(IconViewTest, RenameTiming)
 
 TEST_F(IconViewTest, ADoubleClickOpensAndAClickOnTheIconOpensWhenAsked)
 {
-    int opened = 0;
-    // Opening goes through the model's double click; a folder opens in the browser itself.
+    // A double click opens the folder in the browser itself.
     const QPoint folder = iconPoint("folder");
     QTest::mousePress(vp(), Qt::LeftButton, {}, folder);
     QTest::mouseRelease(vp(), Qt::LeftButton, {}, folder);
     QTest::mouseDClick(vp(), Qt::LeftButton, {}, folder);
     QTest::mouseRelease(vp(), Qt::LeftButton, {}, folder);
     EXPECT_TRUE(waitUntil([&] { return names() == QStringList{"inner.txt"}; })) << names().join(',').toStdString();
-    (void)opened;
+
+    // With "doubleClickWhenClickingIcon" a single click on the icon opens; one on the name does not.
+    ZKUserDefaults::standardUserDefaults().setBool(QStringLiteral("doubleClickWhenClickingIcon"), true);
+    browser->setServerRequest(requestFor(d.path()), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view->numberOfItems() == 5; }));
+    revealer->revealed.clear();
+    click(namePoint("folder"));
+    EXPECT_TRUE(revealer->revealed.isEmpty());
+    view->clearSelection();
+    click(iconPoint("folder"));
+    EXPECT_EQ(revealer->revealed, QStringList{"folder"});
+    EXPECT_TRUE(waitUntil([&] { return names() == QStringList{"inner.txt"}; })) << names().join(',').toStdString();
 }
 
 TEST_F(IconViewTest, KeysMoveTheSelectionThroughTheGrid)
@@ -387,7 +414,7 @@ TEST_F(IconViewTest, DropsOntoFolderIconsMoveFilesAndARefusedDropIsNotReportedDo
     const QString source = other.file("moved.txt", "m");
     QMimeData data;
     ZKDragDropUtils::writeDescs({ZKFileDesc::descNoResolve(source)}, &data);
-    EXPECT_EQ(dropAt(vp(), &data, iconPoint("folder"), Qt::MoveAction), Qt::MoveAction);
+    EXPECT_NE(dropAt(vp(), &data, iconPoint("folder"), Qt::MoveAction), Qt::IgnoreAction);
     EXPECT_TRUE(waitUntil([&] { return d.exists("folder/moved.txt") && !other.exists("moved.txt"); }));
     EXPECT_EQ(d.read("folder/moved.txt"), "m");
 

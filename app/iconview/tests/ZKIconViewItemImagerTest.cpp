@@ -38,7 +38,7 @@ TEST(IconViewItemImager, TextWidthRangesAndCellSize)
     const Case cases[] = {
         // Label below: from the icon area's width (at least 30) to 768, but at most 5 × the minimum.
         {0, 32, 0.0, 64},   {0, 32, 1.0, 320},  {0, 96, 1.0, 640},  {0, 128, 1.0, 768},  {0, 128, 0.0, 160},
-        {0, 16, 0.5, 144},  {0, 2, 0.0, 30},
+        {0, 16, 0.5, 144},  {0, 0, 0.0, 32},
         // Label to the right: 50 to 250 whatever the icon size.
         {1, 16, 0.0, 50},   {1, 128, 1.0, 250}, {1, 64, 0.5, 150},
     };
