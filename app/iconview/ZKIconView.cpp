@@ -418,6 +418,9 @@ void ZKIconView::updateItemAtIndex(qsizetype index)
 
 void ZKIconView::paintEvent(QPaintEvent *event)
 {
+    // The listing's settings in force now (a change of options installs new ones).
+    if (m_controller && m_controller->dataMgr())
+        m_imager.setServerSettings(m_controller->dataMgr()->serverSettings());
     QPainter p(viewport());
     const double offset = verticalScrollBar()->value();
     p.translate(0, -offset);

@@ -267,7 +267,7 @@ void ZKIconViewController::reloadViewForRequest(const ZKFileServerRequestPtr &, 
     if (!m_view)
         return;
     m_previewable.clear();
-    m_view->imager().setServerSettings(dataMgr() ? dataMgr()->serverSettings().get() : nullptr);
+    m_view->imager().setServerSettings(dataMgr() ? dataMgr()->serverSettings() : nullptr);
     m_view->reloadData();
 }
 
@@ -293,7 +293,7 @@ void ZKIconViewController::updateItemSizeWithOptions(const ZKIconViewOptionsMode
         infoFont.setPointSizeF(infoFont.pointSizeF() * 0.8);
     imager.setItemInfoFont(infoFont);
     imager.setInfoLineHeight(QOFont::lineHeight(infoFont));
-    imager.setServerSettings(dataMgr() ? dataMgr()->serverSettings().get() : nullptr);
+    imager.setServerSettings(dataMgr() ? dataMgr()->serverSettings() : nullptr);
     m_view->updateLayout();
 }
 

@@ -257,14 +257,14 @@ std::shared_ptr<ZKStringImager> ZKIconViewItemImager::itemNameTextImager(const Z
         for (int label : item.desc()->displayLabels())
             tags << ZKLabelColorMgr::sharedInstance()->fillColor(label);
     }
-    const ZKTextAttributes attributes = item.attributesForID(ZKAttributeName, alignment(), m_settings);
+    const ZKTextAttributes attributes = item.attributesForID(ZKAttributeName, alignment(), m_settings.get());
     return item.textImageForAttributeID(ZKAttributeName, color, tags, true, shadow, m_labelPosition == 1, lines,
                                         alignment(), true, attributes);
 }
 
 std::shared_ptr<ZKStringImager> ZKIconViewItemImager::itemInfoTextImager(const ZKFileServerItem &item) const
 {
-    ZKTextAttributes attributes = item.attributesForID(ZKAttributeItemInfo, alignment(), m_settings);
+    ZKTextAttributes attributes = item.attributesForID(ZKAttributeItemInfo, alignment(), m_settings.get());
     attributes.font = m_itemInfoFont;
     attributes.color = m_itemInfoColor;
     return item.textImageForAttributeID(ZKAttributeItemInfo, QColor(), {}, true, m_drawsShadow, m_labelPosition == 1, 1,
@@ -278,7 +278,7 @@ void ZKIconViewItemImager::drawItem(QPainter *p, const ZKFileServerItem &item, c
 {
     QRectF icon, title, info;
     rectsForRect(rect, &title, &info, &icon);
-    const ZKTextAttributes nameAttributes = item.attributesForID(ZKAttributeName, alignment(), m_settings);
+    const ZKTextAttributes nameAttributes = item.attributesForID(ZKAttributeName, alignment(), m_settings.get());
     if (m_drawsIcon) {
         if (selected) {
             const int border = iconSelectionBorder();
@@ -321,7 +321,7 @@ void ZKIconViewItemImager::drawItem(QPainter *p, const ZKFileServerItem &item, c
             info.moveTop(covered.y() + covered.height());
             itemInfoTextImager(item)->drawInRect(p, info);
         }
-        name->drawInRect(p, title, textColor, backColor, dragging, true);
+        name->drawInRect(p, title, textColor, backColor, dragging, shadow);
     }
 }
 

@@ -54,7 +54,7 @@ public:
     void updateTitleHeightForFont(const QFont &font);
     // The listing's settings the names are styled with (bold folders, dimmed invisibles…); none:
     // plain names.
-    void setServerSettings(const ZKFileServerSettings *settings) { m_settings = settings; }
+    void setServerSettings(std::shared_ptr<const ZKFileServerSettings> settings) { m_settings = std::move(settings); }
 
     // Where an item's picture comes from (a thumbnail, else its type icon); by default the shared
     // icon cache. The answer may be null (nothing is drawn, nothing is hit).
@@ -109,6 +109,6 @@ private:
     QColor m_itemInfoColor;
     double m_infoLineHeight = 0;
     int m_titleLineHeight = 0;
-    const ZKFileServerSettings *m_settings = nullptr;
+    std::shared_ptr<const ZKFileServerSettings> m_settings;
     IconSource m_iconSource;
 };
