@@ -7,6 +7,7 @@
 #include "ZKFileServerItemSearch.h"
 #include "ZKIconViewController.h"
 #include "ZKIconViewDataMgr.h"
+#include "ListView.h"
 #include "ListViewOutlineViewDelegate.h"
 #include "ZKPropertyList.h"
 #include "ZKRevealer.h"
@@ -16,6 +17,7 @@
 #include "ZKStringImager.h"
 #include "ZKUserDefaults.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
@@ -531,6 +533,17 @@ void ZKIconView::mousePressEvent(QMouseEvent *event)
                 setSelectionIndexes({index}, false);
         } else {
             clearSelection();
+        }
+        return;
+    }
+    if (event->button() == Qt::MiddleButton) {
+        // A folder opens in a new tab, which the window makes; other items do nothing.
+        const ZKFileServerItemPtr item = index != kNotFound && (onIcon || onText) ? m_items[index] : nullptr;
+        const ZKFileDescPtr folder = item ? item->resolvedDesc() : nullptr;
+        if (folder && folder->isDirectory()) {
+            QAction sender;
+            sender.setData(QVariant::fromValue(folder));
+            ZKResponderChain::tryToPerform(kCreateNewTabAction, &sender, this);
         }
         return;
     }

@@ -21,7 +21,9 @@
 #include "ZKSpringLoadedHelper.h"
 #include "ZKUserDefaults.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDrag>
 #include <QLineEdit>
 #include <QMimeData>
@@ -335,6 +337,17 @@ TEST_F(IconViewTest, ADoubleClickOpensAndAClickOnTheIconOpensWhenAsked)
     EXPECT_TRUE(waitUntil([&] { return names() == QStringList{"inner.txt"}; })) << names().join(',').toStdString();
 }
 
+TEST_F(IconViewTest, AMiddleClickOnAFolderAsksForANewTab)
+{
+    QStringList tabs;
+    document.registerAction(kCreateNewTabAction, [&](QObject *sender) {
+        tabs << qobject_cast<QAction *>(sender)->data().value<ZKFileDescPtr>()->name();
+    });
+    for (const QPoint p : {iconPoint("folder"), namePoint("folder"), iconPoint("alpha.txt"), emptyPoint()})
+        QTest::mouseClick(vp(), Qt::MiddleButton, {}, p);
+    EXPECT_EQ(tabs, QStringList{"folder"} << "folder");
+}
+
 TEST_F(IconViewTest, KeysMoveTheSelectionThroughTheGrid)
 {
     window.resize(int(view->cellSize().width() * 2) + 10, 600);   // two columns
@@ -394,19 +407,6 @@ TEST_F(IconViewTest, ADragCarriesTheFilesAndTheirIconPositions)
     // Malformed position data is refused, not guessed at.
     EXPECT_EQ(ZKIconView::decodeIconPositions("not a plist"), nullptr);
 }
-
-namespace {
-Qt::DropAction dropAt(QWidget *viewport, const QMimeData *data, QPoint p, Qt::DropActions actions)
-{
-    QDragEnterEvent enter(p, actions, data, Qt::LeftButton, {});
-    QApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent move(p, actions, data, Qt::LeftButton, {});
-    QApplication::sendEvent(viewport, &move);
-    QDropEvent drop(QPointF(p), actions, data, Qt::LeftButton, {});
-    QApplication::sendEvent(viewport, &drop);
-    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
-}
-} // namespace
 
 TEST_F(IconViewTest, DropsOntoFolderIconsMoveFilesAndARefusedDropIsNotReportedDone)
 {
@@ -502,4 +502,53 @@ TEST(IconViewCombined, SwitchingKeepsTheSelectionAndTheStoredStyleReopensAsIcons
     EXPECT_EQ(ZKDirectoryAttributesStore::sharedInstance().viewStyle(ZKFileDesc::descNoResolve(d.abs("one"))->dictionaryKey(), 7),
               int(ZKBrowserViewStyleList));
     ZKBrowserTabViewItem::registerBrowserFactory(ZKBrowserViewStyleIcon, nullptr);
+}
+
+TEST_F(IconViewTest, GroupsArePaintedAsBandsThatFoldAndPicturesShowThumbnails)
+{
+    // Grouped by kind: a band per kind; pictures show their content.
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    ASSERT_TRUE(picture.save(d.abs("red.png"), "PNG"));
+    auto options = vc->iconViewOptionsModel();
+    options->setShowIconPreview(true);
+    options->setShowItemInfo(true);
+    options->setArrangeOrder(ZKAttributeKind);
+    ASSERT_TRUE(waitUntil([&] { return view->numberOfGroups() >= 3 && view->numberOfItems() == 6; }))
+        << view->numberOfGroups() << " " << names().join(',').toStdString();
+    ZKIconViewDataMgr *mgr = vc->iconDataMgr();
+    // The bands cover the items: each group's first item sits below its band.
+    for (int g = 0; g < view->numberOfGroups(); ++g) {
+        const ZKIconViewGroup &group = mgr->groups().at(g);
+        if (group.length == 0)
+            continue;
+        const QRectF first = view->itemFrameAtIndex(group.location);
+        EXPECT_GE(first.top(), ZKIconView::kGroupBandHeight) << g;
+        EXPECT_GE(view->groupDisclosureAtPoint(QPointF(8, first.top() - ZKIconView::kGroupBandHeight / 2)), 0) << g;
+    }
+    // The red picture's thumbnail arrives and is drawn instead of the type icon.
+    const qsizetype red = indexOf("red.png");
+    ASSERT_GE(red, 0);
+    ASSERT_TRUE(waitUntil([&] {
+        QRectF icon;
+        view->getRectsForItemAtIndex(red, &icon, nullptr, nullptr);
+        const QImage shot = vp()->grab().toImage();
+        return shot.pixelColor(at(icon.center())) == QColor(200, 30, 30);
+    }));
+    select({"red.png", "alpha.txt"});
+    const QString shot = QDir::current().absoluteFilePath("iconview-groups.png");
+    EXPECT_TRUE(window.grab().save(shot, "PNG")) << shot.toStdString();
+
+    // A click on a band's disclosure button folds the group: its items take no room and no clicks.
+    const ZKIconViewGroup group = mgr->groups().at(mgr->groups().size() - 1);
+    const double bandTop = view->itemFrameAtIndex(group.location).top() - ZKIconView::kGroupBandHeight - ZKIconView::kIntercellSpacing;
+    const double height = view->contentHeight();
+    click(at(QPointF(10, bandTop + ZKIconView::kGroupBandHeight / 2)));
+    EXPECT_TRUE(view->isGroupCollapsed(mgr->groups().size() - 1));
+    EXPECT_LT(view->contentHeight(), height);
+    EXPECT_TRUE(view->itemFrameAtIndex(group.location).isEmpty());
+    EXPECT_TRUE(view->indexesIntersectingRect(QRectF(0, 0, 5000, 5000)).size() == view->numberOfItems() - group.length);
+    // Changing the options while shown installs new listing settings; painting goes on with them.
+    options->setBoldFolders(!options->boldFolders());
+    EXPECT_FALSE(vp()->grab().isNull());
 }
