@@ -92,6 +92,8 @@ bool writeAtomically(const QImage &image, const QString &folder, const QString &
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     QImageWriter writer(&file, "png");
+    // Light compression: the pictures are small, and writing them is most of the cost of making them.
+    writer.setQuality(90);
     if (!writer.write(image)) {
         reportUnwritable(folder, writer.errorString());
         return false;
