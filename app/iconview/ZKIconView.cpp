@@ -822,36 +822,6 @@ void ZKIconView::focusOutEvent(QFocusEvent *event)
         m_controller->viewResignsFirstResponder();
 }
 
-// ---- Commands -------------------------------------------------------------------------------------------
-
-bool ZKIconView::respondsToAction(const QString &action) const
-{
-    if (ZKResponder::respondsToAction(action))
-        return true;
-    const BrowserActions *actions = browserActions();
-    return actions && actions->respondsToAction(action);
-}
-
-bool ZKIconView::performAction(const QString &action, QObject *sender)
-{
-    if (ZKResponder::respondsToAction(action))
-        return ZKResponder::performAction(action, sender);
-    BrowserActions *actions = browserActions();
-    if (!actions || !actions->respondsToAction(action))
-        return false;
-    if (action != QLatin1String("validateToolbarItem:"))
-        m_renamer->endRename(false);
-    return actions->performAction(action, sender);
-}
-
-bool ZKIconView::validateAction(const QString &action, QObject *item) const
-{
-    if (ZKResponder::respondsToAction(action))
-        return ZKResponder::validateAction(action, item);
-    const BrowserActions *actions = browserActions();
-    return actions && actions->respondsToAction(action) && actions->validateAction(action, item);
-}
-
 // ---- Renaming -------------------------------------------------------------------------------------------
 
 bool ZKIconView::renameSelection()

@@ -28,7 +28,7 @@
 #include "ZKIconViewItemImager.h"
 #include "ZKDragInfo.h"
 #include "ZKRenamer.h"
-#include "ZKResponder.h"
+#include "ZKBrowserCommandResponder.h"
 
 #include <QAbstractScrollArea>
 #include <QBitArray>
@@ -48,7 +48,7 @@ class QDrag;
 // {"startPoint": [x, y], "items": [{"path": raw path bytes, "origin": [x, y]}, …]}, global coordinates.
 inline const QString kZKIconPositionsMimeType = QStringLiteral("application/x-ombrix-icon-positions");
 
-class ZKIconView : public QAbstractScrollArea, public ZKResponder, public ZKRenamerDelegate, public ZKRenamerView {
+class ZKIconView : public QAbstractScrollArea, public ZKBrowserCommandResponder, public ZKRenamerDelegate, public ZKRenamerView {
     Q_OBJECT
 public:
     static constexpr qsizetype kNotFound = std::numeric_limits<qsizetype>::max();
@@ -145,10 +145,9 @@ public:
     using DragRunner = std::function<Qt::DropAction(QDrag *drag, Qt::DropActions actions)>;
     void setDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
 
-    // ---- Commands ----
-    bool respondsToAction(const QString &action) const override;
-    bool performAction(const QString &action, QObject *sender) override;
-    bool validateAction(const QString &action, QObject *item) const override;
+    // ---- Commands (ZKBrowserCommandResponder) ----
+    BrowserActions *commandTarget() const override { return browserActions(); }
+    ZKRenamer *commandRenamer() const override { return m_renamer.get(); }
 
     // ---- ZKRenamerDelegate ----
     QRect renamerDelegate_screenRectForText() override;
