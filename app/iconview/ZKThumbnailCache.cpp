@@ -122,7 +122,17 @@ QImage readEntry(const QString &file)
 
 ZKThumbnailCache &ZKThumbnailCache::sharedInstance()
 {
-    static ZKThumbnailCache *cache = new ZKThumbnailCache;
+    static ZKThumbnailCache *cache = [] {
+        auto *c = new ZKThumbnailCache;
+        // The pictures being made are finished before the program ends; none are started then.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, c, [c] {
+                c->m_queue.clear();
+                c->m_queued.clear();
+                c->m_pool.waitForDone();
+            });
+        return c;
+    }();
     return *cache;
 }
 
