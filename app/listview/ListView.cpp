@@ -237,36 +237,6 @@ void ListView::resignFirstResponder()
         m_controller->viewResignsFirstResponder();
 }
 
-// ---- Commands -----------------------------------------------------------------------------------
-
-bool ListView::respondsToAction(const QString &action) const
-{
-    if (ZKResponder::respondsToAction(action))
-        return true;
-    const BrowserActions *actions = browserActions();
-    return actions && actions->respondsToAction(action);
-}
-
-bool ListView::performAction(const QString &action, QObject *sender)
-{
-    if (ZKResponder::respondsToAction(action))
-        return ZKResponder::performAction(action, sender);
-    BrowserActions *actions = browserActions();
-    if (!actions || !actions->respondsToAction(action))
-        return false;
-    // A command ends a rename in progress without renaming; asking whether it is enabled does not.
-    m_renamer->endRename(false);
-    return actions->performAction(action, sender);
-}
-
-bool ListView::validateAction(const QString &action, QObject *item) const
-{
-    if (ZKResponder::respondsToAction(action))
-        return ZKResponder::validateAction(action, item);
-    const BrowserActions *actions = browserActions();
-    return actions && actions->respondsToAction(action) && actions->validateAction(action, item);
-}
-
 // ---- Renaming -----------------------------------------------------------------------------------
 
 bool ListView::renameSelection()

@@ -23,7 +23,7 @@
 
 #include "ZKOutlineView.h"
 #include "ZKRenamer.h"
-#include "ZKResponder.h"
+#include "ZKBrowserCommandResponder.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -36,7 +36,7 @@ class ListViewOutlineViewDelegate;
 
 inline const QString kCreateNewTabAction = QStringLiteral("createNewTab:");
 
-class ListView : public ZKOutlineView, public ZKResponder, public ZKRenamerDelegate, public ZKRenamerView {
+class ListView : public ZKOutlineView, public ZKBrowserCommandResponder, public ZKRenamerDelegate, public ZKRenamerView {
     Q_OBJECT
 public:
     explicit ListView(ListViewController *controller, QWidget *parent = nullptr);
@@ -105,10 +105,9 @@ public:
     bool shouldCollapseAutoExpandedItemsForDeposited(bool deposited) const { return !deposited; }
     QList<qint64> autoExpandedRows() const;
 
-    // ---- Commands (ZKResponder) ----
-    bool respondsToAction(const QString &action) const override;
-    bool performAction(const QString &action, QObject *sender) override;
-    bool validateAction(const QString &action, QObject *item) const override;
+    // ---- Commands (ZKBrowserCommandResponder) ----
+    BrowserActions *commandTarget() const override { return browserActions(); }
+    ZKRenamer *commandRenamer() const override { return m_renamer.get(); }
 
     // ---- ZKRenamerDelegate ----
     QRect renamerDelegate_screenRectForText() override;

@@ -5,6 +5,7 @@
 #include "ListViewController.h"
 #include "ZKDirectoryAttributesStore.h"
 #include "ZKNotificationCenter.h"
+#include "ZKResponder.h"
 #include "ZKRevealParameters.h"
 
 #include <QApplication>
@@ -34,6 +35,19 @@ bool isBrowserStyle(int style)
 {
     return style == ZKBrowserViewStyleList || style == ZKBrowserViewStyleIcon || style == ZKBrowserViewStyleColumn;
 }
+
+// The pages of a combined view; it answers the style commands for whichever page has the focus.
+class ZKCombiStack : public QStackedWidget, public ZKResponder {
+public:
+    explicit ZKCombiStack(ZKCombiView *view)
+    {
+        const std::pair<const char *, int> commands[] = {{"showIconsView:", ZKBrowserViewStyleIcon},
+                                                         {"showListView:", ZKBrowserViewStyleList},
+                                                         {"showColumnsView:", ZKBrowserViewStyleColumn}};
+        for (const auto &[action, style] : commands)
+            registerAction(QString::fromLatin1(action), [view, style = style](QObject *) { view->showViewStyle(style); });
+    }
+};
 } // namespace
 
 void ZKBrowserTabViewItem::registerBrowserFactory(int style, Factory factory)
@@ -73,7 +87,7 @@ QWidget *ZKBrowserTabViewItem::view() const
 
 // ---- ZKCombiView ----
 
-ZKCombiView::ZKCombiView(quint16 browserID) : m_browserID(browserID), m_widget(new QStackedWidget)
+ZKCombiView::ZKCombiView(quint16 browserID) : m_browserID(browserID), m_widget(new ZKCombiStack(this))
 {
     m_widget->setAutoFillBackground(false);
     // The order of the pages; the first one (the list) is shown by a new view.
@@ -146,6 +160,19 @@ void ZKCombiView::setBrowserStyle(int style)
         return;
     }
     switchToBrowserViewStyle(style, currentListRequest());
+}
+
+void ZKCombiView::showViewStyle(int style)
+{
+    if (!isBrowserStyle(style) || !browserForStyle(style)) {
+        QApplication::beep();
+        return;
+    }
+    Browser *browser = activeBrowser();
+    const ZKFileServerRequestPtr request = browser ? browser->serverRequest() : nullptr;
+    if (request && request->directory())
+        ZKDirectoryAttributesStore::sharedInstance().setViewStyle(style, request->directory()->dictionaryKey(), m_browserID);
+    setBrowserStyle(style);
 }
 
 ZKFileServerRequestPtr ZKCombiView::currentListRequest() const

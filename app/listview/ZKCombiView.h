@@ -79,6 +79,10 @@ public:
     // Nothing when the style is shown; a style other than list, icon and column (or one without a
     // browser) only beeps.
     void setBrowserStyle(int style);
+    // The person's choice of a style for the shown folder ("showIconsView:", "showListView:",
+    // "showColumnsView:", which the combined view answers in the responder chain): the style is
+    // remembered for the folder in this browser, then shown. A style without a page only beeps.
+    void showViewStyle(int style);
     // A copy of the shown browser's request carrying its selection; the null request when there is none.
     ZKFileServerRequestPtr currentListRequest() const;
     // Shows the style with the request (its parameters are not passed on) and announces the switch.

@@ -51,6 +51,9 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
          QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
         {QObject::tr("&Window"), QObject::tr("Select Previous Tab"), QStringLiteral("selectPreviousTab:"), 0,
          QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+        {QObject::tr("&View"), QObject::tr("as Icons"), QStringLiteral("showIconsView:"), kAsIconsTag, QKeySequence(Qt::CTRL | Qt::Key_1)},
+        {QObject::tr("&View"), QObject::tr("as List"), QStringLiteral("showListView:"), kAsListTag, QKeySequence(Qt::CTRL | Qt::Key_2)},
+        {QObject::tr("&View"), QObject::tr("as Columns"), QStringLiteral("showColumnsView:"), kAsColumnsTag, QKeySequence(Qt::CTRL | Qt::Key_3)},
     };
 }
 

@@ -33,6 +33,9 @@ public:
     static constexpr int kNewWindowTag = 100;
     static constexpr int kSideBySideTag = 0;
     static constexpr int kStackedTag = 1;
+    static constexpr int kAsIconsTag = 301;
+    static constexpr int kAsListTag = 302;
+    static constexpr int kAsColumnsTag = 303;
 
     static ZKMainMenu &sharedInstance();
     // A menu built from `items` (the shared instance uses the application's table).

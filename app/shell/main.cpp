@@ -1,3 +1,4 @@
+#include "IconBrowser.h"
 #include "OmbrixAppController.h"
 #include "OmbrixProcess.h"
 #include "ZKBrowserRevealer.h"
@@ -139,6 +140,8 @@ int main(int argc, char **argv)
     OmbrixProcess::installTaskCrashAlert();
 
     ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
+    // The styles beside the list that the browsers offer.
+    IconBrowser::registerStyle();
 
     ApplicationCommands applicationCommands;
     ZKResponderChain::setApplicationDelegate(&applicationCommands);

@@ -4,7 +4,7 @@
 
 #include "BenchStats.h"
 
-#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -15,7 +15,7 @@
 // end of the paint that shows the new page (milliseconds): the scroll's own work and the first
 // paint of rows never painted before, as a person scrolling waits for them. What the event loop
 // does afterwards (the update the scroll posted, already painted) is not timed.
-inline std::vector<double> scrollPages(QAbstractItemView *view, int from, int pages)
+inline std::vector<double> scrollPages(QAbstractScrollArea *view, int from, int pages)
 {
     std::vector<double> times;
     QScrollBar *bar = view->verticalScrollBar();

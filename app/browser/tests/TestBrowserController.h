@@ -11,6 +11,8 @@
 
 #include <QPointer>
 #include <QSet>
+#include <QApplication>
+#include <QDropEvent>
 #include <QTest>
 #include <QWidget>
 #include <functional>
@@ -146,4 +148,17 @@ template <class F>
 bool waitUntil(F condition, int ms = 10000)
 {
     return QTest::qWaitFor(condition, ms);
+}
+
+// Drags the data in from outside to the point of the widget and drops it there; answers what
+// the source is told.
+inline Qt::DropAction dropAt(QWidget *viewport, const QMimeData *data, QPoint p, Qt::DropActions actions)
+{
+    QDragEnterEvent enter(p, actions, data, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(p, actions, data, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(p), actions, data, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
 }

@@ -515,18 +515,6 @@ std::unique_ptr<QMimeData> foreignFiles(const QStringList &paths)
     return data;
 }
 
-// Drags the data in from outside to the point and drops it there; answers what the source is told.
-Qt::DropAction dropAt(QWidget *viewport, const QMimeData *data, QPoint p, Qt::DropActions actions)
-{
-    QDragEnterEvent enter(p, actions, data, Qt::LeftButton, {});
-    QApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent move(p, actions, data, Qt::LeftButton, {});
-    QApplication::sendEvent(viewport, &move);
-    QDropEvent drop(QPointF(p), actions, data, Qt::LeftButton, {});
-    QApplication::sendEvent(viewport, &drop);
-    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
-}
-
 } // namespace
 
 TEST_F(ListViewTest, DropsFromOtherProgramsLandInTheFolderUnderThePointer)

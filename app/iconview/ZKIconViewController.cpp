@@ -1,0 +1,365 @@
+#include "ZKIconViewController.h"
+
+#include "QOFoundation.h"
+#include "QOUtilities.h"
+#include "ZKIconView.h"
+#include "ZKIconViewDataMgr.h"
+#include "ZKIconImager.h"
+#include "ZKIconViewOptionsModel.h"
+#include "ZKThumbnailCache.h"
+#include "ZKUserDefaults.h"
+#include "ZKViewOptions.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QScrollBar>
+#include <cmath>
+
+namespace {
+const QString kQOUseSystemColors = QStringLiteral("QOUseSystemColors");
+const QString kEffectiveAppearance = QStringLiteral("effectiveAppearance");
+
+// The person chose the system's colours: the palette's.
+bool usesSystemColors()
+{
+    return QOUtilities::runningOnMojave() && ZKUserDefaults::standardUserDefaults().boolForKey(kQOUseSystemColors);
+}
+} // namespace
+
+ZKIconViewController::ZKIconViewController(quint16 browserID, QObject *parent) : ZKBrowserViewController(browserID, parent)
+{
+    setDataMgr(ZKIconViewDataMgr::dataMgr(this));
+    m_view = new ZKIconView(this);
+    m_itemInfoColor = m_view->imager().itemInfoColor();
+    connect(m_view, &ZKIconView::selectionDidChange, this, [this] { browserModel()->selectionChanged(); });
+    // Pictures and documents show their content once it is made; until then their type's icon.
+    m_view->imager().setIconSource([this](const ZKFileServerItem &item, int size) {
+        const QPixmap picture = previewPicture(item, size);
+        return picture.isNull() ? ZKIconImageCache::sharedInstance().icon(item, size) : picture;
+    });
+    ZKThumbnailCache &thumbnails = ZKThumbnailCache::sharedInstance();
+    connect(&thumbnails, &ZKThumbnailCache::thumbnailReady, this, &ZKIconViewController::thumbnailReady);
+    connect(m_view, &ZKIconView::visibleItemsChanged, this, [this] {
+        QSet<QByteArray> shown;
+        for (qsizetype i : m_view->visibleItemIndexes())
+            if (const auto item = m_view->itemAtIndex(i); item && item->desc())
+                shown.insert(item->desc()->nativePath());
+        ZKThumbnailCache::sharedInstance().setWanted(shown);
+    });
+    initWithPreferences();
+
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    for (const QString &key : {kQOUseSystemColors, QStringLiteral("QOLabelsDisplayMode"), QStringLiteral("QOLabelColors")}) {
+        defaults.observeKey(this, key, [this, key](const QVariant &) {
+            const ZKNotification n{key, this, {}};
+            handleViewOptionsNotification(&n);
+        });
+    }
+    // A new palette (a light or dark theme) is the application's new appearance.
+    m_view->installEventFilter(this);
+}
+
+ZKIconViewController::~ZKIconViewController()
+{
+    if (dataMgr())
+        dataMgr()->clearDelegate();
+    if (m_view) {
+        m_view->clearViewController();
+        delete m_view.data();
+    }
+}
+
+ZKIconViewDataMgr *ZKIconViewController::iconDataMgr() const { return static_cast<ZKIconViewDataMgr *>(dataMgr()); }
+
+std::shared_ptr<ZKIconViewOptionsModel> ZKIconViewController::iconViewOptionsModel() const
+{
+    return std::dynamic_pointer_cast<ZKIconViewOptionsModel>(viewOptionsModel());
+}
+
+QWidget *ZKIconViewController::containingView() const { return m_view; }
+QWidget *ZKIconViewController::responderView() const { return m_view; }
+
+ZKFileServerItemList ZKIconViewController::visibleItems() const
+{
+    return iconDataMgr() ? iconDataMgr()->fileServerItems() : ZKFileServerItemList();
+}
+
+qsizetype ZKIconViewController::numVisibleItemsIgnoringGroups(bool) const { return visibleItems().size(); }
+
+ZKFileServerItemList ZKIconViewController::selectedItems() const
+{
+    ZKFileServerItemList out;
+    if (!m_view)
+        return out;
+    for (qsizetype i : m_view->selectionIndexes())
+        if (auto item = m_view->itemAtIndex(i))
+            out << item;
+    return out;
+}
+
+ZKFileDescList ZKIconViewController::selectedDescs(bool resolveAliases) const
+{
+    ZKFileDescList out;
+    for (const auto &item : selectedItems())
+        out << (resolveAliases && item->resolvedDesc() ? item->resolvedDesc() : item->desc());
+    return out;
+}
+
+ZKFileServerItemPtr ZKIconViewController::firstSelectedItem() const
+{
+    if (!m_view)
+        return nullptr;
+    const QList<qsizetype> selected = m_view->selectionIndexes();
+    return selected.isEmpty() ? nullptr : m_view->itemAtIndex(selected.first());
+}
+
+ZKFileServerItemPtr ZKIconViewController::afterSelectionItem() const
+{
+    if (!m_view)
+        return nullptr;
+    const QList<qsizetype> selected = m_view->selectionIndexes();
+    return selected.isEmpty() ? nullptr : m_view->itemAtIndex(selected.last() + 1);
+}
+
+qsizetype ZKIconViewController::numItemsSelected() const { return m_view ? m_view->numberOfSelectedItems() : 0; }
+
+void ZKIconViewController::selectVisibleIndexes(const QList<qsizetype> &indexes, bool extendSelection)
+{
+    if (m_view)
+        m_view->setSelectionIndexes(indexes, extendSelection);
+}
+
+void ZKIconViewController::deselectAll()
+{
+    if (m_view)
+        m_view->clearSelection();
+}
+
+void ZKIconViewController::scrollToSelection()
+{
+    if (!m_view)
+        return;
+    const QList<qsizetype> selected = m_view->selectionIndexes();
+    if (!selected.isEmpty())
+        m_view->scrollIndexToVisible(selected.first());
+}
+
+void ZKIconViewController::scrollTo(int target, bool select, bool extendSelection)
+{
+    if (!m_view)
+        return;
+    const qsizetype n = m_view->numberOfItems();
+    if (n == 0 || target < 0 || target > 3)
+        return;
+    const QList<qsizetype> selected = m_view->selectionIndexes();
+    qsizetype index = 0;
+    switch (target) {
+    case 0: index = n - 1; break;
+    case 1: index = 0; break;
+    case 2: index = selected.isEmpty() ? n - 1 : std::max<qsizetype>(0, selected.first() - 1); break;
+    case 3: index = selected.isEmpty() ? 0 : std::min(n - 1, selected.last() + 1); break;
+    }
+    if (select)
+        m_view->setSelectionIndexes({index}, extendSelection);
+    m_view->scrollIndexToVisible(index);
+}
+
+bool ZKIconViewController::renameSelection() { return m_view && m_view->renameSelection(); }
+
+ZKIconPositionMapPtr ZKIconViewController::iconPositionMapForSelection(bool) const
+{
+    return m_view ? m_view->iconPositionMapForSelection(QCursor::pos()) : nullptr;
+}
+
+QPixmap ZKIconViewController::imageForSelection(QRect *imageRect) const
+{
+    QPointF topLeft;
+    const QPixmap image = m_view ? m_view->imageForSelection(m_view->devicePixelRatioF(), &topLeft) : QPixmap();
+    if (imageRect) {
+        *imageRect = QRect();
+        if (!image.isNull()) {
+            const QPoint origin = m_view->viewport()->mapToGlobal(m_view->viewportPointForContentPoint(topLeft).toPoint());
+            *imageRect = QRect(origin, (QSizeF(image.size()) / image.devicePixelRatio()).toSize());
+        }
+    }
+    return image;
+}
+
+void ZKIconViewController::restoreViewVisibleRectWithRect(const QRect &rect)
+{
+    if (m_view)
+        m_view->verticalScrollBar()->setValue(rect.top());
+}
+
+QRect ZKIconViewController::rectForVisibleIndex(qsizetype index, QRect *iconRect, QRect *textRect) const
+{
+    if (iconRect)
+        *iconRect = QRect();
+    if (textRect)
+        *textRect = QRect();
+    if (!m_view)
+        return {};
+    const QRectF frame = m_view->itemFrameAtIndex(index);
+    QRectF icon, text;
+    if (!m_view->getRectsForItemAtIndex(index, &icon, &text, nullptr))
+        return frame.toAlignedRect();
+    const auto toScreen = [this](const QRectF &r) {
+        if (r.isEmpty())
+            return QRect();
+        const QRect aligned = QRectF(m_view->viewportPointForContentPoint(r.topLeft()), r.size()).toAlignedRect();
+        return QRect(m_view->viewport()->mapToGlobal(aligned.topLeft()), aligned.size());
+    };
+    if (iconRect)
+        *iconRect = toScreen(icon);
+    if (textRect)
+        *textRect = toScreen(text);
+    return toScreen(frame);
+}
+
+// ---- Listing updates --------------------------------------------------------------------------------
+
+bool ZKIconViewController::dataMgr_shouldUpdate() { return !m_view || !m_view->isRenaming(); }
+
+void ZKIconViewController::dataMgr_itemsNeedRefresh(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &)
+{
+    if (!m_view || !iconDataMgr())
+        return;
+    for (const auto &item : items) {
+        const qsizetype index = iconDataMgr()->indexOfItem(item);
+        if (index != ZKIconViewDataMgr::kNotFound)
+            m_view->updateItemAtIndex(index);
+    }
+}
+
+QPixmap ZKIconViewController::previewPicture(const ZKFileServerItem &item, int size)
+{
+    const ZKFileServerSettingsPtr settings = dataMgr() ? dataMgr()->serverSettings() : nullptr;
+    const ZKFileDescPtr &desc = item.desc();
+    if (!settings || !settings->showIconPreview() || !desc || item.isGroupHeader())
+        return {};
+    // Whether the item is a picture of a kind we read, once per item.
+    auto known = m_previewable.constFind(&item);
+    if (known == m_previewable.constEnd()) {
+        bool previewable = desc->isFile() && !item.hasChildren()
+                           && ZKThumbnailCache::canThumbnailMimeType(
+                               m_mimeTypes.mimeTypeForFile(desc->path(), QMimeDatabase::MatchExtension).name());
+        if (previewable && desc->isNetwork() && !settings->showIconPreviewOnNetworkVolumes())
+            previewable = false;
+        known = m_previewable.insert(&item, previewable);
+    }
+    if (!*known)
+        return {};
+    const int pixels = int(std::ceil(size * (m_view ? m_view->devicePixelRatioF() : 1.0)));
+    return ZKThumbnailCache::sharedInstance().thumbnail(item, pixels);
+}
+
+void ZKIconViewController::thumbnailReady(const QByteArray &path)
+{
+    if (!m_view)
+        return;
+    for (qsizetype i : m_view->visibleItemIndexes())
+        if (const auto item = m_view->itemAtIndex(i); item && item->desc() && item->desc()->nativePath() == path)
+            m_view->updateItemAtIndex(i);
+}
+
+void ZKIconViewController::reloadViewForRequest(const ZKFileServerRequestPtr &, bool, bool)
+{
+    if (!m_view)
+        return;
+    m_previewable.clear();
+    m_view->imager().setServerSettings(dataMgr() ? dataMgr()->serverSettings() : nullptr);
+    m_view->reloadData();
+}
+
+// ---- Options -------------------------------------------------------------------------------------------
+
+void ZKIconViewController::updateItemSizeWithOptions(const ZKIconViewOptionsModel &options)
+{
+    if (!m_view)
+        return;
+    ZKIconViewItemImager &imager = m_view->imager();
+    imager.setDrawsIcon(true);
+    imager.setDrawsTitle(options.showText());
+    imager.setDrawsItemInfo(options.showItemInfo());
+    imager.setDrawsShadow(options.shadowed());
+    imager.setIconSize(int(options.iconSize()));
+    imager.setTextWidthFraction(options.gridSpacing());
+    imager.setLabelPosition(options.labelPosition());
+    imager.setItemInfoColor(m_itemInfoColor);
+    const QFont font = options.font();
+    imager.updateTitleHeightForFont(font);
+    QFont infoFont = QOFont::normalFont(font);
+    if (infoFont.pointSizeF() > 0)
+        infoFont.setPointSizeF(infoFont.pointSizeF() * 0.8);
+    imager.setItemInfoFont(infoFont);
+    imager.setInfoLineHeight(QOFont::lineHeight(infoFont));
+    imager.setServerSettings(dataMgr() ? dataMgr()->serverSettings() : nullptr);
+    m_view->updateLayout();
+}
+
+void ZKIconViewController::handleViewOptionsNotification(const ZKNotification *n)
+{
+    ZKBrowserViewController::handleViewOptionsNotification(n);
+    const auto options = iconViewOptionsModel();
+    if (!m_view || !options)
+        return;
+    updateItemSizeWithOptions(*options);
+    if (!n || n->object == this
+        || n->containsAnyKey({QStringLiteral("infoTextColor"), QStringLiteral("backgroundColor"), QStringLiteral("useDefaultColors")}))
+        applyColors(n);
+    m_view->viewport()->update();
+}
+
+void ZKIconViewController::applyColors(const ZKNotification *n)
+{
+    const auto options = viewOptionsModel();
+    if (!options)
+        return;
+    if (usesSystemColors()) {
+        // The system's colours are the palette's.
+        m_itemInfoColor = m_view->palette().color(QPalette::Link);
+        if (n && n->name == kQOUseSystemColors)
+            setBackgroundColor(m_view->palette().color(QPalette::Base));
+    } else if (options->useDefaultColors()) {
+        const ZKViewColorSet set = ZKViewOptions::colorSetForController(this);
+        m_itemInfoColor = set.infoTextColor;
+        setBackgroundColor(set.backgroundColor);
+    } else {
+        m_itemInfoColor = options->infoTextColor();
+        setBackgroundColor(options->backgroundColor());
+    }
+}
+
+void ZKIconViewController::handleDefaultColorOptionsChanged()
+{
+    ZKBrowserViewController::handleDefaultColorOptionsChanged();
+    const auto options = iconViewOptionsModel();
+    if (!m_view || !options || !options->useDefaultColors() || usesSystemColors())
+        return;
+    const ZKViewColorSet set = ZKViewOptions::colorSetForController(this);
+    m_itemInfoColor = set.infoTextColor;
+    setBackgroundColor(set.backgroundColor);
+    updateItemSizeWithOptions(*options);
+    m_view->viewport()->update();
+}
+
+void ZKIconViewController::setBackgroundColor(const QColor &color)
+{
+    if (!m_view || !color.isValid())
+        return;
+    QPalette palette = m_view->viewport()->palette();
+    palette.setColor(QPalette::Base, color);
+    palette.setColor(QPalette::Window, color);
+    m_view->viewport()->setPalette(palette);
+    m_view->viewport()->setBackgroundRole(QPalette::Base);
+}
+
+bool ZKIconViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::ApplicationPaletteChange) {
+        const ZKNotification n{kEffectiveAppearance, this, {}};
+        handleViewOptionsNotification(&n);
+        handleDefaultColorOptionsChanged();
+    }
+    return ZKBrowserViewController::eventFilter(watched, event);
+}

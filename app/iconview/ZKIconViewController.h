@@ -1,0 +1,83 @@
+#pragma once
+// The controller of the icon style: a browser view controller over a ZKIconView and a
+// ZKIconViewDataMgr. It answers the base class's selection and geometry questions from the view,
+// rebuilds the view for each delivered listing, refreshes the cells of items whose attributes
+// arrived, and applies the icon options (icon size, label position, item info, grid spacing,
+// font, colours) to the view's imager. Main thread only.
+
+#include "ZKBrowserViewController.h"
+#include "ZKIconView.h"
+
+#include <QHash>
+#include <QMimeDatabase>
+#include <QPointer>
+
+
+class ZKIconViewDataMgr;
+class ZKIconViewOptionsModel;
+
+class ZKIconViewController : public ZKBrowserViewController {
+    Q_OBJECT
+public:
+    explicit ZKIconViewController(quint16 browserID, QObject *parent = nullptr);
+    ~ZKIconViewController() override;
+
+    ZKIconView *iconView() const { return m_view; }
+    ZKIconViewDataMgr *iconDataMgr() const;
+    std::shared_ptr<ZKIconViewOptionsModel> iconViewOptionsModel() const;
+
+    // ---- ZKBrowserViewController ----
+    int viewOptionsStyle() const override { return ZKBrowserViewStyleIcon; }
+    QWidget *containingView() const override;
+    QWidget *responderView() const override;
+    ZKFileServerItemList visibleItems() const override;
+    qsizetype numVisibleItemsIgnoringGroups(bool) const override;
+    ZKFileServerItemList selectedItems() const override;
+    ZKFileDescList selectedDescs(bool resolveAliases) const override;
+    ZKFileServerItemPtr firstSelectedItem() const override;
+    ZKFileServerItemPtr afterSelectionItem() const override;
+    qsizetype numItemsSelected() const override;
+    void selectVisibleIndexes(const QList<qsizetype> &indexes, bool extendSelection) override;
+    void deselectAll() override;
+    void scrollToSelection() override;
+    // 0 the last item, 1 the first, 2 the one before the selection, 3 the one after it.
+    void scrollTo(int target, bool select, bool extendSelection) override;
+    bool renameSelection() override;
+    ZKIconPositionMapPtr iconPositionMapForSelection(bool forDrag) const override;
+    // The drag image of the selection; `imageRect` receives where it stands on the screen.
+    QPixmap imageForSelection(QRect *imageRect) const override;
+    void restoreViewVisibleRectWithRect(const QRect &rect) override;
+    // The frame of the item in global coordinates, and its icon and name rectangles.
+    QRect rectForVisibleIndex(qsizetype index, QRect *iconRect, QRect *textRect) const override;
+
+    // ---- Data manager calls ----
+    bool dataMgr_shouldUpdate() override;
+    void dataMgr_itemsNeedRefresh(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request) override;
+
+    // ---- Options ----
+    void handleViewOptionsNotification(const ZKNotification *notification) override;
+    void handleDefaultColorOptionsChanged() override;
+    // The imager follows the options (the item-info colour as stored on the controller).
+    void updateItemSizeWithOptions(const ZKIconViewOptionsModel &options);
+    const QColor &itemInfoColor() const { return m_itemInfoColor; }
+
+    // The previews over the icons stop (a click, a drag).
+    void stopAllPreviews() {}
+
+protected:
+    void reloadViewForRequest(const ZKFileServerRequestPtr &request, bool isRootRequest, bool rootIsNewLocation) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The item's thumbnail when the options show previews and it has one ready; else null.
+    QPixmap previewPicture(const ZKFileServerItem &item, int size);
+    void thumbnailReady(const QByteArray &nativePath);
+    void applyColors(const ZKNotification *notification);
+    void setBackgroundColor(const QColor &color);
+
+    QPointer<ZKIconView> m_view;
+    QColor m_itemInfoColor;
+    QMimeDatabase m_mimeTypes;
+    // Whether an item of the shown listing is a picture we make thumbnails of.
+    QHash<const ZKFileServerItem *, bool> m_previewable;
+};

@@ -1,0 +1,366 @@
+#include "ZKThumbnailCache.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLoggingCategory>
+#include <QMimeDatabase>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef OMBRIX_VERSION
+#define OMBRIX_VERSION "0"
+#endif
+
+namespace {
+const char *const kURIKey = "Thumb::URI";
+const char *const kMTimeKey = "Thumb::MTime";
+const char *const kSizeKey = "Thumb::Size";
+const char *const kMimetypeKey = "Thumb::Mimetype";
+const char *const kSoftwareKey = "Software";
+
+// One line in the log for a cache folder that cannot be written, not one per picture.
+void reportUnwritable(const QString &folder, const QString &why)
+{
+    static QMutex mutex;
+    static QSet<QString> reported;
+    QMutexLocker lock(&mutex);
+    if (!reported.contains(folder) && (reported.insert(folder), true))
+        qWarning("Thumbnails cannot be stored in %s (%s); they are made again each time.", qPrintable(folder), qPrintable(why));
+}
+
+struct FileState {
+    bool ok = false;
+    bool regular = false;
+    qint64 mtime = 0;
+    qint64 size = 0;
+};
+
+FileState stateOf(const QByteArray &path)
+{
+    FileState s;
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return s;
+    s.ok = true;
+    s.regular = S_ISREG(st.st_mode);
+    s.mtime = st.st_mtim.tv_sec;
+    s.size = st.st_size;
+    return s;
+}
+
+// Makes the folder and the ones above it inside the cache, private to the user.
+bool makePrivateFolder(const QString &folder)
+{
+    const QString root = ZKThumbnailCache::cacheRoot();
+    QFileInfo info(folder);
+    if (info.exists())
+        return info.isDir() && info.isWritable();
+    if (!QDir().mkpath(folder))
+        return false;
+    // Each folder we made from the cache's root down is for the user alone.
+    for (QString f = folder; f.startsWith(root); f = QFileInfo(f).path()) {
+        QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (f == root)
+            break;
+    }
+    return true;
+}
+
+// Writes the image under a temporary name in the folder, then gives it its name: a reader
+// never sees half a file.
+bool writeAtomically(const QImage &image, const QString &folder, const QString &name)
+{
+    if (!makePrivateFolder(folder)) {
+        reportUnwritable(folder, QStringLiteral("the folder cannot be made or written"));
+        return false;
+    }
+    QTemporaryFile file(folder + QStringLiteral("/.ombrix-XXXXXX.png"));
+    file.setAutoRemove(true);
+    if (!file.open()) {
+        reportUnwritable(folder, file.errorString());
+        return false;
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QImageWriter writer(&file, "png");
+    // Light compression: the pictures are small, and writing them is most of the cost of making them.
+    writer.setQuality(90);
+    if (!writer.write(image)) {
+        reportUnwritable(folder, writer.errorString());
+        return false;
+    }
+    file.flush();
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(folder + QLatin1Char('/') + name).constData()) != 0) {
+        reportUnwritable(folder, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    file.setAutoRemove(false);
+    return true;
+}
+
+bool keysMatch(const QImage &image, const QByteArray &uri, qint64 mtime)
+{
+    return !image.isNull() && image.text(QString::fromLatin1(kURIKey)).toUtf8() == uri
+           && image.text(QString::fromLatin1(kMTimeKey)) == QString::number(mtime);
+}
+
+QImage readEntry(const QString &file)
+{
+    QImageReader reader(file, "png");
+    return reader.read();
+}
+} // namespace
+
+ZKThumbnailCache &ZKThumbnailCache::sharedInstance()
+{
+    static ZKThumbnailCache *cache = [] {
+        auto *c = new ZKThumbnailCache;
+        // The pictures being made are finished before the program ends; none are started then.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, c, [c] {
+                c->m_queue.clear();
+                c->m_queued.clear();
+                c->m_pool.waitForDone();
+            });
+        return c;
+    }();
+    return *cache;
+}
+
+ZKThumbnailCache::ZKThumbnailCache(QObject *parent) : QObject(parent)
+{
+    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+    m_memory.setMaxCost(int(kMemoryBytes / 1024));   // costs in KiB
+}
+
+ZKThumbnailCache::~ZKThumbnailCache()
+{
+    m_queue.clear();
+    m_pool.waitForDone();
+}
+
+// ---- Names ------------------------------------------------------------------------------------------
+
+QByteArray ZKThumbnailCache::uriForPath(const QByteArray &nativePath)
+{
+    return "file://" + nativePath.toPercentEncoding("!$&'()*+,=:@/");
+}
+
+QString ZKThumbnailCache::fileNameForURI(const QByteArray &uri)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) + QStringLiteral(".png");
+}
+
+QString ZKThumbnailCache::folderForPixels(int pixels)
+{
+    if (pixels <= 128)
+        return QStringLiteral("normal");
+    if (pixels <= 256)
+        return QStringLiteral("large");
+    if (pixels <= 512)
+        return QStringLiteral("x-large");
+    return QStringLiteral("xx-large");
+}
+
+int ZKThumbnailCache::pixelsForFolder(const QString &folder)
+{
+    if (folder == QLatin1String("normal"))
+        return 128;
+    if (folder == QLatin1String("large"))
+        return 256;
+    if (folder == QLatin1String("x-large"))
+        return 512;
+    return 1024;
+}
+
+QString ZKThumbnailCache::cacheRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/thumbnails");
+}
+
+QString ZKThumbnailCache::failFolderName() { return QStringLiteral("fail/ombrix-") + QStringLiteral(OMBRIX_VERSION); }
+
+bool ZKThumbnailCache::canThumbnailMimeType(const QString &mimeType)
+{
+    static const QSet<QByteArray> readable = [] {
+        QSet<QByteArray> s;
+        for (const QByteArray &m : QImageReader::supportedMimeTypes())
+            s.insert(m);
+        return s;
+    }();
+    return readable.contains(mimeType.toLatin1());
+}
+
+// ---- Finding and making ---------------------------------------------------------------------------------
+
+QImage ZKThumbnailCache::cachedThumbnail(const QByteArray &path, int pixels)
+{
+    const FileState state = stateOf(path);
+    if (!state.ok || !state.regular)
+        return {};
+    const QByteArray uri = uriForPath(path);
+    const QString name = fileNameForURI(uri);
+    const QImage image = readEntry(cacheRoot() + QLatin1Char('/') + folderForPixels(pixels) + QLatin1Char('/') + name);
+    return keysMatch(image, uri, state.mtime) ? image : QImage();
+}
+
+ZKThumbnailCache::Result ZKThumbnailCache::thumbnailForPath(const QByteArray &path, int pixels)
+{
+    Result result;
+    const QString root = cacheRoot();
+    const QByteArray rootBytes = QFile::encodeName(root) + '/';
+    // Pictures of the cache itself would feed on themselves.
+    if (path.startsWith(rootBytes))
+        return result;
+    const FileState before = stateOf(path);
+    // A FIFO, a device or a folder is never opened.
+    if (!before.ok || !before.regular)
+        return result;
+    const QByteArray uri = uriForPath(path);
+    const QString name = fileNameForURI(uri);
+    const QString folder = root + QLatin1Char('/') + folderForPixels(pixels);
+    const int size = pixelsForFolder(folderForPixels(pixels));
+    if (const QImage entry = readEntry(folder + QLatin1Char('/') + name); keysMatch(entry, uri, before.mtime)) {
+        result.image = entry;
+        return result;
+    }
+    const QString failFolder = root + QLatin1Char('/') + failFolderName();
+    if (keysMatch(readEntry(failFolder + QLatin1Char('/') + name), uri, before.mtime)) {
+        result.failed = true;
+        return result;
+    }
+    // What the user cannot read is neither read nor cached.
+    if (::access(path.constData(), R_OK) != 0)
+        return result;
+    const QString mimeType = QMimeDatabase().mimeTypeForFile(QFile::decodeName(path), QMimeDatabase::MatchExtension).name();
+
+    QImage image;
+    {
+        QFile file(QFile::decodeName(path));
+        if (file.open(QIODevice::ReadOnly)) {
+            QImageReader reader(&file);
+            reader.setAutoTransform(true);
+            const QSize full = reader.size();
+            if (full.isValid() && !full.isEmpty()) {
+                const QSize scaled = full.width() <= size && full.height() <= size ? full : full.scaled(size, size, Qt::KeepAspectRatio);
+                reader.setScaledSize(scaled.expandedTo(QSize(1, 1)));
+            }
+            image = reader.read();
+        }
+    }
+    // The file changed while it was read: what was read may be neither the old nor the new.
+    const FileState after = stateOf(path);
+    if (after.mtime != before.mtime || after.size != before.size)
+        return result;
+
+    auto label = [&](QImage &img) {
+        img.setText(QString::fromLatin1(kURIKey), QString::fromUtf8(uri));
+        img.setText(QString::fromLatin1(kMTimeKey), QString::number(before.mtime));
+        img.setText(QString::fromLatin1(kSizeKey), QString::number(before.size));
+        img.setText(QString::fromLatin1(kMimetypeKey), mimeType);
+        img.setText(QString::fromLatin1(kSoftwareKey), QStringLiteral("Ombrix ") + QStringLiteral(OMBRIX_VERSION));
+    };
+    if (image.isNull()) {
+        QImage marker(1, 1, QImage::Format_ARGB32);
+        marker.fill(Qt::transparent);
+        label(marker);
+        writeAtomically(marker, failFolder, name);
+        result.failed = true;
+        return result;
+    }
+    if (image.width() > size || image.height() > size)
+        image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    label(image);
+    writeAtomically(image, folder, name);
+    result.image = image;
+    return result;
+}
+
+// ---- The views' side -------------------------------------------------------------------------------------
+
+QByteArray ZKThumbnailCache::keyFor(const QByteArray &path, int pixels, qint64 mtime)
+{
+    return path + '\0' + QByteArray::number(pixelsForFolder(folderForPixels(pixels))) + '\0' + QByteArray::number(mtime);
+}
+
+QPixmap ZKThumbnailCache::thumbnail(const ZKFileServerItem &item, int pixels, bool request)
+{
+    const ZKFileDescPtr &desc = item.desc();
+    if (!desc)
+        return {};
+    // The modification time is part of the key: a changed file gets a new picture.
+    const QDateTime modified = desc->modificationDate();
+    const QByteArray key = keyFor(desc->nativePath(), pixels, modified.isValid() ? modified.toSecsSinceEpoch() : 0);
+    if (const QPixmap *p = m_memory.object(key))
+        return *p;
+    if (!request || m_failed.contains(key) || m_running.contains(key))
+        return {};
+    if (!m_queued.contains(key)) {
+        m_queue.append({desc->nativePath(), pixels, key});
+        m_queued.insert(key);
+    }
+    schedule();
+    return {};
+}
+
+void ZKThumbnailCache::setWanted(const QSet<QByteArray> &paths)
+{
+    // Work for items that left the screen is dropped before it starts.
+    m_queue.removeIf([&](const Job &job) {
+        if (paths.contains(job.path))
+            return false;
+        m_queued.remove(job.key);
+        return true;
+    });
+}
+
+void ZKThumbnailCache::clearMemory()
+{
+    m_memory.clear();
+    m_failed.clear();
+}
+
+int ZKThumbnailCache::pendingCount() const { return int(m_queue.size() + m_running.size()); }
+
+void ZKThumbnailCache::schedule()
+{
+    while (!m_queue.isEmpty() && m_running.size() < m_pool.maxThreadCount()) {
+        // The most recently asked for go first: they are on screen now.
+        const Job job = m_queue.takeLast();
+        m_queued.remove(job.key);
+        m_running.insert(job.key);
+        QPointer<ZKThumbnailCache> self(this);
+        m_pool.start([self, job] {
+            const Result result = thumbnailForPath(job.path, job.pixels);
+            QMetaObject::invokeMethod(qApp, [self, job, image = result.image] {
+                if (self)
+                    self->finished(job, image);
+            }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void ZKThumbnailCache::finished(const Job &job, const QImage &image)
+{
+    m_running.remove(job.key);
+    if (!image.isNull()) {
+        auto *pixmap = new QPixmap(QPixmap::fromImage(image));
+        m_memory.insert(job.key, pixmap, std::max<qint64>(1, qint64(image.sizeInBytes()) / 1024));
+    } else {
+        // Not asked for again until the file changes (a new key) or the memory is cleared.
+        m_failed.insert(job.key);
+    }
+    schedule();
+    Q_EMIT thumbnailReady(job.path);
+}

@@ -1,0 +1,230 @@
+// Thumbnails in the freedesktop cache: names as GLib makes them, the keys and modes of the
+// entries, entries of other programs, making again after a change, and bad files that must
+// neither crash nor block.
+
+#include "ZKThumbnailCache.h"
+
+#include "LogCapture.h"
+#include "TestDir.h"
+#include "Unprivileged.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QBuffer>
+#include <QFileInfo>
+#include <QDateTime>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+QByteArray pngOf(QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The CRC of a PNG chunk (type and data).
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (char ch : bytes) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xffffffffu;
+}
+
+QString entryPath(const QString &file, const QString &folder = QStringLiteral("normal"))
+{
+    const QByteArray uri = ZKThumbnailCache::uriForPath(QFile::encodeName(file));
+    return ZKThumbnailCache::cacheRoot() + '/' + folder + '/' + ZKThumbnailCache::fileNameForURI(uri);
+}
+
+unsigned modeOf(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+struct CleanCache {
+    CleanCache() { QDir(ZKThumbnailCache::cacheRoot()).removeRecursively(); }
+    ~CleanCache() { QDir(ZKThumbnailCache::cacheRoot()).removeRecursively(); }
+};
+} // namespace
+
+TEST(ThumbnailCache, NamesAreGLibsURIsAndTheirMD5)
+{
+    struct Case { QByteArray path; QByteArray uri; };
+    const Case cases[] = {
+        // As `gio info` shows it: QUrl would leave [ ] and ; alone.
+        {"/tmp/a[b];c \xc3\xa9#%.png", "file:///tmp/a%5Bb%5D%3Bc%20%C3%A9%23%25.png"},
+        {"/x/!$&'()*+,=:@~-._/y", "file:///x/!$&'()*+,=:@~-._/y"},
+        {"/x/\xff\xfe name?", "file:///x/%FF%FE%20name%3F"},   // not UTF-8: the raw bytes
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ZKThumbnailCache::uriForPath(c.path), c.uri);
+        EXPECT_EQ(ZKThumbnailCache::fileNameForURI(c.uri),
+                  QString::fromLatin1(QCryptographicHash::hash(c.uri, QCryptographicHash::Md5).toHex()) + ".png");
+    }
+    EXPECT_EQ(ZKThumbnailCache::fileNameForURI("file:///home/jens/photos/me.png"), "c6ee772d9e49320e97ec29a7eb5b1697.png");
+    struct Size { int pixels; const char *folder; };
+    for (const Size &s : {Size{48, "normal"}, {128, "normal"}, {129, "large"}, {256, "large"}, {512, "x-large"}, {2048, "xx-large"}})
+        EXPECT_EQ(ZKThumbnailCache::folderForPixels(s.pixels), s.folder) << s.pixels;
+}
+
+TEST(ThumbnailCache, EntriesCarryTheirKeysWithPrivateModesAndAreMadeAgainAfterAChange)
+{
+    CleanCache clean;
+    TestDir d;
+    const QString file = d.file("a[b];c \xc3\xa9#%.png", pngOf({300, 200}, Qt::green));
+    const QByteArray path = QFile::encodeName(file);
+    const auto made = ZKThumbnailCache::thumbnailForPath(path, 100);
+    ASSERT_FALSE(made.image.isNull());
+    EXPECT_EQ(made.image.size(), QSize(128, 85));
+    const QString entry = entryPath(file);
+    ASSERT_TRUE(QFile::exists(entry));
+    QImageReader reader(entry);
+    const QImage stored = reader.read();
+    struct stat st {};
+    ::stat(path.constData(), &st);
+    EXPECT_EQ(stored.text("Thumb::URI").toUtf8(), ZKThumbnailCache::uriForPath(path));
+    EXPECT_EQ(stored.text("Thumb::MTime"), QString::number(st.st_mtim.tv_sec));
+    EXPECT_EQ(stored.text("Thumb::Size"), QString::number(st.st_size));
+    EXPECT_EQ(stored.text("Thumb::Mimetype"), "image/png");
+    EXPECT_TRUE(stored.text("Software").startsWith("Ombrix"));
+    EXPECT_EQ(modeOf(entry), 0600u);
+    EXPECT_EQ(modeOf(ZKThumbnailCache::cacheRoot()), 0700u);
+    EXPECT_EQ(modeOf(ZKThumbnailCache::cacheRoot() + "/normal"), 0700u);
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(ZKThumbnailCache::cacheRoot() + "/normal").entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // The file changes: the entry's time no longer matches, so it is made again.
+    d.setTime("a[b];c \xc3\xa9#%.png", QDateTime::currentDateTime().addSecs(-3600));
+    ::stat(path.constData(), &st);
+    ASSERT_FALSE(ZKThumbnailCache::thumbnailForPath(path, 100).image.isNull());
+    EXPECT_EQ(QImageReader(entry).read().text("Thumb::MTime"), QString::number(st.st_mtim.tv_sec));
+    // The large size has its own entry.
+    ASSERT_FALSE(ZKThumbnailCache::thumbnailForPath(path, 200).image.isNull());
+    EXPECT_EQ(QImageReader(entryPath(file, "large")).read().size(), QSize(256, 170));
+}
+
+TEST(ThumbnailCache, AnotherProgramsValidEntryIsUsedAndOneWithWrongKeysIsNot)
+{
+    CleanCache clean;
+    TestDir d;
+    const QString film = d.file("film.mp4", "not really a film");
+    const QByteArray path = QFile::encodeName(film);
+    struct stat st {};
+    ::stat(path.constData(), &st);
+    QDir().mkpath(ZKThumbnailCache::cacheRoot() + "/normal");
+    auto writeEntry = [&](const QByteArray &uri, qint64 mtime) {
+        QImage image(128, 72, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        image.setText("Thumb::URI", QString::fromUtf8(uri));
+        image.setText("Thumb::MTime", QString::number(mtime));
+        image.setText("Software", "GNOME::ThumbnailFactory");
+        ASSERT_TRUE(image.save(entryPath(film), "PNG"));
+    };
+    writeEntry(ZKThumbnailCache::uriForPath(path), st.st_mtim.tv_sec);
+    const auto found = ZKThumbnailCache::thumbnailForPath(path, 128);
+    ASSERT_FALSE(found.image.isNull());
+    EXPECT_EQ(found.image.size(), QSize(128, 72));
+    EXPECT_EQ(found.image.pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(ZKThumbnailCache::cachedThumbnail(path, 128).size(), QSize(128, 72));
+    // Wrong time or wrong URI: not this file's picture. We cannot make one of a film here, so
+    // the answer is none (and a marker of the failure).
+    for (const auto &[uri, mtime] : {std::pair{ZKThumbnailCache::uriForPath(path), qint64(st.st_mtim.tv_sec) + 1},
+                                     std::pair{QByteArray("file:///elsewhere/film.mp4"), qint64(st.st_mtim.tv_sec)}}) {
+        writeEntry(uri, mtime);
+        EXPECT_TRUE(ZKThumbnailCache::cachedThumbnail(path, 128).isNull());
+        EXPECT_TRUE(ZKThumbnailCache::thumbnailForPath(path, 128).image.isNull());
+    }
+}
+
+TEST(ThumbnailCache, BadFilesGiveNoPictureNeverACrashOrAWait)
+{
+    CleanCache clean;
+    TestDir d;
+    const QString failFolder = ZKThumbnailCache::cacheRoot() + '/' + ZKThumbnailCache::failFolderName();
+    struct Case {
+        const char *what;
+        QString file;
+        bool marker;   // a failure marker is written
+    };
+    // A PNG whose header claims 50,000 × 50,000 pixels.
+    QByteArray huge = pngOf({1, 1}, Qt::blue);
+    huge.replace(16, 8, QByteArray::fromHex("0000c3500000c350"));
+    const quint32 crc = crc32(huge.mid(12, 17));   // "IHDR" and its 13 bytes
+    huge[29] = char(crc >> 24);
+    huge[30] = char(crc >> 16);
+    huge[31] = char(crc >> 8);
+    huge[32] = char(crc);
+    const QString fifo = d.abs("pipe.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString inCache = ZKThumbnailCache::cacheRoot() + "/normal/own.png";
+    QDir().mkpath(ZKThumbnailCache::cacheRoot() + "/normal");
+    QFile own(inCache);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write(pngOf({10, 10}, Qt::red));
+    own.close();
+    const Case cases[] = {
+        {"a corrupt picture", d.file("corrupt.png", "\x89PNG\r\n\x1a\nrubbish"), true},
+        {"a truncated picture", d.file("cut.png", pngOf({64, 64}, Qt::red).left(60)), true},
+        {"a header claiming 50,000 × 50,000 pixels", d.file("huge.png", huge), true},
+        {"a FIFO named .jpg is never opened", fifo, false},
+        {"a folder", d.dir("folder.png"), false},
+        {"a picture inside the cache", inCache, false},
+    };
+    for (const Case &c : cases) {
+        const auto result = ZKThumbnailCache::thumbnailForPath(QFile::encodeName(c.file), 128);
+        EXPECT_TRUE(result.image.isNull()) << c.what;
+        EXPECT_EQ(result.failed, c.marker) << c.what;
+        EXPECT_EQ(QFile::exists(failFolder + '/' + QFileInfo(entryPath(c.file)).fileName()), c.marker) << c.what;
+    }
+    // A marked failure is not tried again until the file changes.
+    const QString corrupt = d.abs("corrupt.png");
+    EXPECT_TRUE(ZKThumbnailCache::thumbnailForPath(QFile::encodeName(corrupt), 128).failed);
+}
+
+TEST(ThumbnailCache, AFileTheUserCannotReadIsNeitherReadNorCached)
+{
+    CleanCache clean;
+    TestDir d;
+    const QString secret = d.file("secret.png", pngOf({20, 20}, Qt::red));
+    d.setMode("secret.png", 0);
+    runAsUnprivileged([&] {
+        const auto result = ZKThumbnailCache::thumbnailForPath(QFile::encodeName(secret), 128);
+        EXPECT_TRUE(result.image.isNull());
+        EXPECT_FALSE(result.failed);
+    });
+    EXPECT_FALSE(QFile::exists(entryPath(secret)));
+}
+
+TEST(ThumbnailCache, AnUnwritableCacheStillGivesPicturesAndSaysSoOnce)
+{
+    CleanCache clean;
+    TestDir d;
+    QDir().mkpath(ZKThumbnailCache::cacheRoot());
+    QFile blocker(ZKThumbnailCache::cacheRoot() + "/normal");   // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    LogCapture log;
+    for (const char *name : {"one.png", "two.png"}) {
+        const auto result = ZKThumbnailCache::thumbnailForPath(QFile::encodeName(d.file(name, pngOf({40, 40}, Qt::red))), 128);
+        EXPECT_FALSE(result.image.isNull()) << name;
+    }
+    qsizetype lines = 0;
+    for (const QString &line : log.lines())
+        lines += line.contains("Thumbnails cannot be stored");
+    EXPECT_EQ(lines, 1);
+}
