@@ -6,6 +6,7 @@
 #include "ZKRevealParameters.h"
 
 #include <QAction>
+#include "QOTerminalManager.h"
 #include <QToolBar>
 
 ZKBrowserEventHub *ZKBrowserWindowDocument::CBM_currentBrowserMgr() const { return hub; }
@@ -86,6 +87,13 @@ ZKBrowserWindow::ZKBrowserWindow(QWidget *parent) : QOBrowserWindow(parent), m_d
     m_document->registerAction(QStringLiteral("openParent:"), [this](QObject *) { openParent(); });
     m_openParent = new QAction(tr("Enclosing Folder"), this);
     connect(m_openParent, &QAction::triggered, this, [this] { sendAction(QStringLiteral("openParent:")); });
+    // Shift+F4: a terminal in the folder shown, as a tab of the frontmost terminal window.
+    m_document->registerAction(QStringLiteral("terminalAction:"), [this](QObject *) { openTerminal(); });
+    auto *terminal = new QAction(tr("New Terminal"), this);
+    terminal->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4));
+    terminal->setShortcutContext(Qt::WindowShortcut);
+    connect(terminal, &QAction::triggered, this, [this] { sendAction(QStringLiteral("terminalAction:")); });
+    addAction(terminal);
     QToolBar *bar = addToolBar(tr("Navigation"));
     bar->setObjectName(QStringLiteral("navigation"));
     bar->addAction(m_openParent);
@@ -111,6 +119,12 @@ void ZKBrowserWindow::showFolder(const ZKFileDescPtr &folder)
     if (folder)
         m_browser->setServerRequest(ZKFileServerRequest::requestWithDirectory(folder),
                                     ZKRevealParameters::params(false, {{QStringLiteral("browserID"), m_browser->browserID()}}));
+}
+
+void ZKBrowserWindow::openTerminal()
+{
+    const ZKFileDescPtr dir = m_browser->containingDirectory();
+    QOTerminalManager::sharedManager().addTerminalWithDirectory(dir && !dir->isComputer() ? dir->path() : QString());
 }
 
 void ZKBrowserWindow::openParent()

@@ -51,6 +51,8 @@ public:
     void showFolder(const ZKFileDescPtr &folder);
     // The enclosing folder of the one shown, the folder we came from selected ("openParent:").
     void openParent();
+    // A terminal in the folder shown ("terminalAction:", Shift+F4).
+    void openTerminal();
     // The toolbar's button for it (sends "openParent:" up the window's responder chain).
     QAction *openParentAction() const { return m_openParent; }
 

@@ -279,6 +279,7 @@ void TerminalController::refreshProcessInfo()
         return;
     m_terminal->connection().updateProcessInfo();
     updateDescriptiveTitle();
+    Q_EMIT processesChanged();
 }
 
 void TerminalController::refreshProcessInfoIfStale()
@@ -297,10 +298,15 @@ QString TerminalController::activeProcessName()
 
 QStringList TerminalController::allProcessNames()
 {
+    refreshProcessInfo();
+    return knownProcessNames();
+}
+
+QStringList TerminalController::knownProcessNames() const
+{
     QStringList names;
     if (!m_terminal)
         return names;
-    refreshProcessInfo();
     const std::vector<std::string> list = m_terminal->connection().allProcessNames();
     for (auto it = list.rbegin(); it != list.rend(); ++it)
         names << QString::fromStdString(*it);
@@ -394,6 +400,9 @@ void TerminalController::writeBytes(std::string_view bytes)
     if (!m_terminal || bytes.empty())
         return;
     m_terminal->writeAll(bytes);
+    // What the user types may start or end a program: look again shortly.
+    if (!m_processInfoTimer.isActive())
+        m_processInfoTimer.start();
 }
 
 void TerminalController::functionKey(int n)

@@ -126,6 +126,8 @@ public:
     // The login shell first, the foreground program last.
     QStringList allProcessNames();
     int processCount();
+    // The names as last refreshed (no refresh): for following the programs on every change.
+    QStringList knownProcessNames() const;
     QString message() const;
 
     QString terminalIdentifier() const { return m_terminalIdentifier; }
@@ -162,6 +164,8 @@ public:
 Q_SIGNALS:
     void textDidChange();
     void titleChanged(const QString &title);
+    // The facts about the running programs were refreshed.
+    void processesChanged();
     void sessionDidBegin();
     void sessionDidEnd();
 

@@ -1027,6 +1027,7 @@ void TerminalMacView::contextMenuEvent(QContextMenuEvent *event)
             m_delegate->clearBuffer();
     });
     clear->setEnabled(m_delegate);
+    Q_EMIT contextMenuRequested(&menu);
     menu.exec(event->globalPos());
 }
 

@@ -22,6 +22,7 @@
 class TerminalViewDelegate;
 struct ScreenChange;
 class WeakTargetTimer;
+class QMenu;
 
 class TerminalMacView : public QAbstractScrollArea {
     Q_OBJECT
@@ -123,6 +124,8 @@ public:
 
 Q_SIGNALS:
     void findRequested();
+    // The context menu is about to show: its owner may add items.
+    void contextMenuRequested(QMenu *menu);
 
 protected:
     bool event(QEvent *event) override;
