@@ -2,6 +2,7 @@
 
 #include "QOTerminalSettings.h"
 #include "TerminalController.h"
+#include "TerminalFindBar.h"
 #include "TerminalMacView.h"
 
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@ QOTerminalViewController::QOTerminalViewController(const QString &directory,
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new TerminalMacView(this);
     layout->addWidget(m_view);
+    layout->addWidget(new TerminalFindBar(m_view, this));
     setFocusProxy(m_view);
     m_controller = new TerminalController(this);
     m_controller->setTerminalView(m_view);

@@ -901,32 +901,39 @@ void TerminalMacView::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
-QString TerminalMacView::urlAt(const QPoint &pos) const
+QString TerminalMacView::lineText(uint64_t line, QList<int64_t> &cellOf) const
 {
+    QString text;
+    cellOf.clear();
     const term::Context *context = screen();
     if (!context)
-        return {};
-    const term::AbsoluteLoc at = absoluteLocAt(pos, false);
-    const std::string line = term::textBetween(*context, {at.line, 0}, {at.line, kLineEnd});
-    const std::u32string cells = QString::fromStdString(line).toStdU32String();
-    // The same text as a string, with the cell each character came from.
-    QString text;
-    QList<int64_t> cellOf;
-    int64_t position = 0;
+        return text;
     const term::TextArea &area = context->textArea();
-    const bool stored = at.line >= area.droppedLines() && at.line - area.droppedLines() < area.totalLines();
+    if (line < area.droppedLines() || line - area.droppedLines() >= area.totalLines())
+        return text;
+    const std::u32string cells =
+        QString::fromStdString(term::textBetween(*context, {line, 0}, {line, kLineEnd})).toStdU32String();
+    const term::TextArea::Line &stored = area.lineForIndex(line - area.droppedLines());
+    int64_t position = 0;
     for (const char32_t c : cells) {
-        if (stored) {
-            const term::TextArea::Line &l = area.lineForIndex(at.line - area.droppedLines());
-            while (position < int64_t(l.size()) && l[size_t(position)].character == term::StyledChar::kWideTail)
-                ++position;
-        }
+        while (position < int64_t(stored.size()) && stored[size_t(position)].character == term::StyledChar::kWideTail)
+            ++position;
         const QString s = QString::fromUcs4(&c, 1);
         for (qsizetype k = 0; k < s.size(); ++k)
             cellOf.append(position);
         text += s;
         ++position;
     }
+    return text;
+}
+
+QString TerminalMacView::urlAt(const QPoint &pos) const
+{
+    if (!screen())
+        return {};
+    const term::AbsoluteLoc at = absoluteLocAt(pos, false);
+    QList<int64_t> cellOf;
+    const QString text = lineText(at.line, cellOf);
     static const QRegularExpression kUrl(
         QStringLiteral(R"((?:https?|ftp|file)://[^\s<>"'`]+|mailto:[^\s<>"'`]+)"));
     auto matches = kUrl.globalMatch(text);
@@ -942,6 +949,61 @@ QString TerminalMacView::urlAt(const QPoint &pos) const
             return url;
     }
     return {};
+}
+
+bool TerminalMacView::findText(const QString &text, bool backwards)
+{
+    const term::Context *context = screen();
+    if (!context || text.isEmpty() || context->textArea().totalLines() == 0)
+        return false;
+    const term::TextArea &area = context->textArea();
+    const uint64_t first = area.droppedLines();
+    const uint64_t last = first + area.totalLines() - 1;
+    term::AbsoluteLoc selStart, selEnd;
+    const bool selected = selectionRange(selStart, selEnd);
+    // From the selection on, else from the bottom (backwards) or the top.
+    term::AbsoluteLoc from = selected ? (backwards ? selStart : selEnd)
+                                      : (backwards ? term::AbsoluteLoc{last, kLineEnd} : term::AbsoluteLoc{first, 0});
+    QList<int64_t> cellOf;
+    const uint64_t count = last - first + 1;
+    for (uint64_t step = 0; step <= count; ++step) {
+        // Wraps around once, back to the starting line.
+        const uint64_t offset = (from.line < first ? 0 : from.line - first);
+        const uint64_t line = first + (backwards ? (offset + count - step % count) % count : (offset + step) % count);
+        const QString haystack = lineText(line, cellOf);
+        qsizetype index = -1;
+        if (backwards) {
+            qsizetype before = haystack.size();
+            if (step == 0) {
+                before = 0;
+                while (before < cellOf.size() && cellOf[before] < from.position)
+                    ++before;
+                before -= 1;
+                if (before < 0)
+                    continue;
+            }
+            index = haystack.lastIndexOf(text, before, Qt::CaseInsensitive);
+        } else {
+            qsizetype after = 0;
+            if (step == 0) {
+                while (after < cellOf.size() && cellOf[after] < from.position)
+                    ++after;
+            }
+            index = haystack.indexOf(text, after, Qt::CaseInsensitive);
+        }
+        if (index < 0)
+            continue;
+        const int64_t start = cellOf[index];
+        const int64_t end = cellOf[index + text.size() - 1] + 1;
+        selectAbsolute({line, start}, {line, end});
+        // Bring the line into view.
+        const int row = term::gridLocForAbsoluteLoc(area, {line, start}).y;
+        if (row < topRow() || row >= topRow() + m_rows)
+            verticalScrollBar()->setValue(std::clamp(row - m_rows / 2 + verticalScrollBar()->maximum(), 0,
+                                                     verticalScrollBar()->maximum()));
+        return true;
+    }
+    return false;
 }
 
 // ---- clipboard and drops -----------------------------------------------------------------------

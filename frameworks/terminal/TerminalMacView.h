@@ -114,6 +114,11 @@ public:
     // Sends a dropped file's path to the shell, quoted as one word (nothing is run).
     void dropPath(const QString &path);
     QString urlAt(const QPoint &viewportPos) const;
+    // Selects and shows the next match of the text (case ignored) after the selection, or the one
+    // before it; the search wraps around once. False when there is none.
+    bool findText(const QString &text, bool backwards);
+    // A stored line as text, with the cell each character of it comes from.
+    QString lineText(uint64_t line, QList<int64_t> &cellOf) const;
 
     // The blink timer's action: the cursor blinks in the active window unless a key was just pressed.
     void updateBlink();

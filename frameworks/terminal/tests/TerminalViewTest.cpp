@@ -324,3 +324,37 @@ TEST(TerminalViewTest, ProcessFactsAreRefreshedAtMostFourTimesASecond)
     rig.controller.processCount();
     EXPECT_EQ(rig.fake->processInfoUpdates - before, refreshes + 1) << "the close check asks afresh";
 }
+
+TEST(TerminalViewTest, FindSelectsMatchesUpAndDownTheScrollback)
+{
+    Rig rig;
+    std::string text = "needle one\r\n";
+    for (int i = 0; i < 100; ++i)
+        text += "hay " + std::to_string(i) + "\r\n";
+    text += "\xf0\x9f\x98\x80 NEEDLE two\r\n";
+    rig.feed(text);
+    ASSERT_TRUE(rig.view.findText(QStringLiteral("needle"), true));
+    EXPECT_EQ(rig.view.selectedText().toStdString(), "NEEDLE") << "the match nearest the bottom, case ignored";
+    ASSERT_TRUE(rig.view.findText(QStringLiteral("needle"), true));
+    EXPECT_EQ(rig.view.selectedText().toStdString(), "needle");
+    const int top = rig.view.topRow();
+    EXPECT_LT(top, -50) << "the match is scrolled into view";
+    EXPECT_TRUE(rig.view.findText(QStringLiteral("needle"), true)) << "wraps around";
+    EXPECT_EQ(rig.view.selectedText().toStdString(), "NEEDLE");
+    EXPECT_TRUE(rig.view.findText(QStringLiteral("needle"), false));
+    EXPECT_EQ(rig.view.selectedText().toStdString(), "needle");
+    EXPECT_FALSE(rig.view.findText(QStringLiteral("absent"), true));
+}
+
+TEST(TerminalViewTest, ControlClickFindsTheAddressUnderThePointer)
+{
+    Rig rig;
+    rig.feed("see https://example.org/a?b=1. or mailto:x@y.z\r\n\xe6\x97\xa5 http://h/p");
+    const auto at = [&](int column, int row) { return rig.view.cellRect(column, row).center().toPoint(); };
+    EXPECT_EQ(rig.view.urlAt(at(4, 0)), QStringLiteral("https://example.org/a?b=1"));
+    EXPECT_EQ(rig.view.urlAt(at(28, 0)), QStringLiteral("https://example.org/a?b=1"));
+    EXPECT_EQ(rig.view.urlAt(at(29, 0)), QString()) << "the full stop after it";
+    EXPECT_EQ(rig.view.urlAt(at(35, 0)), QStringLiteral("mailto:x@y.z"));
+    EXPECT_EQ(rig.view.urlAt(at(1, 0)), QString());
+    EXPECT_EQ(rig.view.urlAt(at(4, 1)), QStringLiteral("http://h/p")) << "columns after a wide character";
+}
