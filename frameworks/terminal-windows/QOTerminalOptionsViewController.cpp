@@ -21,7 +21,7 @@ QString ui(const char *english)
 } // namespace
 
 QOTerminalOptionsViewController::QOTerminalOptionsViewController(std::shared_ptr<QOTerminalSettings> settings,
-                                                                 QWidget *parent)
+                                                                 QWidget *parent, bool offersRestoreDefaults)
     : QScrollArea(parent)
     , m_settings(std::move(settings))
 {
@@ -75,6 +75,7 @@ QOTerminalOptionsViewController::QOTerminalOptionsViewController(std::shared_ptr
     auto *restore = new QPushButton(ui("Restore Defaults"), content);
     connect(restore, &QPushButton::clicked, this, &QOTerminalOptionsViewController::restoreDefault);
     layout->addWidget(restore);
+    restore->setVisible(offersRestoreDefaults);
     layout->addStretch(1);
     setWidget(content);
 

@@ -21,7 +21,9 @@ class QOTerminalOptionsViewController : public QScrollArea, public QOKeyValueObs
 public:
     static constexpr int kWidth = 220;
 
-    explicit QOTerminalOptionsViewController(std::shared_ptr<QOTerminalSettings> settings, QWidget *parent = nullptr);
+    // offersRestoreDefaults: whether a button brings back the defaults (a module's settings have none).
+    explicit QOTerminalOptionsViewController(std::shared_ptr<QOTerminalSettings> settings, QWidget *parent = nullptr,
+                                             bool offersRestoreDefaults = true);
     ~QOTerminalOptionsViewController() override;
 
     QOTerminalSettings *settings() const { return m_settings.get(); }
