@@ -6,16 +6,6 @@ namespace term {
 
 namespace {
 
-struct CellStyle {
-    CellColor foreground;
-    CellColor background;
-    bool bold = false;
-    bool underline = false;
-    bool blink = false;
-    bool faint = false;
-    friend bool operator==(const CellStyle &, const CellStyle &) = default;
-};
-
 CellStyle styleOf(const StyledChar &cell)
 {
     return {effectiveForeground(cell), effectiveBackground(cell), bool(cell.bold), bool(cell.underline),
@@ -121,8 +111,10 @@ void buildRowRuns(const Context &context, int64_t row, bool showCursor, RowRuns 
         out.characters[size_t(column)] = c;
         const CellStyle style = styleOf(cell);
         if (!hasOpen || !(style == open)) {
-            out.runs.push_back({int32_t(column), 0, style.foreground, style.background, style.bold, style.underline,
-                                style.blink, style.faint});
+            CellRun run;
+            static_cast<CellStyle &>(run) = style;
+            run.column = int32_t(column);
+            out.runs.push_back(run);
             open = style;
             hasOpen = true;
         }

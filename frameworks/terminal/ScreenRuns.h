@@ -26,16 +26,21 @@ struct CellColor {
     friend bool operator==(const CellColor &, const CellColor &) = default;
 };
 
-// Consecutive cells of one row that look alike.
-struct CellRun {
-    int32_t column = 0;
-    int32_t length = 0;
+// How a cell looks.
+struct CellStyle {
     CellColor foreground;
     CellColor background;
     bool bold = false;
     bool underline = false;
     bool blink = false;
     bool faint = false;
+    friend bool operator==(const CellStyle &, const CellStyle &) = default;
+};
+
+// Consecutive cells of one row that look alike.
+struct CellRun : CellStyle {
+    int32_t column = 0;
+    int32_t length = 0;
     friend bool operator==(const CellRun &, const CellRun &) = default;
 };
 

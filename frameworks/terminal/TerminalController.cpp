@@ -40,6 +40,8 @@ TerminalController::TerminalController(QObject *parent)
 
 TerminalController::~TerminalController()
 {
+    if (m_view)
+        m_view->setTerminalDelegate(nullptr);
     delete m_readNotifier;
     m_readNotifier = nullptr;
     m_writeWatcher.reset();

@@ -107,6 +107,7 @@ void TerminalMacView::setTerminalDelegate(TerminalViewDelegate *delegate)
 {
     m_delegate = delegate;
     m_delegateObject = dynamic_cast<QObject *>(delegate);
+    m_delegateIsObject = m_delegateObject != nullptr;
     m_atBottom = true;
     clearSelection();
     updateScrollRange();
@@ -115,11 +116,16 @@ void TerminalMacView::setTerminalDelegate(TerminalViewDelegate *delegate)
     viewport()->update();
 }
 
+TerminalViewDelegate *TerminalMacView::liveDelegate() const
+{
+    // A delegate that is a QObject may have gone without telling.
+    return m_delegateIsObject && !m_delegateObject ? nullptr : m_delegate;
+}
+
 const term::Context *TerminalMacView::screen() const
 {
-    if (!m_delegate || (!m_delegateObject && dynamic_cast<QObject *>(m_delegate)))
-        return nullptr;
-    return m_delegate->screen();
+    TerminalViewDelegate *delegate = liveDelegate();
+    return delegate ? delegate->screen() : nullptr;
 }
 
 // ---- settings ----------------------------------------------------------------------------------
@@ -226,8 +232,8 @@ void TerminalMacView::recalculateGridSize()
     m_columns = std::max(columns, 2);
     verticalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setPageStep(m_rows);
-    if (m_delegate)
-        m_delegate->didResizeColumns(quint64(m_columns), quint64(m_rows));
+    if (liveDelegate())
+        liveDelegate()->didResizeColumns(quint64(m_columns), quint64(m_rows));
 }
 
 void TerminalMacView::resizeEvent(QResizeEvent *event)
@@ -559,11 +565,11 @@ bool TerminalMacView::handleKey(QKeyEvent *event, bool send)
     // Control with Shift and a letter is the window's (it sends nothing Control alone does not).
     if (ctrl && shift && key >= Qt::Key_A && key <= Qt::Key_Z)
         return false;
-    if (!m_delegate)
+    if (!liveDelegate())
         return false;
     const term::Context *context = screen();
     const bool alternate = context && context->bufferIndex() == 1;
-    TerminalViewDelegate &d = *m_delegate;
+    TerminalViewDelegate &d = *liveDelegate();
     const auto done = [&] {
         if (send)
             afterInput();
@@ -689,8 +695,8 @@ void TerminalMacView::inputMethodEvent(QInputMethodEvent *event)
 {
     const QString commit = event->commitString();
     m_preedit = event->preeditString();
-    if (!commit.isEmpty() && m_delegate) {
-        m_delegate->writeString(commit);
+    if (!commit.isEmpty() && liveDelegate()) {
+        liveDelegate()->writeString(commit);
         afterInput();
     }
     updateCursorCell();
@@ -1028,21 +1034,21 @@ void TerminalMacView::pasteSelection()
 
 void TerminalMacView::pasteText(const QString &text)
 {
-    if (text.isEmpty() || !m_delegate)
+    if (text.isEmpty() || !liveDelegate())
         return;
     const term::Context *context = screen();
     const QByteArray utf8 = text.toUtf8();
-    m_delegate->writeBytes(term::preparePaste(std::string_view(utf8.constData(), size_t(utf8.size())),
+    liveDelegate()->writeBytes(term::preparePaste(std::string_view(utf8.constData(), size_t(utf8.size())),
                                               context && context->bracketedPaste()));
     afterInput();
 }
 
 void TerminalMacView::dropPath(const QString &path)
 {
-    if (path.isEmpty() || !m_delegate)
+    if (path.isEmpty() || !liveDelegate())
         return;
     const QByteArray bytes = QFile::encodeName(path);
-    m_delegate->writeBytes(term::quoteDroppedPath(std::string_view(bytes.constData(), size_t(bytes.size()))));
+    liveDelegate()->writeBytes(term::quoteDroppedPath(std::string_view(bytes.constData(), size_t(bytes.size()))));
     afterInput();
 }
 
@@ -1081,14 +1087,14 @@ void TerminalMacView::contextMenuEvent(QContextMenuEvent *event)
     copyAction->setEnabled(hasSelection());
     QAction *pasteAction = menu.addAction(tr("Paste"), this, &TerminalMacView::paste);
     pasteAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
-    pasteAction->setEnabled(!QGuiApplication::clipboard()->text().isEmpty() && m_delegate);
+    pasteAction->setEnabled(!QGuiApplication::clipboard()->text().isEmpty() && liveDelegate() != nullptr);
     menu.addSeparator();
     menu.addAction(tr("Select All"), this, &TerminalMacView::selectAll);
     QAction *clear = menu.addAction(tr("Clear Buffer"), this, [this] {
-        if (m_delegate)
-            m_delegate->clearBuffer();
+        if (liveDelegate())
+            liveDelegate()->clearBuffer();
     });
-    clear->setEnabled(m_delegate);
+    clear->setEnabled(liveDelegate() != nullptr);
     Q_EMIT contextMenuRequested(&menu);
     menu.exec(event->globalPos());
 }

@@ -167,9 +167,11 @@ private:
     QRectF cursorRect() const;
     void updateCursorCell();
     const term::Context *screen() const;
+    TerminalViewDelegate *liveDelegate() const;
 
     TerminalViewDelegate *m_delegate = nullptr;
     QPointer<QObject> m_delegateObject;
+    bool m_delegateIsObject = false;
     QFont m_font;
     QFont m_boldFont;
     QRawFont m_rawFont;

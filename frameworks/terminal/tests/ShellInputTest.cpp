@@ -37,15 +37,21 @@ const std::vector<std::string> kAwkwardPaths = {
 
 } // namespace
 
+// Each awkward path, quoted, is one word without control bytes that bash reads back exactly.
+static void expectBashReadsBack(std::string (*quote)(std::string_view))
+{
+    for (const std::string &path : kAwkwardPaths) {
+        const std::string word = quote(path);
+        EXPECT_FALSE(term::hasControlBytes(word)) << word;
+        EXPECT_EQ(bashReadsScript("printf %s " + word + "\n"), path) << word;
+    }
+}
+
 TEST(ShellInputTest, DroppedPathsAreOneLiteralWordWithoutControlBytes)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("bash")).isEmpty())
         GTEST_SKIP() << "no bash";
-    for (const std::string &path : kAwkwardPaths) {
-        const std::string quoted = term::quoteDroppedPath(path);
-        EXPECT_FALSE(term::hasControlBytes(quoted)) << quoted;
-        EXPECT_EQ(bashReadsScript("printf %s " + quoted + "\n"), path) << quoted;
-    }
+    expectBashReadsBack(term::quoteDroppedPath);
     // The characters that need no backslash keep none.
     EXPECT_EQ(term::quoteDroppedPath("/a-b_c.d,e:f@g+h"), "/a-b_c.d,e:f@g+h");
     EXPECT_EQ(term::quoteDroppedPath("/x y;z"), "/x\\ y\\;z");
@@ -56,11 +62,7 @@ TEST(ShellInputTest, FolderChangesQuoteEveryByteForTheShellInUse)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("bash")).isEmpty())
         GTEST_SKIP() << "no bash";
-    for (const std::string &path : kAwkwardPaths) {
-        const std::string word = term::dollarQuoted(path);
-        EXPECT_FALSE(term::hasControlBytes(word)) << word;
-        EXPECT_EQ(bashReadsScript("printf %s " + word + "\n"), path) << word;
-    }
+    expectBashReadsBack(term::dollarQuoted);
     const std::string line = term::changeDirectoryLine("-bash", "/tmp/a'b");
     EXPECT_EQ(line, " cd -- $'/tmp/a\\'b' && clear\r");
     EXPECT_EQ(term::changeDirectoryLine("dash", "/tmp/a'b"), " cd -- '/tmp/a'\\''b' && clear\r");

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -357,4 +358,18 @@ TEST(TerminalViewTest, ControlClickFindsTheAddressUnderThePointer)
     EXPECT_EQ(rig.view.urlAt(at(35, 0)), QStringLiteral("mailto:x@y.z"));
     EXPECT_EQ(rig.view.urlAt(at(1, 0)), QString());
     EXPECT_EQ(rig.view.urlAt(at(4, 1)), QStringLiteral("http://h/p")) << "columns after a wide character";
+}
+
+TEST(TerminalViewTest, MissingOrProportionalFontsFallBackToAFixedOne)
+{
+    TerminalMacView view;
+    for (const char *family : {"No Such Family Anywhere", "DejaVu Sans", "Sans Serif"}) {
+        view.setTerminalFont(QFont(QString::fromLatin1(family), 15));
+        EXPECT_TRUE(QFontInfo(view.terminalFont()).fixedPitch()) << family;
+        EXPECT_EQ(view.terminalFont().pointSize(), 15) << family;
+    }
+    // Set by name, as the settings record does.
+    view.setProperty("font", QVariant::fromValue(QFont(QStringLiteral("Monospace"), 9)));
+    EXPECT_EQ(view.terminalFont().pointSize(), 9);
+    EXPECT_TRUE(QFontInfo(view.terminalFont()).fixedPitch());
 }
