@@ -27,30 +27,49 @@
 
 namespace {
 
+// Times every event the application delivers (the outermost delivery only): the longest is the
+// longest the main thread worked without the event loop getting a turn.
+class TimingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth++ > 0) {
+            const bool r = QApplication::notify(receiver, event);
+            --m_depth;
+            return r;
+        }
+        QElapsedTimer t;
+        t.start();
+        const bool r = QApplication::notify(receiver, event);
+        --m_depth;
+        const qint64 ns = t.nsecsElapsed();
+        if (ns > longestNs) {
+            longestNs = ns;
+            longestWhat = QByteArray(receiver->metaObject()->className()) + " event " + QByteArray::number(int(event->type()));
+        }
+        return r;
+    }
+    qint64 longestNs = 0;
+    QByteArray longestWhat;
+
+private:
+    int m_depth = 0;
+};
+
 struct LoopWatch {
     QElapsedTimer clock;
-    qint64 awakeAt = -1;
-    qint64 longestNs = 0;
     qint64 wakeups = 0;
-    QMetaObject::Connection a, b;
+    QMetaObject::Connection a;
     LoopWatch()
     {
         clock.start();
         QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance();
-        a = QObject::connect(d, &QAbstractEventDispatcher::awake, [this] {
-            awakeAt = clock.nsecsElapsed();
-            ++wakeups;
-        });
-        b = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [this] {
-            if (awakeAt >= 0)
-                longestNs = std::max(longestNs, clock.nsecsElapsed() - awakeAt);
-            awakeAt = -1;
-        });
+        a = QObject::connect(d, &QAbstractEventDispatcher::awake, [this] { ++wakeups; });
     }
     ~LoopWatch()
     {
         QObject::disconnect(a);
-        QObject::disconnect(b);
     }
 };
 
@@ -102,15 +121,18 @@ double runOurs(const QString &file, qint64 &longestSliceNs, qint64 &worstLateMs)
         worstLateMs = std::max(worstLateMs, now - lastProbe - 10);
         lastProbe = now;
     });
-    LoopWatch watch;
+    auto *timing = static_cast<TimingApplication *>(qApp);
+    timing->longestNs = 0;
     QElapsedTimer t;
     t.start();
     probeClock.start();
     probe.start();
     controller.start();
-    QTest::qWaitFor([&] { return ended; }, 600000);
+    if (!QTest::qWaitFor([&] { return ended; }, 600000))
+        std::printf("(the session did not end in time)\n");
     const double s = seconds(t);
-    longestSliceNs = watch.longestNs;
+    longestSliceNs = timing->longestNs;
+    std::printf("        (longest: %s)\n", timing->longestWhat.constData());
     return s;
 }
 
@@ -161,7 +183,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // The plain Unix event loop tells when it wakes (counted for the idle figure).
+    qputenv("QT_NO_GLIB", "1");
+    TimingApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
     QTemporaryDir tmp;
 
@@ -198,10 +222,12 @@ int main(int argc, char **argv)
         controller.setCommand({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                                QStringLiteral("seq 100000; echo ma''rk1; read x; seq 10000000; echo ma''rk2; read y")});
         controller.start();
-        QTest::qWaitFor([&] { return screenShows(controller, "mark1"); }, 600000);
+        if (!QTest::qWaitFor([&] { return screenShows(controller, "mark1"); }, 600000))
+            std::printf("(no mark1 in time)\n");
         const long small = rssKiB();
         controller.writeString(QStringLiteral("\r"));
-        QTest::qWaitFor([&] { return screenShows(controller, "mark2"); }, 600000);
+        if (!QTest::qWaitFor([&] { return screenShows(controller, "mark2"); }, 600000))
+            std::printf("(no mark2 in time)\n");
         const long large = rssKiB();
         std::printf("RSS after 1e5 lines %ld KiB, after 1e7 lines %ld KiB, ratio %.3f\n", small, large,
                     small ? double(large) / double(small) : 0.0);
@@ -237,7 +263,8 @@ int main(int argc, char **argv)
                                QStringLiteral("i=0; while [ $i -lt 12000 ]; do printf '\\033[3%dm%s' $((i%8)) \"line $i colour text \"; "
                                               "[ $((i%4)) = 0 ] && echo; i=$((i+1)); done; echo do''ne; read x")});
         controller.start();
-        QTest::qWaitFor([&] { return screenShows(controller, "done"); }, 600000);
+        if (!QTest::qWaitFor([&] { return screenShows(controller, "done"); }, 600000))
+            std::printf("(no done in time)\n");
         std::vector<double> frames;
         for (int i = 0; i < 50; ++i) {
             QElapsedTimer t;

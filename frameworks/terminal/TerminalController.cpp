@@ -19,7 +19,7 @@
 namespace {
 std::atomic<quint64> s_nextTerminalIndex{0};
 // What one read within a slice takes at most; slices go on while reads fill it and time is left.
-constexpr size_t kReadChunk = 256 * 1024;
+constexpr size_t kReadChunk = 64 * 1024;
 } // namespace
 
 TerminalController::TerminalController(QObject *parent)
@@ -453,7 +453,13 @@ void TerminalController::applyPendingResize()
     if (m_pendingColumns == 0 || m_pendingRows == 0
         || (area.width() == m_pendingColumns && area.height() == m_pendingRows))
         return;
-    m_terminal->resize(m_pendingColumns, m_pendingRows);
+    // As the session's own resize, but what the shell wrote for the old size is parsed within the
+    // slice budget only (the rest follows through the read notifier), so a resize during a flood
+    // of output does not hold the event loop.
+    readAvailable();
+    m_terminal->context().resize(int(m_pendingColumns), int(m_pendingRows), false, true, true);
+    m_terminal->connection().resize(m_pendingColumns, m_pendingRows);
+    m_terminal->changed = true;
     m_textNeedsClearing = true;
     updateDescriptiveTitle();
     sync();

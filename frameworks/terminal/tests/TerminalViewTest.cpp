@@ -35,7 +35,10 @@ struct Rig {
     void feed(std::string_view bytes)
     {
         fake->output.emplace_back(bytes);
-        controller.updateTerminal();
+        // A pump parses within its time budget: pump until all is read.
+        do
+            controller.updateTerminal();
+        while (!fake->output.empty());
     }
     std::string take()
     {
