@@ -1,4 +1,5 @@
-// Usage: bench_terminal_ui [megabytes]   (default 100; runs on the display it is given, or offscreen)
+// Usage: bench_terminal_ui [megabytes [throughput]]   (default 100 MB, every part; runs on the
+// display it is given, or offscreen)
 //
 // 1. Throughput: `cat` of an 80-column text file and of a colour-heavy file in our terminal, timed
 //    until the shell ends, beside the bare pseudo-terminal (script -qc 'cat FILE' /dev/null) and, when
@@ -16,6 +17,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -108,8 +110,9 @@ double runOurs(const QString &file, qint64 &longestSliceNs, qint64 &worstLateMs)
     TerminalController controller;
     controller.setTerminalView(&view);
     controller.setCommand({QStringLiteral("/bin/cat"), file});
-    bool ended = false;
-    QObject::connect(&controller, &TerminalController::sessionDidEnd, [&] { ended = true; });
+    // A real event loop: waiting helpers of the test library sleep between their checks.
+    QEventLoop loop;
+    QObject::connect(&controller, &TerminalController::sessionDidEnd, &loop, &QEventLoop::quit);
     QElapsedTimer probeClock;
     qint64 lastProbe = 0;
     worstLateMs = 0;
@@ -128,8 +131,7 @@ double runOurs(const QString &file, qint64 &longestSliceNs, qint64 &worstLateMs)
     probeClock.start();
     probe.start();
     controller.start();
-    if (!QTest::qWaitFor([&] { return ended; }, 600000))
-        std::printf("(the session did not end in time)\n");
+    loop.exec();
     const double s = seconds(t);
     longestSliceNs = timing->longestNs;
     std::printf("        (longest: %s)\n", timing->longestWhat.constData());
@@ -213,6 +215,9 @@ int main(int argc, char **argv)
         QFile::remove(file);
     }
 
+    // A second argument "throughput" stops here.
+    if (argc > 2 && QByteArray(argv[2]) == "throughput")
+        return 0;
     std::printf("== memory: RSS after long output\n");
     {
         TerminalMacView view;
