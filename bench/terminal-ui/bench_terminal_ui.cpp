@@ -250,9 +250,14 @@ int main(int argc, char **argv)
             controllers.back()->setCommand({QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("read x")});
             controllers.back()->start();
         }
-        QTest::qWait(1000);
+        const auto idle = [](int ms) {
+            QEventLoop loop;
+            QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        idle(1000);
         LoopWatch watch;
-        QTest::qWait(5000);
+        idle(5000);
         std::printf("%.2f wake-ups per second per terminal (the whole loop, divided by 10)\n",
                     double(watch.wakeups) / 5.0 / 10.0);
     }
@@ -264,9 +269,11 @@ int main(int argc, char **argv)
         controller.setTerminalView(&view);
         const QSizeF cell = view.glyphSize();
         view.resize(int(cell.width() * 200 + 8), int(cell.height() * 60 + 8));
+        view.show();
         controller.setCommand({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                               QStringLiteral("i=0; while [ $i -lt 12000 ]; do printf '\\033[3%dm%s' $((i%8)) \"line $i colour text \"; "
-                                              "[ $((i%4)) = 0 ] && echo; i=$((i+1)); done; echo do''ne; read x")});
+                               QStringLiteral("i=0; while [ $i -lt 10000 ]; do printf '\\033[3%dm%s\\033[3%dm%s\\n' $((i%8)) \"line $i colour \" "
+                                              "$(((i+1)%8)) \"text of a painted row that is long enough to fill most of the width\"; "
+                                              "i=$((i+1)); done; echo do''ne; read x")});
         controller.start();
         if (!QTest::qWaitFor([&] { return screenShows(controller, "done"); }, 600000))
             std::printf("(no done in time)\n");
