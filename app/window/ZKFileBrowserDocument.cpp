@@ -4,6 +4,7 @@
 #include "QOModuleViewController.h"
 #include "QOPluginSettings.h"
 #include "QOShelfsToggleButton.h"
+#include "QOTerminalManager.h"
 #include "ZKAnimationContext.h"
 #include "ZKCombiView.h"
 #include "ZKCurrentBrowserMgr.h"
@@ -214,6 +215,13 @@ void ZKFileBrowserDocument::build()
     m_openParent = new QAction(ZKLocalizedString(QStringLiteral("Enclosing Folder")), m_window);
     connect(m_openParent, &QAction::triggered, m_window, [w = m_window] { w->sendAction(QStringLiteral("openParent:")); });
     m_toolbar->addAction(m_openParent);
+    // Shift+F4: a terminal in the folder shown, as a tab of the frontmost terminal window.
+    registerAction(QStringLiteral("terminalAction:"), [this](QObject *) { openTerminal(); });
+    auto *terminal = new QAction(ZKLocalizedString(QStringLiteral("New Terminal")), m_window);
+    terminal->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4));
+    terminal->setShortcutContext(Qt::WindowShortcut);
+    connect(terminal, &QAction::triggered, m_window, [w = m_window] { w->sendAction(QStringLiteral("terminalAction:")); });
+    m_window->addAction(terminal);
     m_shelvesControl = new QOShelfsToggleButton;
     m_shelvesControl->setAction(QString::fromLatin1(QOShelfsToggleButton::kToggleShelfAction));
     m_toolbar->addWidget(m_shelvesControl);
@@ -432,6 +440,13 @@ void ZKFileBrowserDocument::showFolder(const ZKFileDescPtr &folder)
     if (Browser *b = CBM_currentBrowser(); folder && b)
         b->setServerRequest(ZKFileServerRequest::requestWithDirectory(folder),
                             ZKRevealParameters::params(false, {{QStringLiteral("browserID"), b->browserID()}}));
+}
+
+void ZKFileBrowserDocument::openTerminal()
+{
+    Browser *b = CBM_currentBrowser();
+    const ZKFileDescPtr dir = b ? b->containingDirectory() : nullptr;
+    QOTerminalManager::sharedManager().addTerminalWithDirectory(dir && !dir->isComputer() ? dir->path() : QString());
 }
 
 void ZKFileBrowserDocument::openParent()

@@ -127,6 +127,8 @@ public:
     QOBrowserContainerViewController *container() const;
     void showFolder(const ZKFileDescPtr &folder);
     void openParent();
+    // A terminal in the folder shown ("terminalAction:", Shift+F4).
+    void openTerminal();
     QAction *openParentAction() const { return m_openParent; }
     // How many tabs the window holds, as the container counts them (a provider set by a test wins).
     qsizetype numberOfTabsTotal() const;

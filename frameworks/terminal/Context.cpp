@@ -74,6 +74,7 @@ void Context::reset()
     m_lineDrawingSets[0] = m_lineDrawingSets[1] = false;
     m_characterSet = 0;
     m_autowrap = m_backgroundColorErase = m_cursorVisible = true;
+    m_bracketedPaste = false;
     m_replies.clear();
     m_current->removeAllLines();
 }

@@ -41,6 +41,8 @@ public:
     bool insertMode() const { return m_insertMode; }
     bool autowrap() const { return m_autowrap; }
     bool originMode() const { return m_originMode; }
+    // The program asked for pastes to be marked (ESC [ 200 ~ before, ESC [ 201 ~ after).
+    bool bracketedPaste() const { return m_bracketedPaste; }
 
     // Output.
     void echo(uint32_t codePoint);
@@ -202,6 +204,7 @@ private:
     bool m_pendingWrap = false;
     bool m_backgroundColorErase = true;
     bool m_cursorVisible = true;
+    bool m_bracketedPaste = false;
     BellCallback m_bellCallback;
     ResizeCallback m_resizeCallback;
     std::string m_replies;

@@ -43,6 +43,7 @@ void Context::setMode(uint32_t mode, bool isPrivate, bool on)
     case 7: m_autowrap = on; break;
     case 25: m_cursorVisible = on; break;
     case 45: m_reverseWraparound = on; break;
+    case 2004: m_bracketedPaste = on; break;
     case 47:
         // The other screen as it was; the cursor stays where it is.
         switchScreen(on);

@@ -21,15 +21,16 @@ Terminal::Terminal(std::unique_ptr<Connection> connection, int columns, int rows
 {
 }
 
-void Terminal::processInput(size_t limit)
+size_t Terminal::processInput(size_t limit)
 {
     m_connection->update();
     const int state = m_connection->state();
     if (state == Disconnected || state == Suspended) {
         if (state == Disconnected)
             dropPendingInput();
-        return;
+        return 0;
     }
+    size_t total = 0;
     flushPendingInput();
     while (limit > 0) {
         if (m_readBuffer.empty())
@@ -40,6 +41,7 @@ void Terminal::processInput(size_t limit)
             break;
         changed = true;
         m_parser.parse(m_readBuffer.data(), size_t(n));
+        total += size_t(n);
         limit -= std::min(size_t(n), limit);
         if (size_t(n) == m_readBuffer.size() && m_readBuffer.size() < kReadLimit)
             m_readBuffer.resize(std::min(m_readBuffer.size() * 2, kReadLimit));
@@ -47,7 +49,9 @@ void Terminal::processInput(size_t limit)
     const std::string_view reply = m_context.getResponse();
     if (!reply.empty())
         writeAll(reply);
-    m_connection->updateProcessInfo();
+    if (m_updatesProcessInfo)
+        m_connection->updateProcessInfo();
+    return total;
 }
 
 void Terminal::writeAll(const char *bytes, size_t length)

@@ -40,8 +40,11 @@ public:
     const Context &context() const { return m_context; }
 
     // One pump step: reads what the connection has (at most limit bytes), parses it and answers
-    // a pending request of the program.
-    void processInput(size_t limit = kReadLimit);
+    // a pending request of the program. Answers the bytes read.
+    size_t processInput(size_t limit = kReadLimit);
+    // Whether each pump step also refreshes the connection's process facts (on by default). An
+    // owner that pumps often turns it off and refreshes them itself at its own pace.
+    void setUpdatesProcessInfo(bool on) { m_updatesProcessInfo = on; }
     // Sends bytes to the connection: at once as far as it takes them, the rest when it has room.
     void writeAll(const char *bytes, size_t length);
     void writeAll(std::string_view bytes) { writeAll(bytes.data(), bytes.size()); }
@@ -71,6 +74,7 @@ private:
     size_t m_pendingOffset = 0;
     WriteWatcher *m_writeWatcher = nullptr;
     bool m_waitingForRoom = false;
+    bool m_updatesProcessInfo = true;
 };
 
 } // namespace term
