@@ -3,6 +3,7 @@
 #include "QOTerminalWindowController.h"
 #include "ZKWindowSaveHelper.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QPointer>
@@ -33,8 +34,13 @@ QOTerminalWindow::QOTerminalWindow(QWidget *parent)
     connect(newTab, &QShortcut::activated, this, &QOTerminalWindow::createNewTab);
     auto *closeTab = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), this);
     connect(closeTab, &QShortcut::activated, this, [this] { requestCloseTerminal(m_tabs->currentIndex()); });
-    new ZKWindowSaveHelper(this, kFrameName);
-    ZKWindowSaveHelper::cascade(this, kFrameName);
+    m_saveHelper = ZKWindowSaveHelper::helper(this, kFrameName);
+    m_saveHelper->setFrameUsingAutosaveName();
+    QList<QWidget *> others;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && qobject_cast<QOTerminalWindow *>(w) && w->isVisible())
+            others << w;
+    ZKWindowGeometry::cascade(this, others, false);
 }
 
 QOTerminalWindow::~QOTerminalWindow() = default;

@@ -6,8 +6,10 @@
 // is kept under "ZKTerminalWindow" and new windows cascade.
 
 #include <QMainWindow>
+#include <memory>
 
 class QTabWidget;
+class ZKWindowSaveHelper;
 class QOTerminalWindowController;
 
 class QOTerminalWindow : public QMainWindow {
@@ -42,6 +44,7 @@ private:
     void showTabMenu(const QPoint &pos);
 
     QTabWidget *m_tabs = nullptr;
+    std::unique_ptr<ZKWindowSaveHelper> m_saveHelper;
     bool m_closeConfirmed = false;
     bool m_asking = false;
 };
