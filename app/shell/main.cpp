@@ -1,3 +1,4 @@
+#include "ColumnBrowser.h"
 #include "OmbrixAppController.h"
 #include "OmbrixProcess.h"
 #include "ZKBrowserRevealer.h"
@@ -120,6 +121,8 @@ int main(int argc, char **argv)
     OmbrixAppController::registerFactoryDefaults();
 
     ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
+    // The column style beside the list.
+    ZKNSBBrowser::registerStyle();
 
     QPointer<ZKBrowserWindow> window = openFirstBrowserWindow();
     reportUnwritableSettings(window);
