@@ -4,6 +4,7 @@
 #include "ZKStringImager.h"
 
 #include "ZKFileDesc.h"
+#include "ZKNotificationCenter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -247,6 +248,13 @@ ZKNSBView::ZKNSBView(ZKNSBViewDelegate *delegate, QWidget *parent) : QScrollArea
     setFrameShape(QFrame::NoFrame);
     // A click in the titles or the grips leaves the focus where it is: the title handling decides.
     setFocusPolicy(Qt::TabFocus);
+    // Only the right clicks in this browser's own titles show its sort menu.
+    ZKNotificationCenter::defaultCenter().addObserver(this, kRightClickOnBrowserTitleViewNotification, this,
+                                                      [this](const ZKNotification &n) {
+                                                          if (m_delegate)
+                                                              m_delegate->nsbView_titleContextualMenu(
+                                                                  n.userInfo.value(QStringLiteral("globalPos")).toPoint());
+                                                      });
 }
 
 ZKNSBView::~ZKNSBView() = default;
@@ -818,7 +826,10 @@ void ZKNSBView::titleClicked(int column, const QPoint &pos, Qt::MouseButton butt
     const int th = titleHeight();
     const int w = widthOfColumn(column);
     const bool inSquare = pos.x() >= w - th && pos.x() < w;
-    if (button == Qt::RightButton || (button == Qt::LeftButton && column == active && inSquare)) {
+    if (button == Qt::RightButton) {
+        ZKNotificationCenter::defaultCenter().post(kRightClickOnBrowserTitleViewNotification, this,
+                                                   {{QStringLiteral("globalPos"), globalPos}});
+    } else if (button == Qt::LeftButton && column == active && inSquare) {
         if (m_delegate)
             m_delegate->nsbView_titleContextualMenu(globalPos);
     } else if (button == Qt::LeftButton) {

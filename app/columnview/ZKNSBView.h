@@ -26,6 +26,10 @@ class ZKNSBColumnList;
 
 using ZKIndexPath = QList<qsizetype>;
 
+// Posted by a column browser's title strip on a right click; object: the browser; user info:
+// {"globalPos": the click's point on the screen}. The browser whose strip it was shows the sort menu.
+inline const QString kRightClickOnBrowserTitleViewNotification = QStringLiteral("kRightClickOnBrowserTitleViewNotification");
+
 class ZKNSBViewDelegate {
 public:
     virtual ~ZKNSBViewDelegate() = default;

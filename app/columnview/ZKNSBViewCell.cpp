@@ -1,9 +1,9 @@
 #include "ZKNSBViewCell.h"
 
+#include "ZKCell.h"
 #include "ZKIconImager.h"
 #include "ZKLabelColorMgr.h"
 #include "ZKStringImager.h"
-#include "ZKUserDefaults.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -161,7 +161,7 @@ void ZKNSBViewCell::drawInterior(QPainter *p, const QRectF &frame, bool highligh
     p->save();
     p->setRenderHint(QPainter::Antialiasing, true);
     if (!drawForDragAndDrop && !labels.isEmpty()) {
-        const int mode = int(ZKUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("QOLabelsDisplayMode")));
+        const int mode = ZKLabelGeometry::displayMode();
         const Decorations deco = decorations(f, labels, mode, highlighted);
         const ZKLabelColorMgr *colors = ZKLabelColorMgr::sharedInstance();
         if (deco.plate) {

@@ -8,6 +8,7 @@
 #include "ZKColumnViewOptionsModel.h"
 #include "ZKCombiView.h"
 #include "ZKFileDesc.h"
+#include "ZKNotificationCenter.h"
 #include "ZKNSBViewController.h"
 #include "ZKUserDefaults.h"
 
@@ -332,6 +333,33 @@ TEST(ColumnView, TitleClicksFocusThenFlipTheSortAndEarlierTitlesCloseColumns)
     QTest::mouseClick(t.view()->tableInColumn(0)->parentWidget(), Qt::LeftButton, {}, middle);
     EXPECT_EQ(t.view()->numberOfColumns(), 1);
     EXPECT_TRUE(t.view()->tableInColumn(0)->hasFocus());
+}
+
+TEST(ColumnView, RightClickInTheTitlesOrOnTheIndicatorShowsTheSortMenuOfThatBrowserOnly)
+{
+    TestDir d;
+    d.file("a.txt");
+    Columns t(31), other(32);
+    t.show(requestFor(d.path()));
+    other.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 1));
+    ASSERT_TRUE(other.waitRows(0, 1));
+    QStringList posted;
+    const ZKObservation seen = ZKNotificationCenter::defaultCenter().addObserver(
+        kRightClickOnBrowserTitleViewNotification, nullptr,
+        [&](const ZKNotification &n) { posted << (n.object == t.view() ? "t" : "other"); });
+    QWidget *title = t.view()->tableInColumn(0)->parentWidget();
+    const int th = t.view()->titleHeight();
+    const auto popup = [] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); };
+    QTest::mouseClick(title, Qt::RightButton, {}, QPoint(20, th / 2));
+    EXPECT_EQ(posted, QStringList{"t"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup() != nullptr; }, 5000));
+    EXPECT_EQ(popup()->parentWidget(), t.view());
+    popup()->close();
+    // The square at the right end of the active column's title.
+    QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(title->width() - th / 2 - ZKNSBView::kGripWidth / 2 - 1, th / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup() != nullptr; }, 5000));
+    popup()->close();
 }
 
 TEST(ColumnView, TheSortMenuOffersDirectionAndSortByCommandsForTheBrowser)
