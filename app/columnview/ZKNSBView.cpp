@@ -257,7 +257,14 @@ ZKNSBView::ZKNSBView(ZKNSBViewDelegate *delegate, QWidget *parent) : QScrollArea
                                                       });
 }
 
-ZKNSBView::~ZKNSBView() = default;
+ZKNSBView::~ZKNSBView()
+{
+    // The columns go first, while their selection signals can still be told apart from ours.
+    m_delegate = nullptr;
+    m_settingSelection = true;
+    delete takeWidget();
+    m_columns.clear();
+}
 
 void ZKNSBView::loadColumnZero()
 {

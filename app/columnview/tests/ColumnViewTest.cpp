@@ -5,6 +5,7 @@
 
 #include "ColumnBrowser.h"
 #include "TestDir.h"
+#include "Unprivileged.h"
 #include "ZKColumnViewOptionsModel.h"
 #include "ZKCombiView.h"
 #include "ZKFileDesc.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
+#include <cerrno>
 #include <sys/stat.h>
 #include <QFile>
 #include <QTest>
@@ -253,6 +255,29 @@ TEST(ColumnView, AFolderThatGoesAwayClosesItsColumns)
     EXPECT_TRUE(t.c->selectedItems().isEmpty());
     EXPECT_EQ(t.c->actionTargetDirectory()->path(), d.path());
     EXPECT_TRUE(QTest::qWaitFor([&] { return t.c->currentContainingDirectory()->path() == d.path(); }, 10000));
+}
+
+TEST(ColumnView, AnUnreadableFolderOpensAsAnEmptyColumnAndTheOthersStayLive)
+{
+    TestDir d;
+    d.file("open/x.txt");
+    d.file("locked/secret.txt");
+    d.setMode("locked", 0);
+    ::chmod(QFile::encodeName(d.path()).constData(), 0755);
+    runAsUnprivileged([&] {
+        Columns t;
+        t.show(requestFor(d.path()));
+        ASSERT_TRUE(t.waitRows(0, 2));
+        t.view()->selectRow(t.rowOf(0, "locked"), 0);
+        ASSERT_EQ(t.view()->numberOfColumns(), 2);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return t.c->dataMgr()->fileServer()->errorForRequest(requestFor(d.abs("locked"))) == EACCES; }, 10000));
+        EXPECT_EQ(t.view()->numberOfRowsInColumn(1), 0);
+        t.view()->selectRow(t.rowOf(0, "open"), 0);
+        EXPECT_TRUE(t.waitRows(1, 1));
+        EXPECT_EQ(t.names(1), QStringList{"x.txt"});
+    });
+    d.setMode("locked", 0755);
 }
 
 TEST(ColumnView, WidthFitsStopAtTwoThousandRowsAndPersonsWidthsAreKeptPerPane)
