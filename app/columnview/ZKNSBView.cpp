@@ -237,7 +237,8 @@ void ZKNSBColumnList::focusInEvent(QFocusEvent *event)
 
 // ---- ZKNSBView ----
 
-ZKNSBView::ZKNSBView(ZKNSBViewDelegate *delegate, QWidget *parent) : QScrollArea(parent), m_delegate(delegate)
+ZKNSBView::ZKNSBView(ZKNSBViewDelegate *delegate, QWidget *parent)
+    : QScrollArea(parent), m_delegate(delegate), m_renamer(ZKRenamer::renamer(this))
 {
     m_content = new QWidget;
     m_content->setAutoFillBackground(true);
@@ -261,6 +262,7 @@ ZKNSBView::~ZKNSBView()
 {
     // The columns go first, while their selection signals can still be told apart from ours.
     m_delegate = nullptr;
+    m_renamer->clearDelegate();
     m_settingSelection = true;
     delete takeWidget();
     m_columns.clear();
@@ -853,6 +855,7 @@ void ZKNSBView::titleClicked(int column, const QPoint &pos, Qt::MouseButton butt
 
 bool ZKNSBView::table_handleMouseDown(QMouseEvent *event, ZKNSBColumnList *table, int column)
 {
+    m_renamer->endRename(true);
     const QModelIndex index = table->indexAt(event->position().toPoint());
     const ZKNSBNodePtr node = table->columnModel()->nodeAt(index.isValid() ? index.row() : -1);
     if (event->button() == Qt::MiddleButton) {
@@ -872,7 +875,102 @@ bool ZKNSBView::table_handleMouseDown(QMouseEvent *event, ZKNSBColumnList *table
         table->setFocus(Qt::MouseFocusReason);
         return event->button() == Qt::LeftButton;
     }
-    return node->isGroupRow();
+    if (node->isGroupRow())
+        return true;
+    const bool activatingClick = m_focusedByClick == table || !table->hasFocus();
+    m_focusedByClick = nullptr;
+    if (event->button() != Qt::LeftButton || activatingClick)
+        return false;
+    // A click on the name of the row that is already the column's only selection renames it:
+    // at once with Alt, never with Ctrl, else after the double-click time.
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier))
+        return false;
+    QRect text;
+    rectsForRow(index.row(), column, nullptr, &text, true);
+    const QPoint point = table->viewport()->mapTo(this, event->position().toPoint());
+    if (!text.contains(point))
+        return false;
+    if (mods & Qt::AltModifier) {
+        renameNode(node, false);
+        return true;
+    }
+    if (selectedRowsInColumn(column) == QList<qsizetype>{index.row()}) {
+        renameNode(node, true);
+        return true;
+    }
+    return false;
+}
+
+void ZKNSBView::renameNode(const ZKNSBNodePtr &node, bool delay)
+{
+    const ZKFileDescPtr desc = node && !node->isGroupRow() && node->item() ? node->item()->desc() : nullptr;
+    if (!desc || desc->isReadOnly())
+        return;
+    const ZKTextAttributes attributes = node->item()->attributesForID(ZKAttributeName, 0);
+    m_renamer->rename(node, node->rowIndex(), desc->displayNameForRename(), !(desc->isFile() || desc->isPackage()),
+                      window(), attributes, false, delay);
+}
+
+ZKNSBNodePtr ZKNSBView::renamedNode(qsizetype *row, int *column, const void *item) const
+{
+    const auto *wanted = static_cast<const ZKNSBNode *>(item ? item : m_renamer->item().get());
+    if (!wanted)
+        return nullptr;
+    for (int c = 0; c < numberOfColumns(); ++c) {
+        const ZKNSBNodeList &nodes = m_columns[c]->list->columnModel()->nodes();
+        for (qsizetype r = 0; r < nodes.size(); ++r)
+            if (nodes[r].get() == wanted || nodes[r]->isEqual(*wanted)) {
+                *row = r;
+                *column = c;
+                return nodes[r];
+            }
+    }
+    return nullptr;
+}
+
+QRect ZKNSBView::screenRectForRenamedText(bool minimal) const
+{
+    qsizetype row = -1;
+    int column = -1;
+    if (!renamedNode(&row, &column))
+        return {};
+    QRect text;
+    rectsForRow(row, column, nullptr, &text, minimal);
+    return text.isNull() ? QRect() : QRect(mapToGlobal(text.topLeft()), text.size());
+}
+
+void ZKNSBView::renamerDelegate_renameDidStart()
+{
+    qsizetype row = -1;
+    int column = -1;
+    if (const ZKNSBNodePtr node = renamedNode(&row, &column)) {
+        node->setBeingRenamed(true);
+        reloadRows({row}, column);
+    }
+}
+
+void ZKNSBView::renamerDelegate_renameDidEnd()
+{
+    qsizetype row = -1;
+    int column = -1;
+    if (const ZKNSBNodePtr node = renamedNode(&row, &column)) {
+        node->setBeingRenamed(false);
+        reloadRows({row}, column);
+    }
+    if (m_delegate)
+        m_delegate->nsbView_renameDidEnd();
+}
+
+void ZKNSBView::renamerDelegate_renameItem(const ZKRenamerItem &item, const ZKRenamerContext &, const QString &newName)
+{
+    qsizetype row = -1;
+    int column = -1;
+    const ZKNSBNodePtr node = renamedNode(&row, &column, item.get());
+    if (node && node->item() && m_delegate)
+        m_delegate->nsbView_renameItem(node->item(), newName);
+    if (node)
+        reloadRows({row}, column);
 }
 
 bool ZKNSBView::table_handleKeyDown(QKeyEvent *event, ZKNSBColumnList *table, int column)
@@ -933,8 +1031,11 @@ bool ZKNSBView::table_handleKeyDown(QKeyEvent *event, ZKNSBColumnList *table, in
     }
 }
 
-bool ZKNSBView::table_handleBecomeFirstResponder(ZKNSBColumnList *, int)
+bool ZKNSBView::table_handleBecomeFirstResponder(ZKNSBColumnList *table, int)
 {
+    // The click that gives a column the focus never starts a rename.
+    if (QApplication::mouseButtons() != Qt::NoButton)
+        m_focusedByClick = table;
     return false;
 }
 
@@ -967,7 +1068,11 @@ bool ZKNSBView::performAction(const QString &action, QObject *sender)
     if (ZKResponder::respondsToAction(action))
         return ZKResponder::performAction(action, sender);
     ZKResponder *handler = m_delegate ? m_delegate->nsbView_commandHandler() : nullptr;
-    return handler && handler->respondsToAction(action) && handler->performAction(action, sender);
+    if (!handler || !handler->respondsToAction(action))
+        return false;
+    // A command ends a rename in progress without renaming.
+    m_renamer->endRename(false);
+    return handler->performAction(action, sender);
 }
 
 bool ZKNSBView::validateAction(const QString &action, QObject *item) const

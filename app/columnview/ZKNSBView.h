@@ -12,6 +12,7 @@
 
 #include "ZKNSBNode.h"
 #include "ZKNSBViewCell.h"
+#include "ZKRenamer.h"
 #include "ZKResponder.h"
 
 #include <QAbstractListModel>
@@ -54,6 +55,9 @@ public:
     virtual void nsbView_columnWidthChangedByUser(int column, int width) = 0;
     // The browser's command handler: commands the view does not take itself go there.
     virtual ZKResponder *nsbView_commandHandler() = 0;
+    // The person renamed the item in place / the editor closed.
+    virtual void nsbView_renameItem(const ZKFileServerItemPtr &item, const QString &name) = 0;
+    virtual void nsbView_renameDidEnd() = 0;
 };
 
 // The rows of one column: a snapshot of its parent node's children.
@@ -73,7 +77,7 @@ private:
     ZKNSBNodeList m_nodes;
 };
 
-class ZKNSBView : public QScrollArea, public ZKResponder {
+class ZKNSBView : public QScrollArea, public ZKResponder, public ZKRenamerDelegate {
     Q_OBJECT
 public:
     static constexpr int kDefaultColumnWidth = 220;
@@ -162,6 +166,22 @@ public:
     virtual bool shouldStretchWindowIfNecessaryForUserColumnResize() const { return false; }
     virtual void drawEmptyColumnsInRect(class QPainter *painter, const QRect &rect);
 
+    // ---- Renaming in place ----
+    // Nothing for a group row or an item that cannot be renamed; `delay`: after the double-click time.
+    void renameNode(const ZKNSBNodePtr &node, bool delay);
+    bool isRenaming() const { return m_renamer->isRenaming(); }
+    ZKRenamer *renamer() const { return m_renamer.get(); }
+    void renamerDelegate_renameDidStart() override;
+    void renamerDelegate_renameDidEnd() override;
+    QRect renamerDelegate_screenRectForText() override { return screenRectForRenamedText(true); }
+    QRect renamerDelegate_screenRectForEditor() override { return screenRectForRenamedText(false); }
+    void renamerDelegate_renameItem(const ZKRenamerItem &item, const ZKRenamerContext &context, const QString &newName) override;
+    std::optional<ZKFileRep> renamerDelegate_prepareToRenameNext(bool, const ZKRenamerItem &, const ZKRenamerContext &) override
+    {
+        return std::nullopt;
+    }
+    void renamerDelegate_renameNext(const ZKFileRep &, const ZKRenamerItem &, const ZKRenamerContext &) override {}
+
     // ---- Commands: handed to the browser's command handler ----
     bool respondsToAction(const QString &action) const override;
     bool performAction(const QString &action, QObject *sender) override;
@@ -186,6 +206,10 @@ private:
     void titleClicked(int column, const QPoint &pos, Qt::MouseButton button, const QPoint &globalPos);
     void columnResizedByUser(int column, int width);
     int columnOfList(const ZKNSBColumnList *list) const;
+    // The node being renamed, found again by identity when its column was rebuilt; its row and column.
+    // `item`: the renamer's item when given, else the one it is renaming now.
+    ZKNSBNodePtr renamedNode(qsizetype *row, int *column, const void *item = nullptr) const;
+    QRect screenRectForRenamedText(bool minimal) const;
 
     ZKNSBViewDelegate *m_delegate;
     QWidget *m_content;
@@ -198,6 +222,9 @@ private:
     bool m_settingSelection = false;
     bool m_selectionNoticePending = false;
     int m_reportedLastColumn = -1;
+    std::unique_ptr<ZKRenamer> m_renamer;
+    // The column list that became focused with the last click: that click never renames.
+    QPointer<ZKNSBColumnList> m_focusedByClick;
 };
 
 // The list of one column.

@@ -73,6 +73,21 @@ QWidget *ZKNSBViewController::imp_responderView() const { return m_view; }
 
 ZKResponder *ZKNSBViewController::nsbView_commandHandler() { return browserActions(); }
 
+void ZKNSBViewController::nsbView_renameItem(const ZKFileServerItemPtr &item, const QString &name)
+{
+    browserModel()->renameItem(item, name);
+}
+
+bool ZKNSBViewController::imp_renameSelection()
+{
+    const ZKNSBNodeList nodes = m_view ? m_view->selectedNodes() : ZKNSBNodeList();
+    if (nodes.isEmpty())
+        return false;
+    m_view->scrollRowToVisible(nodes.first()->rowIndex(), nodes.first()->columnIndex());
+    m_view->renameNode(nodes.first(), false);
+    return true;
+}
+
 QString ZKNSBViewController::columnsAutosaveName() const
 {
     const auto options = columnViewOptionsModel();

@@ -70,7 +70,7 @@ public:
     void imp_selectVisibleIndexes(const QList<qsizetype> &indexes, bool extendSelection) override;
     void imp_scrollToSelection() override;
     QPixmap imp_imageForSelection(QRect *imageRect) const override;
-    bool imp_renameSelection() override { return false; }
+    bool imp_renameSelection() override;
     bool imp_treatPackagesAsFolderOnDoubleClick() const override { return false; }
     ZKFileDescPtr imp_actionTargetDirectory() const override;
     ZKFileDescPtr imp_actionTargetInSelectedDirectory() const override;
@@ -110,6 +110,9 @@ public:
     void nsbView_flipSortDirection() override;
     void nsbView_columnWidthChangedByUser(int column, int width) override;
     ZKResponder *nsbView_commandHandler() override;
+    void nsbView_renameItem(const ZKFileServerItemPtr &item, const QString &name) override;
+    void nsbView_renameDidEnd() override { renameDidEnd(); }
+    bool dataMgr_shouldUpdate() override { return !m_view || !m_view->isRenaming(); }
 
     // Queues the column for a width fit on the next turn (only with autoresize on).
     void resizeColumnToFit(int column);

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <cerrno>
@@ -237,6 +238,46 @@ TEST(ColumnView, SelectionFollowsTheItemAcrossRenameAndResort)
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.names(0).contains("z.txt"); }, 10000));
     EXPECT_EQ(t.selectedName(), "z.txt");
     EXPECT_EQ(t.view()->selectedRowsInColumn(0), QList<qsizetype>{2});
+}
+
+TEST(ColumnView, ClicksOnTheSelectedNameRenameInPlaceAndTheRenamedItemStaysSelected)
+{
+    TestDir d;
+    d.file("a.txt");
+    d.file("b.txt");
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 2));
+    ZKNSBColumnList *list = t.view()->tableInColumn(0);
+    ZKRenamer *renamer = t.view()->renamer();
+    const auto onName = [&](int row) {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        return QPoint(r.left() + 32, r.center().y());
+    };
+    const auto renaming = [&] { return renamer->isRenaming() || renamer->isRenamePending(); };
+    // The click that gives the column the focus only selects.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onName(0));
+    EXPECT_EQ(t.selectedName(), "a.txt");
+    EXPECT_FALSE(renaming());
+    // Alt on another name renames it at once; a click elsewhere ends it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::AltModifier, onName(1));
+    EXPECT_TRUE(renamer->isRenaming());
+    EXPECT_FALSE(renamer->isRenamePending());
+    renamer->endRename(false);
+    // A second click on the selected name: the rename opens after the double-click time.
+    t.view()->selectRow(0, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onName(0));
+    EXPECT_TRUE(renamer->isRenamePending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renamer->isRenaming(); }, 5000));
+    renamer->editor()->setText("c.txt");
+    QTest::keyClick(renamer->editor(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(d.abs("c.txt")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.names(0).contains("c.txt"); }, 10000)) << t.names(0).join(",").toStdString();
+    EXPECT_EQ(t.selectedName(), "c.txt");
+    // The rename command of the browser edits the selected row at once.
+    EXPECT_TRUE(t.c->renameSelection());
+    EXPECT_TRUE(renamer->isRenaming());
+    renamer->endRename(false);
 }
 
 TEST(ColumnView, AFolderThatGoesAwayClosesItsColumns)
