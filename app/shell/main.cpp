@@ -1,3 +1,4 @@
+#include "ColumnBrowser.h"
 #include "IconBrowser.h"
 #include "OmbrixAppController.h"
 #include "OmbrixProcess.h"
@@ -142,6 +143,7 @@ int main(int argc, char **argv)
     ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
     // The styles beside the list that the browsers offer.
     IconBrowser::registerStyle();
+    ZKNSBBrowser::registerStyle();
 
     ApplicationCommands applicationCommands;
     ZKResponderChain::setApplicationDelegate(&applicationCommands);

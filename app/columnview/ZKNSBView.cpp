@@ -1,0 +1,1084 @@
+#include "ZKNSBView.h"
+
+#include "ZKFileOutlineView.h"
+#include "ZKStringImager.h"
+
+#include "ZKFileDesc.h"
+#include "ZKNotificationCenter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <cmath>
+
+// ---- ZKNSBColumnModel ----
+
+void ZKNSBColumnModel::setNodes(ZKNSBNodeList nodes)
+{
+    beginResetModel();
+    m_nodes = std::move(nodes);
+    endResetModel();
+}
+
+QVariant ZKNSBColumnModel::data(const QModelIndex &index, int role) const
+{
+    const ZKNSBNodePtr node = nodeAt(index.row());
+    if (!node)
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        if (node->isGroupRow())
+            return node->item()->valueForAttributeID(node->item()->groupAttributeID());
+        return node->displayName();
+    }
+    return {};
+}
+
+Qt::ItemFlags ZKNSBColumnModel::flags(const QModelIndex &index) const
+{
+    const ZKNSBNodePtr node = nodeAt(index.row());
+    if (!node)
+        return Qt::NoItemFlags;
+    // A group heading can never be selected.
+    return node->isGroupRow() ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+}
+
+void ZKNSBColumnModel::rowsChanged(const QList<qsizetype> &rows)
+{
+    for (qsizetype row : rows)
+        if (row >= 0 && row < m_nodes.size())
+            Q_EMIT dataChanged(index(int(row)), index(int(row)));
+}
+
+// ---- The cell delegate and the column frame ----
+
+namespace {
+class ZKNSBCellDelegate : public QStyledItemDelegate {
+public:
+    ZKNSBCellDelegate(ZKNSBView *browser, int column, QObject *parent)
+        : QStyledItemDelegate(parent), m_browser(browser), m_column(column)
+    {
+    }
+    void setColumn(int column) { m_column = column; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        const ZKNSBViewCell cell = m_browser->preparedCell(index.row(), m_column);
+        const bool highlighted = option.state & QStyle::State_Selected;
+        cell.drawInterior(painter, QRectF(option.rect), highlighted, option.palette);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int h = m_browser->delegate() ? m_browser->delegate()->nsbView_rowHeight() : 20;
+        const ZKNSBNodePtr node = m_browser->nodeAtRow(index.row(), m_column);
+        const bool group = node && node->isGroupRow();
+        return QSize(option.rect.width(), group ? int(std::lround(h * 1.7)) : h);
+    }
+
+private:
+    ZKNSBView *m_browser;
+    int m_column;
+};
+} // namespace
+
+// One column: the title band, the list and the resize grip at the right edge.
+class ZKNSBColumnFrame : public QWidget {
+public:
+    ZKNSBColumnFrame(ZKNSBView *browser, QWidget *parent) : QWidget(parent), m_browser(browser)
+    {
+        setMouseTracking(true);
+    }
+    int column = 0;
+    ZKNSBColumnList *list = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const int th = m_browser->titleHeight();
+        const QRect grip(width() - ZKNSBView::kGripWidth, 0, ZKNSBView::kGripWidth, height());
+        p.fillRect(grip, palette().color(QPalette::Window));
+        p.fillRect(QRect(width() - 1, 0, 1, height()), palette().color(QPalette::Mid));
+        if (th <= 0)
+            return;
+        const QRect title(0, 0, width(), th);
+        p.fillRect(title, palette().color(QPalette::Button));
+        int active = m_browser->activeColumn();
+        if (active < 0)
+            active = 0;
+        QRect textRect = title.adjusted(6, 0, -6, 0);
+        if (column == active) {
+            // The sort indicator in the square at the right end.
+            QStyleOptionHeader opt;
+            opt.initFrom(this);
+            opt.rect = QRect(title.right() - th + 1, 0, th, th).adjusted(3, 3, -3, -3);
+            const bool ascending = m_browser->delegate() && m_browser->delegate()->nsbView_sortAscending();
+            opt.sortIndicator = ascending ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown;
+            style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &opt, &p, this);
+            textRect.setRight(textRect.right() - th);
+        }
+        const QString text = m_browser->delegate() ? m_browser->delegate()->nsbView_titleOfColumn(column) : QString();
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(textRect, Qt::AlignCenter, p.fontMetrics().elidedText(text, Qt::ElideMiddle, textRect.width()));
+        p.fillRect(QRect(width() - 1, 0, 1, th), palette().color(QPalette::Dark));
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const QPoint pos = event->position().toPoint();
+        if (event->button() == Qt::LeftButton && pos.x() >= width() - ZKNSBView::kGripWidth) {
+            m_dragStartX = event->globalPosition().toPoint().x();
+            m_dragStartWidth = width();
+            m_resizing = true;
+            return;
+        }
+        if (pos.y() < m_browser->titleHeight()) {
+            m_browser->titleClicked(column, pos, event->button(), event->globalPosition().toPoint());
+            return;
+        }
+        QWidget::mousePressEvent(event);
+    }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        const QPoint pos = event->position().toPoint();
+        setCursor(m_resizing || pos.x() >= width() - ZKNSBView::kGripWidth ? Qt::SplitHCursor : Qt::ArrowCursor);
+        if (m_resizing) {
+            const int w = m_dragStartWidth + event->globalPosition().toPoint().x() - m_dragStartX;
+            m_browser->setWidthOfColumn(column, std::max(ZKNSBView::kMinColumnWidth, w));
+        }
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (m_resizing) {
+            m_resizing = false;
+            m_browser->columnResizedByUser(column, width());
+            return;
+        }
+        QWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    ZKNSBView *m_browser;
+    bool m_resizing = false;
+    int m_dragStartX = 0;
+    int m_dragStartWidth = 0;
+};
+
+struct ZKNSBView::Column {
+    ZKNSBNodePtr parent;
+    ZKNSBColumnFrame *frame = nullptr;
+    ZKNSBColumnList *list = nullptr;
+    ZKNSBCellDelegate *cellDelegate = nullptr;
+    int width = kDefaultColumnWidth;
+    bool selectFirstRowOnLoad = false;
+};
+
+// ---- ZKNSBColumnList ----
+
+ZKNSBColumnList::ZKNSBColumnList(ZKNSBView *browser, QWidget *parent)
+    : QListView(parent), m_browser(browser), m_model(new ZKNSBColumnModel(this))
+{
+    setModel(m_model);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideMiddle);
+    setFrameShape(QFrame::NoFrame);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(200);
+}
+
+void ZKNSBColumnList::mousePressEvent(QMouseEvent *event)
+{
+    if (m_browser->table_handleMouseDown(event, this, m_browser->columnOfList(this)))
+        return;
+    QListView::mousePressEvent(event);
+}
+
+void ZKNSBColumnList::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const ZKNSBNodePtr node = m_model->nodeAt(index.isValid() ? index.row() : -1);
+    if (!node || node->isGroupRow())
+        return;
+    if (m_browser->delegate())
+        m_browser->delegate()->nsbView_browserDoubleClick();
+}
+
+void ZKNSBColumnList::keyPressEvent(QKeyEvent *event)
+{
+    if (m_browser->table_handleKeyDown(event, this, m_browser->columnOfList(this)))
+        return;
+    QListView::keyPressEvent(event);
+}
+
+void ZKNSBColumnList::focusInEvent(QFocusEvent *event)
+{
+    m_browser->table_handleBecomeFirstResponder(this, m_browser->columnOfList(this));
+    QListView::focusInEvent(event);
+    // Titles mark the active column; the focus can change it.
+    m_browser->refreshTitleView();
+}
+
+// ---- ZKNSBView ----
+
+ZKNSBView::ZKNSBView(ZKNSBViewDelegate *delegate, QWidget *parent)
+    : QScrollArea(parent), m_delegate(delegate), m_renamer(ZKRenamer::renamer(this))
+{
+    m_content = new QWidget;
+    m_content->setAutoFillBackground(true);
+    setWidget(m_content);
+    setWidgetResizable(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFrameShape(QFrame::NoFrame);
+    // A click in the titles or the grips leaves the focus where it is: the title handling decides.
+    setFocusPolicy(Qt::TabFocus);
+    // Only the right clicks in this browser's own titles show its sort menu.
+    ZKNotificationCenter::defaultCenter().addObserver(this, kRightClickOnBrowserTitleViewNotification, this,
+                                                      [this](const ZKNotification &n) {
+                                                          if (m_delegate)
+                                                              m_delegate->nsbView_titleContextualMenu(
+                                                                  n.userInfo.value(QStringLiteral("globalPos")).toPoint());
+                                                      });
+}
+
+ZKNSBView::~ZKNSBView()
+{
+    // The columns go first, while their selection signals can still be told apart from ours.
+    m_delegate = nullptr;
+    m_renamer->clearDelegate();
+    m_settingSelection = true;
+    delete takeWidget();
+    m_columns.clear();
+}
+
+void ZKNSBView::loadColumnZero()
+{
+    closeColumnsAfter(-1);
+    const ZKNSBNodePtr root = m_delegate ? m_delegate->nsbView_rootItem() : nullptr;
+    if (root)
+        addColumn(root);
+    notifySelectionChanged();
+}
+
+int ZKNSBView::columnOfList(const ZKNSBColumnList *list) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i]->list == list)
+            return int(i);
+    return -1;
+}
+
+void ZKNSBView::addColumn(const ZKNSBNodePtr &parent)
+{
+    const int index = int(m_columns.size());
+    auto column = std::make_unique<Column>();
+    column->parent = parent;
+    column->frame = new ZKNSBColumnFrame(this, m_content);
+    column->frame->column = index;
+    column->list = new ZKNSBColumnList(this, column->frame);
+    column->frame->list = column->list;
+    column->cellDelegate = new ZKNSBCellDelegate(this, index, column->list);
+    column->list->setItemDelegate(column->cellDelegate);
+    if (m_background.isValid()) {
+        QPalette pal = column->list->palette();
+        pal.setColor(QPalette::Base, m_background);
+        column->list->setPalette(pal);
+    }
+    if (index < m_savedWidths.size() && m_savedWidths[index] > 0)
+        column->width = m_savedWidths[index];
+    ZKNSBColumnList *list = column->list;
+    m_columns.push_back(std::move(column));
+    const ZKNSBNodeList &children = parent->children();
+    list->columnModel()->setNodes(children);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, list] {
+        if (!m_settingSelection)
+            columnSelectionChanged(columnOfList(list));
+    });
+    if (m_delegate)
+        m_delegate->nsbView_columnLoaded(index, children.size());
+    layoutColumns();
+    m_columns.back()->frame->show();
+}
+
+void ZKNSBView::closeColumnsAfter(int column)
+{
+    const int before = lastColumn();
+    bool hadFocus = false;
+    while (int(m_columns.size()) > column + 1) {
+        Column *c = m_columns.back().get();
+        hadFocus = hadFocus || c->list->hasFocus();
+        c->frame->hide();
+        c->frame->deleteLater();
+        m_columns.pop_back();
+    }
+    if (hadFocus && column >= 0)
+        m_columns[column]->list->setFocus();
+    if (before != lastColumn())
+        layoutColumns();
+}
+
+void ZKNSBView::reloadColumn(int column)
+{
+    if (column < 0 || column >= numberOfColumns())
+        return;
+    Column &c = *m_columns[column];
+    const ZKNSBNodeList oldSelected = [&] {
+        ZKNSBNodeList out;
+        for (qsizetype row : selectedRowsInColumn(column))
+            out << c.list->columnModel()->nodeAt(row);
+        return out;
+    }();
+    const QModelIndex current = c.list->currentIndex();
+    const ZKNSBNodePtr oldCurrent = c.list->columnModel()->nodeAt(current.isValid() ? current.row() : -1);
+    const int scroll = c.list->verticalScrollBar()->value();
+    const ZKNSBNodeList &children = c.parent->children();
+
+    m_settingSelection = true;
+    c.list->columnModel()->setNodes(children);
+    // The same items by identity: hash once, then look up each previously selected node.
+    QMultiHash<size_t, qsizetype> byHash;
+    if (!oldSelected.isEmpty() || oldCurrent) {
+        byHash.reserve(children.size());
+        for (qsizetype i = 0; i < children.size(); ++i)
+            byHash.insert(children[i]->hash(), i);
+    }
+    auto find = [&](const ZKNSBNodePtr &node) -> qsizetype {
+        if (!node)
+            return -1;
+        for (auto it = byHash.constFind(node->hash()); it != byHash.cend() && it.key() == node->hash(); ++it)
+            if (children[it.value()]->isEqual(*node))
+                return it.value();
+        return -1;
+    };
+    QItemSelection selection;
+    QList<qsizetype> newRows;
+    for (const ZKNSBNodePtr &node : oldSelected) {
+        const qsizetype row = find(node);
+        if (row >= 0) {
+            newRows << row;
+            const QModelIndex idx = c.list->columnModel()->index(int(row));
+            selection.select(idx, idx);
+        }
+    }
+    c.list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (const qsizetype row = find(oldCurrent); row >= 0)
+        c.list->selectionModel()->setCurrentIndex(c.list->columnModel()->index(int(row)), QItemSelectionModel::NoUpdate);
+    c.list->verticalScrollBar()->setValue(scroll);
+    m_settingSelection = false;
+    if (m_delegate)
+        m_delegate->nsbView_columnLoaded(column, children.size());
+
+    // The column to the right follows the selected folder under its new node, or closes.
+    if (column + 1 < numberOfColumns()) {
+        const ZKNSBNodePtr selected = newRows.size() == 1 ? children[newRows.first()] : nullptr;
+        if (selected && !selected->leaf() && selected->isEqual(*m_columns[column + 1]->parent)) {
+            m_columns[column + 1]->parent = selected;
+            reloadColumn(column + 1);
+        } else {
+            closeColumnsAfter(column);
+        }
+    }
+    if (c.selectFirstRowOnLoad && !children.isEmpty() && newRows.isEmpty()) {
+        c.selectFirstRowOnLoad = false;
+        selectRow(0, column);
+        c.list->setFocus();
+    }
+    if (newRows.size() != oldSelected.size())
+        notifySelectionChanged();
+    m_columns[column]->frame->update();
+}
+
+void ZKNSBView::reloadRows(const QList<qsizetype> &rows, int column)
+{
+    if (column >= 0 && column < numberOfColumns())
+        m_columns[column]->list->columnModel()->rowsChanged(rows);
+}
+
+void ZKNSBView::reloadAllColumns()
+{
+    for (int c = lastColumn(); c >= 0; --c)
+        if (c < numberOfColumns())
+            m_columns[c]->list->viewport()->update();
+}
+
+void ZKNSBView::setLastColumn(int column)
+{
+    closeColumnsAfter(column);
+    notifySelectionChanged();
+}
+
+int ZKNSBView::activeColumn(ZKNSBNodePtr *parent) const
+{
+    int column = lastColumn();
+    ZKNSBNodePtr node = column >= 0 ? m_columns[column]->parent : nullptr;
+    if (node && node->leaf()) {
+        column = selectedColumn();
+        node = column >= 0 ? m_columns[column]->parent : nullptr;
+    }
+    if (!node && m_delegate) {
+        if (ZKNSBNodePtr root = m_delegate->nsbView_rootItem()) {
+            node = root;
+            column = 0;
+        }
+    }
+    if (parent)
+        *parent = node;
+    return column;
+}
+
+void ZKNSBView::activateColumn(int column)
+{
+    if (column < 0 || column >= numberOfColumns())
+        return;
+    m_settingSelection = true;
+    m_columns[column]->list->selectionModel()->clearSelection();
+    m_settingSelection = false;
+    closeColumnsAfter(column);
+    notifySelectionChanged();
+}
+
+ZKNSBNodePtr ZKNSBView::parentForItemsInColumn(int column) const
+{
+    return column >= 0 && column < numberOfColumns() ? m_columns[column]->parent : nullptr;
+}
+
+ZKNSBNodePtr ZKNSBView::nodeAtRow(qsizetype row, int column) const
+{
+    if (column < 0 || column >= numberOfColumns())
+        return nullptr;
+    if (row == -1)
+        return m_columns[column]->parent;
+    return m_columns[column]->list->columnModel()->nodeAt(row);
+}
+
+qsizetype ZKNSBView::numberOfRowsInColumn(int column) const
+{
+    return column >= 0 && column < numberOfColumns() ? m_columns[column]->list->columnModel()->nodes().size() : 0;
+}
+
+ZKNSBColumnList *ZKNSBView::tableInColumn(int column) const
+{
+    return column >= 0 && column < numberOfColumns() ? m_columns[column]->list : nullptr;
+}
+
+ZKIndexPath ZKNSBView::indexPathForColumn(int column) const
+{
+    ZKIndexPath path;
+    for (int c = 0; c < column && c < numberOfColumns(); ++c) {
+        const QList<qsizetype> rows = selectedRowsInColumn(c);
+        if (rows.size() != 1)
+            break;
+        path << rows.first();
+    }
+    return path;
+}
+
+QList<qsizetype> ZKNSBView::selectedRowsInColumn(int column) const
+{
+    QList<qsizetype> rows;
+    if (column < 0 || column >= numberOfColumns())
+        return rows;
+    const QItemSelection selection = m_columns[column]->list->selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection)
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            rows << r;
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int ZKNSBView::columnWithSelection() const
+{
+    for (int c = lastColumn(); c >= 0; --c)
+        if (m_columns[c]->list->selectionModel()->hasSelection())
+            return c;
+    return -1;
+}
+
+QList<ZKIndexPath> ZKNSBView::selectionIndexPaths() const
+{
+    QList<ZKIndexPath> paths;
+    const int column = columnWithSelection();
+    if (column < 0)
+        return paths;
+    const ZKIndexPath parent = indexPathForColumn(column);
+    for (qsizetype row : selectedRowsInColumn(column))
+        paths << (ZKIndexPath(parent) << row);
+    return paths;
+}
+
+ZKIndexPath ZKNSBView::selectionIndexPath() const
+{
+    const QList<ZKIndexPath> paths = selectionIndexPaths();
+    return paths.isEmpty() ? ZKIndexPath() : paths.first();
+}
+
+ZKNSBNodeList ZKNSBView::selectedNodes() const
+{
+    ZKNSBNodeList nodes;
+    const int column = columnWithSelection();
+    for (qsizetype row : selectedRowsInColumn(column))
+        if (ZKNSBNodePtr node = nodeAtRow(row, column))
+            nodes << node;
+    return nodes;
+}
+
+ZKNSBNodePtr ZKNSBView::afterSelectionNode() const
+{
+    const int column = columnWithSelection();
+    const QList<qsizetype> rows = selectedRowsInColumn(column);
+    return rows.isEmpty() ? nullptr : nodeAtRow(rows.last() + 1, column);
+}
+
+void ZKNSBView::selectRowsInColumn(const QList<qsizetype> &rows, int column, bool extend)
+{
+    if (column < 0 || column >= numberOfColumns())
+        return;
+    Column &c = *m_columns[column];
+    QItemSelection selection;
+    for (qsizetype row : rows) {
+        const ZKNSBNodePtr node = c.list->columnModel()->nodeAt(row);
+        if (!node || node->isGroupRow())
+            continue;
+        const QModelIndex idx = c.list->columnModel()->index(int(row));
+        selection.select(idx, idx);
+    }
+    m_settingSelection = true;
+    c.list->selectionModel()->select(selection, extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
+    if (!selection.isEmpty())
+        c.list->selectionModel()->setCurrentIndex(selection.last().bottomRight(), QItemSelectionModel::NoUpdate);
+    m_settingSelection = false;
+    columnSelectionChanged(column);
+}
+
+void ZKNSBView::columnSelectionChanged(int column)
+{
+    if (column < 0 || column >= numberOfColumns())
+        return;
+    const QList<qsizetype> rows = selectedRowsInColumn(column);
+    const ZKNSBNodePtr single = rows.size() == 1 ? nodeAtRow(rows.first(), column) : nullptr;
+    const bool keepNext = single && column + 1 < numberOfColumns() && m_columns[column + 1]->parent == single;
+    if (!keepNext) {
+        closeColumnsAfter(column);
+        if (single && !single->leaf() && !single->isGroupRow()) {
+            addColumn(single);
+            scrollColumnToVisible(column + 1);
+        }
+    }
+    notifySelectionChanged();
+}
+
+void ZKNSBView::deselectAll()
+{
+    const int column = columnWithSelection();
+    if (column < 0)
+        return;
+    m_columns[column]->list->selectionModel()->clearSelection();
+}
+
+void ZKNSBView::deselectAllInRoot()
+{
+    if (numberOfColumns() > 0)
+        m_columns[0]->list->selectionModel()->clearSelection();
+}
+
+void ZKNSBView::scrollRowToVisible(qsizetype row, int column)
+{
+    if (ZKNSBColumnList *list = tableInColumn(column))
+        list->scrollTo(list->columnModel()->index(int(row)));
+    scrollColumnToVisible(column);
+}
+
+void ZKNSBView::scrollColumnToVisible(int column)
+{
+    if (column >= 0 && column < numberOfColumns()) {
+        const QRect r = m_columns[column]->frame->geometry();
+        ensureVisible(r.right(), r.center().y(), 0, 0);
+        ensureVisible(r.left(), r.center().y(), 0, 0);
+    }
+}
+
+void ZKNSBView::focusColumn(int column)
+{
+    if (ZKNSBColumnList *list = tableInColumn(column)) {
+        list->setFocus(Qt::OtherFocusReason);
+        scrollColumnToVisible(column);
+    }
+}
+
+QRect ZKNSBView::frameOfColumn(int column) const
+{
+    if (column < 0 || column >= numberOfColumns())
+        return {};
+    const QRect r = m_columns[column]->frame->geometry();
+    return QRect(m_content->mapTo(this, r.topLeft()), r.size());
+}
+
+QRect ZKNSBView::titleFrameOfColumn(int column) const
+{
+    const QRect f = frameOfColumn(column);
+    return f.isNull() ? f : QRect(f.x(), f.y(), f.width(), titleHeight());
+}
+
+bool ZKNSBView::getRowColumnForPoint(const QPoint &point, qsizetype *row, int *column) const
+{
+    *row = -1;
+    *column = -1;
+    for (int c = 0; c < numberOfColumns(); ++c) {
+        if (!frameOfColumn(c).contains(point))
+            continue;
+        *column = c;
+        ZKNSBColumnList *list = m_columns[c]->list;
+        const QModelIndex index = list->indexAt(list->viewport()->mapFrom(this, point));
+        *row = index.isValid() ? index.row() : -1;
+        return index.isValid();
+    }
+    return false;
+}
+
+QRect ZKNSBView::rectOfRow(qsizetype row, int column) const
+{
+    ZKNSBColumnList *list = tableInColumn(column);
+    if (!list)
+        return {};
+    const QRect r = list->visualRect(list->columnModel()->index(int(row)));
+    return QRect(list->viewport()->mapTo(this, r.topLeft()), r.size());
+}
+
+void ZKNSBView::rectsForRow(qsizetype row, int column, QRect *iconRect, QRect *textRect, bool minimal) const
+{
+    if (iconRect)
+        *iconRect = QRect();
+    if (textRect)
+        *textRect = QRect();
+    const QRect frame = rectOfRow(row, column);
+    if (frame.isNull())
+        return;
+    const ZKNSBViewCell cell = preparedCell(row, column);
+    if (iconRect && cell.iconImager)
+        *iconRect = cell.imageRectForBounds(frame).toAlignedRect();
+    if (textRect)
+        *textRect = (minimal ? cell.minimumTitleRectForBounds(frame) : cell.titleRectForBounds(frame)).toAlignedRect();
+}
+
+int ZKNSBView::widthOfColumn(int column) const
+{
+    return column >= 0 && column < numberOfColumns() ? m_columns[column]->width : 0;
+}
+
+void ZKNSBView::setWidthOfColumn(int column, int width)
+{
+    if (column < 0 || column >= numberOfColumns())
+        return;
+    m_columns[column]->width = std::max(kMinColumnWidth, width);
+    layoutColumns();
+}
+
+void ZKNSBView::columnResizedByUser(int column, int width)
+{
+    if (column < 0)
+        return;
+    while (m_savedWidths.size() <= column)
+        m_savedWidths << 0;
+    m_savedWidths[column] = width;
+    if (m_delegate)
+        m_delegate->nsbView_columnWidthChangedByUser(column, width);
+}
+
+ZKNSBViewCell ZKNSBView::preparedCell(qsizetype row, int column) const
+{
+    ZKNSBViewCell cell;
+    const ZKNSBNodePtr node = nodeAtRow(row, column);
+    if (node && m_delegate)
+        m_delegate->nsbView_willDisplayCell(cell, *node, row, column);
+    return cell;
+}
+
+int ZKNSBView::calculateSizeToFitWidthOfColumn(int column) const
+{
+    if (column < 0 || column >= numberOfColumns())
+        return 0;
+    // Measured over every row, not only those drawn so far.
+    double widest = 0;
+    const qsizetype n = numberOfRowsInColumn(column);
+    const int h = m_delegate ? m_delegate->nsbView_rowHeight() : 20;
+    for (qsizetype row = 0; row < n; ++row) {
+        const ZKNSBViewCell cell = preparedCell(row, column);
+        const QRectF bounds(0, 0, 100000, h);
+        double w = cell.titleRectForBounds(bounds).left();
+        if (cell.textImage)
+            w += cell.textImage->textRectForRect(bounds).width() + 4;
+        widest = std::max(widest, w + 2);
+    }
+    const int chrome = kGripWidth + m_columns[column]->list->verticalScrollBar()->sizeHint().width();
+    return int(std::lround(widest * 1.02)) + chrome;
+}
+
+void ZKNSBView::sizeColumnToFit(int column)
+{
+    if (column < 0 || column >= numberOfColumns())
+        return;
+    setWidthOfColumn(column, calculateSizeToFitWidthOfColumn(column));
+    m_content->update();
+}
+
+void ZKNSBView::setTitled(bool titled)
+{
+    m_titled = titled;
+    layoutColumns();
+}
+
+void ZKNSBView::setBackgroundColor(const QColor &color)
+{
+    m_background = color.isValid() ? QColor(color.red(), color.green(), color.blue()) : QColor();
+    QPalette pal = m_content->palette();
+    pal.setColor(QPalette::Window, m_background.isValid() ? m_background : QColor(Qt::white));
+    m_content->setPalette(pal);
+    for (const auto &c : m_columns) {
+        QPalette lp = c->list->palette();
+        lp.setColor(QPalette::Base, m_background.isValid() ? m_background : QColor(Qt::white));
+        c->list->setPalette(lp);
+    }
+}
+
+void ZKNSBView::setPreviewWidget(QWidget *widget)
+{
+    if (m_preview == widget)
+        return;
+    if (m_preview)
+        m_preview->hide();
+    m_preview = widget;
+    if (m_preview)
+        m_preview->setParent(m_content);
+    layoutColumns();
+}
+
+void ZKNSBView::refreshTitleView()
+{
+    for (const auto &c : m_columns)
+        c->frame->update(QRect(0, 0, c->frame->width(), titleHeight()));
+}
+
+void ZKNSBView::drawEmptyColumnsInRect(QPainter *painter, const QRect &rect)
+{
+    painter->fillRect(rect, m_background.isValid() ? m_background : QColor(Qt::white));
+}
+
+void ZKNSBView::layoutColumns()
+{
+    const int h = viewport()->height();
+    int x = 0;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        Column &c = *m_columns[i];
+        c.frame->column = int(i);
+        c.cellDelegate->setColumn(int(i));
+        c.frame->setGeometry(x, 0, c.width, h);
+        c.list->setGeometry(0, titleHeight(), c.width - kGripWidth, h - titleHeight());
+        x += c.width;
+    }
+    if (m_preview) {
+        m_preview->setGeometry(x, 0, 240, h);
+        m_preview->show();
+        x += 240;
+    }
+    m_content->resize(std::max(x, viewport()->width()), h);
+}
+
+void ZKNSBView::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    layoutColumns();
+}
+
+void ZKNSBView::notifySelectionChanged()
+{
+    const int last = lastColumn();
+    if (last != m_reportedLastColumn) {
+        const int old = m_reportedLastColumn;
+        m_reportedLastColumn = last;
+        Q_EMIT lastColumnChanged(old, last);
+        if (m_delegate)
+            m_delegate->nsbView_didChangeLastColumn(old, last);
+    }
+    refreshTitleView();
+    // The controller hears of it on the next turn, once for a burst of changes.
+    if (m_selectionNoticePending)
+        return;
+    m_selectionNoticePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_selectionNoticePending = false;
+        if (m_delegate)
+            m_delegate->nsbView_browserSelectionChanged();
+    });
+}
+
+void ZKNSBView::titleClicked(int column, const QPoint &pos, Qt::MouseButton button, const QPoint &globalPos)
+{
+    const int active = std::max(0, activeColumn());
+    ZKNSBColumnList *list = tableInColumn(column);
+    const int th = titleHeight();
+    const int w = widthOfColumn(column);
+    const bool inSquare = pos.x() >= w - th && pos.x() < w;
+    if (button == Qt::RightButton) {
+        ZKNotificationCenter::defaultCenter().post(kRightClickOnBrowserTitleViewNotification, this,
+                                                   {{QStringLiteral("globalPos"), globalPos}});
+    } else if (button == Qt::LeftButton && column == active && inSquare) {
+        if (m_delegate)
+            m_delegate->nsbView_titleContextualMenu(globalPos);
+    } else if (button == Qt::LeftButton) {
+        if (column == active) {
+            if (list && list->hasFocus() && m_delegate)
+                m_delegate->nsbView_flipSortDirection();
+        } else {
+            activateColumn(column);
+        }
+    }
+    focusColumn(column);
+    refreshTitleView();
+}
+
+bool ZKNSBView::table_handleMouseDown(QMouseEvent *event, ZKNSBColumnList *table, int column)
+{
+    m_renamer->endRename(true);
+    const QModelIndex index = table->indexAt(event->position().toPoint());
+    const ZKNSBNodePtr node = table->columnModel()->nodeAt(index.isValid() ? index.row() : -1);
+    if (event->button() == Qt::MiddleButton) {
+        // A folder opens in a new tab, when the window takes the command.
+        const ZKFileDescPtr folder = node && !node->isGroupRow() ? node->resolvedDesc() : nullptr;
+        if (folder && folder->isDirectory()) {
+            QAction sender;
+            sender.setData(QVariant::fromValue(folder));
+            ZKResponderChain::tryToPerform(QStringLiteral("createNewTab:"), &sender, this);
+        }
+        return true;
+    }
+    if (!node) {
+        // A click below the rows empties the deepest selection.
+        if (table->selectionModel()->hasSelection())
+            deselectAll();
+        table->setFocus(Qt::MouseFocusReason);
+        return event->button() == Qt::LeftButton;
+    }
+    if (node->isGroupRow())
+        return true;
+    const bool activatingClick = m_focusedByClick == table || !table->hasFocus();
+    m_focusedByClick = nullptr;
+    if (event->button() != Qt::LeftButton || activatingClick)
+        return false;
+    // A click on the name of the row that is already the column's only selection renames it:
+    // at once with Alt, never with Ctrl, else after the double-click time.
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier))
+        return false;
+    QRect text;
+    rectsForRow(index.row(), column, nullptr, &text, true);
+    const QPoint point = table->viewport()->mapTo(this, event->position().toPoint());
+    if (!text.contains(point))
+        return false;
+    if (mods & Qt::AltModifier) {
+        renameNode(node, false);
+        return true;
+    }
+    if (selectedRowsInColumn(column) == QList<qsizetype>{index.row()}) {
+        renameNode(node, true);
+        return true;
+    }
+    return false;
+}
+
+void ZKNSBView::renameNode(const ZKNSBNodePtr &node, bool delay)
+{
+    const ZKFileDescPtr desc = node && !node->isGroupRow() && node->item() ? node->item()->desc() : nullptr;
+    if (!desc || desc->isReadOnly())
+        return;
+    const ZKTextAttributes attributes = node->item()->attributesForID(ZKAttributeName, 0);
+    m_renamer->rename(node, node->rowIndex(), desc->displayNameForRename(), !(desc->isFile() || desc->isPackage()),
+                      window(), attributes, false, delay);
+}
+
+ZKNSBNodePtr ZKNSBView::renamedNode(qsizetype *row, int *column, const void *item) const
+{
+    const auto *wanted = static_cast<const ZKNSBNode *>(item ? item : m_renamer->item().get());
+    if (!wanted)
+        return nullptr;
+    for (int c = 0; c < numberOfColumns(); ++c) {
+        const ZKNSBNodeList &nodes = m_columns[c]->list->columnModel()->nodes();
+        for (qsizetype r = 0; r < nodes.size(); ++r)
+            if (nodes[r].get() == wanted || nodes[r]->isEqual(*wanted)) {
+                *row = r;
+                *column = c;
+                return nodes[r];
+            }
+    }
+    return nullptr;
+}
+
+QRect ZKNSBView::screenRectForRenamedText(bool minimal) const
+{
+    qsizetype row = -1;
+    int column = -1;
+    if (!renamedNode(&row, &column))
+        return {};
+    QRect text;
+    rectsForRow(row, column, nullptr, &text, minimal);
+    return text.isNull() ? QRect() : QRect(mapToGlobal(text.topLeft()), text.size());
+}
+
+void ZKNSBView::renamerDelegate_renameDidStart()
+{
+    qsizetype row = -1;
+    int column = -1;
+    if (const ZKNSBNodePtr node = renamedNode(&row, &column)) {
+        node->setBeingRenamed(true);
+        reloadRows({row}, column);
+    }
+}
+
+void ZKNSBView::renamerDelegate_renameDidEnd()
+{
+    qsizetype row = -1;
+    int column = -1;
+    if (const ZKNSBNodePtr node = renamedNode(&row, &column)) {
+        node->setBeingRenamed(false);
+        reloadRows({row}, column);
+    }
+    if (m_delegate)
+        m_delegate->nsbView_renameDidEnd();
+}
+
+void ZKNSBView::renamerDelegate_renameItem(const ZKRenamerItem &item, const ZKRenamerContext &, const QString &newName)
+{
+    qsizetype row = -1;
+    int column = -1;
+    const ZKNSBNodePtr node = renamedNode(&row, &column, item.get());
+    if (node && node->item() && m_delegate)
+        m_delegate->nsbView_renameItem(node->item(), newName);
+    if (node)
+        reloadRows({row}, column);
+}
+
+bool ZKNSBView::table_handleKeyDown(QKeyEvent *event, ZKNSBColumnList *table, int column)
+{
+    if (m_delegate && m_delegate->nsbView_keyDown(event))
+        return true;
+    if (column < 0)
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Right: {
+        const QList<qsizetype> rows = selectedRowsInColumn(column);
+        if (rows.size() != 1 || column + 1 >= numberOfColumns())
+            return true;
+        Column &next = *m_columns[column + 1];
+        focusColumn(column + 1);
+        if (numberOfRowsInColumn(column + 1) > 0) {
+            if (!next.list->selectionModel()->hasSelection()) {
+                const ZKNSBNodeList &nodes = next.list->columnModel()->nodes();
+                for (qsizetype r = 0; r < nodes.size(); ++r)
+                    if (!nodes[r]->isGroupRow()) {
+                        selectRow(r, column + 1);
+                        scrollRowToVisible(r, column + 1);
+                        break;
+                    }
+            }
+        } else {
+            // Still listing: its first row is selected when it arrives.
+            next.selectFirstRowOnLoad = true;
+        }
+        return true;
+    }
+    case Qt::Key_Left: {
+        if (column == 0)
+            return true;
+        m_settingSelection = true;
+        table->selectionModel()->clearSelection();
+        m_settingSelection = false;
+        closeColumnsAfter(column);
+        focusColumn(column - 1);
+        notifySelectionChanged();
+        return true;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        qint64 target = -1;
+        if (ZKFileOutlineView::handledLoopAroundKeyDown(event, table, &target)) {
+            selectRow(target, column);
+            scrollRowToVisible(target, column);
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ZKNSBView::table_handleBecomeFirstResponder(ZKNSBColumnList *table, int)
+{
+    // The click that gives a column the focus never starts a rename.
+    if (QApplication::mouseButtons() != Qt::NoButton)
+        m_focusedByClick = table;
+    return false;
+}
+
+void ZKNSBView::keyPressEvent(QKeyEvent *event)
+{
+    // The view itself has the focus only before a column has taken it: the column with the
+    // selection takes the key. Keys a column left unhandled come up here too, and stop here.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    if (ZKNSBColumnList *list = tableInColumn(std::max(0, columnWithSelection()))) {
+        list->setFocus();
+        QApplication::sendEvent(list, event);
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
+}
+
+bool ZKNSBView::respondsToAction(const QString &action) const
+{
+    if (ZKResponder::respondsToAction(action))
+        return true;
+    ZKResponder *handler = m_delegate ? m_delegate->nsbView_commandHandler() : nullptr;
+    return handler && handler->respondsToAction(action);
+}
+
+bool ZKNSBView::performAction(const QString &action, QObject *sender)
+{
+    if (ZKResponder::respondsToAction(action))
+        return ZKResponder::performAction(action, sender);
+    ZKResponder *handler = m_delegate ? m_delegate->nsbView_commandHandler() : nullptr;
+    if (!handler || !handler->respondsToAction(action))
+        return false;
+    // A command ends a rename in progress without renaming.
+    m_renamer->endRename(false);
+    return handler->performAction(action, sender);
+}
+
+bool ZKNSBView::validateAction(const QString &action, QObject *item) const
+{
+    if (ZKResponder::respondsToAction(action))
+        return ZKResponder::validateAction(action, item);
+    ZKResponder *handler = m_delegate ? m_delegate->nsbView_commandHandler() : nullptr;
+    return handler && handler->respondsToAction(action) && handler->validateAction(action, item);
+}

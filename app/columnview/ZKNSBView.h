@@ -1,0 +1,247 @@
+#pragma once
+// The column browser: a horizontally scrolling row of columns, each a light list over the
+// children of one node (ZKNSBNode), with a title band above and a resize grip at its right edge.
+// Column 0 shows the root node's children; a column opens to the right of one whose selection is
+// exactly one folder. The last column is the active one unless it lists nothing but a file's
+// preview. Right opens the selected folder and selects its first row, Left returns to the parent
+// column; Up and Down wrap at the ends when "kArrowKeysLoopAround" is on.
+//
+// Every event of a column's list goes first to the table hooks (virtual, answering whether the
+// event was handled). The delegate (the column view controller) supplies the nodes, prepares the
+// cells and hears of selection changes, double clicks and keys. Main thread only.
+
+#include "ZKNSBNode.h"
+#include "ZKNSBViewCell.h"
+#include "ZKRenamer.h"
+#include "ZKResponder.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QPointer>
+#include <QScrollArea>
+
+class QKeyEvent;
+class QMouseEvent;
+class ZKNSBView;
+class ZKNSBColumnList;
+
+using ZKIndexPath = QList<qsizetype>;
+
+// Posted by a column browser's title strip on a right click; object: the browser; user info:
+// {"globalPos": the click's point on the screen}. The browser whose strip it was shows the sort menu.
+inline const QString kRightClickOnBrowserTitleViewNotification = QStringLiteral("kRightClickOnBrowserTitleViewNotification");
+
+class ZKNSBViewDelegate {
+public:
+    virtual ~ZKNSBViewDelegate() = default;
+    virtual ZKNSBNodePtr nsbView_rootItem() = 0;
+    // Fills the cell for the node's row.
+    virtual void nsbView_willDisplayCell(ZKNSBViewCell &cell, const ZKNSBNode &node, qsizetype row, int column) = 0;
+    virtual int nsbView_rowHeight() = 0;
+    virtual QString nsbView_titleOfColumn(int column) = 0;
+    // A column got new rows (counted): the controller may queue it for a width fit.
+    virtual void nsbView_columnLoaded(int column, qsizetype numberOfRows) = 0;
+    virtual void nsbView_browserSelectionChanged() = 0;
+    virtual void nsbView_browserDoubleClick() = 0;
+    virtual void nsbView_didChangeLastColumn(int oldColumn, int newColumn) = 0;
+    // The controller's keys first; true when it took the key.
+    virtual bool nsbView_keyDown(QKeyEvent *event) = 0;
+    // The sort indicator of the active column's title: ascending?
+    virtual bool nsbView_sortAscending() = 0;
+    // A right click or a click on the indicator square of the titles.
+    virtual void nsbView_titleContextualMenu(const QPoint &globalPos) = 0;
+    // A second click on the active column's title.
+    virtual void nsbView_flipSortDirection() = 0;
+    virtual void nsbView_columnWidthChangedByUser(int column, int width) = 0;
+    // The browser's command handler: commands the view does not take itself go there.
+    virtual ZKResponder *nsbView_commandHandler() = 0;
+    // The person renamed the item in place / the editor closed.
+    virtual void nsbView_renameItem(const ZKFileServerItemPtr &item, const QString &name) = 0;
+    virtual void nsbView_renameDidEnd() = 0;
+};
+
+// The rows of one column: a snapshot of its parent node's children.
+class ZKNSBColumnModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit ZKNSBColumnModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    void setNodes(ZKNSBNodeList nodes);
+    const ZKNSBNodeList &nodes() const { return m_nodes; }
+    ZKNSBNodePtr nodeAt(qsizetype row) const { return row >= 0 && row < m_nodes.size() ? m_nodes[row] : nullptr; }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_nodes.size()); }
+    QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    void rowsChanged(const QList<qsizetype> &rows);
+
+private:
+    ZKNSBNodeList m_nodes;
+};
+
+class ZKNSBView : public QScrollArea, public ZKResponder, public ZKRenamerDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultColumnWidth = 220;
+    static constexpr int kMinColumnWidth = 80;
+    static constexpr int kGripWidth = 5;
+    // Rows counted for a width fit; a longer column keeps its width.
+    static constexpr qsizetype kMaxRowsToFit = 2000;
+
+    explicit ZKNSBView(ZKNSBViewDelegate *delegate, QWidget *parent = nullptr);
+    ~ZKNSBView() override;
+    void clearDelegate() { m_delegate = nullptr; }
+    ZKNSBViewDelegate *delegate() const { return m_delegate; }
+
+    // ---- Columns ----
+    void loadColumnZero();
+    // The column's rows from its parent's current children; the selection is kept by node
+    // identity, and the columns to the right close when their folder is gone.
+    void reloadColumn(int column);
+    void reloadRows(const QList<qsizetype> &rows, int column);
+    void reloadAllColumns();
+    int numberOfColumns() const { return int(m_columns.size()); }
+    int lastColumn() const { return numberOfColumns() - 1; }
+    // The last column is made `column`; those to its right close.
+    void setLastColumn(int column);
+    // The active column and its parent node (-1 and null without columns).
+    int activeColumn(ZKNSBNodePtr *parent = nullptr) const;
+    // Makes `column` active: its selection is emptied and the columns right of it close.
+    void activateColumn(int column);
+    ZKNSBNodePtr parentForItemsInColumn(int column) const;
+    ZKNSBNodePtr nodeAtRow(qsizetype row, int column) const;   // row -1: the column's parent
+    qsizetype numberOfRowsInColumn(int column) const;
+    ZKNSBColumnList *tableInColumn(int column) const;
+    // The index path of the column's parent: the selected row of every column before it.
+    ZKIndexPath indexPathForColumn(int column) const;
+
+    // ---- Selection ----
+    QList<qsizetype> selectedRowsInColumn(int column) const;
+    // The deepest column with a selected row; -1 when nothing is selected.
+    int columnWithSelection() const;
+    int selectedColumn() const { return columnWithSelection(); }
+    QList<ZKIndexPath> selectionIndexPaths() const;
+    ZKIndexPath selectionIndexPath() const;
+    ZKNSBNodeList selectedNodes() const;
+    ZKNSBNodePtr afterSelectionNode() const;
+    // Selects the rows of the column (not extending: only those); opens the folder of a single one.
+    void selectRowsInColumn(const QList<qsizetype> &rows, int column, bool extend = false);
+    void selectRow(qsizetype row, int column) { selectRowsInColumn({row}, column); }
+    void deselectAll();
+    void deselectAllInRoot();
+    void scrollRowToVisible(qsizetype row, int column);
+    void scrollColumnToVisible(int column);
+    void focusColumn(int column);
+
+    // ---- Geometry ----
+    QRect frameOfColumn(int column) const;        // in this view's coordinates
+    QRect titleFrameOfColumn(int column) const;
+    // The row and column under the point (this view's coordinates); false when none.
+    bool getRowColumnForPoint(const QPoint &point, qsizetype *row, int *column) const;
+    QRect rectOfRow(qsizetype row, int column) const;   // in this view's coordinates
+    void rectsForRow(qsizetype row, int column, QRect *iconRect, QRect *textRect, bool minimal) const;
+    int widthOfColumn(int column) const;
+    void setWidthOfColumn(int column, int width);
+    // The width that shows every name of the column (measured over all its rows), times 1.02.
+    int calculateSizeToFitWidthOfColumn(int column) const;
+    void sizeColumnToFit(int column);
+    // Widths the person set, by column, used for columns opened later (empty: the default).
+    void setSavedColumnWidths(const QList<int> &widths) { m_savedWidths = widths; }
+    const QList<int> &savedColumnWidths() const { return m_savedWidths; }
+    void setTitled(bool titled);
+    bool isTitled() const { return m_titled; }
+    int titleHeight() const { return m_titled ? m_titleHeight : 0; }
+    void setBackgroundColor(const QColor &color);
+    // The strip after the last column: where the preview of a selected file stands.
+    void setPreviewWidget(QWidget *widget);
+    QWidget *previewWidget() const { return m_preview; }
+    void refreshTitleView();
+
+    // The cell prepared for a row (the delegate fills it).
+    ZKNSBViewCell preparedCell(qsizetype row, int column) const;
+
+    // ---- Hooks of the column lists: true handles the event and skips the list's own handling ----
+    virtual bool table_handleMouseDown(QMouseEvent *event, ZKNSBColumnList *table, int column);
+    virtual bool table_handleKeyDown(QKeyEvent *event, ZKNSBColumnList *table, int column);
+    virtual bool table_handleBecomeFirstResponder(ZKNSBColumnList *table, int column);
+    // Whether the window should grow while the person widens a column (the last one).
+    virtual bool shouldStretchWindowIfNecessaryForUserColumnResize() const { return false; }
+    virtual void drawEmptyColumnsInRect(class QPainter *painter, const QRect &rect);
+
+    // ---- Renaming in place ----
+    // Nothing for a group row or an item that cannot be renamed; `delay`: after the double-click time.
+    void renameNode(const ZKNSBNodePtr &node, bool delay);
+    bool isRenaming() const { return m_renamer->isRenaming(); }
+    ZKRenamer *renamer() const { return m_renamer.get(); }
+    void renamerDelegate_renameDidStart() override;
+    void renamerDelegate_renameDidEnd() override;
+    QRect renamerDelegate_screenRectForText() override { return screenRectForRenamedText(true); }
+    QRect renamerDelegate_screenRectForEditor() override { return screenRectForRenamedText(false); }
+    void renamerDelegate_renameItem(const ZKRenamerItem &item, const ZKRenamerContext &context, const QString &newName) override;
+    std::optional<ZKFileRep> renamerDelegate_prepareToRenameNext(bool, const ZKRenamerItem &, const ZKRenamerContext &) override
+    {
+        return std::nullopt;
+    }
+    void renamerDelegate_renameNext(const ZKFileRep &, const ZKRenamerItem &, const ZKRenamerContext &) override {}
+
+    // ---- Commands: handed to the browser's command handler ----
+    bool respondsToAction(const QString &action) const override;
+    bool performAction(const QString &action, QObject *sender) override;
+    bool validateAction(const QString &action, QObject *item) const override;
+
+Q_SIGNALS:
+    void lastColumnChanged(int oldColumn, int newColumn);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class ZKNSBColumnList;
+    friend class ZKNSBColumnFrame;
+    struct Column;
+    void addColumn(const ZKNSBNodePtr &parent);
+    void closeColumnsAfter(int column);
+    void columnSelectionChanged(int column);
+    void layoutColumns();
+    void notifySelectionChanged();
+    void titleClicked(int column, const QPoint &pos, Qt::MouseButton button, const QPoint &globalPos);
+    void columnResizedByUser(int column, int width);
+    int columnOfList(const ZKNSBColumnList *list) const;
+    // The node being renamed, found again by identity when its column was rebuilt; its row and column.
+    // `item`: the renamer's item when given, else the one it is renaming now.
+    ZKNSBNodePtr renamedNode(qsizetype *row, int *column, const void *item = nullptr) const;
+    QRect screenRectForRenamedText(bool minimal) const;
+
+    ZKNSBViewDelegate *m_delegate;
+    QWidget *m_content;
+    std::vector<std::unique_ptr<Column>> m_columns;
+    QList<int> m_savedWidths;
+    QPointer<QWidget> m_preview;
+    QColor m_background;
+    bool m_titled = true;
+    int m_titleHeight = 19;
+    bool m_settingSelection = false;
+    bool m_selectionNoticePending = false;
+    int m_reportedLastColumn = -1;
+    std::unique_ptr<ZKRenamer> m_renamer;
+    // The column list that became focused with the last click: that click never renames.
+    QPointer<ZKNSBColumnList> m_focusedByClick;
+};
+
+// The list of one column.
+class ZKNSBColumnList : public QListView {
+    Q_OBJECT
+public:
+    ZKNSBColumnList(ZKNSBView *browser, QWidget *parent);
+    ZKNSBView *browser() const { return m_browser; }
+    ZKNSBColumnModel *columnModel() const { return m_model; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    ZKNSBView *m_browser;
+    ZKNSBColumnModel *m_model;
+};

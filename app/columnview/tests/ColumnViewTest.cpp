@@ -1,0 +1,482 @@
+// The column view over real folders: columns opening and closing with the selection, the arrow
+// keys, requests shown within the columns or as a new root, the selection kept by identity across
+// a rename, a folder that goes away, width fits and saved widths, the titles, and the combined
+// browser switching to and from the columns with the selection carried.
+
+#include "ColumnBrowser.h"
+#include "TestDir.h"
+#include "Unprivileged.h"
+#include "ZKColumnViewOptionsModel.h"
+#include "ZKCombiView.h"
+#include "ZKFileDesc.h"
+#include "ZKNotificationCenter.h"
+#include "ZKNSBViewController.h"
+#include "ZKUserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <cerrno>
+#include <sys/stat.h>
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+ZKFileServerRequestPtr requestFor(const QString &path, const ZKFileDescList &select = {})
+{
+    auto r = ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(path));
+    if (!select.isEmpty())
+        r->setSelectionSpec(ZKSelectionSpec::spec(select));
+    return r;
+}
+ZKFileServerRequestPtr requestFor(const QByteArray &nativePath)
+{
+    return ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(nativePath));
+}
+ZKFileDescPtr descAt(const QString &path) { return ZKFileDesc::descNoResolve(path); }
+
+// One column browser in a shown window.
+struct Columns {
+    explicit Columns(quint16 id = 7) : c(std::make_unique<ZKNSBViewController>(id))
+    {
+        c->containingView()->resize(900, 400);
+        c->containingView()->show();
+    }
+    ZKNSBView *view() const { return c->nsbView(); }
+    void show(const ZKFileServerRequestPtr &r, QVariantMap other = {})
+    {
+        c->setServerRequest(r, ZKRevealParameters::params(false, other));
+    }
+    // The display names of a column's rows once it has `rows` of them.
+    bool waitRows(int column, qsizetype rows)
+    {
+        return QTest::qWaitFor([&] { return view()->numberOfRowsInColumn(column) == rows; }, 10000);
+    }
+    QStringList names(int column) const
+    {
+        QStringList out;
+        for (qsizetype r = 0; r < view()->numberOfRowsInColumn(column); ++r)
+            out << view()->nodeAtRow(r, column)->displayName();
+        return out;
+    }
+    qsizetype rowOf(int column, const QString &name) const { return names(column).indexOf(name); }
+    QString selectedName() const
+    {
+        const auto items = c->selectedItems();
+        return items.size() == 1 ? items.first()->desc()->displayName() : QString();
+    }
+    QString parentPath(int column) const
+    {
+        const auto n = view()->parentForItemsInColumn(column);
+        return n && n->desc() ? n->desc()->path() : QString();
+    }
+    void key(int column, Qt::Key k)
+    {
+        QTest::keyClick(view()->tableInColumn(column), k);
+    }
+    std::unique_ptr<ZKNSBViewController> c;
+};
+
+} // namespace
+
+TEST(ColumnView, SelectingAFolderOpensItsColumnAndArrowKeysWalkTheTree)
+{
+    TestDir d;
+    d.file("a/a1/deep.txt");
+    d.file("a/a2.txt");
+    d.file("b/b1.txt");
+    d.file("c.txt");
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 3));
+    EXPECT_EQ(t.names(0), QStringList({"a", "b", "c.txt"}));
+    EXPECT_EQ(t.view()->numberOfColumns(), 1);
+    EXPECT_EQ(t.c->nsbView_titleOfColumn(0), QFileInfo(d.path()).fileName());
+
+    // A file opens nothing; a folder opens its column, titled with its name.
+    t.view()->selectRow(2, 0);
+    EXPECT_EQ(t.view()->numberOfColumns(), 1);
+    t.view()->selectRow(0, 0);
+    ASSERT_EQ(t.view()->numberOfColumns(), 2);
+    ASSERT_TRUE(t.waitRows(1, 2));
+    EXPECT_EQ(t.names(1), QStringList({"a1", "a2.txt"}));
+    EXPECT_EQ(t.c->nsbView_titleOfColumn(1), "a");
+    // The active column is the new one: its rows are the browser's visible items.
+    EXPECT_EQ(t.c->visibleItems().size(), 2);
+    EXPECT_EQ(t.c->actionTargetDirectory()->path(), d.abs("a"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.c->currentContainingDirectory()->path() == d.abs("a"); }, 10000));
+
+    // Right opens the selected folder and selects its first row; Left goes back.
+    t.view()->focusColumn(0);
+    t.key(0, Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.selectedName() == "a1"; }, 10000));
+    EXPECT_TRUE(t.view()->tableInColumn(1)->hasFocus());
+    ASSERT_TRUE(t.waitRows(2, 1));   // a1's column opened behind it
+    t.key(1, Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.selectedName() == "deep.txt"; }, 10000));
+    t.key(2, Qt::Key_Left);
+    EXPECT_EQ(t.selectedName(), "a1");
+    EXPECT_EQ(t.view()->numberOfColumns(), 3);
+    t.key(1, Qt::Key_Down);
+    EXPECT_EQ(t.selectedName(), "a2.txt");
+    EXPECT_EQ(t.view()->numberOfColumns(), 2);   // a file: a1's column closed
+    t.key(1, Qt::Key_Left);
+    EXPECT_EQ(t.selectedName(), "a");
+    // Down in column 0 moves to the next folder, whose column replaces a's.
+    t.key(0, Qt::Key_Down);
+    EXPECT_EQ(t.selectedName(), "b");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.names(1) == QStringList{"b1.txt"}; }, 10000));
+}
+
+TEST(ColumnView, UpAndDownWrapAtTheEndsOnlyWhenLoopAroundIsOn)
+{
+    TestDir d;
+    d.file("x1");
+    d.file("x2");
+    d.file("x3");
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 3));
+    t.view()->focusColumn(0);
+    for (const bool loop : {false, true}) {
+        ZKUserDefaults::standardUserDefaults().setBool(QStringLiteral("kArrowKeysLoopAround"), loop);
+        t.view()->selectRow(0, 0);
+        t.key(0, Qt::Key_Up);
+        EXPECT_EQ(t.selectedName(), loop ? "x3" : "x1") << loop;
+        t.view()->selectRow(2, 0);
+        t.key(0, Qt::Key_Down);
+        EXPECT_EQ(t.selectedName(), loop ? "x1" : "x3") << loop;
+    }
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("kArrowKeysLoopAround"));
+}
+
+TEST(ColumnView, RequestsAreShownWithinTheColumnsOrBecomeTheRoot)
+{
+    TestDir d;
+    d.file("root/p/q/r/s/leaf.txt");
+    d.file("root/p/other.txt");
+    d.file("root/.hidden/inner/x.txt");
+    d.file("elsewhere/e.txt");
+    const QString root = d.abs("root");
+    Columns t;
+    t.show(requestFor(root));
+    ASSERT_TRUE(t.waitRows(0, 1));
+
+    // A folder several levels down: every column on the way opens, the root stays.
+    t.show(requestFor(d.abs("root/p/q/r")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.view()->numberOfColumns() == 4; }, 10000));
+    EXPECT_EQ(t.parentPath(0), root);
+    EXPECT_EQ(t.parentPath(3), d.abs("root/p/q/r"));
+    ASSERT_TRUE(t.waitRows(3, 1));
+    EXPECT_EQ(t.names(3), QStringList{"s"});
+
+    // The folder of an earlier column: the columns to its right close.
+    t.show(requestFor(d.abs("root/p")));
+    EXPECT_EQ(t.view()->numberOfColumns(), 2);
+    EXPECT_EQ(t.parentPath(1), d.abs("root/p"));
+    EXPECT_EQ(t.parentPath(0), root);
+
+    // A subfolder of the last column opens as the next column.
+    t.show(requestFor(d.abs("root/p/q")));
+    EXPECT_EQ(t.view()->numberOfColumns(), 3);
+    EXPECT_EQ(t.parentPath(2), d.abs("root/p/q"));
+
+    // A shelf request becomes the root even for a folder shown.
+    t.show(requestFor(d.abs("root/p")), {{"ui", "shelf"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.parentPath(0) == d.abs("root/p"); }, 10000));
+    EXPECT_EQ(t.view()->numberOfColumns(), 1);
+
+    // Outside the root: a new root.
+    t.show(requestFor(d.abs("elsewhere")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.parentPath(0) == d.abs("elsewhere"); }, 10000));
+
+    // Below a hidden folder while hidden items are not shown: the folder becomes the root.
+    t.show(requestFor(root));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.parentPath(0) == root; }, 10000));
+    t.show(requestFor(d.abs("root/.hidden/inner")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.parentPath(0) == d.abs("root/.hidden/inner"); }, 10000));
+    EXPECT_EQ(t.view()->numberOfColumns(), 1);
+}
+
+TEST(ColumnView, PathsWalkByIdentityThroughNamesThatAreNotUtf8)
+{
+    TestDir d;
+    d.dir("top");
+    // Two siblings whose shown names could be mistaken for one another.
+    const QByteArray top = QFile::encodeName(d.abs("top"));
+    const QByteArray odd = top + "/na\xffme";
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((top + "/na\xef\xbf\xbdme").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((odd + "/in\nner").constData(), 0755), 0);
+    const QByteArray longName(255, 'l');
+    ASSERT_EQ(::mkdir((odd + "/in\nner/" + longName).constData(), 0755), 0);
+    Columns t;
+    t.show(requestFor(top));
+    ASSERT_TRUE(t.waitRows(0, 2));
+    t.show(requestFor(odd + "/in\nner/" + longName));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.view()->numberOfColumns() == 4; }, 10000));
+    EXPECT_EQ(t.view()->parentForItemsInColumn(1)->desc()->nativePath(), odd);
+    EXPECT_EQ(t.view()->parentForItemsInColumn(3)->desc()->nativePath(), odd + "/in\nner/" + longName);
+}
+
+TEST(ColumnView, SelectionFollowsTheItemAcrossRenameAndResort)
+{
+    TestDir d;
+    d.file("b.txt");
+    d.file("c.txt");
+    d.file("d.txt");
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 3));
+    t.view()->selectRow(t.rowOf(0, "b.txt"), 0);
+    ASSERT_EQ(t.selectedName(), "b.txt");
+    ASSERT_TRUE(QFile::rename(d.abs("b.txt"), d.abs("z.txt")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.names(0).contains("z.txt"); }, 10000));
+    EXPECT_EQ(t.selectedName(), "z.txt");
+    EXPECT_EQ(t.view()->selectedRowsInColumn(0), QList<qsizetype>{2});
+}
+
+TEST(ColumnView, ClicksOnTheSelectedNameRenameInPlaceAndTheRenamedItemStaysSelected)
+{
+    TestDir d;
+    d.file("a.txt");
+    d.file("b.txt");
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 2));
+    ZKNSBColumnList *list = t.view()->tableInColumn(0);
+    ZKRenamer *renamer = t.view()->renamer();
+    const auto onName = [&](int row) {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        return QPoint(r.left() + 32, r.center().y());
+    };
+    const auto renaming = [&] { return renamer->isRenaming() || renamer->isRenamePending(); };
+    // The click that gives the column the focus only selects.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onName(0));
+    EXPECT_EQ(t.selectedName(), "a.txt");
+    EXPECT_FALSE(renaming());
+    // Alt on another name renames it at once; a click elsewhere ends it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::AltModifier, onName(1));
+    EXPECT_TRUE(renamer->isRenaming());
+    EXPECT_FALSE(renamer->isRenamePending());
+    renamer->endRename(false);
+    // A second click on the selected name: the rename opens after the double-click time.
+    t.view()->selectRow(0, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onName(0));
+    EXPECT_TRUE(renamer->isRenamePending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renamer->isRenaming(); }, 5000));
+    renamer->editor()->setText("c.txt");
+    QTest::keyClick(renamer->editor(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(d.abs("c.txt")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.names(0).contains("c.txt"); }, 10000)) << t.names(0).join(",").toStdString();
+    EXPECT_EQ(t.selectedName(), "c.txt");
+    // The rename command of the browser edits the selected row at once.
+    EXPECT_TRUE(t.c->renameSelection());
+    EXPECT_TRUE(renamer->isRenaming());
+    renamer->endRename(false);
+}
+
+TEST(ColumnView, AFolderThatGoesAwayClosesItsColumns)
+{
+    TestDir d;
+    d.file("keep/k.txt");
+    d.file("gone/deeper/g.txt");
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 2));
+    t.show(requestFor(d.abs("gone/deeper")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.view()->numberOfColumns() == 3; }, 10000));
+    ASSERT_TRUE(QDir(d.abs("gone")).removeRecursively());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.view()->numberOfColumns() == 1 && t.names(0) == QStringList{"keep"}; },
+                                10000));
+    EXPECT_TRUE(t.c->selectedItems().isEmpty());
+    EXPECT_EQ(t.c->actionTargetDirectory()->path(), d.path());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.c->currentContainingDirectory()->path() == d.path(); }, 10000));
+}
+
+TEST(ColumnView, AnUnreadableFolderOpensAsAnEmptyColumnAndTheOthersStayLive)
+{
+    TestDir d;
+    d.file("open/x.txt");
+    d.file("locked/secret.txt");
+    d.setMode("locked", 0);
+    ::chmod(QFile::encodeName(d.path()).constData(), 0755);
+    runAsUnprivileged([&] {
+        Columns t;
+        t.show(requestFor(d.path()));
+        ASSERT_TRUE(t.waitRows(0, 2));
+        t.view()->selectRow(t.rowOf(0, "locked"), 0);
+        ASSERT_EQ(t.view()->numberOfColumns(), 2);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return t.c->dataMgr()->fileServer()->errorForRequest(requestFor(d.abs("locked"))) == EACCES; }, 10000));
+        EXPECT_EQ(t.view()->numberOfRowsInColumn(1), 0);
+        t.view()->selectRow(t.rowOf(0, "open"), 0);
+        EXPECT_TRUE(t.waitRows(1, 1));
+        EXPECT_EQ(t.names(1), QStringList{"x.txt"});
+    });
+    d.setMode("locked", 0755);
+}
+
+TEST(ColumnView, WidthFitsStopAtTwoThousandRowsAndPersonsWidthsAreKeptPerPane)
+{
+    TestDir d;
+    for (int i = 0; i < 1999; ++i)
+        d.file(QStringLiteral("fit/a-rather-long-file-name-to-measure-%1.txt").arg(i));
+    for (int i = 0; i < 2000; ++i)
+        d.file(QStringLiteral("nofit/a-rather-long-file-name-to-measure-%1.txt").arg(i));
+    {
+        Columns t(11);
+        t.c->columnViewOptionsModel()->setAutoresizeColumns(true);
+        EXPECT_TRUE(t.c->columnsAutosaveName().isEmpty());
+        t.show(requestFor(d.abs("fit")));
+        ASSERT_TRUE(t.waitRows(0, 1999));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !t.c->widthFitPending(); }, 10000));
+        const int fitted = t.view()->widthOfColumn(0);
+        EXPECT_GT(fitted, ZKNSBView::kDefaultColumnWidth);
+        EXPECT_EQ(fitted, t.view()->calculateSizeToFitWidthOfColumn(0));
+        t.show(requestFor(d.abs("nofit")));
+        ASSERT_TRUE(t.waitRows(0, 2000));
+        QTest::qWait(0);
+        EXPECT_FALSE(t.c->widthFitPending());
+    }
+    // Autoresize off: the widths the person gives are saved for this pane and come back.
+    const QString key = QStringLiteral("ZKNSBViewController-autosaveName:12");
+    {
+        Columns t(12);
+        t.c->columnViewOptionsModel()->setAutoresizeColumns(false);
+        EXPECT_EQ(t.c->columnsAutosaveName(), key);
+        t.show(requestFor(d.abs("fit")));
+        ASSERT_TRUE(t.waitRows(0, 1999));
+        EXPECT_EQ(t.view()->widthOfColumn(0), ZKNSBView::kDefaultColumnWidth);
+        // A drag of the grip at the column's right edge.
+        QWidget *frame = t.view()->tableInColumn(0)->parentWidget();
+        const QPoint grip(frame->width() - 2, frame->height() / 2);
+        QTest::mousePress(frame, Qt::LeftButton, {}, grip);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(60, 0)), frame->mapToGlobal(QPointF(grip + QPoint(60, 0))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &move);
+        QTest::mouseRelease(frame, Qt::LeftButton, {}, grip + QPoint(60, 0));
+        EXPECT_EQ(t.view()->widthOfColumn(0), ZKNSBView::kDefaultColumnWidth + 60);
+        EXPECT_EQ(ZKUserDefaults::standardUserDefaults().objectForKey(key).toList().value(0).toInt(),
+                  ZKNSBView::kDefaultColumnWidth + 60);
+    }
+    Columns again(12);
+    again.c->columnViewOptionsModel()->setAutoresizeColumns(false);
+    again.show(requestFor(d.abs("fit")));
+    ASSERT_TRUE(again.waitRows(0, 1999));
+    EXPECT_EQ(again.view()->widthOfColumn(0), ZKNSBView::kDefaultColumnWidth + 60);
+}
+
+TEST(ColumnView, TitleClicksFocusThenFlipTheSortAndEarlierTitlesCloseColumns)
+{
+    TestDir d;
+    d.file("a/inner/x.txt");
+    d.file("b.txt");
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 2));
+    t.view()->selectRow(0, 0);
+    ASSERT_TRUE(t.waitRows(1, 1));
+    QWidget *title1 = t.view()->tableInColumn(1)->parentWidget();
+    const QPoint middle(20, t.view()->titleHeight() / 2);
+    const bool ascending = t.c->key_sortAscending();
+    t.view()->focusColumn(0);
+    // First click: focus only.
+    QTest::mouseClick(title1, Qt::LeftButton, {}, middle);
+    EXPECT_TRUE(t.view()->tableInColumn(1)->hasFocus());
+    EXPECT_EQ(t.c->key_sortAscending(), ascending);
+    // Second click: the sort flips.
+    QTest::mouseClick(title1, Qt::LeftButton, {}, middle);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.c->key_sortAscending() != ascending; }, 10000));
+    // An earlier title makes its column the last.
+    t.view()->tableInColumn(1)->setFocus();
+    t.view()->selectRow(0, 1);
+    ASSERT_EQ(t.view()->numberOfColumns(), 3);
+    QTest::mouseClick(t.view()->tableInColumn(0)->parentWidget(), Qt::LeftButton, {}, middle);
+    EXPECT_EQ(t.view()->numberOfColumns(), 1);
+    EXPECT_TRUE(t.view()->tableInColumn(0)->hasFocus());
+}
+
+TEST(ColumnView, RightClickInTheTitlesOrOnTheIndicatorShowsTheSortMenuOfThatBrowserOnly)
+{
+    TestDir d;
+    d.file("a.txt");
+    Columns t(31), other(32);
+    t.show(requestFor(d.path()));
+    other.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 1));
+    ASSERT_TRUE(other.waitRows(0, 1));
+    QStringList posted;
+    const ZKObservation seen = ZKNotificationCenter::defaultCenter().addObserver(
+        kRightClickOnBrowserTitleViewNotification, nullptr,
+        [&](const ZKNotification &n) { posted << (n.object == t.view() ? "t" : "other"); });
+    QWidget *title = t.view()->tableInColumn(0)->parentWidget();
+    const int th = t.view()->titleHeight();
+    const auto popup = [] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); };
+    QTest::mouseClick(title, Qt::RightButton, {}, QPoint(20, th / 2));
+    EXPECT_EQ(posted, QStringList{"t"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup() != nullptr; }, 5000));
+    EXPECT_EQ(popup()->parentWidget(), t.view());
+    popup()->close();
+    // The square at the right end of the active column's title.
+    QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(title->width() - th / 2 - ZKNSBView::kGripWidth / 2 - 1, th / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup() != nullptr; }, 5000));
+    popup()->close();
+}
+
+TEST(ColumnView, TheSortMenuOffersDirectionAndSortByCommandsForTheBrowser)
+{
+    TestDir d;
+    d.file("a.txt");
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 1));
+    t.view()->focusColumn(0);
+    std::unique_ptr<QMenu> menu(t.c->sortingPopUpMenu());
+    QStringList titles;
+    QAction *descending = nullptr;
+    for (QAction *a : menu->actions()) {
+        titles << a->text().trimmed();
+        if (a->text().trimmed() == "Sort Descending")
+            descending = a;
+    }
+    EXPECT_EQ(titles.mid(0, 4), QStringList({"Sort Direction", "Sort Ascending", "Sort Descending", "Sort by"}));
+    ASSERT_NE(descending, nullptr);
+    EXPECT_TRUE(descending->isEnabled());
+    descending->trigger();
+    EXPECT_FALSE(t.c->key_sortAscending());
+}
+
+TEST(ColumnView, CombinedBrowserSwitchesListColumnsIconsCarryingTheSelection)
+{
+    ZKNSBBrowser::registerStyle();
+    // The icon page is played by a list browser here.
+    ZKBrowserTabViewItem::registerBrowserFactory(ZKBrowserViewStyleIcon,
+                                                 [](quint16 id) { return std::make_unique<ListBrowser>(id); });
+    TestDir d;
+    d.file("sub/one.txt");
+    d.file("two.txt");
+    {
+        ZKCombiView view(21);
+        view.setServerRequest(requestFor(d.path(), {descAt(d.abs("two.txt"))}), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.activeBrowser()->visibleItems().size() == 2; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.model()->selectedDescs(false).size() == 1; }, 10000));
+
+        view.setBrowserStyle(ZKBrowserViewStyleColumn);
+        ASSERT_TRUE(view.isColumnBrowser());
+        auto *columns = static_cast<ZKNSBBrowser *>(view.activeBrowser())->nsbViewController();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return columns->selectedItems().size() == 1; }, 10000));
+        EXPECT_EQ(columns->selectedItems().first()->desc()->path(), d.abs("two.txt"));
+
+        view.setBrowserStyle(ZKBrowserViewStyleIcon);
+        ASSERT_TRUE(view.isIconBrowser());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.model()->selectedDescs(false).size() == 1; }, 10000));
+        EXPECT_EQ(view.model()->selectedDescs(false).first()->path(), d.abs("two.txt"));
+    }
+    ZKBrowserTabViewItem::registerBrowserFactory(ZKBrowserViewStyleIcon, nullptr);
+    ZKBrowserTabViewItem::registerBrowserFactory(ZKBrowserViewStyleColumn, nullptr);
+}
