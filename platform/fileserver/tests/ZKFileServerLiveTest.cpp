@@ -156,8 +156,14 @@ TEST(ZKFileServerLive, AFileMadeDuringTheFirstReadIsListed)
     server.listForRequest(req);
     t.file("d/made-while-reading");   // most often before the read reaches the end
     ASSERT_TRUE(rec.waitFor(QStringLiteral("did")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return names(server.listForRequest(req)).contains(QStringLiteral("made-while-reading")); }, 10000));
-    EXPECT_EQ(server.listForRequest(req).size(), 5001);
+    // A big first read comes in batches: wait for the whole folder, not just the first delivery.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto list = server.listForRequest(req);
+            return list.size() == 5001 && names(list).contains(QStringLiteral("made-while-reading"));
+        },
+        10000))
+        << server.listForRequest(req).size();
     server.clearDelegate();
 }
 
