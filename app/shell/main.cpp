@@ -138,6 +138,7 @@ int main(int argc, char **argv)
     OmbrixAppController::registerFactoryDefaults();
 
     ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
+    ZKFileBrowserDocument::installTabHandlers();
 
     ApplicationCommands applicationCommands;
     ZKResponderChain::setApplicationDelegate(&applicationCommands);
