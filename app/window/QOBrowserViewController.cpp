@@ -107,6 +107,7 @@ QOBrowserViewController::~QOBrowserViewController()
     m_options->removeObserver(this);
     ZKCurrentBrowserMgr::removeObserver(this);
     ZKNotificationCenter::defaultCenter().removeObservers(this);
+    disconnect(m_browserArea, nullptr, this, nullptr);
     m_tabs.reset();
 }
 
