@@ -271,34 +271,23 @@ void ZKFileBrowserDocument::registerTabActions()
     // The last tab never closes and has no other to step to: with one tab those commands show disabled.
     const auto hasOtherTabs = [this](QObject *) { return activeTabs() && activeTabs()->numberOfTabs() > 1; };
     registerAction(QStringLiteral("createNewTab:"), [this](QObject *sender) { createNewTab(sender); }, hasTabs);
-    registerAction(
-        QStringLiteral("closeTab:"),
-        [this](QObject *sender) {
+    // A command on the active pane's tabs; the item ones take the sender's tab (none: the selected tab).
+    const auto onTabs = [this](void (ZKTabbedBrowserViewMgr::*step)()) {
+        return [this, step](QObject *) {
             if (ZKTabbedBrowserViewMgr *tabs = activeTabs())
-                tabs->closeTabItem(ZKTabbedBrowserViewMgr::tabBarItemFromSender(sender));
-        },
-        hasOtherTabs);
-    registerAction(
-        QStringLiteral("closeOtherTabs:"),
-        [this](QObject *sender) {
+                (tabs->*step)();
+        };
+    };
+    const auto onItem = [this](void (ZKTabbedBrowserViewMgr::*close)(const ZKTabBarItemPtr &)) {
+        return [this, close](QObject *sender) {
             if (ZKTabbedBrowserViewMgr *tabs = activeTabs())
-                tabs->closeOtherTabsItem(ZKTabbedBrowserViewMgr::tabBarItemFromSender(sender));
-        },
-        hasOtherTabs);
-    registerAction(
-        QStringLiteral("selectNextTab:"),
-        [this](QObject *) {
-            if (ZKTabbedBrowserViewMgr *tabs = activeTabs())
-                tabs->selectNextTab();
-        },
-        hasOtherTabs);
-    registerAction(
-        QStringLiteral("selectPreviousTab:"),
-        [this](QObject *) {
-            if (ZKTabbedBrowserViewMgr *tabs = activeTabs())
-                tabs->selectPreviousTab();
-        },
-        hasOtherTabs);
+                (tabs->*close)(ZKTabbedBrowserViewMgr::tabBarItemFromSender(sender));
+        };
+    };
+    registerAction(QStringLiteral("closeTab:"), onItem(&ZKTabbedBrowserViewMgr::closeTabItem), hasOtherTabs);
+    registerAction(QStringLiteral("closeOtherTabs:"), onItem(&ZKTabbedBrowserViewMgr::closeOtherTabsItem), hasOtherTabs);
+    registerAction(QStringLiteral("selectNextTab:"), onTabs(&ZKTabbedBrowserViewMgr::selectNextTab), hasOtherTabs);
+    registerAction(QStringLiteral("selectPreviousTab:"), onTabs(&ZKTabbedBrowserViewMgr::selectPreviousTab), hasOtherTabs);
     registerAction(
         QStringLiteral("openRecentTab:"),
         [this](QObject *sender) {
