@@ -465,7 +465,9 @@ void ZKFileBrowserDocument::observe()
     ZKCurrentBrowserMgr::addObserver(this, [this](const ZKNotification &n) {
         if (n.userInfo.value(ZKCurrentBrowserWindowKey).value<QObject *>() != m_window.data())
             return;
-        if (n.userInfo.value(ZKCurrentBrowserEventIDKey).toInt() == ZKCurrentBrowserEventContentChanged)
+        // A new listing, or another tab selected.
+        const int event = n.userInfo.value(ZKCurrentBrowserEventIDKey).toInt();
+        if (event == ZKCurrentBrowserEventContentChanged || event == ZKCurrentBrowserEventBrowserChanged)
             updateTitle();
     });
     ZKNotificationCenter &center = ZKNotificationCenter::defaultCenter();

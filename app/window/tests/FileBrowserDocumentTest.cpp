@@ -1076,6 +1076,11 @@ TEST_F(FileBrowserDocument, MiddleClickedFolderOpensInATabAndClosedTabsComeBackW
     QString title;
     EXPECT_FALSE(enabled(d, QStringLiteral("undo:"), &title));
 
+    // The window's title follows the selected tab.
+    tabs->selectTabAtIndex(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.window->windowTitle() == QStringLiteral("one"); }))
+        << d.window->windowTitle().toStdString();
+
     // The main menu's Close Tab closes the selected tab; a tab menu's closes its own.
     tabs->selectTabAtIndex(2);
     ASSERT_TRUE(perform(d, QStringLiteral("closeTab:")));
