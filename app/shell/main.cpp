@@ -144,6 +144,7 @@ int main(int argc, char **argv)
     // The styles beside the list that the browsers offer.
     IconBrowser::registerStyle();
     ZKNSBBrowser::registerStyle();
+    ZKFileBrowserDocument::installTabHandlers();
 
     ApplicationCommands applicationCommands;
     ZKResponderChain::setApplicationDelegate(&applicationCommands);

@@ -599,7 +599,7 @@ void QOBrowserContainerViewController::documentOptionsChanged()
             continue;
         qint64 selected = 0;
         const QList<ZKBrowserTabModelPtr> tabs = pane->browserTabModels(&selected);
-        saveTabModels(tabs, selected, pane->browser() && pane->browser()->browserID() == 2);
+        saveTabModels(tabs, selected, pane->browserID() == 2);
     }
     if (m_browserViewController)
         m_options->setAltBrowserActive(m_browserViewController == paneOf(m_rightItem));

@@ -4,13 +4,14 @@
 #include "QODispatch.h"
 #include "ZKAnimationContext.h"
 #include "ZKAppearanceMgr.h"
+#include "ZKBrowserUndoManager.h"
 #include "ZKCombiView.h"
 #include "ZKCurrentBrowserMgr.h"
-#include "ZKDefaultDirectory.h"
 #include "ZKNotificationCenter.h"
 #include "ZKPrefNotificationCenter.h"
-#include "ZKRevealParameters.h"
 #include "ZKSharedFolderBar.h"
+#include "ZKTabBarContainer.h"
+#include "ZKTabbedBrowserViewMgr.h"
 #include "ZKUserDefaults.h"
 #include "ZKUsershares.h"
 
@@ -55,9 +56,24 @@ QOBrowserViewController::QOBrowserViewController(quint16 browserID, ZKBrowserOpt
     m_stack->addWidget(m_switcher, 1);
     m_stack->addWidget(m_statusBarSlot);
 
-    m_browser = std::make_unique<ZKCombiBrowser>(m_browserID);
-    m_switcher->addWidget(m_browser->containingView());
-    setFocusProxy(m_browser->responderView());
+    m_browserArea = new QStackedWidget;
+    m_browserArea->setObjectName(QStringLiteral("browserArea"));
+    m_switcher->addWidget(m_browserArea);
+    auto *bar = new ZKTabBarDelegateMgr(this);
+    m_tabBar = new ZKTabBarContainer(bar);
+    m_undo = new ZKBrowserUndoManager(this);
+    m_tabs = std::make_unique<ZKTabbedBrowserViewMgr>(bar, m_options, m_browserID, m_browserArea);
+    m_tabs->setUndoManager(m_undo);
+    connect(m_tabs.get(), &ZKTabbedBrowserViewMgr::willSelectTab, this, [this] { setPathBarEditable(false); });
+    // The selected tab's browser takes the keyboard when the pane is given it.
+    connect(m_browserArea, &QStackedWidget::currentChanged, this, [this] {
+        if (ZKCombiBrowser *browser = m_tabs->currentBrowser())
+            setFocusProxy(browser->responderView());
+        syncSpecialFolderForServerRequest(m_tabs->currentBrowser() ? m_tabs->currentBrowser()->serverRequest() : nullptr);
+    });
+    if (ZKCombiBrowser *browser = m_tabs->currentBrowser())
+        setFocusProxy(browser->responderView());
+    m_tabBarSlot->setBar(m_tabBar);
 
     m_options->addObserver(this, [this](const ZKNotification &n) { browserOptionsChanged(n); });
     ZKCurrentBrowserMgr::addObserver(this, [this](const ZKNotification &n) { CBMNotification(n); });
@@ -65,19 +81,21 @@ QOBrowserViewController::QOBrowserViewController(quint16 browserID, ZKBrowserOpt
     ZKNotificationCenter &center = ZKNotificationCenter::defaultCenter();
     center.addObserver(this, kZKPreferencesModifiedNotification, nullptr, [this](const ZKNotification &n) { updateControlBars(n); });
     center.addObserver(this, kZKAppearanceMgrNotification, nullptr, [this](const ZKNotification &) { updateAppearance(); });
-    center.addObserver(this, kZKTabBarDragEventNotification, nullptr, [this](const ZKNotification &n) {
-        m_tabBarForDragEventShown = n.userInfo.value(kZKTabBarDragEventInProgressKey).toBool();
+    center.addObserver(this, ZKTabBarDragEventNotification, nullptr, [this](const ZKNotification &n) {
+        m_tabBarForDragEventShown = n.userInfo.value(kZKTabBarDragEventStartedKey).toBool();
         showTabBarAndAnimate(true);
     });
-    center.addObserver(this, kZKTabBarModifiedNotification, nullptr, [this](const ZKNotification &) { showTabBarAndAnimate(true); });
+    center.addObserver(this, ZKTabBarModifiedNotification, nullptr, [this](const ZKNotification &) { showTabBarAndAnimate(true); });
 
+    m_viewInfo->setTabBarFullHeight(tabBarFullHeight());
     m_viewInfo->setSharedFolderBarFullHeight(ZKAppearanceMgr::sharedInstance().barHeight());
     showTabBarAndAnimate(false);
     repositionPathBar();
     updateAppearance();
     m_sharedFolderSlot->setHeight(0, false);
     m_switcher->setCurrentIndex(0);
-    openStoredTab();
+    if (ZKCombiBrowser *browser = m_tabs->currentBrowser())
+        syncSpecialFolderForServerRequest(browser->serverRequest());
 }
 
 QOBrowserViewController::~QOBrowserViewController()
@@ -89,65 +107,44 @@ QOBrowserViewController::~QOBrowserViewController()
     m_options->removeObserver(this);
     ZKCurrentBrowserMgr::removeObserver(this);
     ZKNotificationCenter::defaultCenter().removeObservers(this);
-    m_browser.reset();
+    disconnect(m_browserArea, nullptr, this, nullptr);
+    m_tabs.reset();
 }
 
-// The folder of the pane's stored selected tab, the home folder when there is none or it is gone.
-void QOBrowserViewController::openStoredTab()
+ZKUndoManager *QOBrowserViewController::undoManager() const
 {
-    const bool alternate = m_browserID == 2;
-    const QList<ZKBrowserTabModelPtr> &tabs = alternate ? m_options->altTabModels() : m_options->tabModels();
-    const qint64 selected = alternate ? m_options->altSelectedTab() : m_options->selectedTab();
-    ZKBrowserTabModelPtr tab = selected >= 0 && selected < tabs.size() ? tabs.at(selected) : nullptr;
-    ZKFileDescPtr folder;
-    if (tab && !tab->path().isEmpty()) {
-        folder = ZKFileDesc::descResolve(tab->path());
-        if (folder && !folder->isDirectory())
-            folder.reset();
-    }
-    if (!folder)
-        folder = ZKDefaultDirectory::home();
-    if (tab && (tab->browserStyle() == 1 || tab->browserStyle() == 2 || tab->browserStyle() == 4))
-        m_browser->setBrowserStyle(tab->browserStyle());
-    m_browser->setServerRequest(ZKFileServerRequest::requestWithDirectory(folder),
-                                ZKRevealParameters::params(false, {{QStringLiteral("browserID"), m_browserID}}));
-    syncSpecialFolderForServerRequest(m_browser->serverRequest());
+    return m_undo;
 }
 
 Browser *QOBrowserViewController::browser() const
 {
-    return m_browser.get();
+    return m_tabs->currentBrowser();
 }
 
 QList<Browser *> QOBrowserViewController::browsers() const
 {
-    return {m_browser.get()};
+    return m_tabs->browsers();
 }
 
 qsizetype QOBrowserViewController::numberOfTabs() const
 {
-    return 1;
+    return m_tabs->numberOfTabs();
 }
 
 QList<ZKBrowserTabModelPtr> QOBrowserViewController::browserTabModels(qint64 *selectedTab) const
 {
-    ZKBrowserTabModelPtr tab = ZKBrowserTabModel::create();
-    ZKFileDescPtr folder = m_browser->containingDirectory();
-    if (!folder)
-        if (const ZKFileServerRequestPtr request = m_browser->serverRequest())
-            folder = request->directory();
-    if (folder)
-        tab->setPath(folder->path());
-    tab->setBrowserStyle(m_browser->browserStyle());
+    qint64 selected = 0;
+    QList<ZKBrowserTabModelPtr> models = m_tabs->browserTabModels(&selected);
     if (selectedTab)
-        *selectedTab = 0;
-    return {tab};
+        *selectedTab = selected;
+    return models;
 }
 
 void QOBrowserViewController::switchFirstResponder()
 {
-    if (QWidget *responder = m_browser->responderView())
-        responder->setFocus(Qt::OtherFocusReason);
+    if (ZKCombiBrowser *browser = m_tabs->currentBrowser())
+        if (QWidget *responder = browser->responderView())
+            responder->setFocus(Qt::OtherFocusReason);
 }
 
 void QOBrowserViewController::setPathBarEditable(bool editable)
@@ -162,7 +159,7 @@ void QOBrowserViewController::setPathBarEditable(bool editable)
 
 bool QOBrowserViewController::isTabBarShown() const
 {
-    return numberOfTabs() >= 2 || !defaults().boolForKey(kHideTabBarForSingleTab) || m_tabBarForDragEventShown;
+    return (m_tabs && m_tabs->tabBarShouldShow()) || m_tabBarForDragEventShown;
 }
 
 void QOBrowserViewController::showTabBarAndAnimate(bool animate)
@@ -205,8 +202,19 @@ void QOBrowserViewController::setTabAndPathBarHeights(bool animate)
 void QOBrowserViewController::setTabBar(QWidget *bar)
 {
     m_tabBarSlot->setBar(bar);
-    m_viewInfo->setTabBarFullHeight(bar ? ZKAppearanceMgr::sharedInstance().barHeight() : 0);
+    if (bar != m_tabBar)
+        m_tabBar = nullptr;   // the slot deleted the pane's own bar
+    m_viewInfo->setTabBarFullHeight(tabBarFullHeight());
     showTabBarAndAnimate(false);
+}
+
+// The pane's own tab bar has its fixed height; another bar set into the slot is a bar's height.
+int QOBrowserViewController::tabBarFullHeight() const
+{
+    if (!m_tabBarSlot->bar())
+        return 0;
+    return qobject_cast<ZKTabBarContainer *>(m_tabBarSlot->bar()) ? ZKTabBarContainer::kTabBarHeight
+                                                                   : ZKAppearanceMgr::sharedInstance().barHeight();
 }
 
 void QOBrowserViewController::setPathBar(QWidget *bar)
@@ -235,7 +243,7 @@ void QOBrowserViewController::setSharedFolderTest(SharedFolderTest test)
 void QOBrowserViewController::updateAppearance()
 {
     const int barHeight = ZKAppearanceMgr::sharedInstance().barHeight();
-    m_viewInfo->setTabBarFullHeight(m_tabBarSlot->bar() ? barHeight : 0);
+    m_viewInfo->setTabBarFullHeight(tabBarFullHeight());
     m_viewInfo->setPathBarFullHeight(m_pathBarSlot->bar() ? barHeight : 0);
     m_viewInfo->setSharedFolderBarFullHeight(barHeight);
     m_tabBarSlot->setHeight(m_viewInfo->tabBarHeight(), false);
@@ -265,11 +273,12 @@ void QOBrowserViewController::CBMNotification(const ZKNotification &n)
 {
     if (n.userInfo.value(ZKCurrentBrowserWindowKey).value<QObject *>() != window())
         return;
-    if (n.userInfo.value(ZKCurrentBrowserBrowserIDKey).toUInt() != m_browser->browserID())
+    if (n.userInfo.value(ZKCurrentBrowserBrowserIDKey).toUInt() != m_browserID)
         return;
     const int event = n.userInfo.value(ZKCurrentBrowserEventIDKey).toInt();
     if (event == ZKCurrentBrowserEventBrowserChanged || event == ZKCurrentBrowserEventContentChanged)
-        syncSpecialFolderForServerRequest(m_browser->serverRequest());
+        if (ZKCombiBrowser *browser = m_tabs->currentBrowser())
+            syncSpecialFolderForServerRequest(browser->serverRequest());
 }
 
 void QOBrowserViewController::updateControlBars(const ZKNotification &n)

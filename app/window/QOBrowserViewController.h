@@ -7,12 +7,13 @@
 //
 // - Identifier: the pane's browser identifier (1 or 2, fixed by the container) is given to its
 //   browser, path bar and status bar.
-// - Browser area: one combined browser showing the folder of the pane's stored selected tab
-//   (options' tabModels/selectedTab, or altTabModels/altSelectedTab for identifier 2), the home
-//   folder when there is none or it is gone.
-// - Tab bar: shown with two tabs or more, or when "hideTabBarForSingleTab" is NO, or while a tab
-//   drag is under way anywhere ("ZKTabBarDragEventNotification"); "ZKTabBarModifiedNotification"
-//   from any pane of any window makes it decide again. Changes animate over kTabBarAnimation.
+// - Browser area: the pane's tabs (its tab manager), restored from the options' tabModels/
+//   selectedTab, or altTabModels/altSelectedTab for identifier 2; the pane's browser is the
+//   selected tab's. The pane owns the undo manager its closed tabs are registered with.
+// - Tab bar: the pane's own, set into the tab-bar slot. Shown with two tabs or more, or when
+//   "hideTabBarForSingleTab" is NO, or while a tab drag is under way anywhere
+//   ("ZKTabBarDragEventNotification"); "ZKTabBarModifiedNotification" from any pane of any window
+//   makes it decide again. Changes animate over kTabBarAnimation.
 // - Path bar and status bar follow the options' showPathNavigator and showStatusBar; the status
 //   bar's two-pane mode follows showDualBrowser.
 // - Shared folders: whenever the pane's browser shows a folder, whether a usershare names it is
@@ -20,6 +21,7 @@
 //   shared folder (never while the user default "_ZKDisableSharedFolderBanner" is YES).
 // Main thread only.
 
+#include "Browser.h"
 #include "ZKBrowserOptionsModel.h"
 #include "ZKFileServerRequest.h"
 #include "ZKInstalledViewInfo.h"
@@ -29,19 +31,15 @@
 #include <functional>
 #include <memory>
 
-class Browser;
 class QODispatch;
 class QOBarSlot;
 class QStackedWidget;
 class QVBoxLayout;
-class ZKCombiBrowser;
+class ZKBrowserUndoManager;
 class ZKSharedFolderBar;
+class ZKTabBarContainer;
+class ZKTabbedBrowserViewMgr;
 struct ZKNotification;
-
-inline const QString kZKTabBarDragEventNotification = QStringLiteral("ZKTabBarDragEventNotification");
-// User info of "ZKTabBarDragEventNotification": whether a tab drag is under way (bool).
-inline const QString kZKTabBarDragEventInProgressKey = QStringLiteral("ZKTabBarDragEventInProgress");
-inline const QString kZKTabBarModifiedNotification = QStringLiteral("ZKTabBarModifiedNotification");
 
 // What the pane asks of a path bar set into its slot.
 class ZKPanePathBar {
@@ -62,7 +60,7 @@ public:
     virtual void setViewInfo(const ZKInstalledViewInfoPtr &info) = 0;
 };
 
-class QOBrowserViewController : public QWidget {
+class QOBrowserViewController : public QWidget, public ZKUndoManagerProvider {
     Q_OBJECT
 public:
     static constexpr double kTabBarAnimation = 0.15;   // seconds
@@ -76,7 +74,12 @@ public:
     const ZKBrowserOptionsModelPtr &browserOptions() const { return m_options; }
     const ZKInstalledViewInfoPtr &viewInfo() const { return m_viewInfo; }
 
-    // The selected tab's browser, all the pane's browsers, how many tabs.
+    // The pane's tabs, their bar, and the undo manager closed tabs are registered with.
+    ZKTabbedBrowserViewMgr *tabbedBrowserViewMgr() const { return m_tabs.get(); }
+    ZKTabBarContainer *tabBar() const { return m_tabBar; }
+    ZKUndoManager *undoManager() const override;
+
+    // The selected tab's browser, all the pane's browsers (this builds them), how many tabs.
     Browser *browser() const;
     QList<Browser *> browsers() const;
     qsizetype numberOfTabs() const;
@@ -97,7 +100,7 @@ public:
     bool airDropShown() const { return false; }
     bool cloudDriveShown() const { return false; }
 
-    // The bars' slots, the banner and the content switcher (its first page is the browser).
+    // The bars' slots, the banner and the content switcher (its first page is the tabs' area).
     QOBarSlot *tabBarSlot() const { return m_tabBarSlot; }
     QOBarSlot *pathBarSlot() const { return m_pathBarSlot; }
     QOBarSlot *sharedFolderBarSlot() const { return m_sharedFolderSlot; }
@@ -113,7 +116,7 @@ public:
     void setSharedFolderTest(SharedFolderTest test);
 
 private:
-    void openStoredTab();
+    int tabBarFullHeight() const;
     void browserOptionsChanged(const ZKNotification &n);
     void CBMNotification(const ZKNotification &n);
     void updateControlBars(const ZKNotification &n);
@@ -125,7 +128,10 @@ private:
     quint16 m_browserID;
     ZKBrowserOptionsModelPtr m_options;
     ZKInstalledViewInfoPtr m_viewInfo;
-    std::unique_ptr<ZKCombiBrowser> m_browser;
+    ZKTabBarContainer *m_tabBar = nullptr;
+    ZKBrowserUndoManager *m_undo = nullptr;
+    QStackedWidget *m_browserArea = nullptr;
+    std::unique_ptr<ZKTabbedBrowserViewMgr> m_tabs;
     bool m_tabBarForDragEventShown = false;
 
     QVBoxLayout *m_stack = nullptr;

@@ -1,11 +1,13 @@
 #include "ZKFileBrowserDocument.h"
 
 #include "QOBrowserContainerViewController.h"
+#include "QOBrowserViewController.h"
 #include "QOModuleViewController.h"
 #include "QOPluginSettings.h"
 #include "QOShelfsToggleButton.h"
 #include "QOTerminalManager.h"
 #include "ZKAnimationContext.h"
+#include "ZKBrowserUndoManager.h"
 #include "ZKCombiView.h"
 #include "ZKCurrentBrowserMgr.h"
 #include "ZKDirectoryAttributesStore.h"
@@ -13,10 +15,12 @@
 #include "ZKLocalizedString.h"
 #include "ZKLog.h"
 #include "ZKMenuItem.h"
+#include "ZKNextRequestInBrowserMgr.h"
 #include "ZKPropertyListNumber.h"
 #include "ZKRetainUntilDoneMgr.h"
 #include "ZKRevealParameters.h"
 #include "ZKSimpleAlert.h"
+#include "ZKTabbedBrowserViewMgr.h"
 #include "ZKUserDefaults.h"
 #include "ZKWindowSaveHelper.h"
 
@@ -242,6 +246,95 @@ void ZKFileBrowserDocument::build()
 
     for (Shelf s : kAllShelves)
         connect(m_items[s], &QOSplitViewItem::collapsedChanged, this, [this, s] { shelfCollapsedChanged(s); });
+    registerTabActions();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tabs
+
+ZKTabbedBrowserViewMgr *ZKFileBrowserDocument::activeTabs() const
+{
+    QOBrowserViewController *pane = m_container ? m_container->activeBrowserViewController() : nullptr;
+    return pane ? pane->tabbedBrowserViewMgr() : nullptr;
+}
+
+void ZKFileBrowserDocument::setFirstResponderToBrowserID(quint16 browserID, QWidget *window)
+{
+    if (auto *document = dynamic_cast<ZKFileBrowserDocument *>(ZKResponderChain::windowDocument(window)))
+        if (document->m_container)
+            document->m_container->switchFirstResponder(browserID);
+}
+
+void ZKFileBrowserDocument::installTabHandlers()
+{
+    ZKTabbedBrowserViewMgr::setActivatePaneHandler(&ZKFileBrowserDocument::setFirstResponderToBrowserID);
+    ZKNextRequestInBrowserMgr::sharedInstance().setDocumentMaker([](bool show, const QRect &frame) -> QWidget * {
+        return makeDocumentAndShow(show, QRectF(frame))->window();
+    });
+}
+
+void ZKFileBrowserDocument::registerTabActions()
+{
+    const auto hasTabs = [this](QObject *) { return activeTabs() != nullptr; };
+    // The last tab never closes and has no other to step to: with one tab those commands show disabled.
+    const auto hasOtherTabs = [this](QObject *) { return activeTabs() && activeTabs()->numberOfTabs() > 1; };
+    registerAction(QStringLiteral("createNewTab:"), [this](QObject *sender) { createNewTab(sender); }, hasTabs);
+    // A command on the active pane's tabs; the item ones take the sender's tab (none: the selected tab).
+    const auto onTabs = [this](void (ZKTabbedBrowserViewMgr::*step)()) {
+        return [this, step](QObject *) {
+            if (ZKTabbedBrowserViewMgr *tabs = activeTabs())
+                (tabs->*step)();
+        };
+    };
+    const auto onItem = [this](void (ZKTabbedBrowserViewMgr::*close)(const ZKTabBarItemPtr &)) {
+        return [this, close](QObject *sender) {
+            if (ZKTabbedBrowserViewMgr *tabs = activeTabs())
+                (tabs->*close)(ZKTabbedBrowserViewMgr::tabBarItemFromSender(sender));
+        };
+    };
+    registerAction(QStringLiteral("closeTab:"), onItem(&ZKTabbedBrowserViewMgr::closeTabItem), hasOtherTabs);
+    registerAction(QStringLiteral("closeOtherTabs:"), onItem(&ZKTabbedBrowserViewMgr::closeOtherTabsItem), hasOtherTabs);
+    registerAction(QStringLiteral("selectNextTab:"), onTabs(&ZKTabbedBrowserViewMgr::selectNextTab), hasOtherTabs);
+    registerAction(QStringLiteral("selectPreviousTab:"), onTabs(&ZKTabbedBrowserViewMgr::selectPreviousTab), hasOtherTabs);
+    registerAction(
+        QStringLiteral("openRecentTab:"),
+        [this](QObject *sender) {
+            auto *action = qobject_cast<QAction *>(sender);
+            const ZKActionTokenPtr token = action ? action->data().value<ZKActionTokenPtr>() : nullptr;
+            QOBrowserViewController *pane = m_container ? m_container->activeBrowserViewController() : nullptr;
+            if (auto *undo = pane ? qobject_cast<ZKBrowserUndoManager *>(pane->undoManager()) : nullptr; token && undo)
+                undo->undoClosedTab(token);
+        },
+        hasTabs);
+    registerAction(
+        QStringLiteral("undo:"),
+        [this](QObject *) {
+            if (ZKUndoManager *manager = ZKBrowserUndoManager::windowUndoManager(m_window, CBM_currentBrowser()))
+                manager->undo();
+        },
+        [this](QObject *item) {
+            return ZKUndoManager::validateUndoItem(qobject_cast<QAction *>(item),
+                                                   ZKBrowserUndoManager::windowUndoManager(m_window, CBM_currentBrowser()));
+        });
+    // Nothing here is redone.
+    registerAction(QStringLiteral("redo:"), [](QObject *) {}, [](QObject *) { return false; });
+}
+
+// Opens the sender's folder (a menu item's or the list's middle click) in a new tab of the active
+// pane; without one, a default tab.
+void ZKFileBrowserDocument::createNewTab(QObject *sender)
+{
+    ZKTabbedBrowserViewMgr *tabs = activeTabs();
+    if (!tabs)
+        return;
+    auto *action = qobject_cast<QAction *>(sender);
+    ZKFileDescPtr folder = action ? action->data().value<ZKFileDescPtr>() : nullptr;
+    if (folder && !folder->isDirectory())
+        folder = folder->parentDesc();
+    if (folder && !folder->path().isEmpty())
+        tabs->addBrowser(ZKBrowserTabSpec::spec(ZKFileServerRequest::requestWithDirectory(folder), 0, {}));
+    else
+        tabs->addBrowser();
 }
 
 QSize ZKFileBrowserDocument::initialWindowSize(const QList<QRectF> &availableScreenRects)
@@ -380,7 +473,9 @@ void ZKFileBrowserDocument::observe()
     ZKCurrentBrowserMgr::addObserver(this, [this](const ZKNotification &n) {
         if (n.userInfo.value(ZKCurrentBrowserWindowKey).value<QObject *>() != m_window.data())
             return;
-        if (n.userInfo.value(ZKCurrentBrowserEventIDKey).toInt() == ZKCurrentBrowserEventContentChanged)
+        // A new listing, or another tab selected.
+        const int event = n.userInfo.value(ZKCurrentBrowserEventIDKey).toInt();
+        if (event == ZKCurrentBrowserEventContentChanged || event == ZKCurrentBrowserEventBrowserChanged)
             updateTitle();
     });
     ZKNotificationCenter &center = ZKNotificationCenter::defaultCenter();

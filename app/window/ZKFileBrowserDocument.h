@@ -48,6 +48,7 @@ class QMenuBar;
 class ZKCombiBrowser;
 class QOBrowserContainerViewController;
 class ZKCurrentBrowserMgr;
+class ZKTabbedBrowserViewMgr;
 class ZKWindowSaveHelper;
 
 inline const QString kQOMakeBrowserFirstResponder = QStringLiteral("QOMakeBrowserFirstResponder");
@@ -126,6 +127,13 @@ public:
     ZKCombiBrowser *browser() const;
     QOBrowserContainerViewController *container() const;
     void showFolder(const ZKFileDescPtr &folder);
+    // The tabs of the active pane.
+    ZKTabbedBrowserViewMgr *activeTabs() const;
+    // The pane of the window's document named by the identifier takes the keyboard focus.
+    static void setFirstResponderToBrowserID(quint16 browserID, QWidget *window);
+    // What the tabs need from the documents: activating a pane, and new windows for listings.
+    // Installed once at start-up.
+    static void installTabHandlers();
     void openParent();
     // A terminal in the folder shown ("terminalAction:", Shift+F4).
     void openTerminal();
@@ -206,6 +214,8 @@ private:
     bool makeUnsavedNewWindowShelf(QOSplitViewController *controller);
     void placeDividers();
     void observe();
+    void registerTabActions();
+    void createNewTab(QObject *sender);
     void teardown();
     void updateTitle();
     void shelfCollapsedChanged(Shelf shelf);

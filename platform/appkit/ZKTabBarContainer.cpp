@@ -38,7 +38,7 @@ quint64 dragKey(const QMimeData *data)
 
 void postDragEvent(ZKTabBarContainer *bar, bool started)
 {
-    ZKNotificationCenter::defaultCenter().post(ZKTabBarDragEventNotification, bar, {{QStringLiteral("started"), started}});
+    ZKNotificationCenter::defaultCenter().post(ZKTabBarDragEventNotification, bar, {{kZKTabBarDragEventStartedKey, started}});
 }
 
 // Whether a point of the screen lies on a window of this program.

@@ -30,6 +30,8 @@ class QDrag;
 class QMimeData;
 
 inline const QString ZKTabBarDragEventNotification = QStringLiteral("ZKTabBarDragEventNotification");
+// User info of "ZKTabBarDragEventNotification": true as a tab drag starts, false as it ends.
+inline const QString kZKTabBarDragEventStartedKey = QStringLiteral("started");
 // The private drag type of a tab (meaningful only inside this process).
 inline const QString kZKTabBarTabMimeType = QStringLiteral("application/x-ombrix-tab");
 

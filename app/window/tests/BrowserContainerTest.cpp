@@ -17,6 +17,7 @@
 #include "ZKMenuItem.h"
 #include "ZKNotificationCenter.h"
 #include "ZKSharedFolderBar.h"
+#include "ZKTabBarContainer.h"
 #include "ZKUserDefaults.h"
 #include "ZKUsershares.h"
 
@@ -571,7 +572,10 @@ TEST(BrowserPane, BarsWithoutAWidgetTakeNoRoom)
     k.make();
     EXPECT_TRUE(k.p->viewInfo()->tabBarInstalled());
     EXPECT_TRUE(k.p->viewInfo()->pathBarInstalled());
-    for (QOBarSlot *slot : {k.p->tabBarSlot(), k.p->pathBarSlot(), k.p->statusBarSlot(), k.p->sharedFolderBarSlot()}) {
+    // The tab bar is the pane's own and always there.
+    EXPECT_EQ(k.p->tabBarSlot()->bar(), k.p->tabBar());
+    EXPECT_EQ(k.p->tabBarSlot()->targetHeight(), ZKTabBarContainer::kTabBarHeight);
+    for (QOBarSlot *slot : {k.p->pathBarSlot(), k.p->statusBarSlot(), k.p->sharedFolderBarSlot()}) {
         EXPECT_EQ(slot->targetHeight(), 0) << slot->objectName().toStdString();
         EXPECT_EQ(slot->height(), 0) << slot->objectName().toStdString();
     }
@@ -593,12 +597,12 @@ TEST(BrowserPane, TabBarNotificationsFromAnyWindowReDecideTheBar)
 
     // A tab drag in another window shows it (animated) until the drag ends.
     int otherWindow = 0;
-    ZKNotificationCenter::defaultCenter().post(kZKTabBarDragEventNotification, &otherWindow, {{kZKTabBarDragEventInProgressKey, true}});
+    ZKNotificationCenter::defaultCenter().post(ZKTabBarDragEventNotification, &otherWindow, {{kZKTabBarDragEventStartedKey, true}});
     EXPECT_TRUE(k.p->isTabBarForDragEventShown());
     EXPECT_EQ(k.p->tabBarSlot()->targetHeight(), full);
     EXPECT_LT(k.p->tabBarSlot()->height(), full);
     EXPECT_TRUE(QTest::qWaitFor([&] { return k.p->tabBarSlot()->height() == full; }));
-    ZKNotificationCenter::defaultCenter().post(kZKTabBarDragEventNotification, &otherWindow, {{kZKTabBarDragEventInProgressKey, false}});
+    ZKNotificationCenter::defaultCenter().post(ZKTabBarDragEventNotification, &otherWindow, {{kZKTabBarDragEventStartedKey, false}});
     EXPECT_EQ(k.p->tabBarSlot()->targetHeight(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return k.p->tabBarSlot()->height() == 0; }));
 
@@ -616,8 +620,8 @@ TEST(BrowserPane, AGoneStoredFolderOpensHome)
     const struct { QList<ZKBrowserTabModelPtr> tabs; qint64 selected; QString expected; } cases[] = {
         {{tabAt(kept)}, 0, kept},
         {{tabAt(t.abs("gone"))}, 0, ZKDefaultDirectory::home()->path()},
-        {{tabAt(t.file("file.txt"))}, 0, ZKDefaultDirectory::home()->path()},
-        {{tabAt(kept)}, 5, ZKDefaultDirectory::home()->path()},
+        {{tabAt(t.file("file.txt"))}, 0, t.abs("")},   // a file: its folder, the file selected
+        {{tabAt(kept)}, 5, kept},                      // out of range: the first tab
         {{}, 0, ZKDefaultDirectory::home()->path()},
     };
     for (quint16 id : {quint16(1), quint16(2)})

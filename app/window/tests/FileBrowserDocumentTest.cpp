@@ -1,14 +1,23 @@
 // The browser window document: its first frame, the record of a new window, the four shelves
 // (toggling, module drags, the target frame, the drop overlay), saving and restoring their layouts,
-// the conversion of whole-window layouts, deleting records, and closing windows.
+// the conversion of whole-window layouts, deleting records, closing windows, and the window's tab
+// commands over the panes' real tabs.
 
 #include "OpenDocument.h"
+#include "QOBarSlot.h"
 #include "QOBrowserContainerViewController.h"
+#include "QOBrowserViewController.h"
+#include "ZKDocumentOptionsNotification.h"
+#include "ZKNotificationCenter.h"
+#include "ZKTabBarContainer.h"
+#include "ZKTabbedBrowserView.h"
+#include "ZKTabbedBrowserViewMgr.h"
 #include "QOCoreDataManager.h"
 #include "QOModuleViewController.h"
 #include "QOPluginSettings.h"
 #include "QOShelfsToggleButton.h"
 #include "TestDir.h"
+#include "ZKBrowserUndoManager.h"
 #include "ZKCombiView.h"
 #include "ZKCurrentBrowserMgr.h"
 #include "ZKDirectoryAttributesStore.h"
@@ -21,6 +30,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolBar>
 #include <QUuid>
@@ -940,4 +951,287 @@ TEST_F(FileBrowserDocument, DocumentAnswers)
     EXPECT_TRUE(d.doc->windowSupportsThemes());
     EXPECT_EQ(d.doc->CBM_currentBrowser(), d.doc->browser());
     EXPECT_EQ(d.doc->CBM_currentBrowserMgr(), static_cast<ZKBrowserEventHub *>(d.doc->currentBrowserMgr()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window's tab commands
+
+namespace {
+
+// Sends a command up the window's chain the way a menu item or the list's middle click does; the
+// item's data is the folder, if any.
+bool perform(OpenDocument &d, const QString &action, const ZKFileDescPtr &folder = nullptr)
+{
+    QAction item;
+    if (folder)
+        item.setData(QVariant::fromValue(folder));
+    return ZKResponderChain::tryToPerform(action, &item, d.window);
+}
+
+bool enabled(OpenDocument &d, const QString &action, QString *title = nullptr)
+{
+    QAction item(QStringLiteral("?"));
+    const bool on = ZKResponderChain::validate(action, &item, d.window);
+    if (title)
+        *title = item.text();
+    return on;
+}
+
+ZKTabbedBrowserViewMgr *tabsOf(QOBrowserViewController *pane)
+{
+    return pane ? pane->tabbedBrowserViewMgr() : nullptr;
+}
+
+// The folder names of a pane's tabs (read from their specs: nothing is built for it).
+QStringList tabNames(QOBrowserViewController *pane)
+{
+    QStringList out;
+    ZKTabbedBrowserViewMgr *tabs = tabsOf(pane);
+    for (qsizetype i = 0; tabs && i < tabs->numberOfTabs(); ++i) {
+        const ZKFileServerRequestPtr r = tabs->tabAtIndex(i)->serverRequest();
+        out << (r && r->directory() ? QDir(r->directory()->path()).dirName() : QStringLiteral("-"));
+    }
+    return out;
+}
+
+QString shownFolder(QOBrowserViewController *pane)
+{
+    const ZKFileServerRequestPtr r = pane && pane->browser() ? pane->browser()->serverRequest() : nullptr;
+    return r && r->directory() ? r->directory()->path() : QString();
+}
+
+struct HideSingleTabBar {
+    HideSingleTabBar() { ZKUserDefaults::standardUserDefaults().setBool(QStringLiteral("hideTabBarForSingleTab"), true); }
+    ~HideSingleTabBar() { ZKUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("hideTabBarForSingleTab")); }
+};
+
+} // namespace
+
+TEST_F(FileBrowserDocument, NewTabAddsATabToTheActivePaneAndBringsItsBar)
+{
+    HideSingleTabBar hide;
+    nextWindowIdentifier(newIdentifier());
+    OpenDocument d(true);
+    QOBrowserViewController *pane = d.doc->container()->activeBrowserViewController();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->tabBar(), nullptr);
+    EXPECT_EQ(pane->tabBarSlot()->bar(), pane->tabBar());
+    EXPECT_EQ(pane->numberOfTabs(), 1);
+    EXPECT_FALSE(pane->isTabBarShown());
+    EXPECT_EQ(pane->tabBarSlot()->targetHeight(), 0);
+    // One tab: the close and step commands show disabled; a new tab and Redo never do anything.
+    for (const char *action : {"closeTab:", "closeOtherTabs:", "selectNextTab:", "selectPreviousTab:", "redo:"})
+        EXPECT_FALSE(enabled(d, QString::fromLatin1(action))) << action;
+    EXPECT_TRUE(enabled(d, QStringLiteral("createNewTab:")));
+
+    ASSERT_TRUE(perform(d, QStringLiteral("createNewTab:")));
+    EXPECT_EQ(pane->numberOfTabs(), 2);
+    EXPECT_EQ(d.doc->numberOfTabsTotal(), 2);
+    EXPECT_EQ(tabsOf(pane)->selectedIndex(), 1);
+    EXPECT_EQ(pane->browser(), tabsOf(pane)->currentBrowser());
+    EXPECT_EQ(d.doc->CBM_currentBrowser(), pane->browser());
+    EXPECT_TRUE(pane->isTabBarShown());
+    EXPECT_EQ(pane->tabBarSlot()->targetHeight(), ZKTabBarContainer::kTabBarHeight);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->tabBarSlot()->height() == ZKTabBarContainer::kTabBarHeight; }));
+    EXPECT_EQ(pane->tabBar()->items().size(), 2);
+    for (const char *action : {"closeTab:", "closeOtherTabs:", "selectNextTab:", "selectPreviousTab:"})
+        EXPECT_TRUE(enabled(d, QString::fromLatin1(action))) << action;
+    EXPECT_FALSE(enabled(d, QStringLiteral("redo:")));
+
+    // Next and previous wrap around.
+    ASSERT_TRUE(perform(d, QStringLiteral("selectNextTab:")));
+    EXPECT_EQ(tabsOf(pane)->selectedIndex(), 0);
+    ASSERT_TRUE(perform(d, QStringLiteral("selectPreviousTab:")));
+    EXPECT_EQ(tabsOf(pane)->selectedIndex(), 1);
+
+    // Closing back to one tab hides the bar again.
+    ASSERT_TRUE(perform(d, QStringLiteral("closeTab:")));
+    EXPECT_EQ(pane->numberOfTabs(), 1);
+    EXPECT_FALSE(pane->isTabBarShown());
+    EXPECT_EQ(pane->tabBarSlot()->targetHeight(), 0);
+    // The last tab never closes.
+    perform(d, QStringLiteral("closeTab:"));
+    EXPECT_EQ(pane->numberOfTabs(), 1);
+}
+
+TEST_F(FileBrowserDocument, MiddleClickedFolderOpensInATabAndClosedTabsComeBackWithUndo)
+{
+    nextWindowIdentifier(newIdentifier());
+    OpenDocument d(true);
+    d.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.window));
+    QOBrowserViewController *pane = d.doc->container()->activeBrowserViewController();
+    ZKTabbedBrowserViewMgr *tabs = tabsOf(pane);
+    for (const char *name : {"one", "two", "three"}) {
+        const ZKFileDescPtr folder = ZKFileDesc::descNoResolve(dir.dir(QString::fromLatin1(name)));
+        // As the list's middle click asks: from inside the pane, up the chain to the window.
+        QAction request;
+        request.setData(QVariant::fromValue(folder));
+        ASSERT_TRUE(ZKResponderChain::tryToPerform(QStringLiteral("createNewTab:"), &request, pane->browser()->responderView()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownFolder(pane) == folder->path(); })) << name;
+    }
+    const QString home = QDir(QDir::homePath()).dirName();
+    EXPECT_EQ(tabNames(pane), (QStringList{home, "one", "two", "three"}));
+    QCoreApplication::processEvents();   // the tabs made so far are no undo step
+    QString title;
+    EXPECT_FALSE(enabled(d, QStringLiteral("undo:"), &title));
+
+    // The window's title follows the selected tab.
+    tabs->selectTabAtIndex(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.window->windowTitle() == QStringLiteral("one"); }))
+        << d.window->windowTitle().toStdString();
+
+    // The main menu's Close Tab closes the selected tab; a tab menu's closes its own.
+    tabs->selectTabAtIndex(2);
+    ASSERT_TRUE(perform(d, QStringLiteral("closeTab:")));
+    EXPECT_EQ(tabNames(pane), (QStringList{home, "one", "three"}));
+    QCoreApplication::processEvents();
+    {
+        QAction fromTabMenu;
+        fromTabMenu.setData(QVariant::fromValue(tabs->tabBar_itemArray(nullptr).at(1)));
+        ASSERT_TRUE(ZKResponderChain::tryToPerform(QStringLiteral("closeTab:"), &fromTabMenu, d.window));
+    }
+    EXPECT_EQ(tabNames(pane), (QStringList{home, "three"}));
+    QCoreApplication::processEvents();
+
+    // Undo reopens the newest close first, each at its old index.
+    EXPECT_TRUE(enabled(d, QStringLiteral("undo:"), &title));
+    EXPECT_EQ(title, QStringLiteral("Undo Close Tab"));
+    ASSERT_TRUE(perform(d, QStringLiteral("undo:")));
+    EXPECT_EQ(tabNames(pane), (QStringList{home, "one", "three"}));
+    ASSERT_TRUE(perform(d, QStringLiteral("undo:")));
+    EXPECT_EQ(tabNames(pane), (QStringList{home, "one", "two", "three"}));
+    EXPECT_FALSE(enabled(d, QStringLiteral("undo:")));
+    EXPECT_FALSE(enabled(d, QStringLiteral("redo:")));
+
+    // Close Other Tabs is one step; a text field with the keyboard keeps Undo to itself.
+    tabs->selectTabAtIndex(1);
+    ASSERT_TRUE(perform(d, QStringLiteral("closeOtherTabs:")));
+    EXPECT_EQ(tabNames(pane), (QStringList{"one"}));
+    QCoreApplication::processEvents();
+    auto *field = new QLineEdit(pane);
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.window->focusWidget() == field; }));
+    EXPECT_FALSE(enabled(d, QStringLiteral("undo:")));
+    delete field;
+    pane->switchFirstResponder();
+    EXPECT_TRUE(enabled(d, QStringLiteral("undo:")));
+    ASSERT_TRUE(perform(d, QStringLiteral("undo:")));
+    EXPECT_EQ(tabNames(pane), (QStringList{home, "one", "two", "three"}));
+
+    // Recently closed: the token in the menu item's data reopens its tab, once.
+    tabs->selectTabAtIndex(3);
+    ASSERT_TRUE(perform(d, QStringLiteral("closeTab:")));
+    QCoreApplication::processEvents();
+    auto *undo = qobject_cast<ZKBrowserUndoManager *>(pane->undoManager());
+    ASSERT_NE(undo, nullptr);
+    const QList<ZKActionTokenPtr> closed = undo->closeTabTokens();
+    ASSERT_EQ(closed.size(), 1);
+    QAction recent;
+    recent.setData(QVariant::fromValue(closed.first()));
+    ASSERT_TRUE(ZKResponderChain::tryToPerform(QStringLiteral("openRecentTab:"), &recent, d.window));
+    EXPECT_EQ(tabNames(pane), (QStringList{home, "one", "two", "three"}));
+    ZKResponderChain::tryToPerform(QStringLiteral("openRecentTab:"), &recent, d.window);
+    EXPECT_EQ(pane->numberOfTabs(), 4);
+}
+
+TEST_F(FileBrowserDocument, CloseConfirmationCountsTheRealTabsOfBothPanes)
+{
+    nextWindowIdentifier(newIdentifier());
+    OpenDocument d(true);
+    QOBrowserContainerViewController *c = d.doc->container();
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        qsizetype total;
+    };
+    const Step steps[] = {
+        {"one tab", [] {}, 1},
+        {"a second tab", [&] { perform(d, QStringLiteral("createNewTab:")); }, 2},
+        // The second pane starts with copies of the first pane's tabs.
+        {"two panes", [&] {
+             c->toggleDualBrowser();
+             ASSERT_TRUE(QTest::qWaitFor([&] { return c->showsTwoPanes() && d.doc->browserOptions()->allowsDualBrowser(); }));
+         }, 4},
+        {"a tab closed in the active pane", [&] { perform(d, QStringLiteral("closeTab:")); }, 3},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        alerts.clear();
+        EXPECT_EQ(d.doc->numberOfTabsTotal(), s.total);
+        EXPECT_EQ(d.doc->windowShouldClose(d.window), s.total == 1);
+        ASSERT_EQ(alerts.size(), s.total == 1 ? 0 : 1);
+        if (s.total > 1)
+            EXPECT_EQ(alerts.first().subMessage,
+                      QStringLiteral("There are %1 tabs in this window. Do you want to close the window anyway?").arg(s.total));
+    }
+}
+
+TEST_F(FileBrowserDocument, TabsOfBothPanesAreStoredAndANewWindowRestoresThemLazily)
+{
+    nextWindowIdentifier(newIdentifier());
+    ZKBrowserOptionsModelPtr stored;
+    {
+        OpenDocument d(true);
+        QOBrowserContainerViewController *c = d.doc->container();
+        for (const char *name : {"a", "b"})
+            perform(d, QStringLiteral("createNewTab:"), ZKFileDesc::descNoResolve(dir.dir(QString::fromLatin1(name))));
+        c->toggleDualBrowser();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c->showsTwoPanes() && d.doc->browserOptions()->allowsDualBrowser(); }));
+        QOBrowserViewController *right = c->rightBrowserViewController();
+        ASSERT_NE(right, nullptr);
+        EXPECT_EQ(tabNames(right), tabNames(c->leftBrowserViewController()));
+        tabsOf(right)->addBrowser(ZKBrowserTabSpec::spec(ZKFileServerRequest::requestWithDirectory(
+                                                             ZKFileDesc::descNoResolve(dir.dir(QStringLiteral("c")))), 0, {}));
+        tabsOf(right)->selectTabAtIndex(1);
+        tabsOf(c->leftBrowserViewController())->selectTabAtIndex(2);
+
+        ZKNotificationCenter::defaultCenter().post(kZKFileBrowserDocumentOptionsMgrNotification, d.doc->browserOptions().get());
+        const ZKBrowserOptionsModelPtr options = d.doc->browserOptions();
+        const auto names = [](const QList<ZKBrowserTabModelPtr> &models) {
+            QStringList out;
+            for (const ZKBrowserTabModelPtr &m : models)
+                out << QDir(m->path()).dirName();
+            return out;
+        };
+        const QString home = QDir(QDir::homePath()).dirName();
+        EXPECT_EQ(names(options->tabModels()), (QStringList{home, "a", "b"}));
+        EXPECT_EQ(names(options->altTabModels()), (QStringList{home, "a", "b", "c"}));
+        EXPECT_EQ(options->selectedTab(), 2);
+        EXPECT_EQ(options->altSelectedTab(), 1);
+
+        stored = ZKBrowserOptionsModel::create();
+        stored->setShowDualBrowser(true);
+        QList<ZKBrowserTabModelPtr> left, alt;
+        for (const ZKBrowserTabModelPtr &m : options->tabModels())
+            left << m->copy();
+        for (const ZKBrowserTabModelPtr &m : options->altTabModels())
+            alt << m->copy();
+        stored->setTabModels(left);
+        stored->setSelectedTab(options->selectedTab());
+        stored->setAltTabModels(alt);
+        stored->setAltSelectedTab(options->altSelectedTab());
+    }
+
+    ZKFileBrowsersManager::sharedInstance().appendDocumentOptions({stored, newIdentifier()});
+    OpenDocument restored(true);
+    QOBrowserContainerViewController *c = restored.doc->container();
+    ASSERT_TRUE(c->showsTwoPanes());
+    struct Side {
+        QOBrowserViewController *pane;
+        qsizetype selected;
+        QString shown;
+    };
+    for (const Side &side : {Side{c->leftBrowserViewController(), 2, dir.abs("b")}, Side{c->rightBrowserViewController(), 1, dir.abs("a")}}) {
+        ZKTabbedBrowserViewMgr *tabs = tabsOf(side.pane);
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->selectedIndex(), side.selected);
+        for (qsizetype i = 0; i < tabs->numberOfTabs(); ++i)
+            EXPECT_EQ(tabs->tabAtIndex(i)->viewsHaveBeenBuilt(), i == side.selected) << i;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownFolder(side.pane) == side.shown; }));
+    }
+    EXPECT_EQ(tabNames(c->leftBrowserViewController()), (QStringList{QDir(QDir::homePath()).dirName(), "a", "b"}));
+    EXPECT_EQ(tabNames(c->rightBrowserViewController()), (QStringList{QDir(QDir::homePath()).dirName(), "a", "b", "c"}));
 }
