@@ -424,6 +424,11 @@ void QOBrowserContainerViewController::showSecondPane()
         m_right = pane;
     }
 
+    // A pane that comes back opens where the user last put the divider; before any drag, at the
+    // centre of the container as it is now (its first appearance saw the window before its shelves
+    // were laid out).
+    if (position <= 0 && storedDividerPosition() <= 0)
+        position = centredDividerPosition();
     m_options->setAllowsDualBrowser(false);
     m_splitViewController->insertSplitViewItem(item, index);
     split->setVertical(!m_options->verticalDualBrowser());

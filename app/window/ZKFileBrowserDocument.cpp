@@ -221,6 +221,19 @@ void ZKFileBrowserDocument::build()
     m_toolbar->addAction(m_openParent);
     // Shift+F4: a terminal in the folder shown, as a tab of the frontmost terminal window.
     registerAction(QStringLiteral("terminalAction:"), [this](QObject *) { openTerminal(); });
+    // The view styles of the current browser, wherever the focus is in the window (the browser's
+    // own pages answer first while they hold it).
+    const std::pair<const char *, int> styles[] = {{"showIconsView:", ZKBrowserViewStyleIcon},
+                                                   {"showListView:", ZKBrowserViewStyleList},
+                                                   {"showColumnsView:", ZKBrowserViewStyleColumn}};
+    for (const auto &[action, style] : styles)
+        registerAction(
+            QString::fromLatin1(action),
+            [this, style = style](QObject *) {
+                if (ZKCombiBrowser *b = browser())
+                    b->combiView()->showViewStyle(style);
+            },
+            [this](QObject *) { return browser() != nullptr; });
     auto *terminal = new QAction(ZKLocalizedString(QStringLiteral("New Terminal")), m_window);
     terminal->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4));
     terminal->setShortcutContext(Qt::WindowShortcut);

@@ -1235,3 +1235,23 @@ TEST_F(FileBrowserDocument, TabsOfBothPanesAreStoredAndANewWindowRestoresThemLaz
     EXPECT_EQ(tabNames(c->leftBrowserViewController()), (QStringList{QDir(QDir::homePath()).dirName(), "a", "b"}));
     EXPECT_EQ(tabNames(c->rightBrowserViewController()), (QStringList{QDir(QDir::homePath()).dirName(), "a", "b", "c"}));
 }
+
+// The style commands reach the current browser wherever the focus is in the window (here the
+// toolbar's shelves control), so the View menu never shows them disabled for that reason alone.
+TEST_F(FileBrowserDocument, ViewStylesReachTheCurrentBrowserFromAnywhereInTheWindow)
+{
+    ZKBrowserTabViewItem::registerBrowserFactory(ZKBrowserViewStyleIcon, [](quint16 id) { return std::make_unique<ListBrowser>(id); });
+    TestDir folder;
+    folder.file("a.txt", "a");
+    OpenDocument d(true);
+    d.doc->showFolder(ZKFileDesc::descNoResolve(folder.path()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.doc->browser()->serverRequest() != nullptr; }));
+    QWidget *outside = d.doc->shelvesControl();
+    for (const char *action : {"showIconsView:", "showListView:"})
+        EXPECT_TRUE(ZKResponderChain::validate(QString::fromLatin1(action), nullptr, outside)) << action;
+    EXPECT_TRUE(ZKResponderChain::tryToPerform(QStringLiteral("showIconsView:"), nullptr, outside));
+    EXPECT_TRUE(d.doc->browser()->isIconBrowser());
+    EXPECT_TRUE(ZKResponderChain::tryToPerform(QStringLiteral("showListView:"), nullptr, outside));
+    EXPECT_TRUE(d.doc->browser()->isListBrowser());
+    ZKBrowserTabViewItem::registerBrowserFactory(ZKBrowserViewStyleIcon, nullptr);
+}
