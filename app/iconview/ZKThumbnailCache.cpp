@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <atomic>
+#include <poppler-qt6.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,6 +119,33 @@ QImage readEntry(const QString &file)
     QImageReader reader(file, "png");
     return reader.read();
 }
+
+bool isPDF(const QString &mimeType, const QByteArray &path)
+{
+    if (mimeType == QLatin1String("application/pdf"))
+        return true;
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
+}
+
+// The document's first page, scaled to fit a square of `size` pixels; null for a damaged,
+// truncated or locked document.
+QImage firstPageOfPDF(const QByteArray &path, int size)
+{
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(QFile::decodeName(path));
+    if (!doc || doc->isLocked() || doc->numPages() < 1)
+        return {};
+    std::unique_ptr<Poppler::Page> page = doc->page(0);
+    if (!page)
+        return {};
+    const QSizeF points = page->pageSizeF();
+    if (points.width() <= 0 || points.height() <= 0)
+        return {};
+    doc->setRenderHint(Poppler::Document::Antialiasing);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing);
+    const double dpi = 72.0 * size / std::max(points.width(), points.height());
+    return page->renderToImage(dpi, dpi);
+}
 } // namespace
 
 ZKThumbnailCache &ZKThumbnailCache::sharedInstance()
@@ -197,7 +225,7 @@ bool ZKThumbnailCache::canThumbnailMimeType(const QString &mimeType)
             s.insert(m);
         return s;
     }();
-    return readable.contains(mimeType.toLatin1());
+    return mimeType == QLatin1String("application/pdf") || readable.contains(mimeType.toLatin1());
 }
 
 // ---- Finding and making ---------------------------------------------------------------------------------
@@ -244,7 +272,9 @@ ZKThumbnailCache::Result ZKThumbnailCache::thumbnailForPath(const QByteArray &pa
     const QString mimeType = QMimeDatabase().mimeTypeForFile(QFile::decodeName(path), QMimeDatabase::MatchExtension).name();
 
     QImage image;
-    {
+    if (isPDF(mimeType, path)) {
+        image = firstPageOfPDF(path, size);
+    } else {
         QFile file(QFile::decodeName(path));
         if (file.open(QIODevice::ReadOnly)) {
             QImageReader reader(&file);
