@@ -225,6 +225,8 @@ void ZKIconViewController::dataMgr_itemsNeedRefresh(const ZKFileServerItemList &
     if (!m_view || !iconDataMgr())
         return;
     for (const auto &item : items) {
+        // Whether it shows a picture may have changed with the item or the listing's settings.
+        m_previewable.remove(item.get());
         const qsizetype index = iconDataMgr()->indexOfItem(item);
         if (index != ZKIconViewDataMgr::kNotFound)
             m_view->updateItemAtIndex(index);
