@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -288,4 +289,31 @@ TEST(ThumbnailCache, AnUnwritableCacheStillGivesPicturesAndSaysSoOnce)
     for (const QString &line : log.lines())
         lines += line.contains("Thumbnails cannot be stored");
     EXPECT_EQ(lines, 1);
+}
+
+TEST(ThumbnailCache, TheViewsGetEveryPictureOnceAndFailuresAreNotAskedForAgain)
+{
+    CleanCache clean;
+    TestDir d;
+    ZKThumbnailCache cache;
+    QList<ZKFileServerItemPtr> items;
+    for (int i = 0; i < 40; ++i)
+        items << ZKFileServerItem::item(ZKFileDesc::descNoResolve(d.file(QStringLiteral("p%1.png").arg(i), pngOf({64, 48}, Qt::green))));
+    const auto bad = ZKFileServerItem::item(ZKFileDesc::descNoResolve(d.file("bad.png", "not a picture")));
+    items << bad;
+    QHash<QByteArray, int> reported;
+    QObject::connect(&cache, &ZKThumbnailCache::thumbnailsReady, [&](const QList<QByteArray> &paths) {
+        for (const QByteArray &p : paths)
+            ++reported[p];
+    });
+    for (const auto &item : items)
+        EXPECT_TRUE(cache.thumbnail(*item, 128).isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cache.pendingCount() == 0; }, 20000));
+    EXPECT_EQ(reported.size(), items.size());
+    for (const auto &item : items) {
+        EXPECT_EQ(reported.value(item->desc()->nativePath()), 1) << item->desc()->name().toStdString();
+        EXPECT_EQ(cache.thumbnail(*item, 128).isNull(), item == bad) << item->desc()->name().toStdString();
+    }
+    // Asked again, the failure starts no work.
+    EXPECT_EQ(cache.pendingCount(), 0);
 }
