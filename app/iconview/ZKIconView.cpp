@@ -426,7 +426,17 @@ void ZKIconView::paintEvent(QPaintEvent *event)
     QPainter p(viewport());
     const double offset = verticalScrollBar()->value();
     p.translate(0, -offset);
-    paintContents(&p, QRectF(event->rect()).translated(0, offset));
+    // Cells updated apart (pictures arriving one here, one there) are drawn apart, not the whole
+    // rectangle around them.
+    const QRegion &region = event->region();
+    if (region.rectCount() > kMaxPaintRects) {
+        paintContents(&p, QRectF(event->rect()).translated(0, offset));
+        return;
+    }
+    for (const QRect &r : region) {
+        p.setClipRect(QRectF(r).translated(0, offset));
+        paintContents(&p, QRectF(r).translated(0, offset));
+    }
 }
 
 void ZKIconView::paintContents(QPainter *p, const QRectF &dirty)

@@ -56,6 +56,8 @@ public:
     static constexpr int kIntercellSpacing = 2;
     // The height of a group's band.
     static constexpr int kGroupBandHeight = 28;
+    // A repaint of more separate rectangles than this draws the one rectangle around them.
+    static constexpr int kMaxPaintRects = 16;
     // Width of the disclosure button at the start of a group's band.
     static constexpr int kDisclosureWidth = 22;
     // How far the pointer must move with the button down before a drag or a band starts.

@@ -38,7 +38,7 @@ ZKIconViewController::ZKIconViewController(quint16 browserID, QObject *parent) :
         return picture.isNull() ? ZKIconImageCache::sharedInstance().icon(item, size) : picture;
     });
     ZKThumbnailCache &thumbnails = ZKThumbnailCache::sharedInstance();
-    connect(&thumbnails, &ZKThumbnailCache::thumbnailReady, this, &ZKIconViewController::thumbnailReady);
+    connect(&thumbnails, &ZKThumbnailCache::thumbnailsReady, this, &ZKIconViewController::thumbnailsReady);
     connect(m_view, &ZKIconView::visibleItemsChanged, this, [this] {
         QSet<QByteArray> shown;
         for (qsizetype i : m_view->visibleItemIndexes())
@@ -225,6 +225,8 @@ void ZKIconViewController::dataMgr_itemsNeedRefresh(const ZKFileServerItemList &
     if (!m_view || !iconDataMgr())
         return;
     for (const auto &item : items) {
+        // Whether it shows a picture may have changed with the item or the listing's settings.
+        m_previewable.remove(item.get());
         const qsizetype index = iconDataMgr()->indexOfItem(item);
         if (index != ZKIconViewDataMgr::kNotFound)
             m_view->updateItemAtIndex(index);
@@ -253,12 +255,15 @@ QPixmap ZKIconViewController::previewPicture(const ZKFileServerItem &item, int s
     return ZKThumbnailCache::sharedInstance().thumbnail(item, pixels);
 }
 
-void ZKIconViewController::thumbnailReady(const QByteArray &path)
+void ZKIconViewController::thumbnailsReady(const QList<QByteArray> &paths)
 {
     if (!m_view)
         return;
+    // One walk over the cells on screen for the whole batch; only the cells whose picture came
+    // are drawn again.
+    const QSet<QByteArray> ready(paths.cbegin(), paths.cend());
     for (qsizetype i : m_view->visibleItemIndexes())
-        if (const auto item = m_view->itemAtIndex(i); item && item->desc() && item->desc()->nativePath() == path)
+        if (const auto item = m_view->itemAtIndex(i); item && item->desc() && ready.contains(item->desc()->nativePath()))
             m_view->updateItemAtIndex(i);
 }
 

@@ -71,7 +71,7 @@ protected:
 private:
     // The item's thumbnail when the options show previews and it has one ready; else null.
     QPixmap previewPicture(const ZKFileServerItem &item, int size);
-    void thumbnailReady(const QByteArray &nativePath);
+    void thumbnailsReady(const QList<QByteArray> &nativePaths);
     void applyColors(const ZKNotification *notification);
     void setBackgroundColor(const QColor &color);
 

@@ -11,8 +11,9 @@
 #include <QTemporaryFile>
 #include <QApplication>
 #include <QFileInfo>
-#include <QPointer>
+#include <QElapsedTimer>
 #include <atomic>
+#include <poppler-qt6.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,6 +119,33 @@ QImage readEntry(const QString &file)
     QImageReader reader(file, "png");
     return reader.read();
 }
+
+bool isPDF(const QString &mimeType, const QByteArray &path)
+{
+    if (mimeType == QLatin1String("application/pdf"))
+        return true;
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
+}
+
+// The document's first page, scaled to fit a square of `size` pixels; null for a damaged,
+// truncated or locked document.
+QImage firstPageOfPDF(const QByteArray &path, int size)
+{
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(QFile::decodeName(path));
+    if (!doc || doc->isLocked() || doc->numPages() < 1)
+        return {};
+    std::unique_ptr<Poppler::Page> page = doc->page(0);
+    if (!page)
+        return {};
+    const QSizeF points = page->pageSizeF();
+    if (points.width() <= 0 || points.height() <= 0)
+        return {};
+    doc->setRenderHint(Poppler::Document::Antialiasing);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing);
+    const double dpi = 72.0 * size / std::max(points.width(), points.height());
+    return page->renderToImage(dpi, dpi);
+}
 } // namespace
 
 ZKThumbnailCache &ZKThumbnailCache::sharedInstance()
@@ -197,7 +225,7 @@ bool ZKThumbnailCache::canThumbnailMimeType(const QString &mimeType)
             s.insert(m);
         return s;
     }();
-    return readable.contains(mimeType.toLatin1());
+    return mimeType == QLatin1String("application/pdf") || readable.contains(mimeType.toLatin1());
 }
 
 // ---- Finding and making ---------------------------------------------------------------------------------
@@ -244,7 +272,9 @@ ZKThumbnailCache::Result ZKThumbnailCache::thumbnailForPath(const QByteArray &pa
     const QString mimeType = QMimeDatabase().mimeTypeForFile(QFile::decodeName(path), QMimeDatabase::MatchExtension).name();
 
     QImage image;
-    {
+    if (isPDF(mimeType, path)) {
+        image = firstPageOfPDF(path, size);
+    } else {
         QFile file(QFile::decodeName(path));
         if (file.open(QIODevice::ReadOnly)) {
             QImageReader reader(&file);
@@ -340,27 +370,54 @@ void ZKThumbnailCache::schedule()
         const Job job = m_queue.takeLast();
         m_queued.remove(job.key);
         m_running.insert(job.key);
-        QPointer<ZKThumbnailCache> self(this);
-        m_pool.start([self, job] {
-            const Result result = thumbnailForPath(job.path, job.pixels);
-            QMetaObject::invokeMethod(qApp, [self, job, image = result.image] {
-                if (self)
-                    self->finished(job, image);
-            }, Qt::QueuedConnection);
-        });
+        // The pool is waited for before the cache goes, so the workers may hand results to it.
+        m_pool.start([this, job] { finished(job, thumbnailForPath(job.path, job.pixels).image); });
     }
 }
 
 void ZKThumbnailCache::finished(const Job &job, const QImage &image)
 {
-    m_running.remove(job.key);
-    if (!image.isNull()) {
-        auto *pixmap = new QPixmap(QPixmap::fromImage(image));
-        m_memory.insert(job.key, pixmap, std::max<qint64>(1, qint64(image.sizeInBytes()) / 1024));
-    } else {
-        // Not asked for again until the file changes (a new key) or the memory is cleared.
-        m_failed.insert(job.key);
+    QMutexLocker lock(&m_doneLock);
+    m_done.append({job, image});
+    // One call on the main thread takes in everything that finished before it runs.
+    if (m_takePosted)
+        return;
+    m_takePosted = true;
+    QMetaObject::invokeMethod(this, &ZKThumbnailCache::takeFinished, Qt::QueuedConnection);
+}
+
+void ZKThumbnailCache::takeFinished()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QList<QByteArray> paths;
+    for (;;) {
+        Done done;
+        {
+            QMutexLocker lock(&m_doneLock);
+            if (m_done.isEmpty()) {
+                m_takePosted = false;
+                break;
+            }
+            // The main thread is not held longer than a slice: the rest come in the next turn,
+            // after painting and input.
+            if (!paths.isEmpty() && clock.elapsed() >= kTakeInMs) {
+                QMetaObject::invokeMethod(this, &ZKThumbnailCache::takeFinished, Qt::QueuedConnection);
+                break;
+            }
+            done = m_done.takeFirst();
+        }
+        m_running.remove(done.job.key);
+        if (!done.image.isNull()) {
+            auto *pixmap = new QPixmap(QPixmap::fromImage(done.image));
+            m_memory.insert(done.job.key, pixmap, std::max<qint64>(1, qint64(done.image.sizeInBytes()) / 1024));
+        } else {
+            // Not asked for again until the file changes (a new key) or the memory is cleared.
+            m_failed.insert(done.job.key);
+        }
+        paths.append(done.job.path);
     }
     schedule();
-    Q_EMIT thumbnailReady(job.path);
+    if (!paths.isEmpty())
+        Q_EMIT thumbnailsReady(paths);
 }

@@ -69,9 +69,13 @@ public:
     // For tests: the threads making pictures.
     QThreadPool &pool() { return m_pool; }
 
+    // Finished pictures are taken in on the main thread for at most this long per event-loop
+    // turn; the rest wait for the next turn.
+    static constexpr int kTakeInMs = 4;
+
 Q_SIGNALS:
-    // A picture for the path is ready (or could not be made).
-    void thumbnailReady(const QByteArray &nativePath);
+    // Pictures for the paths are ready (or could not be made): one signal per batch.
+    void thumbnailsReady(const QList<QByteArray> &nativePaths);
 
 private:
     struct Job {
@@ -81,7 +85,10 @@ private:
     };
     static QByteArray keyFor(const QByteArray &path, int pixels, qint64 mtime);
     void schedule();
+    // A worker's result; any thread.
     void finished(const Job &job, const QImage &image);
+    // Takes finished pictures in, main thread.
+    void takeFinished();
 
     QThreadPool m_pool;
     QCache<QByteArray, QPixmap> m_memory;
@@ -89,4 +96,11 @@ private:
     QSet<QByteArray> m_running;
     QList<Job> m_queue;        // asked for, not started; the last asked go first
     QSet<QByteArray> m_queued;
+    struct Done {
+        Job job;
+        QImage image;
+    };
+    QMutex m_doneLock;
+    QList<Done> m_done;        // made, not yet taken in (guarded by m_doneLock)
+    bool m_takePosted = false; // a takeFinished is on its way (guarded by m_doneLock)
 };

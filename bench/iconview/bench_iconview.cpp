@@ -222,7 +222,7 @@ int main(int argc, char **argv)
         const double pictureEngine = engineMs(pictures);
         openMs(s, pictures, kPictures);
         std::atomic<int> made{0};
-        QObject::connect(&cache, &ZKThumbnailCache::thumbnailReady, [&] { ++made; });
+        QObject::connect(&cache, &ZKThumbnailCache::thumbnailsReady, [&](const QList<QByteArray> &paths) { made += int(paths.size()); });
         QElapsedTimer t;
         t.start();
         QScrollBar *bar = s.view->verticalScrollBar();

@@ -113,10 +113,10 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
         if (what & (ZKFileServerSettings::Order | ZKFileServerSettings::Filter)) {
             arrangeAll();
         } else if (what & ZKFileServerSettings::Display) {
-            // Same items, new look: the views redraw them through a plain update.
+            // Same items in the same order, new look: the views redraw the items they show.
             for (const StatePtr &s : std::vector<StatePtr>(states))
                 if (s->delivered && !s->arranging)
-                    offer(s, s->items, s->error, true, ZKListChanges::removing(s->items.size(), {}), s->items);
+                    refresh(s, s->items);
         }
         if (what & ZKFileServerSettings::FolderSizes)
             startFolderSizes();

@@ -159,7 +159,8 @@ void ZKFileServerItem::setNameBeingDisplayedWithAnEllipsis(bool elided)
 
 bool ZKFileServerItem::supportsInlinePreview() const
 {
-    return m_desc && !hasChildren() && (m_desc->isImage() || m_desc->isMovie() || m_desc->isAudio() || m_desc->isPDF());
+    // Pictures show their content as thumbnails already.
+    return m_desc && !hasChildren() && (m_desc->isMovie() || m_desc->isAudio() || m_desc->isPDF());
 }
 
 void ZKFileServerItem::setValue(const QVariant &value, ZKAttributeID id)

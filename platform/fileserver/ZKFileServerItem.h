@@ -75,7 +75,7 @@ public:
 
     bool nameBeingDisplayedWithAnEllipsis() const;
     void setNameBeingDisplayedWithAnEllipsis(bool elided);
-    // Images, films, sound, PDF and text (by name).
+    // Films, sounds and PDF documents (by name): what plays or pages over its icon.
     bool supportsInlinePreview() const;
     // The font and colour of an attribute's text. With a listing's settings: their text font and
     // colour, a folder's name bold ("boldFolders"), a link's name italic ("italicizeAliases"), an

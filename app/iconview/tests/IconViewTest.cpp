@@ -552,3 +552,23 @@ TEST_F(IconViewTest, GroupsArePaintedAsBandsThatFoldAndPicturesShowThumbnails)
     options->setBoldFolders(!options->boldFolders());
     EXPECT_FALSE(vp()->grab().isNull());
 }
+
+TEST_F(IconViewTest, ListingSettingsRedrawTheShownItemsInPlace)
+{
+    const QList<ZKFileServerItemPtr> before = [&] {
+        QList<ZKFileServerItemPtr> out;
+        for (qsizetype i = 0; i < view->numberOfItems(); ++i)
+            out << view->itemAtIndex(i);
+        return out;
+    }();
+    select({"beta.txt"});
+    auto nameShot = [&] { return vp()->grab(rectOf("folder", false).toAlignedRect().translated(at(QPointF()))).toImage(); };
+    const QImage plain = nameShot();
+    auto options = vc->iconViewOptionsModel();
+    options->setBoldFolders(!options->boldFolders());
+    // The folder's name is drawn again in its new weight, with the same items and selection.
+    ASSERT_TRUE(waitUntil([&] { return nameShot() != plain; }));
+    for (qsizetype i = 0; i < view->numberOfItems(); ++i)
+        EXPECT_EQ(view->itemAtIndex(i), before.value(i)) << i;
+    EXPECT_EQ(selectedNames(), QStringList{"beta.txt"});
+}

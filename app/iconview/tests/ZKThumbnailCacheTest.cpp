@@ -16,6 +16,9 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QDateTime>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -54,6 +57,41 @@ unsigned modeOf(const QString &path)
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 07777;
+}
+
+// A PDF with one page of each colour, drawn by Qt's own writer.
+QByteArray pdfOf(std::initializer_list<QColor> pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF());
+    QPainter painter(&writer);
+    bool first = true;
+    for (const QColor &color : pages) {
+        if (!first)
+            writer.newPage();
+        first = false;
+        painter.fillRect(QRect(QPoint(), QSize(writer.width(), writer.height())), color);
+    }
+    painter.end();
+    return bytes;
+}
+
+// A PDF locked with a password that is not empty (the standard handler's keys do not match the
+// empty password, so no reader can open it without one).
+QByteArray lockedPDF()
+{
+    const QByteArray key(64, 'a');
+    return "%PDF-1.4\n"
+           "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n"
+           "4 0 obj << /Filter /Standard /V 1 /R 2 /O <" + key + "> /U <" + key + "> /P -4 >> endobj\n"
+           "trailer << /Root 1 0 R /Size 5 /Encrypt 4 0 R /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>] >>\n"
+           "%%EOF\n";
 }
 
 struct CleanCache {
@@ -184,6 +222,9 @@ TEST(ThumbnailCache, BadFilesGiveNoPictureNeverACrashOrAWait)
         {"a FIFO named .jpg is never opened", fifo, false},
         {"a folder", d.dir("folder.png"), false},
         {"a picture inside the cache", inCache, false},
+        {"a corrupt PDF", d.file("corrupt.pdf", "%PDF-1.4\nrubbish\n%%EOF\n"), true},
+        {"a truncated PDF", d.file("cut.pdf", pdfOf({Qt::red}).left(200)), true},
+        {"a PDF locked with a password", d.file("locked.pdf", lockedPDF()), true},
     };
     for (const Case &c : cases) {
         const auto result = ZKThumbnailCache::thumbnailForPath(QFile::encodeName(c.file), 128);
@@ -194,6 +235,27 @@ TEST(ThumbnailCache, BadFilesGiveNoPictureNeverACrashOrAWait)
     // A marked failure is not tried again until the file changes.
     const QString corrupt = d.abs("corrupt.png");
     EXPECT_TRUE(ZKThumbnailCache::thumbnailForPath(QFile::encodeName(corrupt), 128).failed);
+}
+
+TEST(ThumbnailCache, APDFShowsItsFirstPage)
+{
+    CleanCache clean;
+    TestDir d;
+    // Named as a PDF, and a PDF under another name (its content says what it is).
+    for (const QString &name : {QStringLiteral("two pages.pdf"), QStringLiteral("report.bin")}) {
+        const QString file = d.file(name, pdfOf({Qt::red, Qt::blue}));
+        const auto made = ZKThumbnailCache::thumbnailForPath(QFile::encodeName(file), 128);
+        ASSERT_FALSE(made.image.isNull()) << qPrintable(name);
+        EXPECT_FALSE(made.failed);
+        // A4 upright: as tall as the size, about 0.7 of it wide.
+        EXPECT_NEAR(made.image.height(), 128, 1) << qPrintable(name);
+        EXPECT_NEAR(made.image.width(), 91, 1) << qPrintable(name);
+        EXPECT_EQ(made.image.pixelColor(made.image.rect().center()), QColor(Qt::red)) << qPrintable(name);
+        const QImage stored = QImageReader(entryPath(file)).read();
+        ASSERT_FALSE(stored.isNull()) << qPrintable(name);
+        EXPECT_EQ(stored.pixelColor(stored.rect().center()), QColor(Qt::red)) << qPrintable(name);
+    }
+    EXPECT_TRUE(ZKThumbnailCache::canThumbnailMimeType("application/pdf"));
 }
 
 TEST(ThumbnailCache, AFileTheUserCannotReadIsNeitherReadNorCached)
@@ -227,4 +289,31 @@ TEST(ThumbnailCache, AnUnwritableCacheStillGivesPicturesAndSaysSoOnce)
     for (const QString &line : log.lines())
         lines += line.contains("Thumbnails cannot be stored");
     EXPECT_EQ(lines, 1);
+}
+
+TEST(ThumbnailCache, TheViewsGetEveryPictureOnceAndFailuresAreNotAskedForAgain)
+{
+    CleanCache clean;
+    TestDir d;
+    ZKThumbnailCache cache;
+    QList<ZKFileServerItemPtr> items;
+    for (int i = 0; i < 40; ++i)
+        items << ZKFileServerItem::item(ZKFileDesc::descNoResolve(d.file(QStringLiteral("p%1.png").arg(i), pngOf({64, 48}, Qt::green))));
+    const auto bad = ZKFileServerItem::item(ZKFileDesc::descNoResolve(d.file("bad.png", "not a picture")));
+    items << bad;
+    QHash<QByteArray, int> reported;
+    QObject::connect(&cache, &ZKThumbnailCache::thumbnailsReady, [&](const QList<QByteArray> &paths) {
+        for (const QByteArray &p : paths)
+            ++reported[p];
+    });
+    for (const auto &item : items)
+        EXPECT_TRUE(cache.thumbnail(*item, 128).isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cache.pendingCount() == 0; }, 20000));
+    EXPECT_EQ(reported.size(), items.size());
+    for (const auto &item : items) {
+        EXPECT_EQ(reported.value(item->desc()->nativePath()), 1) << item->desc()->name().toStdString();
+        EXPECT_EQ(cache.thumbnail(*item, 128).isNull(), item == bad) << item->desc()->name().toStdString();
+    }
+    // Asked again, the failure starts no work.
+    EXPECT_EQ(cache.pendingCount(), 0);
 }

@@ -9,6 +9,7 @@
 #include "ZKFolderListing.h"
 
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -189,4 +190,34 @@ TEST(ZKFileServerLive, ListingIndexesItsNodesAfterEveryRead)
     t.file("d/c");   // an incremental refresh makes a new snapshot
     ASSERT_TRUE(s.waitForNames({"a", "b", "c"}));
     EXPECT_TRUE(answersAsPlainSearch());
+}
+
+TEST(ZKFileServerLive, DisplaySettingsRefreshTheShownItemsWithoutListingAgain)
+{
+    TestDir t;
+    t.file("d/a");
+    t.file("d/.hidden");
+    t.dir("d/sub");
+    Shown s(t.abs("d"), false);
+    const ZKFileServerItemList before = s.items();
+    ASSERT_EQ(before.size(), 3);
+    const auto settings = s.server.serverSettings();
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"boldFolders", [&] { settings->setBoldFolders(!settings->boldFolders()); }},
+        {"italicizeAliases", [&] { settings->setItalicizeAliases(!settings->italicizeAliases()); }},
+        {"dimInvisibles", [&] { settings->setDimInvisibles(!settings->dimInvisibles()); }},
+        {"showIconPreview", [&] { settings->setShowIconPreview(!settings->showIconPreview()); }},
+        {"showIconPreviewOnNetworkVolumes",
+         [&] { settings->setShowIconPreviewOnNetworkVolumes(!settings->showIconPreviewOnNetworkVolumes()); }},
+    };
+    for (const auto &[what, change] : changes) {
+        s.rec.log.clear();
+        s.rec.refreshed.clear();
+        change();
+        ASSERT_TRUE(s.rec.waitFor(QStringLiteral("refresh"))) << what;
+        // Every shown item, the same objects, and no new listing or update of the list.
+        EXPECT_EQ(s.rec.refreshed.value(0), before) << what;
+        EXPECT_EQ(s.rec.count(QStringLiteral("will")) + s.rec.count(QStringLiteral("did")), 0) << what << " " << s.rec.log.join(',').toStdString();
+        EXPECT_EQ(s.items(), before) << what;
+    }
 }

@@ -152,3 +152,21 @@ TEST(ZKFileServerItem, ValuesAndTextImages)
     EXPECT_EQ(blank->text(), QStringLiteral("-"));
     EXPECT_FALSE(wide->image(120).isNull());
 }
+
+TEST(ZKFileServerItem, InlinePreviewsAreForFilmsSoundsAndDocumentsOnly)
+{
+    TestDir t;
+    const std::pair<const char *, bool> cases[] = {
+        {"clip.mp4", true}, {"clip.webm", true}, {"song.mp3", true}, {"song.ogg", true}, {"paper.pdf", true},
+        {"photo.jpg", false}, {"photo.png", false}, {"notes.txt", false}, {"archive.zip", false},
+    };
+    for (const auto &[name, previews] : cases) {
+        const auto d = ZKFileDesc::descNoResolve(t.file(QString::fromLatin1(name), "x"));
+        d->refresh();
+        EXPECT_EQ(ZKFileServerItem::item(d)->supportsInlinePreview(), previews) << name;
+    }
+    // A folder named like a film is not one.
+    const auto folder = ZKFileDesc::descNoResolve(t.dir(QStringLiteral("holiday.mp4")));
+    folder->refresh();
+    EXPECT_FALSE(ZKFileServerItem::item(folder)->supportsInlinePreview());
+}
