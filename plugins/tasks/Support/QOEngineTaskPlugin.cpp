@@ -29,9 +29,12 @@ QOEngineTaskPlugin::QOEngineTaskPlugin(Work work) : m_work(std::move(work)), m_c
 
 QOEngineTaskPlugin::~QOEngineTaskPlugin()
 {
+    *m_alive = false;
     if (m_thread) {
+        // The worker may be handing something to this thread: keep serving it until it ends.
         m_control->cancel();
-        m_thread->wait();
+        while (!m_thread->wait(20))
+            QCoreApplication::processEvents();
     }
 }
 
@@ -41,18 +44,23 @@ void QOEngineTaskPlugin::start()
     if (params.contains(kQOConflictResponseKey))
         m_control->setAutoResponse(QOQuestionKind::Conflict, QOResponse(params.value(kQOConflictResponseKey).toInt()));
     QObject *mainThread = QCoreApplication::instance();
-    m_control->setAskHandler([this, mainThread](quint64 id, const QOQuestion &q) {
+    const std::shared_ptr<std::atomic<bool>> alive = m_alive;
+    m_control->setAskHandler([this, mainThread, alive](quint64 id, const QOQuestion &q) {
         const QVariantMap question{{QStringLiteral("id"), qint64(id)}, {QStringLiteral("kind"), int(q.kind)},
                                    {QStringLiteral("path"), q.path}, {QStringLiteral("otherPath"), q.otherPath},
                                    {QStringLiteral("code"), q.code}, {QStringLiteral("text"), q.text},
                                    {QStringLiteral("allowed"), q.allowed}};
-        QMetaObject::invokeMethod(mainThread, [this, question] {
+        QMetaObject::invokeMethod(mainThread, [this, question, alive] {
+            if (!*alive)
+                return;
             sendProgress();
             sendOutput({{kQOTaskQuestionKey, question}});
         }, Qt::QueuedConnection);
     });
-    m_control->setTemporaryHandler([this, mainThread](const QByteArray &path) {
-        QMetaObject::invokeMethod(mainThread, [this, path] {
+    m_control->setTemporaryHandler([this, mainThread, alive](const QByteArray &path) {
+        QMetaObject::invokeMethod(mainThread, [this, path, alive] {
+            if (!*alive)
+                return;
             sendOutput({{kQOTaskTemporaryKey, path}});
             if (client())
                 client()->flush(kAnnounceFlushMs);
@@ -62,14 +70,17 @@ void QOEngineTaskPlugin::start()
     m_progress->setInterval(kProgressIntervalMs);
     QObject::connect(m_progress.get(), &QTimer::timeout, [this] { sendProgress(); });
     m_progress->start();
-    m_thread.reset(QThread::create([this, params, mainThread] {
+    m_thread.reset(QThread::create([this, params, mainThread, alive] {
         QVariantMap result;
         try {
             result = m_work(params, m_control);
         } catch (const std::exception &e) {
             result = {{kZKPluginKey_error, QString::fromLocal8Bit(e.what())}};
         }
-        QMetaObject::invokeMethod(mainThread, [this, result] { guarded([&] { workDone(result); }); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(mainThread, [this, result, alive] {
+            if (*alive)
+                guarded([&] { workDone(result); });
+        }, Qt::QueuedConnection);
     }));
     m_thread->start();
 }

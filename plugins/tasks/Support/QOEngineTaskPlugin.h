@@ -9,6 +9,7 @@
 #include "ZKBasePlugin.h"
 
 #include <QVariantMap>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -31,6 +32,8 @@ private:
     void sendProgress();
     void workDone(const QVariantMap &result);
     Work m_work;
+    // Cleared when the plug-in goes: what the worker posted to the main thread is dropped then.
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     std::shared_ptr<QOOperationControl> m_control;
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<QTimer> m_progress;
