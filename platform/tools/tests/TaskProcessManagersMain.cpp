@@ -1,4 +1,4 @@
-// The managers' tests again, each run going through a task process.
+// The managers' and file actions' tests again, each run going through a task process.
 #include "TaskProcessRunnerSetup.h"
 
 #include <gtest/gtest.h>
