@@ -16,10 +16,22 @@
 
 namespace {
 
+// A run started through a runner; done and its final dictionary once the callback came.
 struct Outcome {
     bool done = false;
     QVariantMap result;
 };
+
+std::shared_ptr<Outcome> startRun(QOTaskProcessRunner &runner, const QVariantMap &parameters,
+                                  const std::shared_ptr<QOOperationControl> &control)
+{
+    auto o = std::make_shared<Outcome>();
+    runner.start(1, kQOTaskCopy, parameters, control, [o](const QVariantMap &r) {
+        o->done = true;
+        o->result = r;
+    });
+    return o;
+}
 
 // The task processes this test process started and that still run (a launcher lingers a
 // little after its plug-in is done).
@@ -73,19 +85,15 @@ TEST(QOTaskProcessRunner, CopiesInATaskProcessAndMirrorsTheRun)
     t.dir("dst");
     QOTaskProcessRunner runner(taskProcessHost());
     auto control = std::make_shared<QOOperationControl>();
-    Outcome o;
-    runner.start(1, kQOTaskCopy, copyParameters({t.abs("src")}, t.abs("dst")), control, [&](const QVariantMap &r) {
-        o.done = true;
-        o.result = r;
-    });
-    EXPECT_FALSE(o.done);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return o.done; }, 30000));
-    EXPECT_FALSE(o.result.contains(kKeyError)) << o.result.value(kKeyError).toString().toStdString();
-    EXPECT_TRUE(o.result.value(kKeyDone).toBool());
-    EXPECT_TRUE(o.result.value(kKeyPerformedWork).toBool());
-    EXPECT_EQ(paths(o.result.value(kZKFOPluginNewURLs)), QStringList{t.abs("dst/src")});
+    const auto o = startRun(runner, copyParameters({t.abs("src")}, t.abs("dst")), control);
+    EXPECT_FALSE(o->done);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return o->done; }, 30000));
+    EXPECT_FALSE(o->result.contains(kKeyError)) << o->result.value(kKeyError).toString().toStdString();
+    EXPECT_TRUE(o->result.value(kKeyDone).toBool());
+    EXPECT_TRUE(o->result.value(kKeyPerformedWork).toBool());
+    EXPECT_EQ(paths(o->result.value(kZKFOPluginNewURLs)), QStringList{t.abs("dst/src")});
     EXPECT_EQ(t.read("dst/src/sub/b.txt"), "beta");
-    EXPECT_EQ(paths(o.result.value(kKeyRefreshURLs)).value(0), t.abs("dst"));
+    EXPECT_EQ(paths(o->result.value(kKeyRefreshURLs)).value(0), t.abs("dst"));
     // the counters came over from the task process
     EXPECT_TRUE(control->totalsKnown());
     EXPECT_GT(control->totalItems.load(), 0);
@@ -104,12 +112,8 @@ TEST(QOTaskProcessRunner, AConflictIsAskedHereAndAnsweredThere)
         asked << q;
         ZKPerform::onMainThread([control, id] { control->answer(id, {QOResponseReplace, false, {}}); });
     });
-    Outcome o;
-    runner.start(1, kQOTaskCopy, copyParameters({t.abs("src/x.txt")}, t.abs("dst")), control, [&](const QVariantMap &r) {
-        o.done = true;
-        o.result = r;
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return o.done; }, 30000));
+    const auto o = startRun(runner, copyParameters({t.abs("src/x.txt")}, t.abs("dst")), control);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return o->done; }, 30000));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].kind, QOQuestionKind::Conflict);
     EXPECT_TRUE(asked[0].allowed & QOResponseReplace);
@@ -124,14 +128,10 @@ TEST(QOTaskProcessRunner, CancelStopsTheTaskProcess)
     t.dir("dst");
     QOTaskProcessRunner runner(taskProcessHost());
     auto control = std::make_shared<QOOperationControl>();
-    Outcome o;
-    runner.start(1, kQOTaskCopy, copyParameters({t.abs("src")}, t.abs("dst")), control, [&](const QVariantMap &r) {
-        o.done = true;
-        o.result = r;
-    });
+    const auto o = startRun(runner, copyParameters({t.abs("src")}, t.abs("dst")), control);
     control->cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return o.done; }, 30000));
-    EXPECT_TRUE(o.result.value(kKeyStoppedByUser).toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return o->done; }, 30000));
+    EXPECT_TRUE(o->result.value(kKeyStoppedByUser).toBool());
     EXPECT_EQ(tree(t.abs("dst")), QStringList{});
     EXPECT_EQ(tree(t.abs("src")).size(), 3000);
 }
@@ -146,19 +146,15 @@ TEST(QOTaskProcessRunner, AKilledTaskProcessFailsTheRunAndLeavesNoDebris)
     ASSERT_TRUE(QTest::qWaitFor([] { return taskProcesses().isEmpty(); }, 30000));
     QOTaskProcessRunner runner(taskProcessHost());
     auto control = std::make_shared<QOOperationControl>();
-    Outcome o;
-    runner.start(1, kQOTaskCopy, copyParameters({t.abs("src")}, t.abs("dst")), control, [&](const QVariantMap &r) {
-        o.done = true;
-        o.result = r;
-    });
+    const auto o = startRun(runner, copyParameters({t.abs("src")}, t.abs("dst")), control);
     // killed while it writes into its hidden copy
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tree(t.abs("dst")).isEmpty(); }, 30000));
     const QList<pid_t> running = taskProcesses();
     ASSERT_EQ(running.size(), 1);
     ::kill(running[0], SIGKILL);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return o.done; }, 30000));
-    EXPECT_TRUE(o.result.contains(kKeyError));
-    EXPECT_FALSE(o.result.value(kKeyPerformedWork).toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return o->done; }, 30000));
+    EXPECT_TRUE(o->result.contains(kKeyError));
+    EXPECT_FALSE(o->result.value(kKeyPerformedWork).toBool());
     EXPECT_EQ(tree(t.abs("dst")), QStringList{});
     EXPECT_EQ(tree(t.abs("src")), before);
     EXPECT_EQ(t.read("src/d3/f3"), QByteArray(4096, 'd'));
@@ -175,11 +171,7 @@ TEST(QOTaskProcessRunner, ATaskProcessNeverLoadsQtGui)
     // a question holds the task process until the maps were read
     control->setAskHandler([](quint64, const QOQuestion &) {});
     t.file("dst/a", "b");
-    Outcome o;
-    runner.start(1, kQOTaskCopy, copyParameters({t.abs("src/a")}, t.abs("dst")), control, [&](const QVariantMap &r) {
-        o.done = true;
-        o.result = r;
-    });
+    const auto o = startRun(runner, copyParameters({t.abs("src/a")}, t.abs("dst")), control);
     ASSERT_TRUE(QTest::qWaitFor([&] { return control->isWaiting(); }, 30000));
     const QList<pid_t> running = taskProcesses();
     ASSERT_EQ(running.size(), 1);
@@ -190,6 +182,6 @@ TEST(QOTaskProcessRunner, ATaskProcessNeverLoadsQtGui)
     EXPECT_FALSE(mapped.contains("libQt6Gui"));
     EXPECT_FALSE(mapped.contains("libQt6Widgets"));
     control->cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return o.done; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return o->done; }, 30000));
     EXPECT_EQ(t.read("dst/a"), "b");
 }
