@@ -4,6 +4,7 @@
 #include "OmbrixProcess.h"
 #include "ZKBrowserRevealer.h"
 #include "QOCoreDataManager.h"
+#include "QOTaskProcessRunner.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKFileDesc.h"
 #include "ZKMainMenu.h"
@@ -139,6 +140,7 @@ int main(int argc, char **argv)
     // Before anything reads a default.
     OmbrixAppController::registerFactoryDefaults();
     OmbrixProcess::installTaskCrashAlert();
+    QOTaskProcessRunner::installForApplication();
 
     ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
     // The styles beside the list that the browsers offer.

@@ -3,12 +3,19 @@
 //       socket-pair ping-pong of the same bytes (target: 3 or less);
 //   (b) 200,000 small outputs from a plug-in: how many a second the host takes (target: 10,000 or
 //       more) and the longest time the main thread was kept busy (target: 16 ms or less);
-//   (c) Launchstub's start to its plug-in's first output, beside starting /bin/true.
-// Usage: bench_taskrun [--round-trips N] [--outputs N]
+//   (c) Launchstub's start to its plug-in's first output, beside starting /bin/true;
+//   (d) 10,000 small files in nested folders copied in a task process (QOTaskProcessRunner)
+//       against the same copy on a worker thread of this process (QOThreadRunner), start to
+//       finished callback (target: 1.15 or less).
+// Usage: bench_taskrun [--round-trips N] [--outputs N] [--files N]
 // Run it pinned (taskset -c 2,3) for steady figures. Prints the figures; no pass or fail.
 
 #include "BenchStats.h"
+#include "QOFileOperationKeys.h"
+#include "QOOperationRunner.h"
+#include "QOTaskProcessRunner.h"
 #include "TemporaryHome.h"
+#include "ZKPluginLoader.h"
 #include "ZKPluginFrame.h"
 #include "ZKPluginHost.h"
 #include "ZKPropertyList.h"
@@ -86,6 +93,42 @@ double bareRoundTripUs(int n, const QByteArray &frame)
     return median(times);
 }
 
+// `files` small files, 100 to a folder, folders 5 to a parent.
+void makeTree(const QString &root, int files)
+{
+    const QByteArray content(1500, 'x');
+    for (int i = 0; i < files; ++i) {
+        const QString dir = QStringLiteral("%1/p%2/c%3").arg(root).arg(i / 500).arg((i / 100) % 5);
+        if (i % 100 == 0)
+            QDir().mkpath(dir);
+        QFile f(QStringLiteral("%1/f%2.txt").arg(dir).arg(i));
+        (void)f.open(QIODevice::WriteOnly);
+        f.write(content);
+    }
+}
+
+// Milliseconds from start to the finished callback of one copy of `source` into a new folder.
+double copyMs(QOOperationRunner &runner, const QString &source, const QString &destination)
+{
+    QDir().mkpath(destination);
+    bool done = false;
+    QVariantMap result;
+    QElapsedTimer t;
+    t.start();
+    runner.start(1, kQOTaskCopy,
+                 {{kKeyCommandID, 1}, {kKeyFileURLs, QVariantList{QUrl::fromLocalFile(source)}}, {kKeyDestURL, QUrl::fromLocalFile(destination)}},
+                 std::make_shared<QOOperationControl>(), [&](const QVariantMap &r) {
+                     done = true;
+                     result = r;
+                 });
+    spin([&] { return done; });
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (result.contains(kKeyError))
+        std::fprintf(stderr, "copy failed: %s\n", qPrintable(result.value(kKeyError).toString()));
+    QDir(destination).removeRecursively();
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -95,11 +138,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int roundTrips = 2000;
     int outputs = 200000;
+    int files = 10000;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--round-trips"))
             roundTrips = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--outputs"))
             outputs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--files"))
+            files = std::atoi(argv[++i]);
     }
     QTemporaryDir bundles;
     const QString echoBundle = makeBundle(bundles.path(), "BenchEchoPlugin");
@@ -167,6 +213,20 @@ int main(int argc, char **argv)
     std::printf("(b) flood: %lld outputs in %.2f s, %.0f a second (target >= 10000), main thread busy at most %.1f ms (target <= 16)\n",
                 static_cast<long long>(received), secs, double(received) / secs, longestMs);
     std::printf("(c) Launchstub start to first output %.1f ms; /bin/true through QProcess %.1f ms\n", startMs, median(trueTimes));
+
+    // (d) the same copy in a task process and on a worker thread, alternately
+    host.setPlugins(ZKPluginLoader::loadPluginsFromPath(ZKPluginLoader::builtInPluginsPath(), true));
+    QTemporaryDir work;
+    makeTree(work.path() + "/source", files);
+    QOThreadRunner threads;
+    QOTaskProcessRunner processes(host);
+    std::vector<double> inThread, inProcess;
+    for (int i = 0; i < 5; ++i) {
+        inThread.push_back(copyMs(threads, work.path() + "/source", work.path() + "/t"));
+        inProcess.push_back(copyMs(processes, work.path() + "/source", work.path() + "/p"));
+    }
+    std::printf("(d) copy of %d small files: task process %.1f ms, worker thread %.1f ms, ratio %.2f (target <= 1.15)\n",
+                files, median(inProcess), median(inThread), median(inProcess) / median(inThread));
     proxy->clearDelegate();
     floodProxy->clearDelegate();
     return 0;

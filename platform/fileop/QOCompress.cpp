@@ -227,6 +227,7 @@ QVariantMap QOCompress::run()
     const QByteArray dir = QOFileOp::parentOf(destination);
     QOFileOp::removeDeadLeftovers(dir);   // an archive left half-written by a process killed midway
     const QByteArray tmp = QOFileOp::joined(dir, QOFileOp::temporaryName(QOFileOp::nameOf(destination)));
+    m_control->announceTemporary(tmp);
 
     ArchivePtr out(archive_write_new());
     ArchivePtr disk(archive_read_disk_new());
@@ -370,6 +371,7 @@ int QOExpand::expandOne(const QByteArray &archivePath, const QByteArray &givenDe
     }
     QOFileOp::removeDeadLeftovers(destination);   // an unpacking killed midway left its hidden folder
     const QByteArray tmp = QOFileOp::joined(destination, QOFileOp::temporaryName(QOFileOp::nameOf(archivePath)));
+    m_control->announceTemporary(tmp);
     if (::mkdir(tmp.constData(), 0700) != 0) {
         *error = QOFileOp::errorText(-errno, QOFileOp::fromNative(destination));
         return -1;

@@ -309,6 +309,7 @@ QOCopy::Outcome QOCopy::copyInto(size_t index, int srcParent, const QByteArray &
     copier.resetSkipped();
     copier.setSyncFiles(moving);
     copier.setVerify(m_options.verify);
+    m_control->announceTemporary(QOFileOp::joined(item.destinationDir, tmp));
     const QOTreeCopier::Result res = copier.copy(srcParent, srcName, item.source, dstDir, tmp,
                                                  QOFileOp::joined(item.destinationDir, tmp), typeOf(srcSt));
     const std::vector<QOTreeCopier::Failure> inner = copier.takeFailures();

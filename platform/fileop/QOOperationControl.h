@@ -11,7 +11,10 @@
 //   once (it posts the question to whoever shows it) and the worker waits, on its own thread,
 //   until answer() or cancel() comes. Without a handler the operation's automatic responses
 //   answer. The user interface never blocks and is never blocked.
+// - announceTemporary() is called by the operation before it writes into a hidden temporary of
+//   its own; a watcher that outlives the operation's process removes those after a failed run.
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -82,7 +85,17 @@ public:
     void answer(quint64 questionID, const QOAnswer &answer);
     bool isWaiting() const;
 
+    // --- hidden temporaries ---
+    // Set before the operation starts; called on the worker thread.
+    void setTemporaryHandler(std::function<void(const QByteArray &path)> handler) { m_temporaryHandler = std::move(handler); }
+    void announceTemporary(const QByteArray &path) const
+    {
+        if (m_temporaryHandler)
+            m_temporaryHandler(path);
+    }
+
 private:
+    std::function<void(const QByteArray &)> m_temporaryHandler;
     QOAnswer defaultAnswer(const QOQuestion &q) const;
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;

@@ -11,6 +11,7 @@
 // else changes.
 
 #include "QOOperationControl.h"
+#include "QOTaskWork.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -24,12 +25,6 @@ inline const QString kQOTaskDelete = QStringLiteral("com.velnor.Ombrix.Erasepane
 inline const QString kQOTaskUtility = QStringLiteral("com.velnor.Ombrix.Oddjobs");
 inline const QString kQOTaskAttributes = QStringLiteral("com.velnor.Ombrix.Flagsetter");
 inline const QString kQOTaskTrash = QStringLiteral("com.velnor.Ombrix.Trash");
-
-// Parameters of our own beside the plug-ins' keys.
-inline const QString kQOTrashCommandKey = QStringLiteral("key_trashCommand");   // 0 trash, 1 put back, 2 empty
-inline const QString kQOMatchNameKey = QStringLiteral("key_matchName");         // delete matching items
-inline const QString kQODisplayOnlyKey = QStringLiteral("key_displayOnly");
-inline const QString kQOConflictResponseKey = QStringLiteral("key_conflictResponse");   // a QOResponse, 0: ask
 
 class QOOperationRunner {
 public:

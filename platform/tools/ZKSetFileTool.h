@@ -1,30 +1,16 @@
 #pragma once
-// Changing file attributes. Each call returns at once; the work runs off the main thread and
-// its end is posted under `notificationName` (when given) with the result as user info: the
+// Changing file attributes. Each call returns at once; the work (QOTaskWork::attributes) runs
+// off the main thread and its end is posted under `notificationName` (when given) with the result as user info: the
 // request ("key_fileAttributeID", "key_fileURLs", …) plus "key_error" with the first failure.
 // A failure does not stop the other items. A missing value is an error, never taken as 0;
 // links are changed themselves, never followed.
 
+#include "ZKFileAttributeID.h"
 #include "ZKFileDesc.h"
 
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
-
-enum ZKFileAttributeID : int {
-    kZKFileAttributeLabel = 6,
-    kZKFileAttributeLength = 7,
-    kZKFileAttributeAttributeModificationDate = 12,
-    kZKFileAttributeModificationDate = 13,
-    kZKFileAttributeCreationDate = 14,
-    kZKFileAttributeOwner = 15,
-    kZKFileAttributeGroup = 16,
-    kZKFileAttributePermissions = 17,
-    kZKFileAttributeStickyBit = 18,
-    kZKFileAttributeComment = 19,
-    kZKFileAttributeTags = 20,
-    kZKFileAttributeRating = 21,
-};
 
 class ZKSetFileTool {
 public:
@@ -35,7 +21,4 @@ public:
     // Flips a yes/no attribute (the sticky bit) from the first item's state, on every item.
     static void toggleAttributeID(int attributeID, const ZKFileDescList &descs, const QString &notificationName);
     static void touchModificationDates(const ZKFileDescList &descs, const QString &notificationName);
-
-    // The work of one request (worker thread): answers the result.
-    static QVariantMap perform(const QVariantMap &parameters);
 };
