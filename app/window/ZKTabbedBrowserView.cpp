@@ -137,7 +137,7 @@ void ZKTabbedBrowserView::verifyRequest()
     if (m_viewsHaveBeenBuilt) {
         request = m_browser->serverRequest();
     } else if (m_tabSpec) {
-        // Not shown yet: the spec's folder, read without deriving anything from the disk here.
+        // Not shown yet: the tab spec's folder, read without deriving anything from the disk here.
         request = m_tabSpec->request();
         if (!request && !m_tabSpec->path().isEmpty())
             request = ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(m_tabSpec->path()));

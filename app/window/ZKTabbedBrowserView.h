@@ -2,10 +2,10 @@
 // One tab of a pane: the tab's combined browser (built on first use), its back/forward history and
 // its process-unique identifier.
 //
-// Until the browser is built, the tab answers from its spec (request, description for saving), so
-// a pane restored with many tabs builds only the one that is shown. The first request shows the
-// spec's folder in the spec's style (or the style of "kZKNewWindowsViewType"); a tab without a spec
-// shows the next-request manager's folder.
+// Until the browser is built, the tab answers from its ZKBrowserTabSpec (request, description for
+// saving), so a pane restored with many tabs builds only the one that is shown. The first request
+// shows that tab spec's folder in its style (or the style of "kZKNewWindowsViewType"); a tab without
+// one shows the next-request manager's folder.
 //
 // Keeping the folder alive: when the file-system notifier reports a change of the tab's folder or
 // of a folder above it, the folder is checked on a worker thread (a hung mount never blocks the
@@ -43,9 +43,9 @@ public:
     ZKCombiBrowser *builtBrowser() const { return m_browser.get(); }
     // 4 column, 2 icon, else 1 (builds the browser).
     int browserStyle();
-    // The browser's current request when built, else the spec's (null without a spec).
+    // The browser's current request when built, else the tab spec's (null without one).
     ZKFileServerRequestPtr serverRequest() const;
-    // Built: a snapshot of the browser's folder, style and selection; else the spec it was made with.
+    // Built: a snapshot of the browser's folder, style and selection; else the tab spec it was made with.
     ZKBrowserTabSpecPtr browserTabSpec();
     // A null request takes the next-request manager's.
     void setServerRequest(const ZKFileServerRequestPtr &request, const ZKRevealParametersPtr &params = nullptr);
