@@ -107,6 +107,10 @@ double runOurs(const QString &file, qint64 &longestSliceNs, qint64 &worstLateMs)
     TerminalMacView view;
     view.resize(900, 600);
     view.show();
+    // The window is mapped, placed and laid out before the run: its first resize and expose are
+    // the window opening, not work done while output flows.
+    QTest::qWaitForWindowExposed(&view);
+    QCoreApplication::processEvents();
     TerminalController controller;
     controller.setTerminalView(&view);
     controller.setCommand({QStringLiteral("/bin/cat"), file});
