@@ -308,7 +308,9 @@ void ZKPluginChannel::close(const QString &reason)
     }
 }
 
-ZKPluginListener::ZKPluginListener(QObject *parent) : QObject(parent) {}
+ZKPluginListener::ZKPluginListener(QObject *parent) : ZKPluginListener(::getuid(), parent) {}
+
+ZKPluginListener::ZKPluginListener(uid_t owner, QObject *parent) : QObject(parent), m_owner(owner) {}
 
 ZKPluginListener::~ZKPluginListener()
 {
@@ -361,7 +363,7 @@ void ZKPluginListener::onAcceptable()
             return;
         }
         const auto cred = ZKPeerCredentialsOf(fd);
-        if (!cred || cred->uid != ::getuid()) {
+        if (!cred || cred->uid != m_owner) {
             ZKLog("ZKPluginListener", "accept",
                   QStringLiteral("refused a connection of uid %1 pid %2")
                       .arg(cred ? qint64(cred->uid) : -1)

@@ -16,6 +16,7 @@
 #include <QSocketNotifier>
 #include <deque>
 #include <memory>
+#include <sys/types.h>
 
 class ZKPluginChannel : public QObject {
     Q_OBJECT
@@ -79,7 +80,10 @@ private:
 class ZKPluginListener : public QObject {
     Q_OBJECT
 public:
+    // Accepts connections only from processes of our own user.
     explicit ZKPluginListener(QObject *parent = nullptr);
+    // Accepts connections only from processes of `owner`.
+    explicit ZKPluginListener(uid_t owner, QObject *parent = nullptr);
     ~ZKPluginListener() override;   // removes the socket file
 
     // Listens at a new name in the socket folder.
@@ -91,6 +95,7 @@ Q_SIGNALS:
 
 private:
     void onAcceptable();
+    uid_t m_owner;
     int m_fd = -1;
     QString m_path;
     std::unique_ptr<QSocketNotifier> m_notifier;

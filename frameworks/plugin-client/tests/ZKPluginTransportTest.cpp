@@ -358,10 +358,12 @@ TEST(ZKPluginListener, AHostInAFolderOthersCanReachIsNotTrusted)
 
 TEST(ZKPluginListener, APeerOfAnotherUserIsClosedUnread)
 {
-    if (::getuid() != 0)
-        GTEST_SKIP() << "needs root to run a peer as another user (CI runs as root)";
+    // The peer runs as the unprivileged user (uid 65534 when the tests run as root) and the
+    // listener trusts the tests' own user; run by an ordinary user the two are the same, so the
+    // listener is told to trust another user there.
+    const uid_t owner = unprivilegedUid() == ::getuid() ? ::getuid() + 1 : ::getuid();
     LogCapture log;
-    ZKPluginListener listener;
+    ZKPluginListener listener(owner);
     ASSERT_TRUE(listener.listen());
     int accepted = 0;
     QObject::connect(&listener, &ZKPluginListener::newChannel, [&](ZKPluginChannel *) { ++accepted; });
