@@ -1,11 +1,37 @@
 #include "OmbrixAppController.h"
 
+#include "OmbrixDBusService.h"
+#include "QOCoreDataManager.h"
 #include "QOUtilities.h"
+#include "ZKBrowserRevealer.h"
+#include "ZKBrowserUndoManager.h"
+#include "ZKFileBrowserDocument.h"
+#include "ZKFileBrowsersManager.h"
+#include "ZKFileServerRequest.h"
 #include "ZKKeyedArchive.h"
+#include "ZKMainMenu.h"
 #include "ZKPropertyListValues.h"
+#include "ZKQuitDisabler.h"
+#include "ZKSettingsMigration.h"
+#include "ZKSimpleAlert.h"
 #include "ZKUserDefaults.h"
+#include "ZKVolumeMountMgr.h"
+#include "Browser.h"
 
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
 #include <QFontDatabase>
+#include <QHash>
+#include <QMenuBar>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWidget>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 QVariant archivedFixedPitchFont()
@@ -132,4 +158,482 @@ QVariantMap OmbrixAppController::factoryDefaults()
 void OmbrixAppController::registerFactoryDefaults(ZKUserDefaults *defaults)
 {
     (defaults ? *defaults : ZKUserDefaults::standardUserDefaults()).registerDefaults(factoryDefaults());
+}
+
+void OmbrixAppController::repairCompressionFormat(ZKUserDefaults &defaults)
+{
+    const QVariant stored = defaults.objectForKey(kZKDefaultCompressionFormat);
+    bool isNumber = false;
+    const qint64 format = stored.toLongLong(&isNumber);
+    const bool numeric = stored.metaType().id() != QMetaType::QString && stored.metaType().id() != QMetaType::QByteArray;
+    if (!stored.isValid() || !numeric || !isNumber || format < 1 || format > 19)
+        defaults.setInteger(kZKDefaultCompressionFormat, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The application delegate
+
+namespace {
+OmbrixAppController *s_controller = nullptr;
+
+// The write end is written from signal handlers only.
+int s_signalPipe[2] = {-1, -1};
+
+void signalHandler(int signalNumber)
+{
+    const int saved = errno;
+    const char byte = char(signalNumber);
+    [[maybe_unused]] const ssize_t written = ::write(s_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+bool isShown(const QWidget *window)
+{
+    return window->isVisible() && !window->isMinimized();
+}
+
+bool isBrowserWindow(QWidget *window)
+{
+    return dynamic_cast<ZKBrowserWindowDocumentKind *>(ZKResponderChain::windowDocument(window)) != nullptr;
+}
+
+bool isTerminalWindow(const QWidget *window)
+{
+    const QList<QObject *> children = window->findChildren<QObject *>();
+    return std::any_of(children.begin(), children.end(), [](QObject *o) { return o->inherits("QOTerminalWindowController"); });
+}
+
+// The application's own windows: shown top-level windows, the transient ones (menus, tips) left out.
+QList<QWidget *> applicationWindows()
+{
+    QList<QWidget *> windows;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Window || type == Qt::Dialog)
+            windows << w;
+    }
+    return windows;
+}
+
+void openBrowserWindow()
+{
+    ZKFileBrowserDocument *document = ZKFileBrowserDocument::makeDocumentAndShow(true);
+    document->showFolder(ZKFileDesc::descNoResolve(QDir::homePath()));
+}
+
+// Shows each item's folder with the items of that folder selected, in the current browser of the
+// front browser window, or of a new window when none is open.
+void revealParentAndSelectItems(const ZKFileDescList &descs, const ZKRevealParametersPtr &params, QWidget *window,
+                                ZKRevealBehavior)
+{
+    QList<ZKFileDescPtr> parents;
+    QHash<QString, ZKFileDescList> itemsOfParent;
+    for (const ZKFileDescPtr &item : descs) {
+        const ZKFileDescPtr parent = item ? item->parentDesc() : nullptr;
+        if (!parent)
+            continue;
+        if (!itemsOfParent.contains(parent->path()))
+            parents << parent;
+        itemsOfParent[parent->path()].append(item);
+    }
+    if (parents.isEmpty())
+        return;
+    if (!window)
+        window = ZKRevealer::browserWindows(true).value(0);
+    if (!window) {
+        ZKFileBrowserDocument *document = ZKFileBrowserDocument::makeDocumentAndShow(true);
+        window = document->window();
+    }
+    Browser *browser = ZKBrowserRevealer::browserForWindow(window, params);
+    if (!browser)
+        return;
+    for (const ZKFileDescPtr &parent : std::as_const(parents)) {
+        ZKFileServerRequestPtr request = ZKFileServerRequest::requestWithDirectory(parent);
+        request->setSelectionSpec(ZKSelectionSpec::spec(itemsOfParent.value(parent->path())));
+        browser->setServerRequest(request, params);
+    }
+    window->raise();
+    window->activateWindow();
+}
+
+// At quit the windows keep their records: each document is told, writes what is pending and goes.
+void closeBrowserWindowsForQuit()
+{
+    for (QWidget *window : ZKRevealer::browserWindows(false))
+        if (auto *document = dynamic_cast<ZKFileBrowserDocument *>(ZKResponderChain::windowDocument(window))) {
+            document->setTerminating(true);
+            document->close();
+        }
+}
+
+QString settingsStoreFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Ombrix/Settings");
+}
+} // namespace
+
+OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
+{
+    s_controller = this;
+    // Armed by each open request; items that come before the launch wait in the queue.
+    m_revealTimer.setSingleShot(true);
+    m_revealTimer.setInterval(kRevealDelayMsec);
+    connect(&m_revealTimer, &QTimer::timeout, this, &OmbrixAppController::revealTimerFired);
+    m_hooks.setupMenuBar = [] {
+        ZKFileBrowserDocument::setMenuBarInstaller([](QMenuBar *bar) { ZKMainMenu::sharedInstance().installInto(bar); });
+    };
+    m_hooks.settingsFolder = settingsStoreFolder;
+    m_hooks.restoreFileBrowsers = [] { return ZKFileBrowsersManager::sharedInstance().restoreFileBrowsers(); };
+    m_hooks.openNewBrowserWindow = openBrowserWindow;
+    m_hooks.hasVisibleDocumentWindow = [] {
+        for (QWidget *w : applicationWindows())
+            if (isShown(w) && (isBrowserWindow(w) || isTerminalWindow(w)))
+                return true;
+        return false;
+    };
+    m_hooks.revealItems = [](const ZKFileDescList &descs) {
+        revealParentAndSelectItems(descs, nullptr, nullptr, ZKRevealer::behaviorFromUserDefaults());
+    };
+    m_willTerminateSaver = [] {
+        ZKFileBrowsersManager::sharedInstance().saveFileBrowsers();
+        closeBrowserWindowsForQuit();
+    };
+    registerAction(QStringLiteral("newFileWindowAction:"), [this](QObject *) { m_hooks.openNewBrowserWindow(); });
+    registerAction(QStringLiteral("terminateAction:"), [this](QObject *) { terminateAction(); });
+    ZKFileBrowserDocument::setTerminationQuery([] { return attemptingToTerminate(); });
+}
+
+OmbrixAppController::~OmbrixAppController()
+{
+    ZKFileBrowserDocument::setTerminationQuery({});
+    if (m_signalNotifier) {
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(sig, SIG_DFL);
+    }
+    if (s_controller == this)
+        s_controller = nullptr;
+}
+
+OmbrixAppController *OmbrixAppController::sharedInstance()
+{
+    return s_controller;
+}
+
+bool OmbrixAppController::attemptingToTerminate()
+{
+    return s_controller && s_controller->m_attemptingToTerminate;
+}
+
+// ---- Launch
+
+QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
+{
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    return {
+        // init
+        {QStringLiteral("factory defaults"), [&defaults] { registerFactoryDefaults(&defaults); }},
+        {QStringLiteral("compression format"), [&defaults] { repairCompressionFormat(defaults); }},
+        {QStringLiteral("application services"), [this] {
+             if (m_hooks.installServices)
+                 m_hooks.installServices();
+         }},
+        {QStringLiteral("D-Bus service"), [this] { claimSessionBus(m_sessionBus ? *m_sessionBus : QDBusConnection::sessionBus()); }},
+        {QStringLiteral("observers"), [this] { registerObservers(); }},
+        // will-finish
+        {QStringLiteral("main menu"), [this] {
+             if (m_hooks.setupMenuBar)
+                 m_hooks.setupMenuBar();
+         }},
+        {QStringLiteral("settings store files"), [this] {
+             if (m_hooks.settingsFolder)
+                 ZKMigrateSettingsStore(m_hooks.settingsFolder());
+         }},
+        // did-finish
+        {QStringLiteral("quit guard"), [] {}},   // ZKQuitDisabler asks the operation manager when asked
+        {QStringLiteral("sleep guard"), [this] { m_sleepDisabler = new ZKSleepDisabler(systemBus(), this); }},
+        // The tab-set manager is made here.
+        // initializeApplication
+        {QStringLiteral("restore windows"), [this] {
+             if (m_hooks.restoreFileBrowsers)
+                 m_hooks.restoreFileBrowsers();
+         }},
+        {QStringLiteral("shared undo handler"), [] { ZKSharedUndoHandler::sharedInstance(); }},
+        {QStringLiteral("new browser window"), [this, &defaults] {
+             if (defaults.boolForKey(kOpenNewBrowserOnLaunch) && !(m_hooks.hasVisibleDocumentWindow && m_hooks.hasVisibleDocumentWindow())
+                 && m_hooks.openNewBrowserWindow)
+                 m_hooks.openNewBrowserWindow();
+         }},
+        {QStringLiteral("delayed steps"), [this] {
+             QTimer::singleShot(kDelayedInitializeMsec, this, [] {});
+             QTimer::singleShot(kSlowDelayedInitializeMsec, this, [] {});
+         }},
+        {QStringLiteral("application initialized"), [this] { m_applicationInitialized = true; }},
+        {QStringLiteral("reveal waiting items"), [this] {
+             if (!m_revealedDescs.isEmpty())
+                 m_revealTimer.start();
+         }},
+    };
+}
+
+void OmbrixAppController::launch()
+{
+    if (m_launched)
+        return;
+    m_launched = true;
+    for (const LaunchStep &step : launchSteps()) {
+        step.run();
+        Q_EMIT launchStepRan(step.name);
+    }
+}
+
+QDBusConnection OmbrixAppController::systemBus() const
+{
+    return m_systemBus ? *m_systemBus : QDBusConnection::systemBus();
+}
+
+OmbrixDBusService::Claim OmbrixAppController::claimSessionBus(QDBusConnection bus)
+{
+    if (m_dbusService)
+        return OmbrixDBusService::Claim::Owned;
+    OmbrixDBusService::Handlers handlers;
+    handlers.openFiles = [this](const QStringList &paths) { openFiles(paths); };
+    handlers.openURL = [this](const QString &url) { openURL(url); };
+    handlers.activate = [this] { applicationShouldHandleReopen(); };
+    handlers.activateAction = [this](const QString &action, const QVariantList &parameter) {
+        const auto handler = m_desktopActions.constFind(action);
+        if (handler == m_desktopActions.cend())
+            return false;
+        if (m_applicationInitialized)
+            (*handler)(parameter);
+        return true;
+    };
+    auto *service = new OmbrixDBusService(std::move(handlers), this);
+    const OmbrixDBusService::Claim claim = service->claim(bus);
+    if (claim == OmbrixDBusService::Claim::Owned) {
+        m_dbusService = service;
+    } else {
+        delete service;
+        if (claim == OmbrixDBusService::Claim::NoBus)
+            qInfo("ombrix: no D-Bus session bus; this Ombrix runs on its own and other programs cannot hand it items.");
+    }
+    return claim;
+}
+
+void OmbrixAppController::registerObservers()
+{
+    m_powerOffWatcher = new ZKPowerOffWatcher([this] {
+        m_systemWillPowerOff = true;
+        terminateNow();
+    }, systemBus(), this);
+    ZKVolumeMountMgr::setFailureReporter([](const QString &url, const QString &message) {
+        ZKSimpleAlert::Alert alert;
+        alert.message = tr("The volume \"%1\" could not be mounted.").arg(url);
+        alert.subMessage = message;
+        alert.style = ZKSimpleAlert::Style::Critical;
+        ZKSimpleAlert::runAlert(alert);
+    });
+}
+
+// ---- Quitting
+
+void OmbrixAppController::terminateAction()
+{
+    if (!ZKQuitDisabler::canQuit()) {
+        doTerminate();   // only the refusal is shown
+        return;
+    }
+    if (!askUserBeforeTerminate())
+        doTerminate();
+}
+
+bool OmbrixAppController::askUserBeforeTerminate()
+{
+    if (!ZKSimpleAlert::shouldShowAlert(kDisableWarnOnQuit))
+        return false;
+    ZKSimpleAlert::Alert alert;
+    alert.message = tr("Are you sure you want to quit Ombrix?");
+    alert.buttons = {tr("Quit"), tr("Cancel")};
+    alert.suppressionKey = kDisableWarnOnQuit;
+    alert.result = [controller = QPointer<OmbrixAppController>(this)](int button, bool) {
+        if (controller && button == 0)
+            controller->doTerminate();
+    };
+    ZKSimpleAlert::runAlert(alert);
+    return true;
+}
+
+void OmbrixAppController::doTerminate()
+{
+    m_attemptingToTerminate = true;
+    requestTermination();
+    m_attemptingToTerminate = false;
+}
+
+bool OmbrixAppController::requestTermination()
+{
+    if (m_terminated)
+        return true;
+    if (!applicationShouldTerminate())
+        return false;
+    applicationWillTerminate();
+    QCoreApplication::exit(0);
+    return true;
+}
+
+bool OmbrixAppController::applicationShouldTerminate()
+{
+    bool terminate = true;
+    if (!ZKQuitDisabler::canQuit()) {
+        ZKSimpleAlert::Alert alert;
+        alert.message = tr("Ombrix cannot be quit because an operation is in progress.");
+        alert.buttons = {tr("OK")};
+        ZKSimpleAlert::runAlert(alert);
+        terminate = false;
+    }
+    m_systemWillPowerOff = false;
+    return terminate;
+}
+
+void OmbrixAppController::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    m_revealTimer.stop();
+    // Before start-up is done there are no windows of this run to keep; the stored ones stay.
+    if (m_applicationInitialized && m_willTerminateSaver)
+        m_willTerminateSaver();
+    if (QOCoreDataManager *store = QOCoreDataManager::sharedManager())
+        store->save();
+    ZKUserDefaults::standardUserDefaults().synchronize();
+    if (m_powerOffWatcher)
+        m_powerOffWatcher->releaseLock();
+}
+
+void OmbrixAppController::terminateNow()
+{
+    applicationWillTerminate();
+    QCoreApplication::exit(0);
+}
+
+void OmbrixAppController::installSignalHandlers()
+{
+    if (m_signalNotifier || s_signalPipe[0] >= 0)
+        return;
+    if (::pipe2(s_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qWarning("ombrix: termination signals cannot be caught; a SIGTERM ends Ombrix without saving.");
+        return;
+    }
+    m_signalNotifier = new QSocketNotifier(s_signalPipe[0], QSocketNotifier::Read, this);
+    connect(m_signalNotifier, &QSocketNotifier::activated, this, &OmbrixAppController::signalReadable);
+    struct sigaction action {};
+    action.sa_handler = signalHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &action, nullptr);
+}
+
+void OmbrixAppController::signalReadable()
+{
+    char bytes[16];
+    while (::read(s_signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    terminateNow();
+}
+
+// ---- Reopen
+
+void OmbrixAppController::applicationShouldHandleReopen()
+{
+    if (!m_applicationInitialized)
+        return;
+    const QList<QWidget *> windows = applicationWindows();
+    const bool anyShown = std::any_of(windows.begin(), windows.end(), isShown);
+    if (!anyShown) {
+        if (m_hooks.openNewBrowserWindow)
+            m_hooks.openNewBrowserWindow();
+        return;
+    }
+    if (!(m_hooks.hasVisibleDocumentWindow && m_hooks.hasVisibleDocumentWindow())) {
+        const auto minimized = std::find_if(windows.begin(), windows.end(), [](QWidget *w) {
+            return w->isVisible() && w->isMinimized() && isBrowserWindow(w);
+        });
+        if (minimized != windows.end())
+            (*minimized)->setWindowState((*minimized)->windowState() & ~Qt::WindowMinimized);
+        else if (m_hooks.openNewBrowserWindow)
+            m_hooks.openNewBrowserWindow();
+    }
+    if (QWidget *front = ZKRevealer::browserWindows(true).value(0)) {
+        front->raise();
+        front->activateWindow();
+    }
+}
+
+// ---- Open requests
+
+void OmbrixAppController::openFiles(const QStringList &paths)
+{
+    queueItems(ZKFileDesc::pathsToDescs(paths));
+}
+
+void OmbrixAppController::queueItems(const ZKFileDescList &descs)
+{
+    m_revealedDescs.append(descs);
+    m_revealTimer.start(kRevealDelayMsec);   // a burst is revealed together, after its last request
+}
+
+void OmbrixAppController::revealTimerFired()
+{
+    if (!m_applicationInitialized)
+        return;   // start-up re-arms the timer when it is done
+    const ZKFileDescList descs = m_revealedDescs;
+    m_revealedDescs.clear();
+    if (!descs.isEmpty() && m_hooks.revealItems)
+        m_hooks.revealItems(descs);
+}
+
+bool OmbrixAppController::openFile(const QString &path, ZKRevealBehavior behavior)
+{
+    if (!m_applicationInitialized)
+        return false;
+    const ZKFileDescPtr desc = ZKFileDesc::descNoResolve(path);
+    if (!desc || !desc->isValid())
+        return false;
+    const QString type = desc->typeIdentifier();
+    const bool reveal = desc->isApplication() || (desc->isDirectory() && !desc->isPackage())
+        || type.startsWith(QStringLiteral("audio/")) || type.startsWith(QStringLiteral("video/"));
+    if (reveal) {
+        if (desc->isDirectory())
+            ZKRevealer::revealItem(desc, nullptr, behavior);
+        else
+            ZKRevealer::revealParentAndSelectItem(desc, nullptr, nullptr, behavior);
+    } else {
+        ZKRevealer::openItems({desc}, nullptr, nullptr, behavior);
+    }
+    return true;
+}
+
+void OmbrixAppController::openCommandLine(const QStringList &arguments, const QString &currentFolder)
+{
+    QStringList missing;
+    const OmbrixOpenRequest request = ombrixCheckOpenItems(ombrixCommandLineItems(arguments, currentFolder, &missing));
+    for (const QString &line : std::as_const(missing) + request.refused)
+        std::fprintf(stderr, "ombrix: %s\n", qPrintable(line));
+    if (!request.paths.isEmpty())
+        openFiles(request.paths);
+    for (const QString &url : request.urls)
+        openURL(url);
+}
+
+void OmbrixAppController::openURL(const QString &url)
+{
+    const QUrl address(url);
+    if (address.isLocalFile()) {
+        if (const ZKFileDescPtr desc = ZKFileDesc::descResolve(address.toLocalFile()))
+            queueItems({desc});
+        return;
+    }
+    // The cloud-storage sign-in handler takes its own addresses first, once it exists.
+    ZKVolumeMountMgr::sharedInstance().mountVolumeWithURL(address);
 }

@@ -1,23 +1,174 @@
 #pragma once
-// The application delegate. So far: the table of factory defaults, registered once per launch
-// before any default is read. The registration domain is never written to disk, so a changed
-// factory value reaches every user who has not stored a value of their own, and removing a stored
-// value makes the factory value read again at once.
+// The application delegate: the order in which the application comes up, the rules for quitting,
+// and the requests that reach the application from outside (items and addresses to show, a second
+// start that brings the running one forward).
+//
+// Launch: one ordered list of steps (launchSteps), run once by launch(). Init (the factory
+// defaults, the compression format, the program's services, the D-Bus entry, the observers),
+// will-finish (the main menu, the settings store's files), did-finish (the quit and sleep guards),
+// then the initialization (the windows, the shared undo handler, a first browser window, the
+// delayed steps); applicationInitialized turns YES at its end and never back.
+//
+// Quitting: every termination request (the Quit command, the last window closing, a session
+// logout) passes applicationShouldTerminate(), which refuses while file operations run. A
+// termination signal (SIGTERM, SIGINT, SIGHUP) or a power-off cannot be refused: the application
+// saves and ends. applicationWillTerminate() saves once, whichever way the end came.
+//
+// Open requests: items are queued, and revealed together 150 ms after the last request of a burst,
+// never before applicationInitialized. Main thread only.
 
+#include "OmbrixDBusService.h"
+#include "ZKFileDesc.h"
+#include "ZKNotificationCenter.h"
+#include "ZKResponder.h"
+#include "ZKRevealer.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
 
+class QSocketNotifier;
 class ZKUserDefaults;
+class ZKPowerOffWatcher;
+class ZKSleepDisabler;
 
 // The keys under which the software updater keeps its settings.
 inline const QString kZKUpdateSendsSystemProfile = QStringLiteral("ZKUpdateSendsSystemProfile");
 inline const QString kZKUpdateAutomaticallyChecks = QStringLiteral("ZKUpdateAutomaticallyChecks");
 inline const QString kZKUpdateCheckInterval = QStringLiteral("ZKUpdateCheckInterval");
 
-class OmbrixAppController {
+inline const QString kZKDefaultCompressionFormat = QStringLiteral("ZKDefaultCompressionFormat");
+inline const QString kDisableWarnOnQuit = QStringLiteral("disableWarnOnQuit");
+inline const QString kOpenNewBrowserOnLaunch = QStringLiteral("kOpenNewBrowserOnLaunch");
+
+class OmbrixAppController : public QObject, public ZKResponder {
+    Q_OBJECT
 public:
+    static constexpr int kRevealDelayMsec = 150;         // a burst of open requests is revealed this long after its last
+    static constexpr int kDelayedInitializeMsec = 1000;
+    static constexpr int kSlowDelayedInitializeMsec = 2000;
+
     // A new dictionary of the factory defaults on each call. Needs the GUI application (the
     // fixed-pitch font of the archives comes from the font system).
     static QVariantMap factoryDefaults();
     // Registers factoryDefaults() with the defaults (the standard ones when none are given).
     static void registerFactoryDefaults(ZKUserDefaults *defaults = nullptr);
+    // "ZKDefaultCompressionFormat" outside 1…19 (or not a number) is stored as 1.
+    static void repairCompressionFormat(ZKUserDefaults &defaults);
+
+    explicit OmbrixAppController(QObject *parent = nullptr);
+    ~OmbrixAppController() override;
+
+    // The controller of this process, or null.
+    static OmbrixAppController *sharedInstance();
+    // YES while a Quit command's termination request runs (the browser windows' close check).
+    static bool attemptingToTerminate();
+
+    // ---- Launch
+    struct LaunchStep {
+        QString name;
+        std::function<void()> run;
+    };
+    QList<LaunchStep> launchSteps();
+    void launch();
+    bool applicationInitialized() const { return m_applicationInitialized; }
+
+    // Hooks of the launch for what other parts of the application own; each may be empty.
+    struct Hooks {
+        std::function<void()> installServices;                // init: the program's services (revealer, styles)
+        std::function<void()> setupMenuBar;                   // will-finish
+        std::function<QString()> settingsFolder;              // where the settings store's files are
+        std::function<bool()> restoreFileBrowsers;            // true when a window was restored
+        std::function<void()> openNewBrowserWindow;
+        std::function<bool()> hasVisibleDocumentWindow;       // a browser, text or terminal window
+        // The reveal of queued items (the revealer's revealParentAndSelectItems).
+        std::function<void(const ZKFileDescList &)> revealItems;
+    };
+    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    const Hooks &hooks() const { return m_hooks; }
+
+    // ---- Quitting
+    void terminateAction();
+    bool askUserBeforeTerminate();
+    void doTerminate();
+    // One termination request: asks applicationShouldTerminate(), and when it agrees saves and
+    // ends the event loop. False when refused.
+    bool requestTermination();
+    bool applicationShouldTerminate();
+    void applicationWillTerminate();
+    // The end that cannot be refused (a signal, a power-off): saves and ends the event loop.
+    void terminateNow();
+    bool systemWillPowerOff() const { return m_systemWillPowerOff; }
+    void setSystemWillPowerOff(bool on) { m_systemWillPowerOff = on; }
+    bool hasTerminated() const { return m_terminated; }
+    // Catches SIGTERM, SIGINT and SIGHUP through a pipe the event loop reads (process-wide; once).
+    void installSignalHandlers();
+    // Runs while applicationWillTerminate saves (the windows' options, the settings store).
+    void setWillTerminateSaver(std::function<void()> saver) { m_willTerminateSaver = std::move(saver); }
+
+    // ---- Reopen (a second start without items, the launcher)
+    void applicationShouldHandleReopen();
+
+    // ---- Open requests
+    // Queues the items (made from the paths without checking them) for the reveal.
+    void openFiles(const QStringList &paths);
+    void queueItems(const ZKFileDescList &descs);
+    const ZKFileDescList &revealedDescs() const { return m_revealedDescs; }
+    bool isRevealTimerArmed() const { return m_revealTimer.isActive(); }
+    // Shows applications, folders, audio and video; opens the rest. NO before start-up is done or
+    // when the path names no item.
+    bool openFile(const QString &path, ZKRevealBehavior behavior);
+    // An address that is not a file: mounted.
+    void openURL(const QString &url);
+    // A start's own command line, taken like the items of an Open request; the items that name
+    // nothing are told on the standard error.
+    void openCommandLine(const QStringList &arguments, const QString &currentFolder);
+
+    // ---- The buses (the session's and the system's unless set before launch)
+    void setBuses(QDBusConnection sessionBus, QDBusConnection systemBus)
+    {
+        m_sessionBus = sessionBus;
+        m_systemBus = systemBus;
+    }
+    QDBusConnection systemBus() const;
+    // Serves the open requests on `bus` and takes the application's name there (the launch does it
+    // on the session bus when it was not done before). Taken: another Ombrix runs.
+    OmbrixDBusService::Claim claimSessionBus(QDBusConnection bus);
+    bool ownsBusName() const { return m_dbusService != nullptr; }
+    // What ActivateAction runs for one of the desktop file's actions.
+    void registerDesktopAction(const QString &action, std::function<void(const QVariantList &)> run)
+    {
+        m_desktopActions.insert(action, std::move(run));
+    }
+
+Q_SIGNALS:
+    void launchStepRan(const QString &name);
+
+private:
+    void registerObservers();
+    void revealTimerFired();
+    void signalReadable();
+
+    Hooks m_hooks;
+    bool m_launched = false;
+    bool m_applicationInitialized = false;
+    bool m_attemptingToTerminate = false;
+    bool m_systemWillPowerOff = false;
+    bool m_terminated = false;
+    ZKFileDescList m_revealedDescs;
+    QTimer m_revealTimer;
+    std::function<void()> m_willTerminateSaver;
+    QSocketNotifier *m_signalNotifier = nullptr;
+    QList<ZKObservation> m_observations;
+    std::optional<QDBusConnection> m_sessionBus;
+    std::optional<QDBusConnection> m_systemBus;
+    OmbrixDBusService *m_dbusService = nullptr;
+    QHash<QString, std::function<void(const QVariantList &)>> m_desktopActions;
+    ZKSleepDisabler *m_sleepDisabler = nullptr;
+    ZKPowerOffWatcher *m_powerOffWatcher = nullptr;
 };

@@ -54,6 +54,8 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {QObject::tr("&View"), QObject::tr("as Icons"), QStringLiteral("showIconsView:"), kAsIconsTag, QKeySequence(Qt::CTRL | Qt::Key_1)},
         {QObject::tr("&View"), QObject::tr("as List"), QStringLiteral("showListView:"), kAsListTag, QKeySequence(Qt::CTRL | Qt::Key_2)},
         {QObject::tr("&View"), QObject::tr("as Columns"), QStringLiteral("showColumnsView:"), kAsColumnsTag, QKeySequence(Qt::CTRL | Qt::Key_3)},
+        // Asks first, and is refused while file operations run: answered by the application delegate.
+        {QObject::tr("&File"), QObject::tr("Quit"), QStringLiteral("terminateAction:"), 0, QKeySequence(Qt::CTRL | Qt::Key_Q)},
     };
 }
 

@@ -3,21 +3,19 @@
 #include "OmbrixAppController.h"
 #include "OmbrixProcess.h"
 #include "ZKBrowserRevealer.h"
-#include "QOCoreDataManager.h"
 #include "QOTaskProcessRunner.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKFileDesc.h"
-#include "ZKMainMenu.h"
 #include "ZKShutdown.h"
 
 #include "ZKLocalizedString.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QSessionManager>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenuBar>
 #include <QMessageBox>
-#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <fcntl.h>
@@ -27,35 +25,6 @@
 #include <memory>
 
 namespace {
-
-// A new browser window on the home folder (File > New Window); every window's menu bar shows the
-// shared main menu. A window deletes itself and its document when it is closed.
-QWidget *openBrowserWindow()
-{
-    ZKFileBrowserDocument *document = ZKFileBrowserDocument::makeDocumentAndShow(true);
-    document->showFolder(ZKFileDesc::descNoResolve(QDir::homePath()));
-    return document->window();
-}
-
-// The application's own commands, last in every window's responder chain.
-struct ApplicationCommands : ZKResponder {
-    ApplicationCommands()
-    {
-        registerAction(QStringLiteral("newFileWindowAction:"), [](QObject *) { openBrowserWindow(); });
-    }
-};
-
-// At quit the windows keep their records: each document is told, writes what is pending and goes.
-void closeBrowserWindowsForQuit()
-{
-    for (QWidget *window : ZKRevealer::browserWindows(false))
-        if (auto *document = dynamic_cast<ZKFileBrowserDocument *>(ZKResponderChain::windowDocument(window))) {
-            document->setTerminating(true);
-            document->close();
-        }
-    if (QOCoreDataManager *store = QOCoreDataManager::sharedManager())
-        store->save();
-}
 
 void explainNoDisplay(const QByteArray &why)
 {
@@ -137,26 +106,50 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Ombrix"));
     QApplication::setOrganizationName(QStringLiteral("Ombrix"));
     QApplication::setApplicationVersion(QStringLiteral(OMBRIX_VERSION));
-    // Before anything reads a default.
-    OmbrixAppController::registerFactoryDefaults();
-    OmbrixProcess::installTaskCrashAlert();
-    QOTaskProcessRunner::installForApplication();
+    QGuiApplication::setDesktopFileName(kOmbrixDesktopFileName);
 
-    ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
-    // The styles beside the list that the browsers offer.
-    IconBrowser::registerStyle();
-    ZKNSBBrowser::registerStyle();
-    ZKFileBrowserDocument::installTabHandlers();
+    OmbrixAppController controller;
+    const QStringList arguments = QApplication::arguments().mid(1);
+    // One Ombrix per session: a second start hands its command line to the running one and ends.
+    if (controller.claimSessionBus(QDBusConnection::sessionBus()) == OmbrixDBusService::Claim::Taken) {
+        QStringList errors;
+        const int status = OmbrixDBusService::forward(QDBusConnection::sessionBus(), arguments, QDir::currentPath(), &errors);
+        for (const QString &line : std::as_const(errors))
+            std::fprintf(stderr, "%s\n", qPrintable(line));
+        return status;
+    }
+    controller.installSignalHandlers();
+    OmbrixAppController::Hooks hooks = controller.hooks();
+    hooks.installServices = [] {
+        OmbrixProcess::installTaskCrashAlert();
+        QOTaskProcessRunner::installForApplication();
+        ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
+        // The styles beside the list that the browsers offer.
+        IconBrowser::registerStyle();
+        ZKNSBBrowser::registerStyle();
+        ZKFileBrowserDocument::installTabHandlers();
+    };
+    controller.setHooks(hooks);
+    ZKResponderChain::setApplicationDelegate(&controller);
 
-    ApplicationCommands applicationCommands;
-    ZKResponderChain::setApplicationDelegate(&applicationCommands);
-    ZKFileBrowserDocument::setMenuBarInstaller([](QMenuBar *bar) { ZKMainMenu::sharedInstance().installInto(bar); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, closeBrowserWindowsForQuit);
-    QPointer<QWidget> window = openBrowserWindow();
-    reportUnwritableSettings(window);
+    // Every way of ending passes the controller: the last window closing asks like the Quit
+    // command, a logout may be refused, any other end saves.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &controller, [&controller] { controller.requestTermination(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &controller, [&controller](QSessionManager &manager) {
+        if (!controller.applicationShouldTerminate())
+            manager.cancel();
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, [&controller] { controller.applicationWillTerminate(); });
+
+    // The items of the command line wait for the end of start-up, like those of a second start.
+    controller.openCommandLine(arguments, QDir::currentPath());
+    controller.launch();
+    reportUnwritableSettings(ZKRevealer::browserWindows(true).value(0));
     // For tests of the real program: quit by itself, the given milliseconds after starting.
     if (qEnvironmentVariableIsSet("OMBRIX_QUIT_AFTER_START"))
-        QTimer::singleShot(qEnvironmentVariableIntValue("OMBRIX_QUIT_AFTER_START"), &app, &QApplication::quit);
+        QTimer::singleShot(qEnvironmentVariableIntValue("OMBRIX_QUIT_AFTER_START"), &controller,
+                           [&controller] { controller.requestTermination(); });
     const int result = app.exec();
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the closed windows and documents

@@ -16,3 +16,13 @@ ZKDocumentOptionsEntry ZKFileBrowsersManager::documentOptions()
     options->syncWithDefaultOptionModel(true);
     return {options, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()};
 }
+
+// Windows save and restore
+void ZKFileBrowsersManager::saveFileBrowsers()
+{
+}
+
+bool ZKFileBrowsersManager::restoreFileBrowsers()
+{
+    return false;
+}

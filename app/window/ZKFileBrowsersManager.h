@@ -29,6 +29,12 @@ public:
     bool restoringBrowsers() const { return m_restoringBrowsers; }
     void setRestoringBrowsers(bool restoring) { m_restoringBrowsers = restoring; }
 
+    // Windows save and restore
+    // Writes the open browser windows' options at quit.
+    void saveFileBrowsers();
+    // Opens the stored browser windows at launch; true when a window was restored.
+    bool restoreFileBrowsers();
+
 private:
     friend ZKSingleton;
     ZKFileBrowsersManager() = default;
