@@ -4,6 +4,7 @@
 #include "QOCoreDataManager.h"
 #include "QOUtilities.h"
 #include "ZKBrowserRevealer.h"
+#include "ZKBrowserStateRegistry.h"
 #include "ZKBrowserUndoManager.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKFileBrowsersManager.h"
@@ -421,6 +422,8 @@ OmbrixDBusService::Claim OmbrixAppController::claimSessionBus(QDBusConnection bu
 
 void OmbrixAppController::registerObservers()
 {
+    // Modules and plug-ins follow the browsers through the registry, which hears the windows' reports.
+    ZKBrowserStateRegistry::sharedRegistry();
     m_powerOffWatcher = new ZKPowerOffWatcher([this] {
         m_systemWillPowerOff = true;
         terminateNow();

@@ -614,14 +614,23 @@ ZKFileServerRequestPtr ZKFileBrowserDocument::currentStateNofication_fileServerR
 
 ZKFileServerRequestPtr ZKFileBrowserDocument::currentStateNofication_rootFileServerRequest(quint16 browserID) const
 {
+    // A browser without a root of its own is rooted at what it shows.
     Browser *b = browserFor(browserID);
-    return b ? b->rootServerRequest() : nullptr;
+    if (!b)
+        return nullptr;
+    ZKFileServerRequestPtr root = b->rootServerRequest();
+    return root ? root : currentStateNofication_fileServerRequest(browserID);
 }
 
 QRect ZKFileBrowserDocument::currentStateNofication_frameForDesc(quint16 browserID, const ZKFileDescPtr &desc) const
 {
+    // The icon's rectangle when the view has one, else the item's.
     Browser *b = browserFor(browserID);
-    return b ? b->screenRectForItemWithDesc(desc, nullptr) : QRect();
+    if (!b)
+        return QRect();
+    QRect icon;
+    const QRect item = b->screenRectForItemWithDesc(desc, &icon);
+    return icon.width() != 0 && icon.height() != 0 ? icon : item;
 }
 
 ZKFileDescList ZKFileBrowserDocument::currentStateNofication_displayedItems(quint16 browserID) const
@@ -637,7 +646,7 @@ ZKFileDescList ZKFileBrowserDocument::currentStateNofication_displayedItems(quin
 void ZKFileBrowserDocument::currentStateNofication_setSelection(quint16 browserID, const ZKFileDescList &descs, bool extendSelection)
 {
     if (Browser *b = browserFor(browserID))
-        b->selectDescs(descs, extendSelection, false);
+        b->selectDescs(descs, extendSelection, true);
 }
 
 void ZKFileBrowserDocument::currentStateNofication_setFileServerRequest(quint16 browserID, const ZKFileServerRequestPtr &request)
