@@ -6,6 +6,7 @@
 #include "ZKBrowserRevealer.h"
 #include "ZKBrowserStateRegistry.h"
 #include "ZKBrowserUndoManager.h"
+#include "ZKDefaultFileViewer.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKFileBrowsersManager.h"
 #include "ZKFileServerRequest.h"
@@ -340,6 +341,7 @@ QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
          }},
         {QStringLiteral("D-Bus service"), [this] { claimSessionBus(m_sessionBus ? *m_sessionBus : QDBusConnection::sessionBus()); }},
         {QStringLiteral("observers"), [this] { registerObservers(); }},
+        {QStringLiteral("default-viewer observer"), [this] { new ZKDefaultFileViewer(this); }},
         // will-finish
         {QStringLiteral("main menu"), [this] {
              if (m_hooks.setupMenuBar)

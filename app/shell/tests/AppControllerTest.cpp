@@ -74,6 +74,7 @@ TEST(AppControllerLaunch, StepsRunInOrderAndTheWindowsComeBeforeTheInitializedFl
     const QStringList expected = {
         QStringLiteral("factory defaults"), QStringLiteral("compression format"),
         QStringLiteral("application services"), QStringLiteral("D-Bus service"), QStringLiteral("observers"),
+        QStringLiteral("default-viewer observer"),
         QStringLiteral("main menu"), QStringLiteral("settings store files"),
         QStringLiteral("quit guard"), QStringLiteral("sleep guard"),
         QStringLiteral("restore windows"), QStringLiteral("shared undo handler"), QStringLiteral("new browser window"),
