@@ -430,6 +430,13 @@ void OmbrixAppController::registerObservers()
         m_systemWillPowerOff = true;
         terminateNow();
     }, systemBus(), this);
+    // Servers mounted from here are offered again by the connect-to-server list.
+    connect(&ZKVolumeMountMgr::sharedInstance(), &ZKVolumeMountMgr::mountFinished, this, [](const QString &url, bool ok) {
+        const QUrl address(url);
+        static const QStringList networkSchemes = {QStringLiteral("smb"), QStringLiteral("nfs"), QStringLiteral("sftp")};
+        if (ok && networkSchemes.contains(address.scheme()))
+            addMountedURL(address);
+    });
     ZKVolumeMountMgr::setFailureReporter([](const QString &url, const QString &message) {
         ZKSimpleAlert::Alert alert;
         alert.message = tr("The volume \"%1\" could not be mounted.").arg(url);
@@ -641,4 +648,20 @@ void OmbrixAppController::openURL(const QString &url)
     }
     // The cloud-storage sign-in handler takes its own addresses first, once it exists.
     ZKVolumeMountMgr::sharedInstance().mountVolumeWithURL(address);
+}
+
+void OmbrixAppController::addMountedURL(const QUrl &url)
+{
+    const QString address = ZKVolumeMountMgr::urlWithoutPassword(url).toString();
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    QStringList urls;
+    for (const QString &stored : defaults.stringArrayForKey(kQOConnectToServerURLs))
+        // Entries kept before are cleaned too: no password stays in the list.
+        if (const QString clean = ZKVolumeMountMgr::urlWithoutPassword(QUrl(stored)).toString(); clean != address && !urls.contains(clean))
+            urls << clean;
+    urls.prepend(address);
+    QVariantList list;
+    for (const QString &u : std::as_const(urls))
+        list << u;
+    defaults.setObject(kQOConnectToServerURLs, list);
 }

@@ -27,6 +27,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -45,6 +46,7 @@ inline const QString kZKUpdateCheckInterval = QStringLiteral("ZKUpdateCheckInter
 inline const QString kZKDefaultCompressionFormat = QStringLiteral("ZKDefaultCompressionFormat");
 inline const QString kDisableWarnOnQuit = QStringLiteral("disableWarnOnQuit");
 inline const QString kOpenNewBrowserOnLaunch = QStringLiteral("kOpenNewBrowserOnLaunch");
+inline const QString kQOConnectToServerURLs = QStringLiteral("QOConnectToServerURLs");
 
 class OmbrixAppController : public QObject, public ZKResponder {
     Q_OBJECT
@@ -125,6 +127,10 @@ public:
     bool openFile(const QString &path, ZKRevealBehavior behavior);
     // An address that is not a file: mounted.
     void openURL(const QString &url);
+    // Keeps a mounted server's address in "QOConnectToServerURLs" (newest first, once each), never
+    // with its password.
+    static void addMountedURL(const QUrl &url);
+
     // A start's own command line, taken like the items of an Open request; the items that name
     // nothing are told on the standard error.
     void openCommandLine(const QStringList &arguments, const QString &currentFolder);

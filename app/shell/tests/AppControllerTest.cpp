@@ -311,4 +311,14 @@ TEST(AppControllerOpen, OpenFileRevealsFoldersApplicationsAudioAndVideoAndOpensT
     ZKRevealer::setSharedInstance(nullptr);
 }
 
+TEST(AppControllerVolumes, MountedServersAreKeptNewestFirstOnceAndWithoutPasswords)
+{
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(kQOConnectToServerURLs);
+    for (const char *url : {"smb://ann:secret@nas/share", "nfs://filer/export", "smb://ann@nas/share", "sftp://bob:pw@host/home"})
+        OmbrixAppController::addMountedURL(QUrl(QString::fromLatin1(url)));
+    EXPECT_EQ(defaults.stringArrayForKey(kQOConnectToServerURLs),
+              (QStringList{QStringLiteral("sftp://bob@host/home"), QStringLiteral("smb://ann@nas/share"), QStringLiteral("nfs://filer/export")}));
+}
+
 } // namespace
