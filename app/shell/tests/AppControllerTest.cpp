@@ -101,8 +101,9 @@ TEST(AppControllerLaunch, NewBrowserWindowOnlyWhenAskedForAndNoneWasRestored)
         l.restores = c.restores;
         l.controller.launch();
         EXPECT_EQ(l.newWindows, c.newWindows) << c.openOnLaunch << c.restores;
-        if (c.newWindows)
+        if (c.newWindows) {
             EXPECT_EQ(l.record, (QStringList{QStringLiteral("restore"), QStringLiteral("new window")}));
+        }
     }
     ZKUserDefaults::standardUserDefaults().removeObjectForKey(kOpenNewBrowserOnLaunch);
 }
@@ -246,8 +247,9 @@ TEST(AppControllerReopen, RulesOfActivate)
         l.newWindows = 0;
         l.controller.applicationShouldHandleReopen();
         EXPECT_EQ(l.newWindows, c.newWindows) << c.name;
-        if (c.browserComesBack)
+        if (c.browserComesBack) {
             EXPECT_FALSE(browser.isMinimized()) << c.name;
+        }
         ZKResponderChain::setWindowDocument(&browser, nullptr);
     }
 }

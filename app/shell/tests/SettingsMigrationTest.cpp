@@ -94,8 +94,9 @@ TEST(SettingsMigration, NothingOrSomethingNotOursIsNotTakenOver)
             d.file(QStringLiteral("Settings/settings9"), c.settings9);
         EXPECT_EQ(ZKMigrateSettingsStore(folder), c.result) << c.name;
         EXPECT_FALSE(d.exists(QStringLiteral("Settings/settings10"))) << c.name;
-        if (!c.settings9.isEmpty())
+        if (!c.settings9.isEmpty()) {
             EXPECT_EQ(d.read(QStringLiteral("Settings/settings9")), c.settings9) << c.name;
+        }
     }
 
     // A database of another program.

@@ -128,10 +128,12 @@ TEST(SingleInstance, ASecondStartHandsOverItsItemsAndEnds)
         instance.newWindows = 0;
         const Run r = runSecondStart(env, d.abs(QStringLiteral("work")), c.arguments);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.output.toStdString();
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_TRUE(r.output.contains(c.message)) << c.name << "\n" << r.output.toStdString();
-        if (!c.revealed.isEmpty())
+        }
+        if (!c.revealed.isEmpty()) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return instance.revealed.size() >= c.revealed.size(); })) << c.name;
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !instance.controller.isRevealTimerArmed(); })) << c.name;
         EXPECT_EQ(instance.revealed, c.revealed) << c.name;
         EXPECT_EQ(instance.newWindows, c.newWindows) << c.name;
