@@ -398,6 +398,9 @@ OmbrixDBusService::Claim OmbrixAppController::claimSessionBus(QDBusConnection bu
 {
     if (m_dbusService)
         return OmbrixDBusService::Claim::Owned;
+    if (m_sessionBusTried)
+        return OmbrixDBusService::Claim::NoBus;
+    m_sessionBusTried = true;
     OmbrixDBusService::Handlers handlers;
     handlers.openFiles = [this](const QStringList &paths) { openFiles(paths); };
     handlers.openURL = [this](const QString &url) { openURL(url); };

@@ -174,6 +174,7 @@ private:
     std::optional<QDBusConnection> m_sessionBus;
     std::optional<QDBusConnection> m_systemBus;
     OmbrixDBusService *m_dbusService = nullptr;
+    bool m_sessionBusTried = false;
     QHash<QString, std::function<void(const QVariantList &)>> m_desktopActions;
     ZKSleepDisabler *m_sleepDisabler = nullptr;
     ZKPowerOffWatcher *m_powerOffWatcher = nullptr;

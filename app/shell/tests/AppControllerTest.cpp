@@ -62,7 +62,10 @@ struct Launch {
 
 // An operation that runs until the test removes it.
 struct RunningOperation {
-    RunningOperation() { id = QOOperationManager::sharedManager().addOperation(QStringLiteral("Copy"), nullptr); }
+    RunningOperation()
+    {
+        id = QOOperationManager::sharedManager().addOperation(QStringLiteral("Copy"), std::make_shared<QOOperationControl>());
+    }
     ~RunningOperation() { QOOperationManager::sharedManager().removeOperation(id); }
     quint64 id = 0;
 };
@@ -119,6 +122,7 @@ TEST(AppControllerLaunch, CompressionFormatOutsideItsRangeOrNotANumberBecomesOne
         {QStringLiteral("7"), 1}, {QStringLiteral("zip"), 1}, {true, 1},
     };
     for (const auto &c : cases) {
+        defaults.removeObjectForKey(kZKDefaultCompressionFormat);
         defaults.setObject(kZKDefaultCompressionFormat, c.stored);
         OmbrixAppController::repairCompressionFormat(defaults);
         EXPECT_EQ(defaults.objectForKey(kZKDefaultCompressionFormat).toLongLong(), c.expected) << c.stored.toString().toStdString();

@@ -27,7 +27,7 @@ QDBusConnection noBus()
 }
 
 // The real program's environment: its own home, offscreen, only the buses given.
-QProcessEnvironment programEnvironment(const TestDir &d, const QString &sessionBus = {}, const QString &systemBus = {})
+QProcessEnvironment programEnvironment(TestDir &d, const QString &sessionBus = {}, const QString &systemBus = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *var : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS",
@@ -40,6 +40,7 @@ QProcessEnvironment programEnvironment(const TestDir &d, const QString &sessionB
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), d.dir(QStringLiteral("runtime")));
+    d.setMode(QStringLiteral("runtime"), 0700);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // A bus address that leads nowhere keeps the program off the machine's buses.
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
@@ -75,20 +76,20 @@ struct Instance {
     int newWindows = 0;
 };
 
-struct Run {
+struct ProgramRun {
     int exitCode = -1;
     QString output;
 };
 
 // Runs the program with `arguments` in `folder` while this process's event loop answers the bus.
-Run runSecondStart(const QProcessEnvironment &env, const QString &folder, const QStringList &arguments)
+ProgramRun runSecondStart(const QProcessEnvironment &env, const QString &folder, const QStringList &arguments)
 {
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(folder);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(OMBRIX_PROGRAM), arguments);
-    Run r;
+    ProgramRun r;
     if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 60000)) {
         p.kill();
         p.waitForFinished();
@@ -126,7 +127,7 @@ TEST(SingleInstance, ASecondStartHandsOverItsItemsAndEnds)
     for (const auto &c : cases) {
         instance.revealed.clear();
         instance.newWindows = 0;
-        const Run r = runSecondStart(env, d.abs(QStringLiteral("work")), c.arguments);
+        const ProgramRun r = runSecondStart(env, d.abs(QStringLiteral("work")), c.arguments);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.output.toStdString();
         if (!c.message.isEmpty()) {
             EXPECT_TRUE(r.output.contains(c.message)) << c.name << "\n" << r.output.toStdString();
@@ -202,14 +203,14 @@ TEST(SingleInstance, WithoutASessionBusTheProgramRunsAlone)
     TestDir d;
     QProcessEnvironment env = programEnvironment(d);
     env.insert(QStringLiteral("OMBRIX_QUIT_AFTER_START"), QStringLiteral("1"));
-    const Run r = runSecondStart(env, d.path(), {});
+    const ProgramRun r = runSecondStart(env, d.path(), {});
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
     EXPECT_EQ(r.output.count(QStringLiteral("no D-Bus session bus")), 1) << r.output.toStdString();
 }
 
 // A settings store of the previous format: its taking over at launch tells the test that the
 // program is up and catches signals.
-void writeOldSettingsStore(const TestDir &d)
+void writeOldSettingsStore(TestDir &d)
 {
     const QString folder = d.dir(QStringLiteral("home/.local/share/Ombrix/Settings"));
     sqlite3 *db = nullptr;
