@@ -6,7 +6,9 @@
 #include "OmbrixAppController.h"
 #include "OmbrixDBusService.h"
 #include "PrivateBus.h"
+#include "QOOperationManager.h"
 #include "TestDir.h"
+#include "ZKQuitDisabler.h"
 #include "ZKVolumeMountMgr.h"
 
 #include <QDBusAbstractAdaptor>
@@ -311,6 +313,30 @@ TEST(SingleInstance, APowerOffEndsTheProgramWithoutAQuestionAfterItSaved)
     // The delay lock was let go: its other end reads the end of the pipe.
     char byte;
     EXPECT_EQ(::read(login1.lockReadEnds[0], &byte, 1), 0);
+}
+
+TEST(SingleInstance, WhileAnOperationRunsTheSystemIsKeptFromSleeping)
+{
+    TestDir d;
+    PrivateBus system(d.abs(QStringLiteral("system")));
+    ASSERT_TRUE(system.isRunning());
+    FakeLogin1 login1;
+    new FakeLogin1Adaptor(&login1);
+    ASSERT_TRUE(system.connection().registerObject(QStringLiteral("/org/freedesktop/login1"), &login1,
+                                                   QDBusConnection::ExportAdaptors));
+    ASSERT_TRUE(system.connection().registerService(QStringLiteral("org.freedesktop.login1")));
+    ZKSleepDisabler guard(system.newConnection(QStringLiteral("ombrix")));
+    EXPECT_TRUE(login1.calls.isEmpty());
+    const quint64 copy = QOOperationManager::sharedManager().addOperation(QStringLiteral("Copy"), std::make_shared<QOOperationControl>());
+    const quint64 move = QOOperationManager::sharedManager().addOperation(QStringLiteral("Move"), std::make_shared<QOOperationControl>());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isHoldingLock(); }));
+    EXPECT_EQ(login1.calls, QStringList{QStringLiteral("sleep block")});   // one lock for both
+    QOOperationManager::sharedManager().removeOperation(copy);
+    EXPECT_TRUE(guard.isHoldingLock());
+    QOOperationManager::sharedManager().removeOperation(move);
+    EXPECT_FALSE(guard.isHoldingLock());
+    char byte;
+    EXPECT_EQ(::read(login1.lockReadEnds.value(0), &byte, 1), 0);   // released
 }
 
 TEST(VolumeMount, AFailedMountIsReportedWithGiosMessageAndThePasswordNeverReachesTheCommandLine)
