@@ -6,7 +6,8 @@
 //   (c) Launchstub's start to its plug-in's first output, beside starting /bin/true;
 //   (d) 10,000 small files in nested folders copied in a task process (QOTaskProcessRunner)
 //       against the same copy on a worker thread of this process (QOThreadRunner), start to
-//       finished callback (target: 1.15 or less).
+//       finished callback (target: 1.15 or less), first starting a launcher for each run, then
+//       with one started ahead of need as the application does.
 // Usage: bench_taskrun [--round-trips N] [--outputs N] [--files N]
 // Run it pinned (taskset -c 2,3) for steady figures. Prints the figures; no pass or fail.
 
@@ -227,6 +228,38 @@ int main(int argc, char **argv)
     }
     std::printf("(d) copy of %d small files: task process %.1f ms, worker thread %.1f ms, ratio %.2f (target <= 1.15)\n",
                 files, median(inProcess), median(inThread), median(inProcess) / median(inThread));
+    // the same with a launcher set up ahead of each run, as the application keeps one
+    host.setKeepsWarmLauncher(true, host.pluginWithIdentifier(kQOTaskCopy)->bundleFolder());
+    std::vector<double> warmThread, warmProcess;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer settle;   // the warm launcher sets itself up between runs, as between a person's drags
+        settle.start();
+        while (settle.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        warmThread.push_back(copyMs(threads, work.path() + "/source", work.path() + "/t"));
+        warmProcess.push_back(copyMs(processes, work.path() + "/source", work.path() + "/p"));
+    }
+    // (c) again: a run handed to the waiting launcher
+    Delegate w;
+    auto warmProxy = ZKPluginDelegateProxy::delegate(&w);
+    bool warmOutput = false;
+    w.onOutput = [&](const QVariantMap &) { warmOutput = true; };
+    host.setKeepsWarmLauncher(true, echoBundle);
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QElapsedTimer warmStart;
+    warmStart.start();
+    const quint64 warmId = host.startPlugin({{"key_bundleURL", QUrl::fromLocalFile(echoBundle)}}, false, warmProxy);
+    spin([&] { return warmOutput || w.finished; });
+    std::printf("(c') warm launcher: run start to first output %.1f ms\n", double(warmStart.nsecsElapsed()) / 1e6);
+    host.stopPlugin(warmId);
+    spin([&] { return w.finished; });
+    warmProxy->clearDelegate();
+    std::printf("(d') the same with a warm launcher: task process %.1f ms, worker thread %.1f ms, ratio %.2f (target <= 1.15)\n",
+                median(warmProcess), median(warmThread), median(warmProcess) / median(warmThread));
+    host.setKeepsWarmLauncher(false);
     proxy->clearDelegate();
     floodProxy->clearDelegate();
     return 0;

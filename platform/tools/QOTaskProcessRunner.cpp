@@ -209,6 +209,8 @@ bool QOTaskProcessRunner::installForApplication()
               QStringLiteral("task bundles or the task launcher not found; file operations run in this process"));
         return false;
     }
+    // the copy engine's bundle: what most runs load
+    host.setKeepsWarmLauncher(true, host.pluginWithIdentifier(kQOTaskCopy)->bundleFolder());
     QOFileOperationRuns::setRunner(std::make_shared<QOTaskProcessRunner>(host));
     return true;
 }
