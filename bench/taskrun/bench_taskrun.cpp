@@ -6,8 +6,13 @@
 //   (c) Launchstub's start to its plug-in's first output, beside starting /bin/true;
 //   (d) 10,000 small files in nested folders copied in a task process (QOTaskProcessRunner)
 //       against the same copy on a worker thread of this process (QOThreadRunner), start to
-//       finished callback (target: 1.15 or less).
-// Usage: bench_taskrun [--round-trips N] [--outputs N] [--files N]
+//       finished callback (target: 1.15 or less), first starting a launcher for each run, then
+//       with one started ahead of need as the application does;
+//   (e) Flagsetter giving a folder's mode and group to 100,000 files inside it, against chmod -R
+//       plus chgrp -R (target: 1.5 or less);
+//   (f) a tool writing 200 MB through VelnorTaskPlugin to the host, against a bare QProcess
+//       reading the same tool (target: 4 or less).
+// Usage: bench_taskrun [--round-trips N] [--outputs N] [--files N] [--tree-files N] [--tool-mb N]
 // Run it pinned (taskset -c 2,3) for steady figures. Prints the figures; no pass or fail.
 
 #include "BenchStats.h"
@@ -139,6 +144,8 @@ int main(int argc, char **argv)
     int roundTrips = 2000;
     int outputs = 200000;
     int files = 10000;
+    int treeFiles = 100000;
+    int toolMB = 200;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--round-trips"))
             roundTrips = std::atoi(argv[++i]);
@@ -146,6 +153,10 @@ int main(int argc, char **argv)
             outputs = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--files"))
             files = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--tree-files"))
+            treeFiles = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--tool-mb"))
+            toolMB = std::atoi(argv[++i]);
     }
     QTemporaryDir bundles;
     const QString echoBundle = makeBundle(bundles.path(), "BenchEchoPlugin");
@@ -227,6 +238,93 @@ int main(int argc, char **argv)
     }
     std::printf("(d) copy of %d small files: task process %.1f ms, worker thread %.1f ms, ratio %.2f (target <= 1.15)\n",
                 files, median(inProcess), median(inThread), median(inProcess) / median(inThread));
+    // the same with a launcher set up ahead of each run, as the application keeps one
+    host.setKeepsWarmLauncher(true, host.pluginWithIdentifier(kQOTaskCopy)->bundleFolder());
+    std::vector<double> warmThread, warmProcess;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer settle;   // the warm launcher sets itself up between runs, as between a person's drags
+        settle.start();
+        while (settle.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        warmThread.push_back(copyMs(threads, work.path() + "/source", work.path() + "/t"));
+        warmProcess.push_back(copyMs(processes, work.path() + "/source", work.path() + "/p"));
+    }
+    // (c) again: a run handed to the waiting launcher
+    Delegate w;
+    auto warmProxy = ZKPluginDelegateProxy::delegate(&w);
+    bool warmOutput = false;
+    w.onOutput = [&](const QVariantMap &) { warmOutput = true; };
+    host.setKeepsWarmLauncher(true, echoBundle);
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QElapsedTimer warmStart;
+    warmStart.start();
+    const quint64 warmId = host.startPlugin({{"key_bundleURL", QUrl::fromLocalFile(echoBundle)}}, false, warmProxy);
+    spin([&] { return warmOutput || w.finished; });
+    std::printf("(c') warm launcher: run start to first output %.1f ms\n", double(warmStart.nsecsElapsed()) / 1e6);
+    host.stopPlugin(warmId);
+    spin([&] { return w.finished; });
+    warmProxy->clearDelegate();
+    std::printf("(d') the same with a warm launcher: task process %.1f ms, worker thread %.1f ms, ratio %.2f (target <= 1.15)\n",
+                median(warmProcess), median(warmThread), median(warmProcess) / median(warmThread));
+    host.setKeepsWarmLauncher(false);
+
+    // (e) folder attributes onto a big tree, then the same with the shell's tools
+    const QString tree = work.path() + "/tree";
+    makeTree(tree, treeFiles);
+    auto runBundle = [&](const QString &name, const QVariantMap &parameters) {
+        Delegate r;
+        auto p = ZKPluginDelegateProxy::delegate(&r);
+        qint64 bytes = 0;
+        r.onOutput = [&](const QVariantMap &o) { bytes += o.value("key_textOuput").toString().size(); };
+        QVariantMap all = parameters;
+        all.insert("key_bundleURL", QUrl::fromLocalFile(ZKPluginLoader::builtInPluginsPath() + "/" + name + ".plugin"));
+        QElapsedTimer t;
+        t.start();
+        host.startPlugin(all, false, p);
+        spin([&] { return r.finished; });
+        p->clearDelegate();
+        return std::pair(double(t.nsecsElapsed()) / 1e6, bytes);
+    };
+    auto runProcess = [](const QString &program, const QStringList &args) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        qint64 bytes = 0;
+        QObject::connect(&p, &QProcess::readyReadStandardOutput, [&] { bytes += p.readAllStandardOutput().size(); });
+        p.start(program, args);
+        p.waitForStarted();
+        spin([&] { return p.state() == QProcess::NotRunning; });
+        bytes += p.readAllStandardOutput().size();
+        return std::pair(double(t.nsecsElapsed()) / 1e6, bytes);
+    };
+    std::vector<double> flags, shell;
+    for (int i = 0; i < 3; ++i) {
+        QFile::setPermissions(tree, i % 2 ? QFile::Permissions(0x7755) : QFile::Permissions(0x7750));
+        flags.push_back(runBundle("Flagsetter", {{"key_commandID", 2}, {"key_fileURLs", QVariantList{QUrl::fromLocalFile(tree)}}}).first);
+        const QString mode = i % 2 ? "755" : "750";
+        shell.push_back(runProcess("/bin/sh", {"-c", QStringLiteral("chmod -R %1 '%2' && chgrp -R %3 '%2'").arg(mode, tree).arg(::getgid())}).first);
+    }
+    std::printf("(e) folder attributes onto %d files: Flagsetter %.1f ms, chmod -R and chgrp -R %.1f ms, ratio %.2f (target <= 1.5)\n",
+                treeFiles, median(flags), median(shell), median(flags) / median(shell));
+
+    // (f) a tool's output through the tool plug-in and the host, and read bare
+    const QString writer = QStringLiteral("yes 0123456789abcdefghijklmnopqrstuvwxyz | head -c %1").arg(qint64(toolMB) * 1000 * 1000);
+    std::vector<double> viaHost, bareRead;
+    qint64 hostChars = 0, bareBytes = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto h = runBundle("VelnorTaskPlugin", {{"key_toolPath", "/bin/sh"}, {"key_toolArguments", QStringList{"-c", writer}}});
+        viaHost.push_back(h.first);
+        hostChars = h.second;
+        const auto b = runProcess("/bin/sh", {"-c", writer});
+        bareRead.push_back(b.first);
+        bareBytes = b.second;
+    }
+    std::printf("(f) a tool writing %d MB: through the host %.1f ms (%lld characters kept: the output cap), bare QProcess %.1f ms (%lld bytes), ratio %.2f (target <= 4)\n",
+                toolMB, median(viaHost), static_cast<long long>(hostChars), median(bareRead), static_cast<long long>(bareBytes),
+                median(viaHost) / median(bareRead));
     proxy->clearDelegate();
     floodProxy->clearDelegate();
     return 0;

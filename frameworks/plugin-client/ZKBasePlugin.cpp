@@ -12,6 +12,7 @@
 namespace {
 
 std::atomic<bool> s_reporting{false};
+std::optional<uid_t> s_trustedOwner;
 ZKBasePluginExceptionHandler *s_handler = nullptr;   // the plug-in's, for uncaught exceptions
 
 [[noreturn]] void reportAndEnd()
@@ -147,6 +148,20 @@ void ZKBasePlugin::pluginCompleted(bool relaunchAsRoot)
 bool ZKBasePlugin::runningSetUID()
 {
     return ::geteuid() == 0;
+}
+
+std::optional<uid_t> ZKBasePlugin::trustedOwner()
+{
+    if (s_trustedOwner)
+        return s_trustedOwner;
+    if (::geteuid() == 0)
+        return uid_t(0);
+    return std::nullopt;
+}
+
+void ZKBasePlugin::setTrustedOwner(uid_t owner)
+{
+    s_trustedOwner = owner;
 }
 
 QVariantMap ZKBasePlugin::appendPluginDoneKeysToDictionary(const std::optional<QVariantMap> &dictionary,

@@ -15,6 +15,8 @@
 
 #include <QUrl>
 #include <exception>
+#include <optional>
+#include <sys/types.h>
 
 
 class ZKTaskPluginProtocol : public virtual ZKPluginObject {
@@ -64,6 +66,10 @@ public:
     void sendOutput(const QVariantMap &output);
     void pluginCompleted(bool relaunchAsRoot = false);
     static bool runningSetUID();
+    // Whose files this process may trust to run or load: set by the privileged helper; root
+    // when the process runs as root anyway; nothing (no check) otherwise.
+    static std::optional<uid_t> trustedOwner();
+    static void setTrustedOwner(uid_t owner);
     ZKPluginClient *client() const { return m_client.get(); }
 
     bool stoppedByUser = false;

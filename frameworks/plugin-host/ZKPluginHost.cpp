@@ -6,6 +6,7 @@
 #include "ZKRetainUntilDoneMgr.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
@@ -103,6 +104,37 @@ ZKPluginLaunchMgrTask *ZKPluginLaunchMgrTask::launch(const QString &path, const 
     return t;
 }
 
+ZKPluginLaunchMgrTask *ZKPluginLaunchMgrTask::launchSpare(const QString &path, const QString &hostConnectionName,
+                                                         const QString &preloadBundle)
+{
+    auto *t = new ZKPluginLaunchMgrTask;
+    ZKRetainUntilDoneMgr::sharedInstance().retain(t);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OMBRIX_LAUNCHER_SPARE"), QStringLiteral("1"));
+    if (!preloadBundle.isEmpty())
+        env.insert(QStringLiteral("OMBRIX_LAUNCHER_PRELOAD"), preloadBundle);
+    t->m_task.setProcessEnvironment(env);
+    t->m_task.setProgram(path);
+    t->m_task.setArguments({QStringLiteral("-"), QStringLiteral("-"), hostConnectionName});
+    t->m_task.setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(&t->m_task, &QProcess::finished, t, &ZKPluginLaunchMgrTask::taskDone);
+    connect(&t->m_task, &QProcess::errorOccurred, t, [t](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && !t->m_done)
+            t->taskDone(-1, QProcess::NormalExit);
+    });
+    t->m_task.start();
+    t->m_pid = t->m_task.processId();
+    return t;
+}
+
+void ZKPluginLaunchMgrTask::handOff(quint64 identifier, const QString &bundlePath, Ended ended)
+{
+    m_ended = std::move(ended);
+    if (identifier)
+        m_task.write(QByteArray::number(identifier) + '\t' + QFile::encodeName(bundlePath) + '\n');
+    m_task.closeWriteChannel();   // with no run given, it ends
+}
+
 void ZKPluginLaunchMgrTask::taskDone(int exitCode, QProcess::ExitStatus status)
 {
     if (m_done)
@@ -128,7 +160,11 @@ ZKPluginHost::ZKPluginHost() : m_listener(std::make_unique<ZKPluginListener>()),
     connect(m_listener.get(), &ZKPluginListener::newChannel, this, &ZKPluginHost::acceptChannel);
 }
 
-ZKPluginHost::~ZKPluginHost() = default;
+ZKPluginHost::~ZKPluginHost()
+{
+    if (m_warmLauncher)
+        m_warmLauncher->handOff(0, QString(), nullptr);
+}
 
 ZKPluginHost &ZKPluginHost::sharedInstance()
 {
@@ -250,15 +286,46 @@ quint64 ZKPluginHost::startPlugin(const QVariantMap &parameters, bool setUID, co
                                  : QStringLiteral("the application cannot be reached by task processes"));
         return identifier;
     }
-    const QStringList args{QString::number(identifier), bundle.toLocalFile(), hostConnectionName()};
+    record->launcherPid = startLauncher(identifier, tool, bundle.toLocalFile())->processId();
+    return identifier;
+}
+
+ZKPluginLaunchMgrTask *ZKPluginHost::startLauncher(quint64 identifier, const QString &tool, const QString &bundle)
+{
     QPointer<ZKPluginHost> self(this);
-    auto *task = ZKPluginLaunchMgrTask::launch(tool, args, [self, identifier](int code, QProcess::ExitStatus status,
-                                                                             QProcess::ProcessError error) {
+    auto ended = [self, identifier](int code, QProcess::ExitStatus status, QProcess::ProcessError error) {
         if (self)
             self->launcherEnded(identifier, code, status, error);
-    });
-    record->launcherPid = task->processId();
-    return identifier;
+    };
+    ZKPluginLaunchMgrTask *warm = m_warmLauncher;
+    m_warmLauncher = nullptr;
+    if (warm && warm->isRunning()) {
+        warm->handOff(identifier, bundle, std::move(ended));
+        return warm;
+    }
+    if (warm)
+        warm->tearDownTask();
+    return ZKPluginLaunchMgrTask::launch(tool, {QString::number(identifier), bundle, hostConnectionName()}, std::move(ended));
+}
+
+void ZKPluginHost::setKeepsWarmLauncher(bool keep, const QString &preloadBundle)
+{
+    m_keepsWarmLauncher = keep;
+    m_preloadBundle = preloadBundle;
+    if (keep) {
+        startWarmLauncher();
+    } else if (m_warmLauncher) {
+        // its input closes: it ends without a run
+        m_warmLauncher->handOff(0, QString(), nullptr);
+        m_warmLauncher = nullptr;
+    }
+}
+
+void ZKPluginHost::startWarmLauncher()
+{
+    if (!m_keepsWarmLauncher || (m_warmLauncher && m_warmLauncher->isRunning()) || toolPath().isEmpty() || hostConnectionName().isEmpty())
+        return;
+    m_warmLauncher = ZKPluginLaunchMgrTask::launchSpare(toolPath(), hostConnectionName(), m_preloadBundle);
 }
 
 void ZKPluginHost::stopPlugin(quint64 identifier)
@@ -496,4 +563,7 @@ void ZKPluginHost::activePluginDone(quint64 identifier)
     record->delegate->send_pluginFinished(identifier);
     m_activePlugins.remove(identifier);
     m_notifier->pluginFinished(identifier);
+    // the next launcher sets itself up once this run is over, not while it works
+    if (m_keepsWarmLauncher && !m_warmLauncher)
+        QTimer::singleShot(0, this, &ZKPluginHost::startWarmLauncher);
 }

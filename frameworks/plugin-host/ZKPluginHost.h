@@ -68,6 +68,13 @@ public:
     using Ended = std::function<void(int exitCode, QProcess::ExitStatus status, QProcess::ProcessError error)>;
     // The process has started (or failed to start) when this returns; `ended` comes once.
     static ZKPluginLaunchMgrTask *launch(const QString &path, const QStringList &args, Ended ended);
+    // A warm launcher: set up ahead of need, it waits on its standard input for the run it is
+    // given with handOff(); it loads `preloadBundle`'s libraries meanwhile.
+    static ZKPluginLaunchMgrTask *launchSpare(const QString &path, const QString &hostConnectionName,
+                                              const QString &preloadBundle);
+    bool isRunning() const { return !m_done && m_task.state() != QProcess::NotRunning; }
+    // Gives a warm launcher its run; `ended` comes once, as for launch().
+    void handOff(quint64 identifier, const QString &bundlePath, Ended ended);
     qint64 processId() const { return m_pid; }
     void tearDownTask();
 
@@ -134,6 +141,10 @@ public:
     // The launcher: found beside the application or under <prefix>/libexec/ombrix on first use.
     QString toolPath();
     void setToolPath(const QString &path) { m_toolPath = path; }
+    // Keeps one launcher started ahead of need, so that a run does not wait for a process to
+    // set itself up; it loads the libraries of `preloadBundle` (when given) while it waits.
+    void setKeepsWarmLauncher(bool keep, const QString &preloadBundle = {});
+    qint64 warmLauncherPid() const { return m_warmLauncher ? m_warmLauncher->processId() : 0; }
 
     // Shows an exception raised in a task process; the application installs it.
     using CrashReporter = std::function<void(const ZKCodecException &exception, qint64 pid)>;
@@ -154,6 +165,8 @@ private:
     void failRun(quint64 identifier, const QString &error);
     void activePluginDone(quint64 identifier);
     bool sendToRemoteClient(ZKActivePlugin &record, const QVariantMap &input);
+    ZKPluginLaunchMgrTask *startLauncher(quint64 identifier, const QString &tool, const QString &bundle);
+    void startWarmLauncher();
 
     QList<ZKPluginSpecPtr> m_plugins;
     std::unique_ptr<ZKPluginListener> m_listener;
@@ -161,4 +174,7 @@ private:
     QHash<ZKPluginChannel *, quint64> m_bound;
     std::unique_ptr<ZKActionGroupNotifier> m_notifier;
     QString m_toolPath;
+    bool m_keepsWarmLauncher = false;
+    QString m_preloadBundle;
+    QPointer<ZKPluginLaunchMgrTask> m_warmLauncher;
 };

@@ -93,7 +93,9 @@ struct Encoder {
             if (!url.isLocalFile())
                 return fail(QStringLiteral("not a file URL: %1").arg(url.toString()));
             w.append(QCborTag(ZKValueCodec::kTagFilePath));
-            w.append(QFile::encodeName(url.toLocalFile()));
+            // the bytes as the URL holds them: toLocalFile() would turn a name that is not
+            // UTF-8 into U+FFFD
+            w.append(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
             return true;
         }
         case QMetaType::QStringList: {
@@ -255,7 +257,8 @@ struct Decoder {
                 return false;
             if (path.isEmpty() || path.contains('\0'))
                 return fail(QStringLiteral("bad file path"));
-            out = QUrl::fromLocalFile(QFile::decodeName(path));
+            out = path.startsWith('/') ? QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode)
+                                       : QUrl::fromLocalFile(QFile::decodeName(path));
             return true;
         }
         if (tag == ZKValueCodec::kTagException) {

@@ -25,8 +25,10 @@ constexpr int kMaxAskingThreads = 32;
 struct Run {
     std::shared_ptr<QOOperationControl> control;
     QOOperationRunner::Finished finished;
+    QVariantMap parameters;
     std::optional<QVariantMap> final;
-    QString error;
+    QVariantMap errorMessage;   // the last output with "key_error" (the host's own when the process failed)
+    bool relaunchAsRoot = false;
     QList<QByteArray> temporaries;
     bool stopSent = false;
 };
@@ -88,7 +90,9 @@ struct QOTaskProcessRunner::Private : ZKPluginHostDelegate {
         } else if (output.value(kZKPluginKey_done).toBool()) {
             run->final = output;
         } else if (output.contains(kZKPluginKey_error)) {
-            run->error = output.value(kZKPluginKey_error).toString();
+            run->errorMessage = output;
+        } else if (output.value(kZKPluginKey_relaunchSUID).toBool()) {
+            run->relaunchAsRoot = true;
         }
     }
 
@@ -120,11 +124,21 @@ struct QOTaskProcessRunner::Private : ZKPluginHostDelegate {
         QVariantMap result;
         if (run->final) {
             result = *run->final;
+        } else if (!run->errorMessage.isEmpty() || run->relaunchAsRoot) {
+            // a plug-in's failure message carries its parameters; the host's names the cause only
+            result = run->errorMessage;
+            if (result.isEmpty())
+                result = {{kKeyError, ZKLocalizedString(QStringLiteral("You don't have permission."))}};
+            result.insert(kKeyDone, true);
+            result.insert(kKeyPerformedWork, false);
+            result.insert(kKeyStoppedByUser, run->control->isCancelled());
         } else {
-            const QString reason = run->error.isEmpty() ? ZKLocalizedString(QStringLiteral("The task process ended before the operation was done."))
-                                                        : run->error;
-            result = {{kKeyError, reason}, {kKeyDone, true}, {kKeyPerformedWork, false},
-                      {kKeyStoppedByUser, run->control->isCancelled()}};
+            // a plug-in that says nothing on success (the attribute setter): the request, done
+            result = run->parameters;
+            result.remove(kZKPluginKey_bundleURL);
+            result.insert(kKeyDone, true);
+            result.insert(kKeyPerformedWork, true);
+            result.insert(kKeyStoppedByUser, false);
         }
         if (run->finished)
             run->finished(result);
@@ -173,6 +187,7 @@ void QOTaskProcessRunner::start(quint64, const QString &task, const QVariantMap 
     QVariantMap params = parameters;
     params[kZKPluginKey_bundleURL] = QUrl::fromLocalFile(spec->bundleFolder());
     auto run = std::make_shared<Run>();
+    run->parameters = parameters;
     run->control = std::move(control);
     run->finished = std::move(finished);
     const quint64 identifier = d->host->startPlugin(params, false, d->proxy);
@@ -194,6 +209,8 @@ bool QOTaskProcessRunner::installForApplication()
               QStringLiteral("task bundles or the task launcher not found; file operations run in this process"));
         return false;
     }
+    // the copy engine's bundle: what most runs load
+    host.setKeepsWarmLauncher(true, host.pluginWithIdentifier(kQOTaskCopy)->bundleFolder());
     QOFileOperationRuns::setRunner(std::make_shared<QOTaskProcessRunner>(host));
     return true;
 }

@@ -90,6 +90,17 @@ TEST(ZKValueCodec, AFilePathTravelsAsItsRawBytes)
     // no URL escaping on the wire: the tag and the bytes of the path as the file system has it
     EXPECT_TRUE(data->endsWith(QFile::encodeName(path)));
     EXPECT_FALSE(data->contains("file:"));
+
+    // a name that is not UTF-8 keeps its bytes there and back
+    const QByteArray raw("/tmp/caf\xe9/\xff\xfe name");
+    const QUrl url = QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"), QUrl::StrictMode);
+    const auto bytes = ZKValueCodec::encode(url);
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(bytes->endsWith(raw));
+    const auto back = ZKValueCodec::decode(*bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(QByteArray::fromPercentEncoding(back->toUrl().path(QUrl::FullyEncoded).toLatin1()), raw);
+    EXPECT_EQ(back->toUrl(), url);
 }
 
 TEST(ZKValueCodec, NestingUpToTheLimitIsAcceptedAndOneMoreIsRefused)

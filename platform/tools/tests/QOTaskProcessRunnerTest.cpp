@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -98,6 +100,35 @@ TEST(QOTaskProcessRunner, CopiesInATaskProcessAndMirrorsTheRun)
     EXPECT_TRUE(control->totalsKnown());
     EXPECT_GT(control->totalItems.load(), 0);
     EXPECT_EQ(control->doneItems.load(), control->totalItems.load());
+}
+
+TEST(QOTaskProcessRunner, ANameThatIsNotUTF8KeepsItsBytesThroughATaskProcess)
+{
+    TestDir t;
+    t.dir("dst");
+    const QByteArray root = QFile::encodeName(t.path());
+    const QByteArray folder = root + "/caf\xe9", file = folder + "/\xff\xfe.txt";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const int fd = ::open(file.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "raw", 3), 3);
+    ::close(fd);
+    QOTaskProcessRunner runner(taskProcessHost());
+    const auto o = startRun(runner,
+                            {{kKeyCommandID, 1},
+                             {kKeyFileURLs, QVariantList{QOFileOp::urlOf(folder), QOFileOp::urlOf(file)}},
+                             {kKeyDestURL, U(t.abs("dst"))}},
+                            std::make_shared<QOOperationControl>());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return o->done; }, 30000));
+    EXPECT_FALSE(o->result.contains(kKeyError)) << o->result.value(kKeyError).toString().toStdString();
+    const QByteArray dst = root + "/dst";
+    struct stat st;
+    EXPECT_EQ(::stat((dst + "/caf\xe9/\xff\xfe.txt").constData(), &st), 0);
+    EXPECT_EQ(::stat((dst + "/\xff\xfe.txt").constData(), &st), 0);
+    QList<QByteArray> news;
+    for (const QVariant &u : o->result.value(kZKFOPluginNewURLs).toList())
+        news << QOFileOp::pathOfUrl(u.toUrl());
+    EXPECT_EQ(news, (QList<QByteArray>{dst + "/caf\xe9", dst + "/\xff\xfe.txt"}));
 }
 
 TEST(QOTaskProcessRunner, AConflictIsAskedHereAndAnsweredThere)

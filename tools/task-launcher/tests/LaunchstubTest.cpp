@@ -195,6 +195,42 @@ TEST(Launchstub, OtherThanThreeArgumentsIsLoggedAndEndsAtOnce)
     }
 }
 
+TEST(Launchstub, AWarmLauncherTakesTheNextRunAndEndsWhenNoRunComes)
+{
+    TestDir t;
+    Launch l;
+    const QString bundle = makeBundle(t, "Echo.plugin", taskInfo("EchoPlugin"));
+    l.host->setKeepsWarmLauncher(true, bundle);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const qint64 warm = l.host->warmLauncherPid();
+        ASSERT_GT(warm, 0);
+        Recorder r;
+        const quint64 id = l.start(r, bundle, {{QStringLiteral("key_commandID"), i}});
+        // the run went to the launcher that was waiting, and the whole protocol follows
+        EXPECT_EQ(l.host->launcherPid(id), warm);
+        ASSERT_TRUE(waitFor([&] { return !r.outputs.isEmpty(); }));
+        EXPECT_EQ(r.outputs[0].value("params").toMap().value("key_commandID").toLongLong(), i);
+        l.host->stopPlugin(id);
+        ASSERT_TRUE(waitFor([&] { return r.finished; }));
+        EXPECT_TRUE(r.error().isEmpty()) << r.error().toStdString();
+        EXPECT_TRUE(waitFor([&] { return processGone(warm); }));
+        // the next one was started for the next run
+        ASSERT_TRUE(waitFor([&] { return l.host->warmLauncherPid() > 0; }));
+    }
+    const qint64 unused = l.host->warmLauncherPid();
+    l.host->setKeepsWarmLauncher(false);
+    EXPECT_EQ(l.host->warmLauncherPid(), 0);
+    EXPECT_TRUE(waitFor([&] { return processGone(unused); }));
+
+    // without the host's word a launcher started with "-" is no run: the usual log, no wait
+    QProcess plain;
+    plain.start(QStringLiteral(OMBRIX_LAUNCHSTUB), {"-", "-", l.host->hostConnectionName()});
+    plain.closeWriteChannel();
+    ASSERT_TRUE(plain.waitForFinished(30000));
+    EXPECT_EQ(plain.exitCode(), 0);
+}
+
 TEST(ZKPluginLauncherRunLoop, AFinishedLauncherIsRemovedOnceAndTheLoopEndsOneIdleTickLater)
 {
     ::setenv("OMBRIX_LAUNCHER_TICK_MS", "10", 1);
