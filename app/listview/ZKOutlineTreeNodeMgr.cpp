@@ -55,6 +55,8 @@ void ZKOutlineTreeNodeMgr::replaceRootList(const ZKFileServerItemList &items, co
     m_rootRequest = request;
     willChangeChildren(nullptr);
     ZKOutlineTreeNodeArray old = std::exchange(m_rootChildren, nodes);
+    m_rootIndex = {};
+    m_rootIndexValid = false;
     m_nodesWithChildren.clear();
     didChangeChildren(nullptr);
     releaseLater(std::move(old));
@@ -212,6 +214,8 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
                                                 changes.inserted.isEmpty() ? changes.newCount : changes.inserted.first().first);
         renumberFrom(rows, size_t(firstChanged));
     }
+    if (!node)
+        updateRootIndex(gone, made);
     releaseLater(std::make_shared<const std::vector<ZKOutlineTreeNodePtr>>(std::move(gone)));
     return added;
 }
@@ -238,10 +242,42 @@ void ZKOutlineTreeNodeMgr::reloadNodesWithItems(const ZKFileServerItemList &item
         if (children && children->isLocationEqual(request))
             collect(node->fetchedChildren());
     }
-    if (request->isLocationEqual(m_rootRequest))
-        collect(m_rootChildren);
+    if (request->isLocationEqual(m_rootRequest) && m_rootChildren) {
+        // Only a few of many rows change at a time (details read for the rows being painted):
+        // they are looked up, not searched for.
+        for (const ZKFileServerItemPtr &item : items)
+            if (const ZKOutlineTreeNode *n = rootNodeForItem(item.get()))
+                toReload.append((*m_rootChildren)[size_t(n->indexInParent())]);
+    }
     for (const ZKOutlineTreeNodePtr &n : std::as_const(toReload))
         n->reload(false);
+}
+
+ZKOutlineTreeNode *ZKOutlineTreeNodeMgr::rootNodeForItem(const ZKFileServerItem *item)
+{
+    if (!m_rootIndexValid) {
+        m_rootIndex.clear();
+        m_rootIndex.reserve(qsizetype(m_rootChildren->size()));
+        for (const ZKOutlineTreeNodePtr &n : *m_rootChildren)
+            m_rootIndex.insert(n->item().get(), n.get());
+        m_rootIndexValid = true;
+    }
+    ZKOutlineTreeNode *node = m_rootIndex.value(item);
+    const int row = node ? node->indexInParent() : -1;
+    const bool shown = row >= 0 && size_t(row) < m_rootChildren->size() && (*m_rootChildren)[size_t(row)].get() == node;
+    Q_ASSERT(!node || shown);
+    return shown ? node : nullptr;
+}
+
+void ZKOutlineTreeNodeMgr::updateRootIndex(const std::vector<ZKOutlineTreeNodePtr> &gone, const ZKOutlineTreeNodeArray &added)
+{
+    if (!m_rootIndexValid)
+        return;
+    for (const ZKOutlineTreeNodePtr &n : gone)
+        if (const auto it = m_rootIndex.constFind(n->item().get()); it != m_rootIndex.cend() && it.value() == n.get())
+            m_rootIndex.erase(it);
+    for (const ZKOutlineTreeNodePtr &n : *added)
+        m_rootIndex.insert(n->item().get(), n.get());
 }
 
 ZKOutlineTreeNodeArray ZKOutlineTreeNodeMgr::childrenForNode(ZKOutlineTreeNode *node)
