@@ -134,6 +134,11 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
             return nullptr;
         insertedItems.append(items.mid(r.first, r.count()));
     }
+    qsizetype removedCount = 0;
+    for (const ZKRowRange &r : changes.removed)
+        removedCount += r.count();
+    if (changes.oldCount - removedCount + insertedItems.size() != changes.newCount)
+        return nullptr;   // the ranges do not add up: rebuild instead
     const ZKOutlineTreeNodeArray made = itemsToNodes(insertedItems, node);
     auto added = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>(made->begin(), made->end());
     if (changes.removed.isEmpty() && changes.inserted.isEmpty())
@@ -145,9 +150,18 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
     };
     std::vector<ZKOutlineTreeNodePtr> gone;   // kept alive until this event has finished
     if (changes.removed.size() + changes.inserted.size() > kMaxRangesAnnounced) {
+        // Announced first: the item model reads the rows as they are to note where its persistent
+        // indexes were.
+        willRearrangeChildren(node);
         auto next = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();
         next->reserve(size_t(changes.newCount));
+        // An array nobody else holds gives its nodes up (moved: no count to change for each of
+        // 100,000 nodes); any other is copied from.
+        std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> own;
+        if (slot.use_count() == 1)
+            own = std::const_pointer_cast<std::vector<ZKOutlineTreeNodePtr>>(slot);
         const std::vector<ZKOutlineTreeNodePtr> &old = *slot;
+        const auto take = [&](qsizetype at) { return own ? std::move((*own)[size_t(at)]) : old[size_t(at)]; };
         qsizetype o = 0, removedAt = 0, insertedAt = 0, madeAt = 0;
         while (qsizetype(next->size()) < changes.newCount) {
             const qsizetype row = qsizetype(next->size());
@@ -159,16 +173,14 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
             }
             while (removedAt < changes.removed.size() && changes.removed[removedAt].first == o) {
                 for (qsizetype k = 0; k < changes.removed[removedAt].count(); ++k)
-                    gone.push_back(old[size_t(o++)]);
+                    gone.push_back(take(o++));
                 ++removedAt;
             }
-            if (o >= qsizetype(old.size()))
-                return nullptr;   // the ranges do not add up: rebuild instead
-            next->push_back(old[size_t(o++)]);
+            Q_ASSERT(o < qsizetype(old.size()));   // the counts were checked above
+            next->push_back(take(o++));
         }
         for (; o < qsizetype(old.size()); ++o)
-            gone.push_back(old[size_t(o)]);
-        willRearrangeChildren(node);
+            gone.push_back(take(o));
         renumberFrom(*next, 0);
         ZKOutlineTreeNodeArray previous = std::exchange(slot, std::move(next));
         didRearrangeChildren(node);
