@@ -1,5 +1,7 @@
 #include "ListOutlineModel.h"
 
+#include "ZKFileAttrs.h"
+
 ListOutlineModel::ListOutlineModel(QObject *parent) : ZKFileOutlineBaseModel(parent) {}
 
 ListOutlineModel::~ListOutlineModel() = default;
@@ -42,6 +44,27 @@ const ZKFileServerItemPtr &ListOutlineModel::itemForIndex(const QModelIndex &ind
 {
     const ZKOutlineTreeNode *node = nodeForIndex(index);
     return node ? node->item() : noItem();
+}
+
+ZKFileOutlineBaseModel::RowKind ListOutlineModel::rowKindForIndex(const QModelIndex &index) const
+{
+    const ZKOutlineTreeNode *node = nodeForIndex(index);
+    if (!node)
+        return RowKind::None;
+    if (const quint8 kept = node->keptItemKind())
+        return RowKind(kept);
+    const ZKFileServerItem *item = node->item().get();
+    const RowKind kind = rowKindOfItem(item);
+    // A folder is known for one at once; an item answers that it is none until its attributes are
+    // read (or read again after an error), so that answer is kept only then.
+    bool final = kind != RowKind::None;
+    if (kind == RowKind::Leaf && item->desc()) {
+        const auto attrs = item->desc()->attrsIfLoaded();
+        final = attrs && attrs->error == 0;
+    }
+    if (final)
+        node->keepItemKind(quint8(kind));
+    return kind;
 }
 
 QModelIndex ListOutlineModel::parentIndexOf(ZKOutlineTreeNode *node) const

@@ -32,6 +32,8 @@ public:
     // The index of a shown node (invalid for a node that is not shown).
     QModelIndex indexForNode(const ZKOutlineTreeNode *node, int column = 0) const;
     const ZKFileServerItemPtr &itemForIndex(const QModelIndex &index) const override;
+    // Kept in the row's node once final (see ZKOutlineTreeNode::keptItemKind).
+    RowKind rowKindForIndex(const QModelIndex &index) const override;
 
     // ---- From the manager's delegate ----
     void willChangeChildren(ZKOutlineTreeNode *node);

@@ -160,7 +160,8 @@ void ListViewController::nodeMgr_reloadNode(ZKOutlineTreeNodeMgr *, ZKOutlineTre
     // A folder's disclosure may come or go with what is known of it (an empty folder); it lies in
     // the indentation, outside the cells the model's change redraws.
     if (m_view && node->item() && node->item()->hasChildren())
-        m_view->viewport()->update(m_view->rectOfRow(m_view->rowForIndex(index)).toAlignedRect());
+        if (const QRect row = m_view->visualRect(index); row.isValid())
+            m_view->viewport()->update(QRect(0, row.top(), m_view->viewport()->width(), row.height()));
 }
 
 void ListViewController::nodeMgr_expandNode(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node, bool expandChildren)

@@ -91,6 +91,10 @@ public:
     // the budget allows (doExpandChildren) and clears the counter.
     void expandChildren(const ZKOutlineTreeNodeArray &children);
     void doExpandChildren(const ZKOutlineTreeNodeArray &children);
+    // A fact about the item its owner (the list's model) keeps here once final, so that asking it
+    // for every row reads the nodes, which lie together, rather than the items; 0 until kept.
+    quint8 keptItemKind() const { return m_keptItemKind; }
+    void keepItemKind(quint8 kind) const { m_keptItemKind = kind; }
     unsigned expandOnSetChildrenMode() const { return m_expandOnSetChildrenMode; }
     void setExpandOnSetChildrenMode(unsigned counter) { m_expandOnSetChildrenMode = counter; }
 
@@ -104,6 +108,7 @@ private:
     ZKOutlineTreeNodeArray m_children;
     unsigned m_expandOnSetChildrenMode = 0;
     bool m_childrenListed = false;
+    mutable quint8 m_keptItemKind = 0;
     int m_index;   // the item's in the block's list
     int m_row;     // among the siblings
 };

@@ -55,6 +55,8 @@ void ZKOutlineTreeNodeMgr::replaceRootList(const ZKFileServerItemList &items, co
     m_rootRequest = request;
     willChangeChildren(nullptr);
     ZKOutlineTreeNodeArray old = std::exchange(m_rootChildren, nodes);
+    m_rootIndex = {};
+    m_rootIndexValid = false;
     m_nodesWithChildren.clear();
     didChangeChildren(nullptr);
     releaseLater(std::move(old));
@@ -132,6 +134,11 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
             return nullptr;
         insertedItems.append(items.mid(r.first, r.count()));
     }
+    qsizetype removedCount = 0;
+    for (const ZKRowRange &r : changes.removed)
+        removedCount += r.count();
+    if (changes.oldCount - removedCount + insertedItems.size() != changes.newCount)
+        return nullptr;   // the ranges do not add up: rebuild instead
     const ZKOutlineTreeNodeArray made = itemsToNodes(insertedItems, node);
     auto added = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>(made->begin(), made->end());
     if (changes.removed.isEmpty() && changes.inserted.isEmpty())
@@ -143,9 +150,18 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
     };
     std::vector<ZKOutlineTreeNodePtr> gone;   // kept alive until this event has finished
     if (changes.removed.size() + changes.inserted.size() > kMaxRangesAnnounced) {
+        // Announced first: the item model reads the rows as they are to note where its persistent
+        // indexes were.
+        willRearrangeChildren(node);
         auto next = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();
         next->reserve(size_t(changes.newCount));
+        // An array nobody else holds gives its nodes up (moved: no count to change for each of
+        // 100,000 nodes); any other is copied from.
+        std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> own;
+        if (slot.use_count() == 1)
+            own = std::const_pointer_cast<std::vector<ZKOutlineTreeNodePtr>>(slot);
         const std::vector<ZKOutlineTreeNodePtr> &old = *slot;
+        const auto take = [&](qsizetype at) { return own ? std::move((*own)[size_t(at)]) : old[size_t(at)]; };
         qsizetype o = 0, removedAt = 0, insertedAt = 0, madeAt = 0;
         while (qsizetype(next->size()) < changes.newCount) {
             const qsizetype row = qsizetype(next->size());
@@ -157,16 +173,14 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
             }
             while (removedAt < changes.removed.size() && changes.removed[removedAt].first == o) {
                 for (qsizetype k = 0; k < changes.removed[removedAt].count(); ++k)
-                    gone.push_back(old[size_t(o++)]);
+                    gone.push_back(take(o++));
                 ++removedAt;
             }
-            if (o >= qsizetype(old.size()))
-                return nullptr;   // the ranges do not add up: rebuild instead
-            next->push_back(old[size_t(o++)]);
+            Q_ASSERT(o < qsizetype(old.size()));   // the counts were checked above
+            next->push_back(take(o++));
         }
         for (; o < qsizetype(old.size()); ++o)
-            gone.push_back(old[size_t(o)]);
-        willRearrangeChildren(node);
+            gone.push_back(take(o));
         renumberFrom(*next, 0);
         ZKOutlineTreeNodeArray previous = std::exchange(slot, std::move(next));
         didRearrangeChildren(node);
@@ -212,6 +226,8 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
                                                 changes.inserted.isEmpty() ? changes.newCount : changes.inserted.first().first);
         renumberFrom(rows, size_t(firstChanged));
     }
+    if (!node)
+        updateRootIndex(gone, made);
     releaseLater(std::make_shared<const std::vector<ZKOutlineTreeNodePtr>>(std::move(gone)));
     return added;
 }
@@ -238,10 +254,42 @@ void ZKOutlineTreeNodeMgr::reloadNodesWithItems(const ZKFileServerItemList &item
         if (children && children->isLocationEqual(request))
             collect(node->fetchedChildren());
     }
-    if (request->isLocationEqual(m_rootRequest))
-        collect(m_rootChildren);
+    if (request->isLocationEqual(m_rootRequest) && m_rootChildren) {
+        // Only a few of many rows change at a time (details read for the rows being painted):
+        // they are looked up, not searched for.
+        for (const ZKFileServerItemPtr &item : items)
+            if (const ZKOutlineTreeNode *n = rootNodeForItem(item.get()))
+                toReload.append((*m_rootChildren)[size_t(n->indexInParent())]);
+    }
     for (const ZKOutlineTreeNodePtr &n : std::as_const(toReload))
         n->reload(false);
+}
+
+ZKOutlineTreeNode *ZKOutlineTreeNodeMgr::rootNodeForItem(const ZKFileServerItem *item)
+{
+    if (!m_rootIndexValid) {
+        m_rootIndex.clear();
+        m_rootIndex.reserve(qsizetype(m_rootChildren->size()));
+        for (const ZKOutlineTreeNodePtr &n : *m_rootChildren)
+            m_rootIndex.insert(n->item().get(), n.get());
+        m_rootIndexValid = true;
+    }
+    ZKOutlineTreeNode *node = m_rootIndex.value(item);
+    const int row = node ? node->indexInParent() : -1;
+    const bool shown = row >= 0 && size_t(row) < m_rootChildren->size() && (*m_rootChildren)[size_t(row)].get() == node;
+    Q_ASSERT(!node || shown);
+    return shown ? node : nullptr;
+}
+
+void ZKOutlineTreeNodeMgr::updateRootIndex(const std::vector<ZKOutlineTreeNodePtr> &gone, const ZKOutlineTreeNodeArray &added)
+{
+    if (!m_rootIndexValid)
+        return;
+    for (const ZKOutlineTreeNodePtr &n : gone)
+        if (const auto it = m_rootIndex.constFind(n->item().get()); it != m_rootIndex.cend() && it.value() == n.get())
+            m_rootIndex.erase(it);
+    for (const ZKOutlineTreeNodePtr &n : *added)
+        m_rootIndex.insert(n->item().get(), n.get());
 }
 
 ZKOutlineTreeNodeArray ZKOutlineTreeNodeMgr::childrenForNode(ZKOutlineTreeNode *node)

@@ -28,6 +28,7 @@
 #include "ZKListChanges.h"
 #include "ZKOutlineTreeNode.h"
 
+#include <QHash>
 #include <QList>
 
 class ZKOutlineTreeNodeMgrDelegateProtocol {
@@ -136,10 +137,18 @@ private:
                               AliasList aliasesExpanded);
     // The nodes that asked for their children and are still shown; the others are dropped.
     QList<ZKOutlineTreeNodeProxy> liveNodesWithChildren();
+    // The top-level node showing the item (null: none), through m_rootIndex.
+    ZKOutlineTreeNode *rootNodeForItem(const ZKFileServerItem *item);
+    // Keeps m_rootIndex in step with top-level rows changed in place.
+    void updateRootIndex(const std::vector<ZKOutlineTreeNodePtr> &gone, const ZKOutlineTreeNodeArray &added);
 
     ZKOutlineTreeNodeMgrDelegateProtocol *m_delegate;
     ZKOutlineTreeNodeMgrProxy m_nodeMgrProxy;
     ZKOutlineTreeNodeArray m_rootChildren;
+    // The top-level node of each item: made when first needed, kept up to date as rows are
+    // inserted and removed in place, dropped when the top-level rows are replaced.
+    QHash<const ZKFileServerItem *, ZKOutlineTreeNode *> m_rootIndex;
+    bool m_rootIndexValid = false;
     // Every node whose children were asked for since the top-level rows were last replaced, held
     // through their own handles: nodes that have gone, or are no longer shown, are dropped.
     QList<ZKOutlineTreeNodeProxy> m_nodesWithChildren;

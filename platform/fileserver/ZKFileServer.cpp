@@ -29,6 +29,48 @@ struct RequestState {
     int heldError = 0;
     ZKFileServerItemList pendingRefresh;
     int error = 0;
+    // The items of `items`, for telling at once whether an item is shown. Made when first needed
+    // and kept up to date from each delivery's row changes; a reset drops it.
+    QSet<const ZKFileServerItem *> shown;
+    bool shownValid = false;
+
+    // Takes a new list, keeping `shown` in step with it.
+    void setItems(ZKFileServerItemList next, const ZKListChanges &rowChanges)
+    {
+        if (shownValid && !rowChanges.reset && rowChanges.oldCount == items.size() && rowChanges.newCount == next.size()) {
+            for (const ZKRowRange &r : rowChanges.removed)
+                for (qsizetype i = r.first; i <= r.last; ++i)
+                    shown.remove(items[i].get());
+            for (const ZKRowRange &r : rowChanges.inserted)
+                for (qsizetype i = r.first; i <= r.last; ++i)
+                    shown.insert(next[i].get());
+        } else {
+            shown = {};
+            shownValid = false;
+        }
+        items = std::move(next);
+    }
+
+    // The items of `wanted` that are shown, each once, in the order of `wanted`.
+    ZKFileServerItemList shownAmong(const ZKFileServerItemList &wanted)
+    {
+        ZKFileServerItemList out;
+        if (wanted.isEmpty())
+            return out;
+        if (!shownValid) {
+            shown.reserve(items.size());
+            for (const auto &i : std::as_const(items))
+                shown.insert(i.get());
+            shownValid = true;
+        }
+        QSet<const ZKFileServerItem *> taken;
+        for (const auto &w : wanted)
+            if (shown.contains(w.get()) && !taken.contains(w.get())) {
+                taken.insert(w.get());
+                out.append(w);
+            }
+        return out;
+    }
 };
 using StatePtr = std::shared_ptr<RequestState>;
 
@@ -46,21 +88,6 @@ bool sameItems(const ZKFileServerItemList &a, const ZKFileServerItemList &b)
         if (a[i] != b[i])
             return false;
     return true;
-}
-
-// The items of `list` that are among `wanted`, in list order.
-ZKFileServerItemList intersect(const ZKFileServerItemList &list, const ZKFileServerItemList &wanted)
-{
-    ZKFileServerItemList out;
-    if (wanted.isEmpty())
-        return out;
-    QSet<const ZKFileServerItem *> set;
-    for (const auto &w : wanted)
-        set.insert(w.get());
-    for (const auto &i : list)
-        if (set.contains(i.get()))
-            out.append(i);
-    return out;
 }
 
 } // namespace
@@ -235,7 +262,7 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
         ZKSavedState saved;
         if (delegate)
             saved = delegate->fileServer_willUpdateRequest(request);
-        s->items = std::move(items);
+        s->setItems(std::move(items), changes);
         s->changes = std::move(changes);
         s->error = error;
         s->delivered = true;
@@ -256,7 +283,7 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
             scheduleRetry();
             return;
         }
-        const ZKFileServerItemList items = intersect(s->items, s->pendingRefresh);
+        const ZKFileServerItemList items = s->shownAmong(s->pendingRefresh);
         s->pendingRefresh.clear();
         if (!items.isEmpty() && delegate)
             delegate->fileServer_itemsNeedRefresh(items, s->request);
@@ -325,7 +352,7 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
         sizeJob = ZKItemDetails::sharedInstance().computeFolderSizes(folders, this,
             [this](const ZKFileServerItemList &done, bool finished) {
                 for (const StatePtr &s : std::vector<StatePtr>(states))
-                    refresh(s, intersect(s->items, done));
+                    refresh(s, done);
                 if (finished) {
                     sizeJob.reset();
                     if (settings->sortAttribute() == ZKAttributeSize || settings->arrangeAttribute() == ZKAttributeSize)
@@ -349,7 +376,7 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
     {
         for (const StatePtr &s : std::vector<StatePtr>(states))
             if (s->listing.get() == listing)
-                refresh(s, intersect(s->items, items));
+                refresh(s, items);
     }
 
     void listingBusyDidChange(ZKFolderListing *) override { updateBusy(); }

@@ -93,19 +93,34 @@ const ZKFileServerItemPtr &ZKFileOutlineBaseModel::noItem()
     return none;
 }
 
+ZKFileOutlineBaseModel::RowKind ZKFileOutlineBaseModel::rowKindOfItem(const ZKFileServerItem *item)
+{
+    if (!item)
+        return RowKind::None;
+    if (item->isGroupHeader())
+        return RowKind::GroupHeader;
+    return item->hasChildren() ? RowKind::Folder : RowKind::Leaf;
+}
+
+ZKFileOutlineBaseModel::RowKind ZKFileOutlineBaseModel::rowKindForIndex(const QModelIndex &index) const
+{
+    return rowKindOfItem(itemForIndex(index).get());
+}
+
 Qt::ItemFlags ZKFileOutlineBaseModel::flags(const QModelIndex &index) const
 {
-    // Asked for every row when a view lays out its rows: nothing is copied.
-    const ZKFileServerItemPtr &item = itemForIndex(index);
-    if (!item)
+    // Asked for every row, twice, when a view lays out its rows: the item itself is read only
+    // for the tags column.
+    const RowKind kind = rowKindForIndex(index);
+    if (kind == RowKind::None)
         return Qt::NoItemFlags;
-    if (item->isGroupHeader())
+    if (kind == RowKind::GroupHeader)
         return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     // Tags are edited in place (the view's delegate decides for each row).
-    if (m_attributes.value(index.column(), ZKAttributeNone) == ZKAttributeTags && item->desc())
+    if (m_attributes.value(index.column(), ZKAttributeNone) == ZKAttributeTags && itemForIndex(index)->desc())
         f |= Qt::ItemIsEditable;
-    if (!mayExpandItem(item.get()))
+    if (!m_expandable || kind != RowKind::Folder)
         f |= Qt::ItemNeverHasChildren;
     return f;
 }

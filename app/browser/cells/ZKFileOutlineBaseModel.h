@@ -47,6 +47,12 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // What flags() needs of a row's item. A view laying out its rows asks it for every row.
+    enum class RowKind : quint8 { None, GroupHeader, Leaf, Folder };
+    // Asks the item; a subclass may answer from what it keeps of the row.
+    virtual RowKind rowKindForIndex(const QModelIndex &index) const;
+    static RowKind rowKindOfItem(const ZKFileServerItem *item);
+
 protected:
     explicit ZKFileOutlineBaseModel(QObject *parent = nullptr);
     // The null item, for itemForIndex() to answer by reference.

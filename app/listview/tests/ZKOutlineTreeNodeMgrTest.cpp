@@ -9,6 +9,7 @@
 #include "ZKOutlineTreeNodeMgr.h"
 
 #include <QAbstractItemModelTester>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
@@ -319,6 +320,61 @@ TEST(ZKOutlineTreeNodeMgr, ItemsChangedInPlaceRedisplayOnlyTheRowsHoldingThem)
         t.reloaded.clear();
         t.mgr->reloadNodesWithItems(c.items, c.request);
         EXPECT_EQ(t.reloaded, c.reloaded);
+    }
+}
+
+// Items changed in place find their top-level rows however the rows got there: inserted and
+// removed in place (as ranges, or as one rearrangement when there are many), a renamed item's new
+// row, rows rebuilt for a new order. Items no longer shown redisplay nothing.
+TEST(ZKOutlineTreeNodeMgr, ItemsChangedInPlaceFindTheirRowsAfterEveryUpdate)
+{
+    TestDir d;
+    for (int i = 0; i < 40; ++i)
+        d.file(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')));
+    const ZKFileServerItemList pool = listFolder(d.path());
+    ASSERT_EQ(pool.size(), 40);
+    const auto pick = [&](std::initializer_list<int> rows) {
+        ZKFileServerItemList out;
+        for (int r : rows)
+            out << pool[r];
+        return out;
+    };
+    ZKFileServerItemList scattered;   // every shown item with a new one after it
+    for (int i = 0; i < 10; ++i)
+        if (i != 3)
+            scattered << pool[i == 5 ? 20 : i] << pool[21 + i];
+    ZKFileServerItemList reversed = scattered;
+    std::reverse(reversed.begin(), reversed.end());
+    const struct {
+        const char *what;
+        ZKFileServerItemList items;
+    } steps[] = {
+        {"a row inserted", pick({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
+        {"a row removed", pick({0, 1, 2, 4, 5, 6, 7, 8, 9, 10})},
+        {"a row renamed", pick({0, 1, 2, 4, 20, 6, 7, 8, 9})},
+        {"many rows inserted", scattered},
+        {"a new order", reversed},
+        {"a row removed after the new order", reversed.mid(1)},
+    };
+    TreeDelegate t(d.path(), 81);
+    const ZKFileServerRequestPtr request = requestFor(d.path());
+    ZKFileServerItemList shown = pick({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    t.mgr->setRootList(shown, request);
+    t.mgr->reloadNodesWithItems({pool[0]}, request);
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        t.mgr->setList(step.items, request, ZKListChanges::between(shown, step.items));
+        ZKFileServerItemList gone;
+        for (const auto &item : std::as_const(shown))
+            if (!step.items.contains(item))
+                gone << item;
+        shown = step.items;
+        QStringList rows;
+        for (const ZKOutlineTreeNodePtr &n : *t.mgr->rootChildren())
+            rows << t.rel(n.get());
+        t.reloaded.clear();
+        t.mgr->reloadNodesWithItems(shown + gone, request);
+        EXPECT_EQ(t.reloaded, rows);
     }
 }
 

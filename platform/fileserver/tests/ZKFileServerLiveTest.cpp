@@ -221,3 +221,62 @@ TEST(ZKFileServerLive, DisplaySettingsRefreshTheShownItemsWithoutListingAgain)
         EXPECT_EQ(s.items(), before) << what;
     }
 }
+
+// Refreshes name exactly the shown items however the list got there: rows inserted, removed,
+// renamed, sorted again, taken off the display. An item no longer shown is never reported, even
+// when its file changes.
+TEST(ZKFileServerLive, RefreshesFollowTheShownItemsThroughEveryChange)
+{
+    TestDir t;
+    t.file("d/a");
+    t.file("d/c");
+    t.file("d/taken");
+    Shown s(t.abs("d"));
+    const auto settings = s.server.serverSettings();
+    const auto path = [&](const char *name) { return QFile::encodeName(t.abs(QStringLiteral("d/") + QLatin1String(name))); };
+    ZKFileServerItemPtr taken;
+    s.rec.refreshed.clear();
+    settings->setBoldFolders(!settings->boldFolders());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.rec.refreshed.isEmpty(); }, 10000));
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        QStringList shown;
+    } steps[] = {
+        {"a file made", [&] { t.file("d/b"); }, {"a", "b", "c", "taken"}},
+        {"a file deleted", [&] { ::unlink(path("a").constData()); }, {"b", "c", "taken"}},
+        {"a file renamed", [&] { ::rename(path("c").constData(), path("e").constData()); }, {"b", "e", "taken"}},
+        {"sorted again", [&] { settings->setSortDescriptors({{ZKAttributeName, false}}); }, {"taken", "e", "b"}},
+        {"taken off the display",
+         [&] {
+             taken = s.item(QStringLiteral("taken"));
+             s.server.removeItems({taken});
+         },
+         {"e", "b"}},
+    };
+    for (const auto &step : steps) {
+        step.change();
+        ASSERT_TRUE(s.waitForNames(step.shown)) << step.what << ": " << names(s.items()).join(',').toStdString();
+        // A new look refreshes every shown item, in the list's order.
+        s.rec.refreshed.clear();
+        settings->setBoldFolders(!settings->boldFolders());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.rec.refreshed.isEmpty(); }, 10000)) << step.what;
+        EXPECT_EQ(s.rec.refreshed.value(0), s.items()) << step.what;
+    }
+
+    // The file of the item taken off the display and a shown file change: only the shown one is
+    // refreshed.
+    ASSERT_TRUE(taken);
+    const auto shown = s.item(QStringLiteral("b"));
+    s.rec.refreshed.clear();
+    for (const char *name : {"taken", "b"}) {
+        QFile f(t.abs(QStringLiteral("d/") + QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("more");
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !s.rec.refreshed.isEmpty() && s.rec.refreshed.last().contains(shown); }, 10000));
+    for (const ZKFileServerItemList &items : std::as_const(s.rec.refreshed))
+        EXPECT_FALSE(items.contains(taken));
+    EXPECT_EQ(names(s.items()), QStringList({"e", "b"}));
+}
