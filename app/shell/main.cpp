@@ -7,6 +7,7 @@
 #include "QOTaskProcessRunner.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKFileDesc.h"
+#include "ZKFileMenuDelegate.h"
 #include "ZKMainMenu.h"
 #include "ZKShutdown.h"
 
@@ -151,6 +152,8 @@ int main(int argc, char **argv)
     ApplicationCommands applicationCommands;
     ZKResponderChain::setApplicationDelegate(&applicationCommands);
     ZKFileBrowserDocument::setMenuBarInstaller([](QMenuBar *bar) { ZKMainMenu::sharedInstance().installInto(bar); });
+    // Ctrl+W closes a tab or the window, as the front window has several tabs or not.
+    ZKFileMenuDelegate::install(ZKMainMenu::sharedInstance());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, closeBrowserWindowsForQuit);
     QPointer<QWidget> window = openBrowserWindow();
     reportUnwritableSettings(window);
