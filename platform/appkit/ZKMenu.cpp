@@ -99,8 +99,10 @@ protected:
     {
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             auto *e = static_cast<QKeyEvent *>(event);
-            if (e->key() == Qt::Key_Alt || e->key() == Qt::Key_Meta || e->key() == Qt::Key_Super_L || e->key() == Qt::Key_Super_R)
+            if (e->key() == Qt::Key_Alt || e->key() == Qt::Key_Meta || e->key() == Qt::Key_Super_L || e->key() == Qt::Key_Super_R) {
                 ZKMenu::applyModifiers(static_cast<QMenu *>(watched), e->modifiers());
+                return true;   // the menu would close for Alt; here it shows the alternates
+            }
         }
         return false;
     }
