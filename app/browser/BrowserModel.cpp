@@ -12,6 +12,7 @@
 
 #include <QUuid>
 #include <QWidget>
+#include <atomic>
 
 BrowserModel::BrowserModel(quint16 browserID, ZKBrowserViewController *viewController)
     : m_browserID(browserID)
@@ -265,13 +266,21 @@ void BrowserModel::postBrowserEvent(int event)
     }
 }
 
+quint64 BrowserModel::nextSelectionGeneration()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
+
 void BrowserModel::serverRequestChanged(const ZKFileServerRequestPtr &)
 {
+    m_selectionGeneration = nextSelectionGeneration();
     postBrowserEvent(ZKCurrentBrowserEventContentChanged);
 }
 
 void BrowserModel::selectionChanged()
 {
+    m_selectionGeneration = nextSelectionGeneration();
     if (!m_allowSelectOnDecompress)
         m_selectOnDecompress = false;
     if (m_selectionNotificationDisabled)
@@ -281,6 +290,7 @@ void BrowserModel::selectionChanged()
 
 void BrowserModel::totalDisplayedItemsChanged()
 {
+    m_selectionGeneration = nextSelectionGeneration();
     postBrowserEvent(ZKCurrentBrowserEventDisplayedItemsChanged);
 }
 

@@ -214,6 +214,9 @@ public:
     void selectionChanged();                                            // selection
     void totalDisplayedItemsChanged();                                  // displayed items
     void sortOrderChanged();                                            // sort order
+    // Moves on whenever the selection or the listing under it may have changed; never repeats in a
+    // process (facts about a selection are cached under it).
+    quint64 selectionGeneration() const { return m_selectionGeneration; }
     bool selectionNotificationDisabled() const { return m_selectionNotificationDisabled; }
     void setSelectionNotificationDisabled(bool disabled) { m_selectionNotificationDisabled = disabled; }
 
@@ -240,6 +243,8 @@ private:
     ZKFileDescPtr m_customContainingDirectory;
     QString m_modifyAttributeNotificationName;
     bool m_selectionNotificationDisabled = false;
+    quint64 m_selectionGeneration = nextSelectionGeneration();
+    static quint64 nextSelectionGeneration();
     bool m_selectOnDecompress = false;
     bool m_allowSelectOnDecompress = false;
     std::shared_ptr<ZKDropHandler> m_dropHandler;

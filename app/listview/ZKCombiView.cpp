@@ -4,6 +4,7 @@
 #include "ListView.h"
 #include "ListViewController.h"
 #include "ZKDirectoryAttributesStore.h"
+#include "ZKMenuItem.h"
 #include "ZKNotificationCenter.h"
 #include "ZKResponder.h"
 #include "ZKRevealParameters.h"
@@ -44,8 +45,15 @@ public:
         const std::pair<const char *, int> commands[] = {{"showIconsView:", ZKBrowserViewStyleIcon},
                                                          {"showListView:", ZKBrowserViewStyleList},
                                                          {"showColumnsView:", ZKBrowserViewStyleColumn}};
+        // A menu item of a style is checked while the view shows that style.
         for (const auto &[action, style] : commands)
-            registerAction(QString::fromLatin1(action), [view, style = style](QObject *) { view->showViewStyle(style); });
+            registerAction(
+                QString::fromLatin1(action), [view, style = style](QObject *) { view->showViewStyle(style); },
+                [view, style = style](QObject *item) {
+                    if (auto *a = qobject_cast<QAction *>(item))
+                        ZKSetMenuItemState(a, view->browserStyle() == style ? ZKMenuItemStateOn : ZKMenuItemStateOff);
+                    return true;
+                });
     }
 };
 } // namespace

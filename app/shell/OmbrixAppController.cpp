@@ -1,4 +1,5 @@
 #include "OmbrixAppController.h"
+#include "ZKFileMenuDelegate.h"
 
 #include "OmbrixDBusService.h"
 #include "QOCoreDataManager.h"
@@ -283,6 +284,8 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     connect(&m_revealTimer, &QTimer::timeout, this, &OmbrixAppController::revealTimerFired);
     m_hooks.setupMenuBar = [] {
         ZKFileBrowserDocument::setMenuBarInstaller([](QMenuBar *bar) { ZKMainMenu::sharedInstance().installInto(bar); });
+        // Ctrl+W closes a tab or the window, as the front window has several tabs or not.
+        ZKFileMenuDelegate::install(ZKMainMenu::sharedInstance());
     };
     m_hooks.settingsFolder = settingsStoreFolder;
     m_hooks.restoreFileBrowsers = [] { return ZKFileBrowsersManager::sharedInstance().restoreFileBrowsers(); };

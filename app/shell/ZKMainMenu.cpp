@@ -1,5 +1,6 @@
 #include "ZKMainMenu.h"
 
+#include "ZKMenu.h"
 #include "ZKMenuItem.h"
 #include "ZKResponder.h"
 
@@ -56,6 +57,18 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {QObject::tr("&View"), QObject::tr("as Columns"), QStringLiteral("showColumnsView:"), kAsColumnsTag, QKeySequence(Qt::CTRL | Qt::Key_3)},
         // Asks first, and is refused while file operations run: answered by the application delegate.
         {QObject::tr("&File"), QObject::tr("Quit"), QStringLiteral("terminateAction:"), 0, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        // Window commands: closing (the File menu's delegate moves Ctrl+W between Close Tab and
+        // Close), printing, the bars, going to a folder and combining windows.
+        {QObject::tr("&File"), QObject::tr("Close Other Tabs"), QStringLiteral("closeOtherTabs:"), 0, {}},
+        {QObject::tr("&File"), QObject::tr("Close"), QStringLiteral("performClose:"), 0, {}},
+        {QObject::tr("&File"), QObject::tr("Close All"), QStringLiteral("closeAllAction:"), 0, {}},
+        {QObject::tr("&File"), QObject::tr("Print…"), QStringLiteral("printDocument:"), 0, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {QObject::tr("&View"), QObject::tr("Bookmarks Bar"), QStringLiteral("toggleBrowserWindowView:"), kBookmarksBarTag, {}},
+        {QObject::tr("&View"), QObject::tr("Path Bar"), QStringLiteral("toggleBrowserWindowView:"), kPathBarTag, {}},
+        {QObject::tr("&View"), QObject::tr("Status Bar"), QStringLiteral("toggleBrowserWindowView:"), kStatusBarTag, {}},
+        {QObject::tr("&View"), QObject::tr("Progress"), QStringLiteral("toggleProgressView:"), 0, {}},
+        {QObject::tr("&Go"), QObject::tr("Go to Folder…"), QStringLiteral("goToFolder:"), 0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
+        {QObject::tr("&Window"), QObject::tr("Combine Windows"), QStringLiteral("changeTabOptions:"), kCombineWindowsTag, {}},
     };
 }
 
@@ -71,7 +84,23 @@ ZKMainMenu::ZKMainMenu(const QList<Item> &items, QObject *parent) : QObject(pare
             // Every window shows the action; the shortcut acts in the active one.
             a->setShortcutContext(Qt::ApplicationShortcut);
         }
-        connect(a, &QAction::triggered, a, [a] { sendAction(a); });
+        connect(a, &QAction::triggered, a, [a] { ZKMenu::performKeyEquivalent(a); });
+    }
+    // The close items come in pairs: Close All stands for Close, Close Other Tabs for Close Tab,
+    // while Alt is held.
+    for (QMenu *file : std::as_const(m_menus)) {
+        for (const auto &[partner, alternate] : {std::pair{QStringLiteral("closeTab:"), QStringLiteral("closeOtherTabs:")},
+                                                 std::pair{QStringLiteral("performClose:"), QStringLiteral("closeAllAction:")}}) {
+            QAction *p = itemWithAction(file, partner);
+            QAction *a = itemWithAction(file, alternate);
+            if (!p || !a)
+                continue;
+            file->removeAction(a);
+            const QList<QAction *> items = file->actions();
+            const qsizetype at = items.indexOf(p) + 1;
+            file->insertAction(at < items.size() ? items[at] : nullptr, a);
+            ZKMenu::setAlternate(a, true, Qt::AltModifier);
+        }
     }
     // Ctrl+Tab and Ctrl+Shift+Tab step through the tabs too.
     for (const auto &[action, extra] : {std::pair{QStringLiteral("selectNextTab:"), QKeySequence(Qt::CTRL | Qt::Key_Tab)},
@@ -91,8 +120,14 @@ QMenu *ZKMainMenu::menuNamed(const QString &title)
         if (menu->title() == title)
             return menu;
     auto *menu = new QMenu(title);
-    // Validated when it opens, against the window it opens in.
-    connect(menu, &QMenu::aboutToShow, menu, [menu] { validateMenu(menu); });
+    // Validated when it opens, against the window it opens in; a keystroke validates its item.
+    ZKMenu::install(
+        menu, [](QAction *a) { return validateItem(a); },
+        [](QAction *a) {
+            QWidget *start = chainStart();
+            const QString name = action(a);
+            return start && !name.isEmpty() && ZKResponderChain::tryToPerform(name, a, start);
+        });
     m_menus.append(menu);
     return menu;
 }
@@ -154,14 +189,23 @@ QAction *ZKMainMenu::itemWithAction(const QString &action) const
     return nullptr;
 }
 
-void ZKMainMenu::validateMenu(QMenu *menu)
+bool ZKMainMenu::validateItem(QAction *item)
 {
     QWidget *start = chainStart();
-    for (QAction *a : menu->actions()) {
-        const QString name = action(a);
-        if (!name.isEmpty())
-            a->setEnabled(start && ZKResponderChain::validate(name, a, start));
-    }
+    const QString name = action(item);
+    return start && !name.isEmpty() && ZKResponderChain::validate(name, item, start);
+}
+
+void ZKMainMenu::validateMenu(QMenu *menu)
+{
+    for (QAction *a : menu->actions())
+        if (!action(a).isEmpty())
+            a->setEnabled(validateItem(a));
+}
+
+void ZKMainMenu::updateAll() const
+{
+    ZKMenu::updateAll(m_menus);
 }
 
 bool ZKMainMenu::sendAction(QAction *item)

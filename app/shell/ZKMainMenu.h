@@ -7,6 +7,8 @@
 // Items carry a tag and an action; itemWithTag / itemWithAction find them anywhere in the tree
 // (placeholders that later code fills). Main thread only.
 
+#include "ZKMenuItem.h"
+
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
@@ -36,6 +38,10 @@ public:
     static constexpr int kAsIconsTag = 301;
     static constexpr int kAsListTag = 302;
     static constexpr int kAsColumnsTag = 303;
+    static constexpr int kBookmarksBarTag = kZKBookmarksBarTag;
+    static constexpr int kPathBarTag = kZKPathBarTag;
+    static constexpr int kStatusBarTag = kZKStatusBarTag;
+    static constexpr int kCombineWindowsTag = kZKCombineWindowsTag;
 
     static ZKMainMenu &sharedInstance();
     // A menu built from `items` (the shared instance uses the application's table).
@@ -61,6 +67,10 @@ public:
 
     // Enables each item of the menu as the active window's responder chain answers.
     static void validateMenu(QMenu *menu);
+    // Whether the active window's responder chain enables the item now (it may set its state).
+    static bool validateItem(QAction *item);
+    // Validates every item of every menu now.
+    void updateAll() const;
     // Sends the item's action up the active window's responder chain; false when nobody took it.
     static bool sendAction(QAction *item);
 

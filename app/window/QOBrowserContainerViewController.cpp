@@ -96,11 +96,13 @@ QOBrowserContainerViewController::QOBrowserContainerViewController(ZKBrowserOpti
                            changeDualBrowserLayout(int(ZKMenuItemTag(a)));
                    },
                    [this](QObject *item) {
-                       if (auto *a = qobject_cast<QAction *>(item); a && ZKMenuItemHasTag(a)) {
+                       // Marked and offered only while two panes show.
+                       const bool two = dualBrowserMode() && showsTwoPanes();
+                       if (auto *a = qobject_cast<QAction *>(item); a && ZKMenuItemHasTag(a) && two) {
                            a->setCheckable(true);
                            a->setChecked((ZKMenuItemTag(a) != 0) == m_options->verticalDualBrowser());
                        }
-                       return true;
+                       return two;
                    });
 }
 

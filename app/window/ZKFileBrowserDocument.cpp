@@ -32,6 +32,7 @@
 #include <QResizeEvent>
 #include <QToolBar>
 #include <QUuid>
+#include <QWindow>
 
 namespace {
 using Shelf = QOWindowSettings::Shelf;
@@ -142,6 +143,12 @@ void ZKFileBrowserDocument::teardown()
         return;
     m_tornDown = true;
     m_observations.clear();
+    if (m_titleSetter)
+        m_titleSetter->clearDelegate();
+    m_titleSetter.reset();
+    if (m_browserOptions)
+        m_browserOptions->removeObserver(this);
+    disconnect(qApp, nullptr, this, nullptr);
     m_timer.stop();
     ZKCurrentBrowserMgr::removeObserver(this);
     for (QOSplitViewItem *item : m_items)
@@ -260,6 +267,7 @@ void ZKFileBrowserDocument::build()
     for (Shelf s : kAllShelves)
         connect(m_items[s], &QOSplitViewItem::collapsedChanged, this, [this, s] { shelfCollapsedChanged(s); });
     registerTabActions();
+    registerWindowCommands();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -490,7 +498,12 @@ void ZKFileBrowserDocument::observe()
         const int event = n.userInfo.value(ZKCurrentBrowserEventIDKey).toInt();
         if (event == ZKCurrentBrowserEventContentChanged || event == ZKCurrentBrowserEventBrowserChanged)
             updateTitle();
+        // Selection, focus, listing: the toolbar's answers may have changed.
+        validateToolbar();
     });
+    if (m_browserOptions)
+        m_browserOptions->addObserver(this, [this](const ZKNotification &) { validateToolbar(); });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { validateToolbar(); });
     ZKNotificationCenter &center = ZKNotificationCenter::defaultCenter();
     m_observations.push_back(center.addObserver(kZKFileBrowserDocumentOptionsMgrNotification, nullptr,
                                                 [this](const ZKNotification &n) { saveDocumentState(n); }));
@@ -568,8 +581,18 @@ void ZKFileBrowserDocument::updateTitle()
     Browser *b = CBM_currentBrowser();
     if (!m_window || !b)
         return;
-    const ZKFileDescPtr dir = b->containingDirectory();
-    m_window->setWindowTitle(dir ? dir->displayName() : QStringLiteral("Ombrix"));
+    const ZKFileServerRequestPtr request = b->serverRequest();
+    const ZKFileDescPtr dir = request && request->directory() ? request->directory() : b->containingDirectory();
+    if (m_titleSetter)
+        m_titleSetter->clearDelegate();
+    m_titleSetter = dir ? ZKWindowTitleSetter::setter(dir, this) : nullptr;
+    if (!dir)
+        m_window->setWindowTitle(QStringLiteral("Ombrix"));
+}
+
+QWidget *ZKFileBrowserDocument::windowURLSetter_window(ZKWindowTitleSetter *setter)
+{
+    return setter && setter == m_titleSetter.get() ? m_window.data() : nullptr;
 }
 
 qsizetype ZKFileBrowserDocument::numberOfTabsTotal() const
@@ -814,6 +837,11 @@ void ZKFileBrowserDocument::shelfCollapsedChanged(Shelf shelf)
     else
         m_fallbackCollapsed[shelf] = item->isCollapsed();
     validateVisibleItems();
+}
+
+ZKFileBrowserDocument::Shelf ZKFileBrowserDocument::shelfOfTag(int tag)
+{
+    return kShelfOfSegment[qBound(0, tag, kShelfSegmentCount - 1)];
 }
 
 void ZKFileBrowserDocument::validateVisibleItems()

@@ -34,6 +34,8 @@
 #include "ZKNotificationCenter.h"
 #include "ZKResponder.h"
 #include "ZKRevealer.h"
+#include "ZKSelectionFacts.h"
+#include "ZKWindowTitleSetter.h"
 
 #include <QAction>
 #include <QObject>
@@ -44,6 +46,9 @@
 #include <memory>
 #include <vector>
 
+class QLineEdit;
+class QPrintDialog;
+class QPrinter;
 class QMenuBar;
 class ZKCombiBrowser;
 class QOBrowserContainerViewController;
@@ -61,7 +66,8 @@ class ZKFileBrowserDocument : public QObject,
                               public QOModulesController,
                               public QOBrowserWindowDelegate,
                               public ZKBrowserOptionsDelegate,
-                              public ZKBrowserWindowDocumentKind {
+                              public ZKBrowserWindowDocumentKind,
+                              public ZKWindowURLSetterDelegate {
     Q_OBJECT
 public:
     using Shelf = QOWindowSettings::Shelf;
@@ -197,6 +203,61 @@ public:
     // Brings the toolbar's shelves control in step: segment n selected exactly while shelf n is open.
     void validateVisibleItems();
 
+    // ---- Window commands, their validation and the answers to other parts (the commands' file)
+    // The browser for an identifier: 0 the current one; one the container does not know answers
+    // the current one too.
+    Browser *browserWithID(quint16 browserID) const;
+    QList<Browser *> activeBrowsers() const;
+    QList<Browser *> leftBrowsers() const;
+    QList<Browser *> rightBrowsers() const;
+    int browserStyle() const;   // 1 list, 2 icon, 4 column; 0 without a browser
+    void setBrowserStyle(int style);
+    // Whether two panes show, and which way the to-other-pane commands go from the focused pane:
+    // 0 left, 1 right, 2 top, 3 bottom; -1 with one pane.
+    bool showsTwoPanes() const;
+    int otherPaneDirection() const;
+    // What validation knows of a browser's selection (cached per selection generation).
+    ZKSelectionFacts selectionFacts(Browser *browser) const;
+    ZKSelectionFactsCache *selectionFactsCache() const { return m_selectionFacts.get(); }
+    // Menu items: enabled now? Sets the item's check mark and title. The action is the item's
+    // own unless given.
+    bool validateMenuItem(QAction *item, const QString &action = {}) const;
+    // Toolbar items by identifier; everything is disabled unless this is the main browser window.
+    bool validateToolbarItem(const QString &identifier, QObject *item) const;
+    bool validateAction(const QString &action, QObject *item) const override;
+    // The title follows the current browser's folder through this setter (replaced for every
+    // listing); it may touch the window only while it is the one held here.
+    ZKWindowTitleSetter *titleSetter() const { return m_titleSetter.get(); }
+    QWidget *windowURLSetter_window(ZKWindowTitleSetter *setter) override;
+    // Revalidates the toolbar's items (on changes, never on a timer).
+    void validateToolbar();
+    // Tags 2 to 4 of changeTabOptions: (tab sets) are handed to these; until they are set those
+    // items validate disabled.
+    static void setTabSetOptionsHandlers(std::function<bool(QAction *)> validate,
+                                         std::function<void(ZKFileBrowserDocument *, QAction *)> perform);
+    void changeTabOptions(QObject *sender);
+    // The other browser windows' tabs, both panes', become tabs of this window's active pane;
+    // those windows close without asking.
+    void combineWindows();
+    void supportsCloseTabMenuItemMessage(QObject *sender);
+    void toggleBrowserWindowView(QObject *sender);
+    void refreshAllViews();
+    QString currentParentDirectory() const;
+    // The search field (a QLineEdit whose mode is its "ZKSearchMode" property): the filter modes
+    // filter the current browser's listing; the search modes need the search engine and beep.
+    void searchText(QObject *sender);
+    // Shows the current browser's filter (or search) in the field.
+    void updateBrowserSearchField(QLineEdit *field) const;
+    // A click on a toolbar item: a path item's folder is shown, its file opened.
+    void handleToolbarItemIdentifier(const QString &identifier);
+    // Printing: the window's focused view, else the current browser's view, through a window-modal
+    // print dialog (answered with the dialog, which deletes itself when closed).
+    QWidget *viewToPrint() const;
+    QPrintDialog *printDocument();
+    static bool printView(QWidget *view, QPrinter *printer);
+    // "tabs", "selectedTab", "browserRect" and "dualBrowserRect" (screen rectangles).
+    QVariantMap documentInfo() const;
+
     // Layouts (see QOWindowSettings).
     static void getSettingsOfContoller(QOSplitViewController *controller, QVariantMap &identifiers);
     bool restoreViewController(QOSplitViewController *controller, const QVariant &identifiers);
@@ -220,6 +281,13 @@ private:
     void updateTitle();
     void shelfCollapsedChanged(Shelf shelf);
     Browser *browserFor(quint16 browserID) const;
+    void registerWindowCommands();
+    bool hasBack() const;
+    bool hasForward() const;
+    bool barExists(int tag) const;
+    bool shelfHasModules(Shelf shelf) const;
+    bool validateTabSetOptions(QAction *item) const;
+    static Shelf shelfOfTag(int tag);
 
     bool shelfCollapsed(Shelf shelf) const;
     double shelfPosition(Shelf shelf) const;
@@ -260,4 +328,6 @@ private:
     QPointer<QOBrowserContainerViewController> m_container;
     std::function<qsizetype()> m_tabCounter;
     std::vector<ZKObservation> m_observations;
+    std::unique_ptr<ZKSelectionFactsCache> m_selectionFacts;
+    std::unique_ptr<ZKWindowTitleSetter> m_titleSetter;
 };

@@ -455,6 +455,8 @@ TEST(BrowserContainer, CommandsFollowTheOptionsAndMarkTheirItems)
     EXPECT_TRUE(ZKResponderChain::validate("toggleDualBrowser:", two.get(), focus));
     EXPECT_FALSE(two->isChecked());
     EXPECT_FALSE(ZKResponderChain::validate("swapPanes:", swap.get(), focus));
+    EXPECT_FALSE(ZKResponderChain::validate("changeDualBrowserLayout:", stacked.get(), focus)) << "one pane: no layout to choose";
+    EXPECT_FALSE(stacked->isChecked());
     EXPECT_TRUE(ZKResponderChain::tryToPerform("toggleDualBrowser:", two.get(), focus));
     EXPECT_FALSE(ZKResponderChain::validate("toggleDualBrowser:", two.get(), focus));   // while it opens
     EXPECT_TRUE(QTest::qWaitFor([&] { return k.settled(); }));

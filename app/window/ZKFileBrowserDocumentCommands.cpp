@@ -1,0 +1,632 @@
+// The browser window's commands that are not about shelves, tabs or the window's life, the answers
+// it gives to other parts of the program, and the validation of every command that reaches it.
+
+#include "ZKFileBrowserDocument.h"
+
+#include "QOBarSlot.h"
+#include "QOBrowserContainerViewController.h"
+#include "QOBrowserViewController.h"
+#include "ZKCombiView.h"
+#include "ZKLocalizedString.h"
+#include "ZKLog.h"
+#include "ZKMenu.h"
+#include "ZKMenuItem.h"
+#include "ZKPreviewPanel.h"
+#include "ZKRecentListRequestManager.h"
+#include "ZKServerItemFilter.h"
+#include "ZKSelectionFacts.h"
+#include "ZKTabbedBrowserViewMgr.h"
+#include "ZKToolbarItemIdentifiers.h"
+#include "ZKUserDefaults.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QToolBar>
+
+namespace {
+const QString kMenuBarTable = QStringLiteral("menuBar");
+
+QString menuBarString(const char *english)
+{
+    return ZKLocalizedString(QString::fromLatin1(english), kMenuBarTable);
+}
+
+// The titles of the to-other-pane items: the generic one, then by direction 0 left, 1 right,
+// 2 top, 3 bottom.
+struct DirectionalTitles {
+    const char *action;
+    const char *titles[5];
+};
+constexpr DirectionalTitles kDirectionalTitles[] = {
+    {"copyToOtherPane:", {"Copy to Other Pane", "Copy to Left Pane", "Copy to Right Pane", "Copy to Top Pane", "Copy to Bottom Pane"}},
+    {"moveToOtherPane:", {"Move to Other Pane", "Move to Left Pane", "Move to Right Pane", "Move to Top Pane", "Move to Bottom Pane"}},
+    {"compressToOtherPane:",
+     {"Compress to Other Pane", "Compress to Left Pane", "Compress to Right Pane", "Compress to Top Pane", "Compress to Bottom Pane"}},
+    {"decompressToOtherPane:",
+     {"Decompress to Other Pane", "Decompress to Left Pane", "Decompress to Right Pane", "Decompress to Top Pane",
+      "Decompress to Bottom Pane"}},
+};
+
+const DirectionalTitles *directionalTitles(const QString &action)
+{
+    for (const DirectionalTitles &t : kDirectionalTitles)
+        if (action == QLatin1String(t.action))
+            return &t;
+    return nullptr;
+}
+
+void setState(QAction *item, bool on)
+{
+    ZKSetMenuItemState(item, on ? ZKMenuItemStateOn : ZKMenuItemStateOff);
+}
+
+std::function<bool(QAction *)> &tabSetOptionsValidator()
+{
+    static std::function<bool(QAction *)> validator;
+    return validator;
+}
+
+std::function<void(ZKFileBrowserDocument *, QAction *)> &tabSetOptionsPerformer()
+{
+    static std::function<void(ZKFileBrowserDocument *, QAction *)> performer;
+    return performer;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Lookups
+
+Browser *ZKFileBrowserDocument::browserWithID(quint16 browserID) const
+{
+    if (!m_container)
+        return nullptr;
+    if (browserID == 0)
+        return m_container->browser();
+    Browser *b = m_container->browserWithID(browserID);
+    return b ? b : m_container->browser();
+}
+
+QList<Browser *> ZKFileBrowserDocument::activeBrowsers() const
+{
+    return m_container ? m_container->activeBrowsers() : QList<Browser *>();
+}
+
+QList<Browser *> ZKFileBrowserDocument::leftBrowsers() const
+{
+    return m_container ? m_container->leftBrowsers() : QList<Browser *>();
+}
+
+QList<Browser *> ZKFileBrowserDocument::rightBrowsers() const
+{
+    return m_container ? m_container->rightBrowsers() : QList<Browser *>();
+}
+
+int ZKFileBrowserDocument::browserStyle() const
+{
+    ZKCombiBrowser *b = browser();
+    return b ? b->combiView()->browserStyle() : 0;
+}
+
+void ZKFileBrowserDocument::setBrowserStyle(int style)
+{
+    setViewStyle(style);
+}
+
+bool ZKFileBrowserDocument::showsTwoPanes() const
+{
+    return m_browserOptions && m_browserOptions->showDualBrowser() && m_container && m_container->showsTwoPanes();
+}
+
+int ZKFileBrowserDocument::otherPaneDirection() const
+{
+    if (!showsTwoPanes())
+        return -1;
+    const bool firstFocused = m_container->activeBrowserViewController() == m_container->leftBrowserViewController();
+    if (m_browserOptions->verticalDualBrowser())
+        return firstFocused ? 3 : 2;
+    return firstFocused ? 1 : 0;
+}
+
+ZKSelectionFacts ZKFileBrowserDocument::selectionFacts(Browser *browser) const
+{
+    return m_selectionFacts ? m_selectionFacts->facts(browser) : ZKSelectionFacts{};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Validation
+
+bool ZKFileBrowserDocument::validateAction(const QString &action, QObject *item) const
+{
+    if (auto *menuItem = qobject_cast<QAction *>(item); menuItem && !menuItem->property(kZKToolbarItemIdentifierProperty).isValid())
+        return validateMenuItem(menuItem, action);
+    if (item && item->property(kZKToolbarItemIdentifierProperty).isValid())
+        return validateToolbarItem(item->property(kZKToolbarItemIdentifierProperty).toString(), item);
+    return ZKResponder::validateAction(action, item);
+}
+
+bool ZKFileBrowserDocument::validateMenuItem(QAction *item, const QString &actionName) const
+{
+    if (!item)
+        return false;
+    const QString action = actionName.isEmpty() ? ZKMenuItemAction(item) : actionName;
+    // The menu form of a toolbar item carries the item's identifier.
+    if (item->data().metaType().id() == QMetaType::QString) {
+        if (item->data().toString() == ZKBackToolbarItemIdentifier)
+            return hasBack();
+        return true;
+    }
+    const qint64 tag = ZKMenuItemTag(item);
+    const bool two = showsTwoPanes();
+    ZKTabbedBrowserViewMgr *tabs = activeTabs();
+    const auto &defaults = ZKUserDefaults::standardUserDefaults();
+
+    if (action == QLatin1String("toggleDualBrowser:")) {
+        setState(item, m_browserOptions && m_browserOptions->showDualBrowser());
+        return m_browserOptions && m_browserOptions->allowsDualBrowser();
+    }
+    if (action == QLatin1String("toggleShelf:")) {
+        if (tag < 0 || tag > 3)
+            return true;
+        const Shelf shelf = shelfOfTag(int(tag));
+        if (m_items[shelf])
+            setState(item, !m_items[shelf]->isCollapsed());
+        return shelfHasModules(shelf);
+    }
+    for (const char *save : {"saveDocument:", "saveAllDocuments:", "saveDocumentAs:", "saveDocumentTo:"})
+        if (action == QLatin1String(save))
+            return false;
+    for (const char *tabAction : {"selectNextTab:", "selectPreviousTab:", "closeTab:", "closeOtherTabs:"})
+        if (action == QLatin1String(tabAction))
+            return tabs && tabs->numberOfTabs() > 1;
+    if (action == QLatin1String("browseInNextPane:"))
+        return two && selectionFacts(CBM_currentBrowser()).directorySelected;
+    if (action == QLatin1String("changeTabOptions:")) {
+        if (tag == kZKCombineWindowsTag)
+            return ZKRevealer::browserDocuments().size() > 1;
+        if (tag >= 2 && tag <= 4)
+            return validateTabSetOptions(item);
+        return true;
+    }
+    if (action == QLatin1String("changeDualBrowserLayout:")) {
+        if (two)
+            setState(item, tag == 1 ? m_browserOptions->verticalDualBrowser() : !m_browserOptions->verticalDualBrowser());
+        return two;
+    }
+    if (action == QLatin1String("toggleTitlebar:")) {
+        setState(item, defaults.boolForKey(QStringLiteral("QOTitlebarShown")));
+        return true;
+    }
+    if (action == QLatin1String("toggleBrowserWindowView:")) {
+        if (!m_browserOptions)
+            return false;
+        // Each bar shows its check mark; it can be toggled once the bar exists.
+        switch (tag) {
+        case kZKBookmarksBarTag:
+            setState(item, m_browserOptions->showBookmarksBar());
+            return barExists(kZKBookmarksBarTag);
+        case kZKPathBarTag:
+            setState(item, m_browserOptions->showPathNavigator());
+            return barExists(kZKPathBarTag);
+        case kZKStatusBarTag:
+            setState(item, m_browserOptions->showStatusBar());
+            return barExists(kZKStatusBarTag);
+        default:
+            return true;
+        }
+    }
+    if (action == QLatin1String("showIconsView:") || action == QLatin1String("showListView:") ||
+        action == QLatin1String("showColumnsView:")) {
+        ZKCombiBrowser *b = browser();
+        if (!b)
+            return false;
+        const bool on = action == QLatin1String("showIconsView:") ? b->isIconBrowser()
+                        : action == QLatin1String("showListView:") ? b->isListBrowser()
+                                                                   : b->isColumnBrowser();
+        setState(item, on);
+        return true;
+    }
+    if (action == QLatin1String("goBackPath:"))
+        return hasBack();
+    if (action == QLatin1String("goForwardPath:"))
+        return hasForward();
+    if (action == QLatin1String("swapPanes:"))
+        return two;
+    if (const DirectionalTitles *titles = directionalTitles(action)) {
+        // The generic title first, so that no earlier direction stays.
+        item->setText(menuBarString(titles->titles[0]));
+        const int direction = otherPaneDirection();
+        const bool known = direction >= 0 && direction <= 3;
+        const ZKSelectionFacts facts = two ? selectionFacts(CBM_currentBrowser()) : ZKSelectionFacts{};
+        const bool decompress = action == QLatin1String("decompressToOtherPane:");
+        const bool enabled = two && facts.ready && facts.count > 0 && (!decompress || facts.anyExpandable);
+        if (known && (!decompress || enabled))
+            item->setText(menuBarString(titles->titles[direction + 1]));
+        return enabled;
+    }
+    if (action == QLatin1String("compareInPanes:"))
+        // Needs a compare tool, which cannot be configured yet.
+        return false;
+    if (action == QLatin1String("togglePreserveCollapsedPane:")) {
+        setState(item, two && defaults.boolForKey(QStringLiteral("QOPreserveCollapsedPane")));
+        return two;
+    }
+    if (action == QLatin1String("toggleShowDualPaneCommand:")) {
+        setState(item, two && defaults.boolForKey(QStringLiteral("kShowDualPaneCommandNotifications")));
+        return two;
+    }
+    if (action == QLatin1String("editPath:"))
+        return m_browserOptions && m_browserOptions->showPathNavigator() && barExists(kZKPathBarTag);
+    // Commands whose part of the window is not built yet.
+    for (const char *missing : {"toggleProgressView:", "showFindPanel:", "connectToServer:"})
+        if (action == QLatin1String(missing))
+            return false;
+    if (action == QLatin1String("quickLookAction:"))
+        return ZKPreviewPanel::sharedPreviewPanel() != nullptr;
+    // Any other action: its own rule, if it has one.
+    return ZKResponder::validateAction(action, item);
+}
+
+bool ZKFileBrowserDocument::validateToolbarItem(const QString &identifier, QObject *item) const
+{
+    if (!m_window || QOBrowserWindow::mainBrowserWindow() != m_window)
+        return false;
+    Browser *current = CBM_currentBrowser();
+    if (identifier == ZKDualBrowserToolbarItemIdentifier) {
+        if (auto *action = qobject_cast<QAction *>(item))
+            setState(action, m_browserOptions && m_browserOptions->showDualBrowser());
+        return m_browserOptions && m_browserOptions->allowsDualBrowser();
+    }
+    if (identifier == ZKBackToolbarItemIdentifier)
+        return false;   // no back/forward control yet
+    if (identifier == ZKCopyToolbarItemIdentifier || identifier == ZKCompressToolbarItemIdentifier) {
+        const ZKSelectionFacts facts = selectionFacts(current);
+        return facts.ready && facts.count > 0;
+    }
+    if (identifier == ZKMoveToolbarItemIdentifier) {
+        const ZKSelectionFacts facts = selectionFacts(current);
+        return facts.ready && facts.count > 0 && !facts.unmodifiableSelected;
+    }
+    if (identifier == ZKDecompressToolbarItemIdentifier) {
+        const ZKSelectionFacts facts = selectionFacts(current);
+        return facts.ready && facts.allExpandable;
+    }
+    if (identifier == ZKSwapPanesToolbarItemIdentifier)
+        return showsTwoPanes();
+    return true;
+}
+
+bool ZKFileBrowserDocument::hasBack() const
+{
+    ZKTabbedBrowserViewMgr *tabs = activeTabs();
+    ZKRecentListRequestManager *history = tabs ? tabs->recentRequestManager() : nullptr;
+    return history && history->hasBack();
+}
+
+bool ZKFileBrowserDocument::hasForward() const
+{
+    ZKTabbedBrowserViewMgr *tabs = activeTabs();
+    ZKRecentListRequestManager *history = tabs ? tabs->recentRequestManager() : nullptr;
+    return history && history->hasForward();
+}
+
+bool ZKFileBrowserDocument::barExists(int tag) const
+{
+    if (!m_container)
+        return false;
+    if (tag == kZKBookmarksBarTag)
+        return m_container->bookmarksBarSlot() && m_container->bookmarksBarSlot()->bar();
+    QOBrowserViewController *pane = m_container->activeBrowserViewController();
+    QOBarSlot *slot = !pane ? nullptr : tag == kZKPathBarTag ? pane->pathBarSlot() : pane->statusBarSlot();
+    return slot && slot->bar();
+}
+
+bool ZKFileBrowserDocument::shelfHasModules(Shelf shelf) const
+{
+    if (m_windowSettings && !m_windowSettings->shelfLayout(shelf).value(QStringLiteral("3")).toList().isEmpty())
+        return true;
+    // The stand-ins of modules not built yet count as module panes.
+    QOSplitViewController *controller = shelfController(shelf);
+    return controller && !controller->splitViewItems().isEmpty();
+}
+
+void ZKFileBrowserDocument::setTabSetOptionsHandlers(std::function<bool(QAction *)> validate,
+                                                     std::function<void(ZKFileBrowserDocument *, QAction *)> perform)
+{
+    tabSetOptionsValidator() = std::move(validate);
+    tabSetOptionsPerformer() = std::move(perform);
+}
+
+bool ZKFileBrowserDocument::validateTabSetOptions(QAction *item) const
+{
+    return tabSetOptionsValidator() && tabSetOptionsPerformer() && tabSetOptionsValidator()(item);
+}
+
+void ZKFileBrowserDocument::validateToolbar()
+{
+    validateVisibleItems();
+    if (!m_toolbar)
+        return;
+    for (QAction *a : m_toolbar->actions()) {
+        const QVariant identifier = a->property(kZKToolbarItemIdentifierProperty);
+        if (identifier.isValid())
+            a->setEnabled(validateToolbarItem(identifier.toString(), a));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void ZKFileBrowserDocument::registerWindowCommands()
+{
+    m_selectionFacts = std::make_unique<ZKSelectionFactsCache>();
+    connect(m_selectionFacts.get(), &ZKSelectionFactsCache::factsReady, this, &ZKFileBrowserDocument::validateToolbar);
+
+    registerAction(QStringLiteral("changeTabOptions:"), [this](QObject *sender) { changeTabOptions(sender); });
+    registerAction(QString::fromLatin1(ZKCloseTabQuery::kAction), [this](QObject *sender) { supportsCloseTabMenuItemMessage(sender); });
+    registerAction(QStringLiteral("performClose:"), [this](QObject *) {
+        if (m_window)
+            m_window->close();
+    });
+    registerAction(QStringLiteral("closeAllAction:"), [](QObject *) {
+        for (QWidget *window : ZKRevealer::browserWindows(false))
+            window->close();
+    });
+    registerAction(QStringLiteral("toggleBrowserWindowView:"), [this](QObject *sender) { toggleBrowserWindowView(sender); });
+    registerAction(QStringLiteral("editPath:"), [this](QObject *) {
+        if (m_container)
+            m_container->setPathBarEditable(true);
+    });
+    registerAction(QStringLiteral("stop:"), [this](QObject *) {
+        if (Browser *b = CBM_currentBrowser())
+            b->stop();
+    });
+    registerAction(QStringLiteral("refreshAllViews:"), [this](QObject *) { refreshAllViews(); });
+    registerAction(QStringLiteral("didFloatAction:"), [](QObject *) {});
+    registerAction(QStringLiteral("quickLookAction:"), [](QObject *) {
+        if (ZKPreviewPanel *panel = ZKPreviewPanel::sharedPreviewPanel())
+            panel->toggle(false);
+    });
+    registerAction(QStringLiteral("searchText:"), [this](QObject *sender) { searchText(sender); });
+    registerAction(QStringLiteral("printDocument:"), [this](QObject *) { printDocument(); }, [this](QObject *) { return viewToPrint() != nullptr; });
+    // Carried by parts of the window that do not exist yet: they validate disabled.
+    for (const char *missing : {"toggleProgressView:", "showFindPanel:", "connectToServer:"})
+        registerAction(QString::fromLatin1(missing), [](QObject *) {});
+}
+
+void ZKFileBrowserDocument::changeTabOptions(QObject *sender)
+{
+    auto *item = qobject_cast<QAction *>(sender);
+    if (!item)
+        return;
+    switch (ZKMenuItemTag(item)) {
+    case kZKNewTabOptionsTag:
+        createNewTab(nullptr);
+        break;
+    case 2:
+    case 3:
+    case 4:
+        if (tabSetOptionsPerformer())
+            tabSetOptionsPerformer()(this, item);
+        break;
+    case kZKCombineWindowsTag:
+        combineWindows();
+        break;
+    default:
+        break;
+    }
+}
+
+void ZKFileBrowserDocument::combineWindows()
+{
+    ZKTabbedBrowserViewMgr *tabs = activeTabs();
+    if (!tabs)
+        return;
+    QList<ZKBrowserTabModelPtr> models;
+    QList<ZKFileBrowserDocument *> others;
+    for (ZKBrowserWindowDocumentKind *kind : ZKRevealer::browserDocuments()) {
+        auto *other = dynamic_cast<ZKFileBrowserDocument *>(kind);
+        if (!other || other == this || !other->m_container)
+            continue;
+        // Every shown pane's tabs, the active pane's first: the other pane's tabs are not lost.
+        QOBrowserContainerViewController *c = other->m_container;
+        QList<QOBrowserViewController *> panes{c->activeBrowserViewController()};
+        if (c->showsTwoPanes())
+            for (QOBrowserViewController *pane : {c->leftBrowserViewController(), c->rightBrowserViewController()})
+                if (pane && !panes.contains(pane))
+                    panes.append(pane);
+        for (QOBrowserViewController *pane : panes)
+            if (ZKTabbedBrowserViewMgr *paneTabs = pane ? pane->tabbedBrowserViewMgr() : nullptr)
+                models += paneTabs->browserTabModels(nullptr);
+        others.append(other);
+    }
+    // Closed without asking about their tabs: the tabs move, none is lost.
+    for (ZKFileBrowserDocument *other : others)
+        other->close();
+    for (const ZKBrowserTabModelPtr &model : std::as_const(models))
+        tabs->addBrowser(ZKBrowserTabSpec::spec(model));
+}
+
+void ZKFileBrowserDocument::supportsCloseTabMenuItemMessage(QObject *sender)
+{
+    auto *query = dynamic_cast<ZKCloseTabQuery *>(sender);
+    if (!query || !m_window || !m_window->isActiveWindow())
+        return;
+    if (m_container)
+        query->setNumTabs(m_container->numberOfTabs());
+}
+
+void ZKFileBrowserDocument::toggleBrowserWindowView(QObject *sender)
+{
+    auto *item = qobject_cast<QAction *>(sender);
+    if (!item || !m_browserOptions)
+        return;
+    switch (ZKMenuItemTag(item)) {
+    case kZKBookmarksBarTag:
+        m_browserOptions->setShowBookmarksBar(!m_browserOptions->showBookmarksBar());
+        break;
+    case kZKPathBarTag:
+        m_browserOptions->setShowPathNavigator(!m_browserOptions->showPathNavigator());
+        break;
+    case kZKStatusBarTag:
+        m_browserOptions->setShowStatusBar(!m_browserOptions->showStatusBar());
+        break;
+    default:
+        break;
+    }
+}
+
+void ZKFileBrowserDocument::refreshAllViews()
+{
+    if (!m_window)
+        return;
+    for (QWidget *w : m_window->findChildren<QWidget *>())
+        w->update();
+}
+
+QString ZKFileBrowserDocument::currentParentDirectory() const
+{
+    Browser *b = CBM_currentBrowser();
+    if (!b)
+        return {};
+    if (const ZKFileDescPtr first = b->firstSelectedDesc(false))
+        if (const ZKFileDescPtr parent = first->parentDesc())
+            return parent->path();
+    const ZKFileDescPtr dir = b->containingDirectory();
+    return dir ? dir->path() : QString();
+}
+
+QVariantMap ZKFileBrowserDocument::documentInfo() const
+{
+    QVariantMap info;
+    QStringList paths;
+    qint64 selected = 0;
+    if (m_container)
+        for (const ZKBrowserTabModelPtr &model : m_container->browserTabModels(&selected))
+            if (model && !model->path().isEmpty())
+                paths << model->path();
+    info.insert(QStringLiteral("tabs"), paths);
+    info.insert(QStringLiteral("selectedTab"), qMax<qint64>(selected, 0));
+    const auto screenRect = [](Browser *b) {
+        QWidget *view = b ? b->containingView() : nullptr;
+        return view ? QRect(view->mapToGlobal(QPoint(0, 0)), view->size()) : QRect();
+    };
+    const QRect current = screenRect(CBM_currentBrowser());
+    info.insert(QStringLiteral("browserRect"), current);
+    info.insert(QStringLiteral("dualBrowserRect"),
+                showsTwoPanes() ? screenRect(browserWithID(1)).united(screenRect(browserWithID(2))) : current);
+    return info;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Searching from the search field, and path items of the toolbar
+
+void ZKFileBrowserDocument::searchText(QObject *sender)
+{
+    auto *field = qobject_cast<QLineEdit *>(sender);
+    Browser *b = CBM_currentBrowser();
+    if (!field || !b)
+        return;
+    const QString text = field->text();
+    const QVariant storedMode = field->property(kZKSearchModeProperty);
+    int mode = storedMode.isValid() ? storedMode.toInt() : kZKSearchModeComputer;
+    if (mode == kZKSearchModeSystemWindow)   // no system search window here: searches the computer
+        mode = kZKSearchModeComputer;
+    ZKServerItemFilterPtr filter;
+    switch (mode) {
+    case kZKSearchModeFilterName: filter = ZKServerItemFilter::nameFilter(text); break;
+    case kZKSearchModeFilterKind: filter = ZKServerItemFilter::kindFilter(text); break;
+    case kZKSearchModeFilterExtension: filter = ZKServerItemFilter::extensionFilter(text); break;
+    default: break;
+    }
+    if (filter) {
+        b->setItemFilter(filter->itemFilter());
+        return;
+    }
+    // Searching needs the search engine, which is not here yet: nothing to search with (and
+    // no search to leave).
+    if (!text.isEmpty())
+        QApplication::beep();
+}
+
+void ZKFileBrowserDocument::updateBrowserSearchField(QLineEdit *field) const
+{
+    if (!field)
+        return;
+    Browser *b = CBM_currentBrowser();
+    const ZKServerItemFilterPtr filter = b ? ZKServerItemFilter::filterOf(b->itemFilter()) : nullptr;
+    if (filter) {
+        static constexpr int kModeOfType[] = {kZKSearchModeFilterName, kZKSearchModeFilterKind, kZKSearchModeFilterExtension};
+        field->setProperty(kZKSearchModeProperty, kModeOfType[filter->type()]);
+        field->setText(filter->string());
+    } else {
+        field->clear();
+    }
+}
+
+void ZKFileBrowserDocument::handleToolbarItemIdentifier(const QString &identifier)
+{
+    ZKFileDescPtr folder;
+    if (identifier.startsWith(QLatin1Char('/'))) {
+        const ZKFileDescPtr item = ZKFileDesc::descResolve(identifier);
+        if (!item || !item->stillExists())
+            return;
+        if (!item->isDirectory()) {
+            QDesktopServices::openUrl(item->URL());
+            return;
+        }
+        folder = item;
+    } else {
+        ZKLog("ZKFileBrowserDocument", "handleToolbarItemIdentifier:", QStringLiteral("Clicked %1!").arg(identifier));
+        return;
+    }
+    if (Browser *b = CBM_currentBrowser())
+        b->setServerRequest(ZKFileServerRequest::requestWithDirectory(folder));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing
+
+QWidget *ZKFileBrowserDocument::viewToPrint() const
+{
+    if (QWidget *focus = m_window ? m_window->focusWidget() : nullptr)
+        return focus;
+    Browser *b = CBM_currentBrowser();
+    return b ? b->responderView() : nullptr;
+}
+
+QPrintDialog *ZKFileBrowserDocument::printDocument()
+{
+    QWidget *view = viewToPrint();
+    if (!view || !m_window)
+        return nullptr;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    auto *dialog = new QPrintDialog(printer.get(), m_window);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, dialog, [printer, view = QPointer<QWidget>(view)] {
+        if (view)
+            printView(view, printer.get());
+    });
+    dialog->open();
+    return dialog;
+}
+
+bool ZKFileBrowserDocument::printView(QWidget *view, QPrinter *printer)
+{
+    if (!view || !printer || view->width() <= 0 || view->height() <= 0)
+        return false;
+    QPainter painter;
+    if (!painter.begin(printer))
+        return false;
+    // The whole view on the page, as large as fits.
+    const QRectF page = printer->pageRect(QPrinter::DevicePixel);
+    const double scale = qMin(page.width() / view->width(), page.height() / view->height());
+    painter.scale(scale, scale);
+    view->render(&painter);
+    return painter.end();
+}
