@@ -6,6 +6,11 @@
 #include "QOCoreDataManager.h"
 #include "QOTaskProcessRunner.h"
 #include "ZKFileBrowserDocument.h"
+#include "ZKFileBrowsersManager.h"
+#include "ZKNewBrowserSubmenu.h"
+#include "ZKNewTabSubmenu.h"
+#include "ZKTabSetManager.h"
+#include "ZKUserDefaults.h"
 #include "ZKFileDesc.h"
 #include "ZKMainMenu.h"
 #include "ZKShutdown.h"
@@ -24,7 +29,9 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -33,7 +40,9 @@ namespace {
 QWidget *openBrowserWindow()
 {
     ZKFileBrowserDocument *document = ZKFileBrowserDocument::makeDocumentAndShow(true);
-    document->showFolder(ZKFileDesc::descNoResolve(QDir::homePath()));
+    // A window from a browser set brings its own tabs.
+    if (document->browserOptions()->tabModels().isEmpty())
+        document->showFolder(ZKFileDesc::descNoResolve(QDir::homePath()));
     return document->window();
 }
 
@@ -43,6 +52,21 @@ struct ApplicationCommands : ZKResponder {
     {
         registerAction(QStringLiteral("newFileWindowAction:"), [](QObject *) { openBrowserWindow(); });
     }
+};
+
+// Runs `fn` when the application is asked to quit, before its windows are closed.
+class QuitWatcher : public QObject {
+public:
+    QuitWatcher(QObject *parent, std::function<void()> fn) : QObject(parent), m_fn(std::move(fn)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Quit && watched == qApp)
+            m_fn();
+        return false;
+    }
+
+private:
+    std::function<void()> m_fn;
 };
 
 // At quit the windows keep their records: each document is told, writes what is pending and goes.
@@ -151,8 +175,28 @@ int main(int argc, char **argv)
     ApplicationCommands applicationCommands;
     ZKResponderChain::setApplicationDelegate(&applicationCommands);
     ZKFileBrowserDocument::setMenuBarInstaller([](QMenuBar *bar) { ZKMainMenu::sharedInstance().installInto(bar); });
+    // The windows of the last run come back (a new window when none does). Quitting stores them
+    // before any of them closes (the Quit event closes the windows before the application's quit
+    // steps run), and closes them without asking about their tabs.
+    ZKTabSetManager::sharedManager();
+    ZKNewTabSubmenu::sharedInstance().install();
+    ZKNewBrowserSubmenu::sharedInstance().install();
+    static bool quitting = false;
+    const auto storeWindows = [] {
+        if (std::exchange(quitting, true))
+            return;
+        ZKFileBrowsersManager::sharedInstance().saveFileBrowsers();
+        ZKUserDefaults::standardUserDefaults().synchronize();
+    };
+    app.installEventFilter(new QuitWatcher(&app, storeWindows));
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, storeWindows);
+    ZKFileBrowserDocument::setTerminationQuery([] { return quitting; });
+    QPointer<QWidget> window = ZKFileBrowsersManager::sharedInstance().restoreFileBrowsers() ? QApplication::activeWindow() : nullptr;
+    if (!window)
+        window = ZKRevealer::browserWindows(false).value(0);
+    if (!window)
+        window = openBrowserWindow();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, closeBrowserWindowsForQuit);
-    QPointer<QWidget> window = openBrowserWindow();
     reportUnwritableSettings(window);
     // For tests of the real program: quit by itself, the given milliseconds after starting.
     if (qEnvironmentVariableIsSet("OMBRIX_QUIT_AFTER_START"))

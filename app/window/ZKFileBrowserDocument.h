@@ -138,6 +138,11 @@ public:
     // A terminal in the folder shown ("terminalAction:", Shift+F4).
     void openTerminal();
     QAction *openParentAction() const { return m_openParent; }
+    // Tab sets and browser sets: changeTabOptions: tags 2 save the active pane's tabs as a set,
+    // 3 edit the sets, 4 open the set whose index the sender carries; what the tags do and whether
+    // they are enabled. Tags 1 and 5 are not handled here (validateTabOptionsSets answers NO).
+    void changeTabOptionsSets(int tag, QObject *sender);
+    bool validateTabOptionsSets(int tag, QObject *sender) const;
     // How many tabs the window holds, as the container counts them (a provider set by a test wins).
     qsizetype numberOfTabsTotal() const;
     void setNumberOfTabsTotalProvider(std::function<qsizetype()> provider) { m_tabCounter = std::move(provider); }
@@ -215,6 +220,7 @@ private:
     void placeDividers();
     void observe();
     void registerTabActions();
+    void registerSetActions();
     void createNewTab(QObject *sender);
     void teardown();
     void updateTitle();
