@@ -14,30 +14,15 @@ namespace {
 const QString kNewBrowserWithSetAction = QStringLiteral("newBrowserWithSetAction:");
 }
 
-bool ZKNewBrowserSubmenu::install()
-{
-    QAction *item = ZKMainMenu::sharedInstance().itemWithAction(QStringLiteral("newFileWindowAction:"));
-    auto *menu = item ? qobject_cast<QMenu *>(item->parent()) : nullptr;
-    if (!menu || m_menu)
-        return menu && menu == m_menu;
-    m_menu = menu;
-    m_newTabIndex = menu->actions().indexOf(item);
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [this] { menuNeedsUpdate(); });
-    return true;
-}
-
 void ZKNewBrowserSubmenu::menuNeedsUpdate()
 {
-    if (!m_menu)
+    QMenu *target = menu();
+    if (!target)
         return;
-    const QList<QAction *> items = m_menu->actions();
-    for (qsizetype i = m_newTabIndex + 1; i < items.size(); ++i) {
-        m_menu->removeAction(items.at(i));
-        items.at(i)->deleteLater();
-    }
-    appendBrowserMenuItems(m_menu, false);
-    ZKMainMenu::validateMenu(m_menu);
-    for (QAction *a : m_menu->actions())
+    removeTail();
+    appendBrowserMenuItems(target, false);
+    ZKMainMenu::validateMenu(target);
+    for (QAction *a : target->actions())
         if (ZKMenuItemAction(a) == kNewBrowserWithSetAction)
             validateMenuItem(a);
 }

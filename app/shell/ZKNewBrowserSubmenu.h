@@ -5,6 +5,7 @@
 // window from it and makes it the default; "Default Browser" clears the default and opens a window
 // with the default options. Main thread only.
 
+#include "ZKCommandSubmenu.h"
 #include "ZKSingleton.h"
 
 #include <QVariant>
@@ -12,12 +13,10 @@
 class QAction;
 class QMenu;
 
-class ZKNewBrowserSubmenu : public ZKSingleton<ZKNewBrowserSubmenu> {
+class ZKNewBrowserSubmenu : public ZKCommandSubmenu, public ZKSingleton<ZKNewBrowserSubmenu> {
 public:
-    bool install();
-    QMenu *menu() const { return m_menu; }
-    qsizetype newTabIndex() const { return m_newTabIndex; }
-    void menuNeedsUpdate();
+    bool install() { return installAround(QStringLiteral("newFileWindowAction:")); }
+    void menuNeedsUpdate() override;
     void appendBrowserMenuItems(QMenu *menu, bool smallFont);
     // The menu items' check marks (every item stays enabled).
     void validateMenuItem(QAction *item) const;
@@ -27,6 +26,4 @@ public:
 private:
     friend ZKSingleton;
     ZKNewBrowserSubmenu() = default;
-    QMenu *m_menu = nullptr;
-    qsizetype m_newTabIndex = 0;
 };

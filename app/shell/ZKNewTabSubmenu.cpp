@@ -32,35 +32,20 @@ QList<ZKActionTokenPtr> activePaneCloseTabTokens()
 }
 } // namespace
 
-bool ZKNewTabSubmenu::install()
-{
-    QAction *item = ZKMainMenu::sharedInstance().itemWithAction(QStringLiteral("createNewTab:"));
-    auto *menu = item ? qobject_cast<QMenu *>(item->parent()) : nullptr;
-    if (!menu || m_menu)
-        return menu && menu == m_menu;
-    m_menu = menu;
-    m_newTabIndex = menu->actions().indexOf(item);
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [this] { menuNeedsUpdate(); });
-    return true;
-}
-
 void ZKNewTabSubmenu::menuNeedsUpdate()
 {
-    if (!m_menu)
+    QMenu *target = menu();
+    if (!target)
         return;
-    const QList<QAction *> items = m_menu->actions();
-    for (qsizetype i = m_newTabIndex + 1; i < items.size(); ++i) {
-        m_menu->removeAction(items.at(i));
-        items.at(i)->deleteLater();
-    }
-    for (QAction *a : ZKTabBarContainer::appendTabMenuItems(m_menu, false, true, false, false))
+    removeTail();
+    for (QAction *a : ZKTabBarContainer::appendTabMenuItems(target, false, true, false, false))
         if (!a->isSeparator())
             QObject::connect(a, &QAction::triggered, a, [a] { ZKMainMenu::sendAction(a); });
 
-    m_menu->addSeparator();
-    QAction *recent = m_menu->addAction(ZKLocalizedString(QStringLiteral("Recently Closed Tabs")));
+    target->addSeparator();
+    QAction *recent = target->addAction(ZKLocalizedString(QStringLiteral("Recently Closed Tabs")));
     recent->setEnabled(false);
-    auto *submenu = new QMenu(m_menu);
+    auto *submenu = new QMenu(target);
     for (const ZKActionTokenPtr &token : activePaneCloseTabTokens()) {
         const auto &results = token ? token->resultDictionaries() : std::nullopt;
         if (!results || results->isEmpty())
@@ -82,5 +67,5 @@ void ZKNewTabSubmenu::menuNeedsUpdate()
         recent->setEnabled(true);
         QObject::connect(submenu, &QMenu::aboutToShow, submenu, [submenu] { ZKMainMenu::validateMenu(submenu); });
     }
-    ZKMainMenu::validateMenu(m_menu);
+    ZKMainMenu::validateMenu(target);
 }

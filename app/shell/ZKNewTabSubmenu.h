@@ -4,25 +4,20 @@
 // other windows) and "Recently Closed Tabs", a submenu of the active pane's closed tabs whose
 // folders still exist, newest first (disabled when there is none). Main thread only.
 
+#include "ZKCommandSubmenu.h"
 #include "ZKSingleton.h"
 
-#include <QObject>
+#include <QString>
 
 class QMenu;
 
-class ZKNewTabSubmenu : public ZKSingleton<ZKNewTabSubmenu> {
+class ZKNewTabSubmenu : public ZKCommandSubmenu, public ZKSingleton<ZKNewTabSubmenu> {
 public:
-    // Finds the main menu's New Tab item and takes over the menu it is in; false without one.
-    bool install();
-    // The menu taken over, or null before install().
-    QMenu *menu() const { return m_menu; }
-    qsizetype newTabIndex() const { return m_newTabIndex; }
+    bool install() { return installAround(QStringLiteral("createNewTab:")); }
     // Rebuilds the tail (what opening the menu does).
-    void menuNeedsUpdate();
+    void menuNeedsUpdate() override;
 
 private:
     friend ZKSingleton;
     ZKNewTabSubmenu() = default;
-    QMenu *m_menu = nullptr;
-    qsizetype m_newTabIndex = 0;
 };

@@ -627,3 +627,21 @@ TEST_F(WindowsRestore, BrowserSetsStorageAndEditor)
     sets.writeNow();
     EXPECT_FALSE(defaults().hasStoredValue(kZKBrowserSetManagerPreferenceKey));
 }
+
+// The key window is followed from the application's focus changes, and a minimised window is
+// recorded as the one minimised.
+TEST_F(WindowsRestore, KeyWindowAndMinimisingAreFollowed)
+{
+    OpenDocument first(true), second(true);
+    for (OpenDocument *d : {&first, &second}) {
+        d->window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d->window));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return manager().currentDocumentOptions() && manager().currentDocumentOptions()->identifier == d->doc->identifier();
+        }));
+    }
+    EXPECT_EQ(manager().currentDocumentOptions()->browserOptions, second.doc->browserOptions());
+    first.window->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager().previousDocumentOptions().has_value(); }));
+    EXPECT_EQ(manager().previousDocumentOptions()->identifier, first.doc->identifier());
+}
