@@ -13,10 +13,13 @@
 #include "ZKFileServerRequest.h"
 #include "ZKKeyedArchive.h"
 #include "ZKMainMenu.h"
+#include "ZKNewBrowserSubmenu.h"
+#include "ZKNewTabSubmenu.h"
 #include "ZKPropertyListValues.h"
 #include "ZKQuitDisabler.h"
 #include "ZKSettingsMigration.h"
 #include "ZKSimpleAlert.h"
+#include "ZKTabSetManager.h"
 #include "ZKUserDefaults.h"
 #include "ZKVolumeMountMgr.h"
 #include "Browser.h"
@@ -221,7 +224,9 @@ QList<QWidget *> applicationWindows()
 void openBrowserWindow()
 {
     ZKFileBrowserDocument *document = ZKFileBrowserDocument::makeDocumentAndShow(true);
-    document->showFolder(ZKFileDesc::descNoResolve(QDir::homePath()));
+    // A window from a browser set brings its own tabs.
+    if (document->browserOptions()->tabModels().isEmpty())
+        document->showFolder(ZKFileDesc::descNoResolve(QDir::homePath()));
 }
 
 // Shows each item's folder with the items of that folder selected, in the current browser of the
@@ -286,6 +291,9 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
         ZKFileBrowserDocument::setMenuBarInstaller([](QMenuBar *bar) { ZKMainMenu::sharedInstance().installInto(bar); });
         // Ctrl+W closes a tab or the window, as the front window has several tabs or not.
         ZKFileMenuDelegate::install(ZKMainMenu::sharedInstance());
+        // File > New Tab and File > New Window: the plain command, then the sets and recent tabs.
+        ZKNewTabSubmenu::sharedInstance().install();
+        ZKNewBrowserSubmenu::sharedInstance().install();
     };
     m_hooks.settingsFolder = settingsStoreFolder;
     m_hooks.restoreFileBrowsers = [] { return ZKFileBrowsersManager::sharedInstance().restoreFileBrowsers(); };
@@ -357,7 +365,7 @@ QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
         // did-finish
         {QStringLiteral("quit guard"), [] {}},   // ZKQuitDisabler asks the operation manager when asked
         {QStringLiteral("sleep guard"), [this] { m_sleepDisabler = new ZKSleepDisabler(systemBus(), this); }},
-        // The tab-set manager is made here.
+        {QStringLiteral("tab sets"), [] { ZKTabSetManager::sharedManager(); }},
         // initializeApplication
         {QStringLiteral("restore windows"), [this] {
              if (m_hooks.restoreFileBrowsers)

@@ -107,6 +107,20 @@ ZKMainMenu::ZKMainMenu(const QList<Item> &items, QObject *parent) : QObject(pare
                                         std::pair{QStringLiteral("selectPreviousTab:"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)}})
         if (QAction *a = itemWithAction(action))
             a->setShortcuts({a->shortcut(), extra});
+    // New Window and New Tab are submenus of their own title: the plain command first, then what
+    // ZKNewBrowserSubmenu and ZKNewTabSubmenu append each time they open.
+    for (const QString &action : {QStringLiteral("newFileWindowAction:"), QStringLiteral("createNewTab:")}) {
+        QAction *plain = itemWithAction(action);
+        auto *parentMenu = plain ? qobject_cast<QMenu *>(plain->parent()) : nullptr;
+        if (!parentMenu)
+            continue;
+        auto *submenu = new QMenu(plain->text(), parentMenu);
+        parentMenu->insertMenu(plain, submenu);
+        parentMenu->removeAction(plain);
+        plain->setParent(submenu);
+        submenu->addAction(plain);
+        connect(submenu, &QMenu::aboutToShow, submenu, [submenu] { validateMenu(submenu); });
+    }
 }
 
 ZKMainMenu::~ZKMainMenu()

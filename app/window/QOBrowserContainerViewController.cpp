@@ -268,6 +268,18 @@ QList<ZKBrowserTabModelPtr> QOBrowserContainerViewController::browserTabModels(q
     return pane ? pane->browserTabModels(selectedTab) : QList<ZKBrowserTabModelPtr>();
 }
 
+ZKTabSetPtr QOBrowserContainerViewController::tabSet(const QString &name) const
+{
+    QOBrowserViewController *pane = activeBrowserViewController();
+    return pane ? pane->tabSet(name) : nullptr;
+}
+
+void QOBrowserContainerViewController::setTabSet(const ZKTabSetPtr &set)
+{
+    if (QOBrowserViewController *pane = activeBrowserViewController())
+        pane->setTabSet(set);
+}
+
 void QOBrowserContainerViewController::setPathBarEditable(bool editable)
 {
     if (QOBrowserViewController *pane = activeBrowserViewController())

@@ -74,6 +74,8 @@ public:
     // Passed to the active pane.
     qsizetype numberOfTabs() const;
     QList<ZKBrowserTabModelPtr> browserTabModels(qint64 *selectedTab = nullptr) const;
+    ZKTabSetPtr tabSet(const QString &name) const;
+    void setTabSet(const ZKTabSetPtr &set);
     void setPathBarEditable(bool editable);
 
     // The pane chosen by the identifier (with one pane: the shown one) takes the focus.

@@ -4,6 +4,7 @@
 #include "QODispatch.h"
 #include "ZKAnimationContext.h"
 #include "ZKAppearanceMgr.h"
+#include "ZKBrowserTabSpec.h"
 #include "ZKBrowserUndoManager.h"
 #include "ZKCombiView.h"
 #include "ZKCurrentBrowserMgr.h"
@@ -15,6 +16,7 @@
 #include "ZKUserDefaults.h"
 #include "ZKUsershares.h"
 
+#include <QFileInfo>
 #include <QStackedWidget>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -138,6 +140,33 @@ QList<ZKBrowserTabModelPtr> QOBrowserViewController::browserTabModels(qint64 *se
     if (selectedTab)
         *selectedTab = selected;
     return models;
+}
+
+ZKTabSetPtr QOBrowserViewController::tabSet(const QString &name) const
+{
+    qint64 selected = 0;
+    const QList<ZKBrowserTabModelPtr> models = browserTabModels(&selected);
+    return models.isEmpty() ? nullptr : ZKTabSet::tabSet(name, models, selected);
+}
+
+void QOBrowserViewController::setTabSet(const ZKTabSetPtr &set)
+{
+    if (!set)
+        return;
+    const QList<quint64> earlier = m_tabs->tabIdentifiers();
+    bool added = false;
+    for (const ZKBrowserTabModelPtr &model : set->tabModels()) {
+        if (!model || model->path().isEmpty() || !QFileInfo(model->path()).isDir())
+            continue;
+        m_tabs->addBrowser(ZKBrowserTabSpec::spec(model->copy()));
+        added = true;
+    }
+    if (!added)
+        return;
+    for (quint64 identifier : earlier)
+        m_tabs->removeBrowser(identifier);
+    if (set->selectedTab() >= 0 && set->selectedTab() < m_tabs->numberOfTabs())
+        m_tabs->selectTabAtIndex(set->selectedTab());
 }
 
 void QOBrowserViewController::switchFirstResponder()

@@ -23,6 +23,7 @@
 
 #include "Browser.h"
 #include "ZKBrowserOptionsModel.h"
+#include "ZKTabSetManager.h"
 #include "ZKFileServerRequest.h"
 #include "ZKInstalledViewInfo.h"
 
@@ -85,6 +86,12 @@ public:
     qsizetype numberOfTabs() const;
     // The pane's tabs as tab models, and the selected one's index through `selectedTab`.
     QList<ZKBrowserTabModelPtr> browserTabModels(qint64 *selectedTab = nullptr) const;
+    // The pane's tabs as a tab set of that name.
+    ZKTabSetPtr tabSet(const QString &name) const;
+    // Opens the set's tabs whose folders still exist, then closes the earlier tabs (each close can
+    // be undone) and selects the set's selected tab when it is in range. A set none of whose
+    // folders exist leaves the tabs as they are.
+    void setTabSet(const ZKTabSetPtr &set);
 
     // The current browser's responder view takes the keyboard focus.
     void switchFirstResponder();

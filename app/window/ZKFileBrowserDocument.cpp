@@ -7,6 +7,7 @@
 #include "QOShelfsToggleButton.h"
 #include "QOTerminalManager.h"
 #include "ZKAnimationContext.h"
+#include "ZKBrowserSetManager.h"
 #include "ZKBrowserUndoManager.h"
 #include "ZKCombiView.h"
 #include "ZKCurrentBrowserMgr.h"
@@ -20,6 +21,7 @@
 #include "ZKRetainUntilDoneMgr.h"
 #include "ZKRevealParameters.h"
 #include "ZKSimpleAlert.h"
+#include "ZKTabSetManager.h"
 #include "ZKTabbedBrowserViewMgr.h"
 #include "ZKUserDefaults.h"
 #include "ZKWindowSaveHelper.h"
@@ -339,6 +341,49 @@ void ZKFileBrowserDocument::registerTabActions()
         });
     // Nothing here is redone.
     registerAction(QStringLiteral("redo:"), [](QObject *) {}, [](QObject *) { return false; });
+    registerSetActions();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tab sets and browser sets
+
+void ZKFileBrowserDocument::registerSetActions()
+{
+    registerAction(QStringLiteral("saveFileWindowSet:"),
+                   [this](QObject *) { ZKBrowserSetManager::sharedInstance().createBrowserSetWithWindow(m_window, this); });
+    registerAction(QStringLiteral("editFileWindowSet:"),
+                   [this](QObject *) { ZKBrowserSetManager::sharedInstance().editBrowserSetWithWindow(m_window); },
+                   [](QObject *) { return !ZKBrowserSetManager::sharedInstance().browserSets().isEmpty(); });
+}
+
+void ZKFileBrowserDocument::changeTabOptionsSets(int tag, QObject *sender)
+{
+    if (!validateTabOptionsSets(tag, sender))
+        return;
+    ZKTabSetManager &sets = ZKTabSetManager::sharedManager();
+    if (tag == 2) {
+        sets.newTabSet(m_window, m_container);
+    } else if (tag == 3) {
+        sets.editTabSets(m_window);
+    } else if (tag == 4) {
+        auto *action = qobject_cast<QAction *>(sender);
+        if (const ZKTabSetPtr set = sets.tabSetAtIndex(action->data().toLongLong()))
+            m_container->setTabSet(set);
+    }
+}
+
+bool ZKFileBrowserDocument::validateTabOptionsSets(int tag, QObject *sender) const
+{
+    if (!m_container || !activeTabs())
+        return false;
+    if (tag == 2)
+        return true;
+    if (tag == 3)
+        return !ZKTabSetManager::sharedManager().tabSets().isEmpty();
+    auto *action = qobject_cast<QAction *>(sender);
+    if (tag == 4 && action && action->data().canConvert<qlonglong>())
+        return ZKTabSetManager::sharedManager().tabSetAtIndex(action->data().toLongLong()) != nullptr;
+    return false;
 }
 
 // Opens the sender's folder (a menu item's or the list's middle click) in a new tab of the active

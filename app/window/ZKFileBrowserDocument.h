@@ -144,6 +144,11 @@ public:
     // A terminal in the folder shown ("terminalAction:", Shift+F4).
     void openTerminal();
     QAction *openParentAction() const { return m_openParent; }
+    // Tab sets and browser sets: changeTabOptions: tags 2 save the active pane's tabs as a set,
+    // 3 edit the sets, 4 open the set whose index the sender carries; what the tags do and whether
+    // they are enabled. Tags 1 and 5 are not handled here (validateTabOptionsSets answers NO).
+    void changeTabOptionsSets(int tag, QObject *sender);
+    bool validateTabOptionsSets(int tag, QObject *sender) const;
     // How many tabs the window holds, as the container counts them (a provider set by a test wins).
     qsizetype numberOfTabsTotal() const;
     void setNumberOfTabsTotalProvider(std::function<qsizetype()> provider) { m_tabCounter = std::move(provider); }
@@ -231,10 +236,6 @@ public:
     QWidget *windowURLSetter_window(ZKWindowTitleSetter *setter) override;
     // Revalidates the toolbar's items (on changes, never on a timer).
     void validateToolbar();
-    // Tags 2 to 4 of changeTabOptions: (tab sets) are handed to these; until they are set those
-    // items validate disabled.
-    static void setTabSetOptionsHandlers(std::function<bool(QAction *)> validate,
-                                         std::function<void(ZKFileBrowserDocument *, QAction *)> perform);
     void changeTabOptions(QObject *sender);
     // The other browser windows' tabs, both panes', become tabs of this window's active pane;
     // those windows close without asking.
@@ -276,6 +277,7 @@ private:
     void placeDividers();
     void observe();
     void registerTabActions();
+    void registerSetActions();
     void createNewTab(QObject *sender);
     void teardown();
     void updateTitle();

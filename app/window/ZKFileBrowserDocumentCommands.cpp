@@ -65,17 +65,6 @@ void setState(QAction *item, bool on)
     ZKSetMenuItemState(item, on ? ZKMenuItemStateOn : ZKMenuItemStateOff);
 }
 
-std::function<bool(QAction *)> &tabSetOptionsValidator()
-{
-    static std::function<bool(QAction *)> validator;
-    return validator;
-}
-
-std::function<void(ZKFileBrowserDocument *, QAction *)> &tabSetOptionsPerformer()
-{
-    static std::function<void(ZKFileBrowserDocument *, QAction *)> performer;
-    return performer;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -334,16 +323,9 @@ bool ZKFileBrowserDocument::shelfHasModules(Shelf shelf) const
     return controller && !controller->splitViewItems().isEmpty();
 }
 
-void ZKFileBrowserDocument::setTabSetOptionsHandlers(std::function<bool(QAction *)> validate,
-                                                     std::function<void(ZKFileBrowserDocument *, QAction *)> perform)
-{
-    tabSetOptionsValidator() = std::move(validate);
-    tabSetOptionsPerformer() = std::move(perform);
-}
-
 bool ZKFileBrowserDocument::validateTabSetOptions(QAction *item) const
 {
-    return tabSetOptionsValidator() && tabSetOptionsPerformer() && tabSetOptionsValidator()(item);
+    return validateTabOptionsSets(int(ZKMenuItemTag(item)), item);
 }
 
 void ZKFileBrowserDocument::validateToolbar()
@@ -410,8 +392,7 @@ void ZKFileBrowserDocument::changeTabOptions(QObject *sender)
     case 2:
     case 3:
     case 4:
-        if (tabSetOptionsPerformer())
-            tabSetOptionsPerformer()(this, item);
+        changeTabOptionsSets(int(ZKMenuItemTag(item)), item);
         break;
     case kZKCombineWindowsTag:
         combineWindows();

@@ -6,25 +6,12 @@
 namespace {
 QVariantList archiveTabs(const QList<ZKBrowserTabModelPtr> &tabs)
 {
-    QVariantList out;
-    out.reserve(tabs.size());
-    for (const auto &t : tabs)
-        if (t)
-            out.append(t->archive().archive());
-    return out;
+    return ZKBrowserTabModel::archiveTabs(tabs);
 }
 
 QList<ZKBrowserTabModelPtr> unarchiveTabs(const ZKKeyedUnarchiver &coder, const QString &key)
 {
-    QList<ZKBrowserTabModelPtr> tabs;
-    for (const QVariant &v : coder.decodeArray(key)) {
-        QString why;
-        if (auto tab = ZKKeyedUnarchiver::open(v, ZKBrowserTabModel::staticClassName(), &why))
-            tabs.append(ZKBrowserTabModel::fromCoder(*tab));
-        else
-            ZKLog("ZKBrowserOptionsModel", "initWithCoder:", QStringLiteral("skipped a tab of \"%1\": %2").arg(key, why));
-    }
-    return tabs;
+    return ZKBrowserTabModel::unarchiveTabs(coder.decodeArray(key), QStringLiteral("ZKBrowserOptionsModel \"%1\"").arg(key));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ZKBrowserTabModel.h"
 
+#include "ZKLog.h"
+
 #include "ZKUserDefaults.h"
 
 namespace {
@@ -36,4 +38,27 @@ ZKBrowserTabModelPtr ZKBrowserTabModel::copy() const
 {
     auto coder = ZKKeyedUnarchiver::open(archive().archive(), staticClassName());
     return coder ? fromCoder(*coder) : nullptr;
+}
+
+QVariantList ZKBrowserTabModel::archiveTabs(const QList<ZKBrowserTabModelPtr> &tabs)
+{
+    QVariantList out;
+    out.reserve(tabs.size());
+    for (const auto &t : tabs)
+        if (t)
+            out.append(t->archive().archive());
+    return out;
+}
+
+QList<ZKBrowserTabModelPtr> ZKBrowserTabModel::unarchiveTabs(const QVariantList &archives, const QString &owner)
+{
+    QList<ZKBrowserTabModelPtr> tabs;
+    for (const QVariant &v : archives) {
+        QString why;
+        if (auto tab = ZKKeyedUnarchiver::open(v, staticClassName(), &why))
+            tabs.append(fromCoder(*tab));
+        else
+            ZKLog("ZKBrowserTabModel", "unarchiveTabs", QStringLiteral("skipped a tab of %1: %2").arg(owner, why));
+    }
+    return tabs;
 }

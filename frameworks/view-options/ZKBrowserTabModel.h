@@ -23,6 +23,10 @@ public:
     ZKKeyedArchiver archive() const;
     // Through the archive: the copy keeps style and path, not the items to select.
     ZKBrowserTabModelPtr copy() const;
+    // A list of tabs as their archives, and back (unreadable archives are skipped and logged
+    // with `owner`).
+    static QVariantList archiveTabs(const QList<ZKBrowserTabModelPtr> &tabs);
+    static QList<ZKBrowserTabModelPtr> unarchiveTabs(const QVariantList &archives, const QString &owner);
 
     int browserStyle() const { return m_browserStyle; }
     void setBrowserStyle(int style) { m_browserStyle = style; }

@@ -1,6 +1,8 @@
 #include "ZKTabBarContainer.h"
 
 #include "ZKDragDropUtils.h"
+#include "ZKLocalizedString.h"
+#include "ZKMenuItem.h"
 #include "ZKNotificationCenter.h"
 #include "ZKResponder.h"
 
@@ -468,4 +470,40 @@ void ZKTabBarContainer::dropEvent(QDropEvent *event)
         delegate->tabBar_performDrop(descs, qsizetype(-1));
     }
     event->acceptProposedAction();
+}
+
+QList<QAction *> ZKTabBarContainer::appendTabMenuItems(QMenu *menu, bool addNewTab, bool addCombine, bool tabSetsOnly, bool smallFont)
+{
+    QList<QAction *> added;
+    const auto item = [&](const QString &title, int tag, const QVariant &data = {}) {
+        QAction *a = menu->addAction(title);
+        ZKSetMenuItemAction(a, QStringLiteral("changeTabOptions:"));
+        ZKSetMenuItemTag(a, tag);
+        if (data.isValid())
+            a->setData(data);
+        added << a;
+        return a;
+    };
+    if (smallFont) {
+        QFont font = menu->font();
+        font.setPointSize(12);
+        menu->setFont(font);
+    }
+    QStringList names;
+    ZKNotificationCenter::defaultCenter().post(kZKTabBarNamesNotificationName, nullptr,
+                                               {{kZKTabBarNamesMutableArrayKey, QVariant::fromValue(&names)}});
+    if (!tabSetsOnly) {
+        if (addNewTab)
+            item(ZKLocalizedString(QStringLiteral("New Tab")), 1);
+        added << menu->addSeparator();
+        item(ZKLocalizedString(QStringLiteral("Save Tabs as Tab Set...")), 2);
+        item(ZKLocalizedString(QStringLiteral("Edit Tab Sets...")), 3);
+    }
+    for (qsizetype i = 0; i < names.size(); ++i)
+        item(names.at(i), 4, qlonglong(i));
+    if (!tabSetsOnly && addCombine) {
+        added << menu->addSeparator();
+        item(ZKLocalizedString(QStringLiteral("Combine All Windows into Tabs")), 5);
+    }
+    return added;
 }

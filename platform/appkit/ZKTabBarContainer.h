@@ -26,18 +26,30 @@
 #include <QTimer>
 #include <QWidget>
 
+class QAction;
 class QDrag;
+class QMenu;
 class QMimeData;
 
 inline const QString ZKTabBarDragEventNotification = QStringLiteral("ZKTabBarDragEventNotification");
 // User info of "ZKTabBarDragEventNotification": true as a tab drag starts, false as it ends.
 inline const QString kZKTabBarDragEventStartedKey = QStringLiteral("started");
+// Posted to learn the names of the tab sets: whoever keeps tab sets appends their names, in order,
+// to the QStringList the user info's "kZKTabBarNamesMutableArrayKey" points at.
+inline const QString kZKTabBarNamesNotificationName = QStringLiteral("kZKTabBarNamesNotificationName");
+inline const QString kZKTabBarNamesMutableArrayKey = QStringLiteral("kZKTabBarNamesMutableArrayKey");
 // The private drag type of a tab (meaningful only inside this process).
 inline const QString kZKTabBarTabMimeType = QStringLiteral("application/x-ombrix-tab");
 
 class ZKTabBarContainer : public QWidget {
     Q_OBJECT
 public:
+    // The tab commands of a menu, appended to `menu`; each item carries the action
+    // "changeTabOptions:" and a tag: 1 New Tab (with addNewTab), 2 save the tabs as a set, 3 edit
+    // the sets, 4 open a set (its index is the item's data), 5 combine the other windows into this
+    // one (with addCombine). With tabSetsOnly only the sets' items. The caller sends the items'
+    // actions. Returns the items added (separators included).
+    static QList<QAction *> appendTabMenuItems(QMenu *menu, bool addNewTab, bool addCombine, bool tabSetsOnly, bool smallFont);
     static constexpr int kTabBarHeight = 26;
     static constexpr int kMaxTabWidth = 220;
     static constexpr int kCloseButtonSize = 14;

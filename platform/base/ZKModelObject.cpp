@@ -26,7 +26,7 @@ void ZKModelObject::saveToUserDefaults(const QString &key, ZKUserDefaults &defau
 
 void ZKModelObject::didChangeValueForKey(const QString &keyPath)
 {
-    if (m_observers.empty() || !keyPaths().contains(keyPath))
+    if (m_notificationsDisabled || m_observers.empty() || !keyPaths().contains(keyPath))
         return;
     ZKNotificationCenter::defaultCenter().post(notificationName(), this, QVariantMap{{kZKChangedKeys, QStringList{keyPath}}});
 }

@@ -44,6 +44,9 @@ public:
     void removeObserver(const void *observer);
     bool hasObserver(const void *observer) const { return m_observers.count(observer) != 0; }
     int observerCount() const { return int(m_observers.size()); }
+    // While disabled, changes are made silently: no observer hears of them.
+    bool notificationsDisabled() const { return m_notificationsDisabled; }
+    void setNotificationsDisabled(bool disabled) { m_notificationsDisabled = disabled; }
 
     void saveToUserDefaults(const QString &key, ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults()) const;
 
@@ -68,4 +71,5 @@ protected:
 
 private:
     std::unordered_map<const void *, ZKObservation> m_observers;
+    bool m_notificationsDisabled = false;
 };

@@ -1,8 +1,11 @@
 // The real program, started as a user starts it: from a terminal without a display, with a home
-// folder that is gone, and started and closed at once many times over.
+// folder that is gone, and started and closed at once many times over; the windows it keeps
+// across runs.
 
 #include "TestDir.h"
 #include "Unprivileged.h"
+#include "ZKFileBrowsersManager.h"
+#include "ZKUserDefaults.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -186,4 +189,70 @@ TEST(Program, ReadOnlyDataFolderIsToldOnce)
     const ProgramRun ok = runOnce(programEnvironment(home), true);
     EXPECT_EQ(ok.exitCode, 0) << describe(ok).toStdString();
     EXPECT_FALSE(ok.output.contains(QStringLiteral("Settings cannot be saved."))) << describe(ok).toStdString();
+}
+
+// Windows stored by an earlier run come back, and at quit the program stores them again: two
+// windows, one with two panes, with their tabs and selected tabs. (The program quits through its
+// own quit request, the Quit event that a session's end also sends.)
+TEST(Program, StoredWindowsComeBackAndAreStoredAgainAtQuit)
+{
+    TestDir dir;
+    for (const char *folder : {"home/a", "home/b", "home/c"})
+        dir.dir(QString::fromLatin1(folder));
+    const QString home = dir.abs(QStringLiteral("home"));
+    const QString defaultsFile = home + QStringLiteral("/.config/Ombrix/com.velnor.Ombrix.plist");
+    const auto options = [&](const QStringList &tabs, qint64 selected, const QStringList &altTabs) {
+        ZKBrowserOptionsModelPtr o = ZKBrowserOptionsModel::create();
+        const auto models = [&](const QStringList &folders) {
+            QList<ZKBrowserTabModelPtr> out;
+            for (const QString &f : folders) {
+                ZKBrowserTabModelPtr m = ZKBrowserTabModel::create();
+                m->setPath(home + QLatin1Char('/') + f);
+                out << m;
+            }
+            return out;
+        };
+        o->setTabModels(models(tabs));
+        o->setSelectedTab(selected);
+        if (!altTabs.isEmpty()) {
+            o->setShowDualBrowser(true);
+            o->setAltTabModels(models(altTabs));
+        }
+        return o;
+    };
+    const QList<ZKDocumentOptionsEntry> windows{{options({"a", "b"}, 1, {}), ZKFileBrowsersManager::newIdentifier()},
+                                                {options({"c"}, 0, {"a", "c"}), ZKFileBrowsersManager::newIdentifier()}};
+    {
+        ZKUserDefaults stored(defaultsFile);
+        stored.setObject(kQODocumentOptionsKey, ZKFileBrowsersManager::archiveEntries(windows, windows.last()));
+        ASSERT_TRUE(stored.synchronize());
+    }
+
+    // The program quits by its own quit path, right after it started.
+    const ProgramRun r = runOnce(programEnvironment(home));
+    ASSERT_EQ(r.exitCode, 0) << describe(r).toStdString();
+
+    ZKUserDefaults after(defaultsFile);
+    const auto read = ZKFileBrowsersManager::unarchiveEntries(after.dataForKey(kQODocumentOptionsKey));
+    ASSERT_TRUE(read) << describe(r).toStdString();
+    ASSERT_EQ(read->windows.size(), 2) << describe(r).toStdString();
+    QMap<QString, ZKBrowserOptionsModelPtr> byIdentifier;
+    for (const ZKDocumentOptionsEntry &e : read->windows)
+        byIdentifier.insert(e.identifier, e.browserOptions);
+    for (const ZKDocumentOptionsEntry &e : windows) {
+        const ZKBrowserOptionsModelPtr back = byIdentifier.value(e.identifier);
+        ASSERT_NE(back, nullptr) << e.identifier.toStdString();
+        const auto paths = [](const QList<ZKBrowserTabModelPtr> &models) {
+            QStringList out;
+            for (const ZKBrowserTabModelPtr &m : models)
+                out << m->path();
+            return out;
+        };
+        EXPECT_EQ(paths(back->tabModels()), paths(e.browserOptions->tabModels()));
+        EXPECT_EQ(back->selectedTab(), e.browserOptions->selectedTab());
+        EXPECT_EQ(back->showDualBrowser(), e.browserOptions->showDualBrowser());
+        if (e.browserOptions->showDualBrowser())
+            EXPECT_EQ(paths(back->altTabModels()), paths(e.browserOptions->altTabModels()));
+    }
+    EXPECT_FALSE(after.hasStoredValue(kQODocumentOptionsUnreadableKey));
 }

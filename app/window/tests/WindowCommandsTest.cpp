@@ -239,10 +239,9 @@ TEST_F(WindowCommands, MenuTableStatesAndMissingCarriers)
         EXPECT_EQ(v.checked, r.checked) << r.action << " " << r.tag;
     }
 
-    // Tab sets validate as their handlers say once they are installed.
-    ZKFileBrowserDocument::setTabSetOptionsHandlers([](QAction *) { return true; }, [](ZKFileBrowserDocument *, QAction *) {});
-    EXPECT_TRUE(validate(w, "changeTabOptions:", 3).enabled);
-    ZKFileBrowserDocument::setTabSetOptionsHandlers({}, {});
+    // Tab sets: saving one is offered, editing only once one exists.
+    EXPECT_TRUE(validate(w, "changeTabOptions:", 2).enabled);
+    EXPECT_FALSE(validate(w, "changeTabOptions:", 3).enabled);
 
     // The menu form of a toolbar item carries its identifier: Back needs somewhere to go back to.
     Item back("goBackPath:");
