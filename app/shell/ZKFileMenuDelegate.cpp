@@ -1,7 +1,7 @@
 #include "ZKFileMenuDelegate.h"
 
 #include "ZKMainMenu.h"
-#include "ZKMenu.h"
+#include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
 #include "ZKNotificationCenter.h"
 #include "ZKResponder.h"
@@ -26,9 +26,9 @@ void setKey(QAction *item, QKeyCombination key, bool alternate)
 {
     if (!item)
         return;
-    if (ZKMenu::isAlternate(item) != alternate)
-        ZKMenu::setAlternate(item, alternate, Qt::AltModifier);
-    ZKMenu::setKeyEquivalent(item, key.key() == Qt::Key_unknown ? QKeySequence() : QKeySequence(key));
+    if (ZKMenuExtensions::isAlternate(item) != alternate)
+        ZKMenuExtensions::setAlternate(item, alternate, Qt::AltModifier);
+    ZKMenuExtensions::setKeyEquivalent(item, key.key() == Qt::Key_unknown ? QKeySequence() : QKeySequence(key));
 }
 
 constexpr QKeyCombination kNoKey(Qt::Key_unknown);
@@ -54,8 +54,8 @@ ZKFileMenuDelegate::ZKFileMenuDelegate(ZKMainMenu &mainMenu, QObject *parent) : 
     // Quick Look after the summary-info item, else first.
     m_quickLook = new QAction(QObject::tr("Quick Look"), m_fileMenu);
     ZKSetMenuItemAction(m_quickLook, QStringLiteral("quickLookAction:"));
-    ZKMenu::setKeyEquivalent(m_quickLook, QKeySequence(Qt::CTRL | Qt::Key_Y));
-    connect(m_quickLook, &QAction::triggered, m_quickLook, [item = m_quickLook.data()] { ZKMenu::performKeyEquivalent(item); });
+    ZKMenuExtensions::setKeyEquivalent(m_quickLook, QKeySequence(Qt::CTRL | Qt::Key_Y));
+    connect(m_quickLook, &QAction::triggered, m_quickLook, [item = m_quickLook.data()] { ZKMenuExtensions::performKeyEquivalent(item); });
     QAction *before = nullptr;
     const QList<QAction *> items = m_fileMenu->actions();
     if (QAction *summary = ZKMainMenu::itemWithAction(m_fileMenu, QStringLiteral("showGetSummaryInfoPanelAction:"))) {
@@ -81,7 +81,7 @@ void ZKFileMenuDelegate::menuNeedsUpdate()
     QWidget *start = window ? (window->focusWidget() ? window->focusWidget() : window) : nullptr;
     if (start)
         ZKResponderChain::tryToPerform(QString::fromLatin1(ZKCloseTabQuery::kAction), &query, start);
-    const bool tabKeyed = m_closeTab && !ZKMenu::keyEquivalent(m_closeTab).isEmpty();
+    const bool tabKeyed = m_closeTab && !ZKMenuExtensions::keyEquivalent(m_closeTab).isEmpty();
     if (query.hasNumTabs() && query.numTabs() > 1) {
         if (!tabKeyed)
             setupMenu();
@@ -92,7 +92,7 @@ void ZKFileMenuDelegate::menuNeedsUpdate()
         normalizeMenu();
     }
     if (m_fileMenu->isVisible())
-        ZKMenu::applyModifiers(m_fileMenu, QGuiApplication::queryKeyboardModifiers());
+        ZKMenuExtensions::applyModifiers(m_fileMenu, QGuiApplication::queryKeyboardModifiers());
 }
 
 void ZKFileMenuDelegate::clearKeys()

@@ -20,7 +20,7 @@
 // after the summary-info item, or at the top of the File menu without one.
 // One per process, never released. Main thread only.
 
-#include "ZKMenu.h"
+#include "ZKMenuExtensions.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "ZKMainMenu.h"
 
-#include "ZKMenu.h"
+#include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
 #include "ZKResponder.h"
 
@@ -84,7 +84,7 @@ ZKMainMenu::ZKMainMenu(const QList<Item> &items, QObject *parent) : QObject(pare
             // Every window shows the action; the shortcut acts in the active one.
             a->setShortcutContext(Qt::ApplicationShortcut);
         }
-        connect(a, &QAction::triggered, a, [a] { ZKMenu::performKeyEquivalent(a); });
+        connect(a, &QAction::triggered, a, [a] { ZKMenuExtensions::performKeyEquivalent(a); });
     }
     // The close items come in pairs: Close All stands for Close, Close Other Tabs for Close Tab,
     // while Alt is held.
@@ -99,7 +99,7 @@ ZKMainMenu::ZKMainMenu(const QList<Item> &items, QObject *parent) : QObject(pare
             const QList<QAction *> items = file->actions();
             const qsizetype at = items.indexOf(p) + 1;
             file->insertAction(at < items.size() ? items[at] : nullptr, a);
-            ZKMenu::setAlternate(a, true, Qt::AltModifier);
+            ZKMenuExtensions::setAlternate(a, true, Qt::AltModifier);
         }
     }
     // Ctrl+Tab and Ctrl+Shift+Tab step through the tabs too.
@@ -135,7 +135,7 @@ QMenu *ZKMainMenu::menuNamed(const QString &title)
             return menu;
     auto *menu = new QMenu(title);
     // Validated when it opens, against the window it opens in; a keystroke validates its item.
-    ZKMenu::install(
+    ZKMenuExtensions::install(
         menu, [](QAction *a) { return validateItem(a); },
         [](QAction *a) {
             QWidget *start = chainStart();
@@ -219,7 +219,7 @@ void ZKMainMenu::validateMenu(QMenu *menu)
 
 void ZKMainMenu::updateAll() const
 {
-    ZKMenu::updateAll(m_menus);
+    ZKMenuExtensions::updateAll(m_menus);
 }
 
 bool ZKMainMenu::sendAction(QAction *item)

@@ -9,7 +9,7 @@
 #include "ZKCombiView.h"
 #include "ZKLocalizedString.h"
 #include "ZKLog.h"
-#include "ZKMenu.h"
+#include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
 #include "ZKPreviewPanel.h"
 #include "ZKRecentListRequestManager.h"

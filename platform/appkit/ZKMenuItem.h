@@ -6,7 +6,7 @@
 // - its represented object, the QAction's data();
 // - its state: off (0), on (1) or mixed (-1), shown as a check mark (ZKSetMenuItemState);
 // - whether it is the alternate of the item before it, and the modifier that shows it
-//   (ZKMenu::setAlternate).
+//   (ZKMenuExtensions::setAlternate).
 
 #include <QAction>
 #include <QVariant>

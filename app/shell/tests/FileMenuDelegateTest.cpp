@@ -4,7 +4,7 @@
 
 #include "ZKFileMenuDelegate.h"
 #include "ZKMainMenu.h"
-#include "ZKMenu.h"
+#include "ZKMenuExtensions.h"
 #include "ZKNotificationCenter.h"
 #include "ZKResponder.h"
 
@@ -49,8 +49,8 @@ struct Layout {
 
 Layout layoutOf(const ZKFileMenuDelegate &d)
 {
-    return {ZKMenu::keyEquivalent(d.closeMenuItem()), ZKMenu::keyEquivalent(d.closeAllMenuItem()),
-            ZKMenu::keyEquivalent(d.closeTabMenuItem()), ZKMenu::keyEquivalent(d.closeOtherTabsMenuItem())};
+    return {ZKMenuExtensions::keyEquivalent(d.closeMenuItem()), ZKMenuExtensions::keyEquivalent(d.closeAllMenuItem()),
+            ZKMenuExtensions::keyEquivalent(d.closeTabMenuItem()), ZKMenuExtensions::keyEquivalent(d.closeOtherTabsMenuItem())};
 }
 
 const Layout kTabs{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_W),
@@ -64,8 +64,8 @@ void expectLayout(const ZKFileMenuDelegate &d, const Layout &expected, const cha
     EXPECT_EQ(got.closeAll, expected.closeAll) << when;
     EXPECT_EQ(got.closeTab, expected.closeTab) << when;
     EXPECT_EQ(got.closeOther, expected.closeOther) << when;
-    EXPECT_TRUE(ZKMenu::isAlternate(d.closeAllMenuItem())) << when;
-    EXPECT_TRUE(ZKMenu::isAlternate(d.closeOtherTabsMenuItem())) << when;
+    EXPECT_TRUE(ZKMenuExtensions::isAlternate(d.closeAllMenuItem())) << when;
+    EXPECT_TRUE(ZKMenuExtensions::isAlternate(d.closeOtherTabsMenuItem())) << when;
 }
 
 } // namespace
@@ -108,7 +108,7 @@ TEST(FileMenuDelegate, CtrlWFollowsTheFrontWindowsTabCount)
     // Holding Alt in the open menu shows the alternates in place of their partners.
     one.tabs = 3;
     Q_EMIT file->aboutToShow();
-    ZKMenu::applyModifiers(file, Qt::AltModifier);
+    ZKMenuExtensions::applyModifiers(file, Qt::AltModifier);
     EXPECT_FALSE(delegate.closeMenuItem()->isVisible());
     EXPECT_TRUE(delegate.closeAllMenuItem()->isVisible());
     EXPECT_FALSE(delegate.closeTabMenuItem()->isVisible());
@@ -150,7 +150,7 @@ TEST(FileMenuDelegate, QuickLookGoesOnceAfterTheSummaryInfoItem)
     const qsizetype summary = file.indexOf(withSummary.itemWithAction(QStringLiteral("showGetSummaryInfoPanelAction:")));
     ASSERT_GE(summary, 0);
     EXPECT_EQ(file.value(summary + 1), delegate.quickLookMenuItem());
-    EXPECT_EQ(ZKMenu::keyEquivalent(delegate.quickLookMenuItem()), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    EXPECT_EQ(ZKMenuExtensions::keyEquivalent(delegate.quickLookMenuItem()), QKeySequence(Qt::CTRL | Qt::Key_Y));
     EXPECT_EQ(std::count_if(file.cbegin(), file.cend(), [](QAction *a) { return a->text().startsWith(QLatin1String("Quick Look")); }), 1);
 
     // A menu without a Close item leaves the delegate inert.

@@ -12,7 +12,7 @@
 #include "ZKBrowserTabSpec.h"
 #include "ZKCombiView.h"
 #include "ZKFileBrowsersManager.h"
-#include "ZKMenu.h"
+#include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
 #include "ZKSimpleAlert.h"
 #include "ZKTabbedBrowserViewMgr.h"

@@ -1,4 +1,4 @@
-#include "ZKMenu.h"
+#include "ZKMenuExtensions.h"
 
 #include "ZKMenuItem.h"
 
@@ -14,13 +14,13 @@ namespace {
 // The validator and performer of an installed menu; lives as the menu's child.
 class MenuController : public QObject {
 public:
-    MenuController(QMenu *menu, ZKMenu::Validator validate, ZKMenu::Performer perform)
+    MenuController(QMenu *menu, ZKMenuExtensions::Validator validate, ZKMenuExtensions::Performer perform)
         : QObject(menu), validate(std::move(validate)), perform(std::move(perform))
     {
         setObjectName(QStringLiteral("ZKMenuController"));
     }
-    ZKMenu::Validator validate;
-    ZKMenu::Performer perform;
+    ZKMenuExtensions::Validator validate;
+    ZKMenuExtensions::Performer perform;
 };
 
 MenuController *controllerOf(const QMenu *menu)
@@ -72,12 +72,12 @@ protected:
                 it = m_items.erase(it);
                 continue;
             }
-            if (!item->isVisible() && !ZKMenu::keyEquivalent(item).isEmpty() && ZKMenu::keyEquivalent(item) == key) {
+            if (!item->isVisible() && !ZKMenuExtensions::keyEquivalent(item).isEmpty() && ZKMenuExtensions::keyEquivalent(item) == key) {
                 if (event->type() == QEvent::ShortcutOverride) {
                     e->accept();   // the key press comes to us, not to a shortcut of the focus widget
                     return true;
                 }
-                ZKMenu::performKeyEquivalent(item);
+                ZKMenuExtensions::performKeyEquivalent(item);
                 return true;
             }
             ++it;
@@ -100,7 +100,7 @@ protected:
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             auto *e = static_cast<QKeyEvent *>(event);
             if (e->key() == Qt::Key_Alt || e->key() == Qt::Key_Meta || e->key() == Qt::Key_Super_L || e->key() == Qt::Key_Super_R) {
-                ZKMenu::applyModifiers(static_cast<QMenu *>(watched), e->modifiers());
+                ZKMenuExtensions::applyModifiers(static_cast<QMenu *>(watched), e->modifiers());
                 return true;   // the menu would close for Alt; here it shows the alternates
             }
         }
@@ -110,7 +110,7 @@ protected:
 
 } // namespace
 
-namespace ZKMenu {
+namespace ZKMenuExtensions {
 
 void install(QMenu *menu, Validator validate, Performer perform)
 {
@@ -322,4 +322,4 @@ void copyMenuItems(const QMenu *from, QMenu *to)
     }
 }
 
-} // namespace ZKMenu
+} // namespace ZKMenuExtensions

@@ -1,7 +1,7 @@
 // The menu layer: alternates shown for held modifiers with both keystrokes always working,
 // key equivalents validated at the keystroke, and the menu helpers.
 
-#include "ZKMenu.h"
+#include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
 
 #include <QLineEdit>
@@ -17,7 +17,7 @@ QAction *addItem(QMenu *menu, const QString &title, const QString &action, const
 {
     QAction *a = menu->addAction(title);
     ZKSetMenuItemAction(a, action);
-    ZKMenu::setKeyEquivalent(a, key);
+    ZKMenuExtensions::setKeyEquivalent(a, key);
     return a;
 }
 
@@ -32,7 +32,7 @@ struct MenuWindow {
     MenuWindow()
     {
         window.setCentralWidget(field);
-        ZKMenu::install(
+        ZKMenuExtensions::install(
             file, [this](QAction *a) { return enabled.contains(ZKMenuItemAction(a)); },
             [this](QAction *a) {
                 performed << ZKMenuItemAction(a);
@@ -42,7 +42,7 @@ struct MenuWindow {
     void connectItems()
     {
         for (QAction *a : file->actions())
-            QObject::connect(a, &QAction::triggered, a, [a] { ZKMenu::performKeyEquivalent(a); });
+            QObject::connect(a, &QAction::triggered, a, [a] { ZKMenuExtensions::performKeyEquivalent(a); });
     }
     void activate()
     {
@@ -70,11 +70,11 @@ TEST(Menu, AlternatesReplaceTheirPartnersWhileTheirModifierIsHeldAndBothKeysWork
     QAction *closeAll = addItem(w.file, QStringLiteral("Close All"), QStringLiteral("closeAllAction:"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W));
     QAction *info = addItem(w.file, QStringLiteral("Info"), QStringLiteral("info:"));
     QAction *infoMeta = addItem(w.file, QStringLiteral("Info Meta"), QStringLiteral("infoMeta:"));
-    ZKMenu::setAlternate(closeAll, true, Qt::AltModifier);
-    ZKMenu::setAlternate(infoMeta, true, Qt::MetaModifier);
+    ZKMenuExtensions::setAlternate(closeAll, true, Qt::AltModifier);
+    ZKMenuExtensions::setAlternate(infoMeta, true, Qt::MetaModifier);
     w.connectItems();
-    EXPECT_EQ(ZKMenu::partnerOf(closeAll), close);
-    EXPECT_EQ(ZKMenu::partnerOf(infoMeta), info);
+    EXPECT_EQ(ZKMenuExtensions::partnerOf(closeAll), close);
+    EXPECT_EQ(ZKMenuExtensions::partnerOf(infoMeta), info);
 
     struct Case {
         Qt::KeyboardModifiers held;
@@ -88,7 +88,7 @@ TEST(Menu, AlternatesReplaceTheirPartnersWhileTheirModifierIsHeldAndBothKeysWork
         {Qt::NoModifier, true, false, true, false},
     };
     for (const Case &c : cases) {
-        ZKMenu::applyModifiers(w.file, c.held);
+        ZKMenuExtensions::applyModifiers(w.file, c.held);
         EXPECT_EQ(close->isVisible(), c.closeShown) << int(c.held);
         EXPECT_EQ(closeAll->isVisible(), c.closeAllShown) << int(c.held);
         EXPECT_EQ(info->isVisible(), c.infoShown) << int(c.held);
@@ -105,8 +105,8 @@ TEST(Menu, AlternatesReplaceTheirPartnersWhileTheirModifierIsHeldAndBothKeysWork
 
     // Moving a key to another item moves its keystroke.
     w.performed.clear();
-    ZKMenu::setKeyEquivalent(close, {});
-    ZKMenu::setKeyEquivalent(closeAll, QKeySequence(Qt::CTRL | Qt::Key_W));
+    ZKMenuExtensions::setKeyEquivalent(close, {});
+    ZKMenuExtensions::setKeyEquivalent(closeAll, QKeySequence(Qt::CTRL | Qt::Key_W));
     QTest::keyClick(w.field, Qt::Key_W, Qt::ControlModifier);
     EXPECT_EQ(w.performed, QStringList{QStringLiteral("closeAllAction:")});
 }
@@ -132,11 +132,11 @@ TEST(Menu, AKeystrokeValidatesItsItemThenAndNotWhenTheMenuLastOpened)
     w.enabled.clear();
     QTest::keyClick(w.field, Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(w.performed.size(), 1);
-    EXPECT_FALSE(ZKMenu::performKeyEquivalent(up));
+    EXPECT_FALSE(ZKMenuExtensions::performKeyEquivalent(up));
 
     // Validation may set the state and the title.
     w.enabled = {QStringLiteral("openParent:")};
-    ZKMenu::install(w.file, {}, {});   // installed once: the first validator stays
+    ZKMenuExtensions::install(w.file, {}, {});   // installed once: the first validator stays
     ZKSetMenuItemState(up, ZKMenuItemStateOn);
     EXPECT_TRUE(up->isChecked());
     ZKSetMenuItemState(up, ZKMenuItemStateOff);
@@ -165,16 +165,16 @@ TEST(Menu, Helpers)
             else
                 menu.addAction(t)->setVisible(!t.startsWith(QLatin1Char('~')));
         }
-        ZKMenu::cleanSeparators(&menu);
+        ZKMenuExtensions::cleanSeparators(&menu);
         EXPECT_EQ(titles(&menu), c.expected) << c.layout.join(QLatin1Char(' ')).toStdString();
     }
 
     QMenu menu;
     for (const char *t : {"a", "b", "c", "d"})
         menu.addAction(QString::fromLatin1(t));
-    ZKMenu::removeAllItemsAfterIndex(&menu, 1);
+    ZKMenuExtensions::removeAllItemsAfterIndex(&menu, 1);
     EXPECT_EQ(titles(&menu), (QStringList{"a", "b"}));
-    ZKMenu::removeAllItemsAfterIndex(&menu, -1);
+    ZKMenuExtensions::removeAllItemsAfterIndex(&menu, -1);
     EXPECT_TRUE(menu.actions().isEmpty());
 
     // Copies keep what an item carries, alternates and submenus included.
@@ -183,21 +183,21 @@ TEST(Menu, Helpers)
     ZKSetMenuItemTag(close, 7);
     close->setData(QStringLiteral("/tmp"));
     QAction *all = addItem(&from, QStringLiteral("Close All"), QStringLiteral("closeAllAction:"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W));
-    ZKMenu::setAlternate(all, true, Qt::AltModifier);
+    ZKMenuExtensions::setAlternate(all, true, Qt::AltModifier);
     from.addSeparator();
     QMenu *sub = from.addMenu(QStringLiteral("Recent"));
     addItem(sub, QStringLiteral("One"), QStringLiteral("recent:"));
     QMenu to;
-    ZKMenu::copyMenuItems(&from, &to);
+    ZKMenuExtensions::copyMenuItems(&from, &to);
     const QList<QAction *> copies = to.actions();
     ASSERT_EQ(copies.size(), 4);
     EXPECT_EQ(ZKMenuItemTag(copies[0]), 7);
     EXPECT_EQ(ZKMenuItemAction(copies[0]), QStringLiteral("performClose:"));
     EXPECT_EQ(copies[0]->data(), QVariant(QStringLiteral("/tmp")));
-    EXPECT_EQ(ZKMenu::keyEquivalent(copies[0]), QKeySequence(Qt::CTRL | Qt::Key_W));
-    EXPECT_TRUE(ZKMenu::isAlternate(copies[1]));
-    EXPECT_EQ(ZKMenu::keyEquivalent(copies[1]), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W));
-    EXPECT_EQ(ZKMenu::partnerOf(copies[1]), copies[0]);
+    EXPECT_EQ(ZKMenuExtensions::keyEquivalent(copies[0]), QKeySequence(Qt::CTRL | Qt::Key_W));
+    EXPECT_TRUE(ZKMenuExtensions::isAlternate(copies[1]));
+    EXPECT_EQ(ZKMenuExtensions::keyEquivalent(copies[1]), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W));
+    EXPECT_EQ(ZKMenuExtensions::partnerOf(copies[1]), copies[0]);
     EXPECT_TRUE(copies[2]->isSeparator());
     ASSERT_NE(copies[3]->menu(), nullptr);
     EXPECT_NE(copies[3]->menu(), sub);

@@ -8,10 +8,10 @@
 //
 // Key equivalents. An item with an action keeps its QAction enabled while its menu is closed, so
 // that its shortcut reaches the item's handler at the keystroke; the handler validates the item
-// then and acts only when it validates, else it beeps (ZKMenu::performKeyEquivalent). While the
+// then and acts only when it validates, else it beeps (ZKMenuExtensions::performKeyEquivalent). While the
 // menu is open its items show what validation answered when it opened.
 //
-// Set up a menu with ZKMenu::install(menu, validator, performer) once. Main thread only.
+// Set up a menu with ZKMenuExtensions::install(menu, validator, performer) once. Main thread only.
 
 #include <QKeySequence>
 #include <QList>
@@ -21,7 +21,7 @@
 class QAction;
 class QMenu;
 
-namespace ZKMenu {
+namespace ZKMenuExtensions {
 
 using Validator = std::function<bool(QAction *item)>;   // enabled now; may set the state and title
 using Performer = std::function<bool(QAction *item)>;   // carries out the item; false when nobody took it
@@ -59,7 +59,7 @@ void removeAllItemsAfterIndex(QMenu *menu, int index);
 // key equivalent, state, alternate flag; submenus copied deeply). The copies belong to `to`.
 void copyMenuItems(const QMenu *from, QMenu *to);
 
-} // namespace ZKMenu
+} // namespace ZKMenuExtensions
 
 // What "supportsCloseTabMenuItemMessage:" carries up the front window's responder chain: a browser
 // window's document that is the key window's sets the number of tabs of its active pane.
