@@ -444,9 +444,14 @@ bool ZKDesktopEntry::isUsableApplication() const
 {
     if (!isApplication() || hidden())
         return false;
-    if (!dbusActivatable() && !hasValidExec())
-        return false;
-    return tryExecFound();
+    QStringList args;
+    if (!execArguments(&args))
+        return dbusActivatable() && tryExecFound();
+    // The program itself must be there, as other desktops check it.
+    const QString program = args.value(0);
+    const bool found = program.startsWith(u'/') ? ::access(QFile::encodeName(program).constData(), X_OK) == 0
+                                                : !QStandardPaths::findExecutable(program).isEmpty();
+    return found && tryExecFound();
 }
 
 bool ZKDesktopEntry::isListedApplication() const

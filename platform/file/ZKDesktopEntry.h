@@ -106,8 +106,8 @@ public:
     bool shownInCurrentDesktop() const;
     // TryExec names an executable (absolute, or found in $PATH); YES when there is no TryExec.
     bool tryExecFound() const;
-    // An application that may handle files: Type=Application, not Hidden, valid Exec or
-    // DBusActivatable, TryExec found. NoDisplay entries are handlers too.
+    // An application that may handle files: Type=Application, not Hidden, a valid Exec whose
+    // program is found (or DBusActivatable), TryExec found. NoDisplay entries are handlers too.
     bool isUsableApplication() const;
     // A handler that is also listed to the user (not NoDisplay, shown in this desktop).
     bool isListedApplication() const;
