@@ -1,6 +1,7 @@
 #include "ColumnBrowser.h"
 #include "IconBrowser.h"
 #include "OmbrixAppController.h"
+#include "ZKLaunchFailureObserver.h"
 #include "OmbrixProcess.h"
 #include "ZKBrowserRevealer.h"
 #include "QOCoreDataManager.h"
@@ -147,6 +148,7 @@ int main(int argc, char **argv)
     IconBrowser::registerStyle();
     ZKNSBBrowser::registerStyle();
     ZKFileBrowserDocument::installTabHandlers();
+    ZKLaunchFailureObserver::install();
 
     ApplicationCommands applicationCommands;
     ZKResponderChain::setApplicationDelegate(&applicationCommands);
