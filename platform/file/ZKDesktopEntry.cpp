@@ -211,17 +211,17 @@ ZKDesktopEntryPtr ZKDesktopEntry::parse(const QByteArray &data, const QString &p
         ++lineNo;
         if (end - pos > kMaxLineBytes)
             return reject(QStringLiteral("line %1 is too long").arg(lineNo));
-        QString line = QString::fromUtf8(data.constData() + pos, end - pos);
+        QByteArrayView line(data.constData() + pos, end - pos);
         pos = end + 1;
-        if (line.endsWith(u'\r'))
+        if (line.endsWith('\r'))
             line.chop(1);
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
+        const QByteArrayView trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.front() == '#')
             continue;
-        if (trimmed.startsWith(u'[')) {
-            if (!trimmed.endsWith(u']'))
+        if (trimmed.front() == '[') {
+            if (trimmed.back() != ']')
                 return reject(QStringLiteral("bad group header on line %1").arg(lineNo));
-            const QString name = trimmed.mid(1, trimmed.size() - 2);
+            const QString name = QString::fromUtf8(trimmed.sliced(1, trimmed.size() - 2));
             if (name.isEmpty() || name.contains(u'[') || name.contains(u']'))
                 return reject(QStringLiteral("bad group header on line %1").arg(lineNo));
             if (p->groups.contains(name))
@@ -232,23 +232,23 @@ ZKDesktopEntryPtr ZKDesktopEntry::parse(const QByteArray &data, const QString &p
             group = &p->groups[name];
             continue;
         }
-        const qsizetype eq = line.indexOf(u'=');
+        const qsizetype eq = line.indexOf('=');
         if (eq <= 0 || !group)
             return reject(QStringLiteral("line %1 is neither a group, a key nor a comment").arg(lineNo));
-        const QString key = line.left(eq).trimmed();
         // Keys: A-Za-z0-9- with an optional [locale].
-        const qsizetype br = key.indexOf(u'[');
-        const QString base = br >= 0 ? key.left(br) : key;
-        if (base.isEmpty() || !std::all_of(base.begin(), base.end(), validKeyChar)
-            || (br >= 0 && (!key.endsWith(u']') || br + 2 >= key.size())))
+        const QByteArrayView keyBytes = line.first(eq).trimmed();
+        const qsizetype br = keyBytes.indexOf('[');
+        const QByteArrayView base = br >= 0 ? keyBytes.first(br) : keyBytes;
+        if (base.isEmpty() || !std::all_of(base.begin(), base.end(), [](char c) { return validKeyChar(QLatin1Char(c)); })
+            || (br >= 0 && (keyBytes.back() != ']' || br + 2 >= keyBytes.size())))
             return reject(QStringLiteral("bad key on line %1").arg(lineNo));
+        const QString key = QString::fromUtf8(keyBytes);
+        qsizetype lead = eq + 1;
+        while (lead < line.size() && (line[lead] == ' ' || line[lead] == '\t'))
+            ++lead;
         if (group->contains(key))
             return reject(QStringLiteral("key %1 appears twice").arg(key));
-        QString value = line.mid(eq + 1);
-        qsizetype lead = 0;
-        while (lead < value.size() && (value[lead] == u' ' || value[lead] == u'\t'))
-            ++lead;
-        group->insert(key, value.mid(lead));
+        group->insert(key, QString::fromUtf8(line.sliced(lead)));
     }
     if (!p->groups.contains(kMain))
         return reject(QStringLiteral("no [Desktop Entry] group"));
@@ -440,7 +440,7 @@ bool ZKDesktopEntry::tryExecFound() const
     return !QStandardPaths::findExecutable(t).isEmpty();
 }
 
-bool ZKDesktopEntry::isUsableApplication() const
+bool ZKDesktopEntry::isUsableApplication(QHash<QString, bool> *programsFound) const
 {
     if (!isApplication() || hidden())
         return false;
@@ -449,8 +449,19 @@ bool ZKDesktopEntry::isUsableApplication() const
         return dbusActivatable() && tryExecFound();
     // The program itself must be there, as other desktops check it.
     const QString program = args.value(0);
-    const bool found = program.startsWith(u'/') ? ::access(QFile::encodeName(program).constData(), X_OK) == 0
-                                                : !QStandardPaths::findExecutable(program).isEmpty();
+    auto find = [&] {
+        return program.startsWith(u'/') ? ::access(QFile::encodeName(program).constData(), X_OK) == 0
+                                        : !QStandardPaths::findExecutable(program).isEmpty();
+    };
+    bool found;
+    if (!programsFound) {
+        found = find();
+    } else if (const auto it = programsFound->constFind(program); it != programsFound->cend()) {
+        found = *it;
+    } else {
+        found = find();
+        programsFound->insert(program, found);
+    }
     return found && tryExecFound();
 }
 

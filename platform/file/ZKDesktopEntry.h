@@ -108,7 +108,8 @@ public:
     bool tryExecFound() const;
     // An application that may handle files: Type=Application, not Hidden, a valid Exec whose
     // program is found (or DBusActivatable), TryExec found. NoDisplay entries are handlers too.
-    bool isUsableApplication() const;
+    // `programsFound` (optional) remembers which programs were found, for many entries at once.
+    bool isUsableApplication(QHash<QString, bool> *programsFound = nullptr) const;
     // A handler that is also listed to the user (not NoDisplay, shown in this desktop).
     bool isListedApplication() const;
 

@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <fcntl.h>
+#include <chrono>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,9 +83,9 @@ void readMimeAppsList(const QString &path, Tweaks *t, bool defaultsOnly)
         const qsizetype eq = line.indexOf(u'=');
         if (!group || eq <= 0)
             continue;
-        const QString type = mimeDb().mimeTypeForName(line.left(eq).trimmed()).isValid()
-                                 ? mimeDb().mimeTypeForName(line.left(eq).trimmed()).name()
-                                 : line.left(eq).trimmed();
+        const QString given = line.left(eq).trimmed();
+        const QMimeType known = mimeDb().mimeTypeForName(given);   // aliases to their type
+        const QString type = known.isValid() ? known.name() : given;
         QStringList &ids = (*group)[type];
         for (const QString &id : line.mid(eq + 1).split(u';', Qt::SkipEmptyParts)) {
             const QString trimmed = id.trimmed();
@@ -124,6 +125,7 @@ public:
     QList<Dir> dirs;
     QList<Stamp> stamps;
     QHash<QString, ZKDesktopEntryPtr> entries;   // winning entry per ID (null: hidden or broken)
+    QSet<QString> usable;                        // IDs whose winning entry can be started
     QStringList appIdsInOrder;
 
     mutable std::mutex cacheMutex;
@@ -144,11 +146,7 @@ public:
         const auto it = entries.constFind(id);
         return it == entries.cend() ? nullptr : *it;
     }
-    bool installed(const QString &id) const
-    {
-        const ZKDesktopEntryPtr e = entry(id);
-        return e && e->isUsableApplication();
-    }
+    bool installed(const QString &id) const { return usable.contains(id); }
     // Whether `id` is found in a folder before `dirIndex` (the entry there shadows this one).
     bool masked(const QString &id, qsizetype dirIndex) const
     {
@@ -314,6 +312,7 @@ std::shared_ptr<Index> Index::build()
         index->dirs << std::move(d);
     }
     // The winning entry of every ID, in folder order.
+    QHash<QString, bool> programsFound;
     for (qsizetype i = 0; i < index->dirs.size(); ++i) {
         Dir &d = index->dirs[i];
         if (d.appsPath.isEmpty())
@@ -326,6 +325,8 @@ std::shared_ptr<Index> Index::build()
                 continue;
             ZKDesktopEntryPtr e = ZKDesktopEntry::read(d.files.value(id), id);
             index->entries.insert(id, e);
+            if (e && e->isUsableApplication(&programsFound))
+                index->usable.insert(id);
             index->appIdsInOrder << id;
             if (!hasCache && e && e->isApplication())
                 for (const QString &t : e->mimeTypes())
@@ -349,9 +350,18 @@ std::shared_ptr<Index> Index::build()
 std::mutex gIndexMutex;
 std::shared_ptr<Index> gIndex;
 
+// The index is checked against its files at most this often (a change made through invalidate()
+// counts at once).
+constexpr auto kCheckInterval = std::chrono::milliseconds(100);
+std::chrono::steady_clock::time_point gLastCheck;
+
 std::shared_ptr<Index> currentIndex()
 {
     std::lock_guard lock(gIndexMutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (gIndex && now - gLastCheck < kCheckInterval)
+        return gIndex;
+    gLastCheck = now;
     if (!gIndex || !gIndex->isCurrent())
         gIndex = Index::build();
     return gIndex;
