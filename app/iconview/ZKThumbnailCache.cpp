@@ -1,5 +1,7 @@
 #include "ZKThumbnailCache.h"
 
+#include "ZKPathUtilities.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -180,7 +182,7 @@ ZKThumbnailCache::~ZKThumbnailCache()
 
 QByteArray ZKThumbnailCache::uriForPath(const QByteArray &nativePath)
 {
-    return "file://" + nativePath.toPercentEncoding("!$&'()*+,=:@/");
+    return ZKPathUtilities::fileURIForPath(nativePath);
 }
 
 QString ZKThumbnailCache::fileNameForURI(const QByteArray &uri)

@@ -1,6 +1,7 @@
 #include "ColumnBrowser.h"
 #include "IconBrowser.h"
 #include "OmbrixAppController.h"
+#include "ZKLaunchFailureObserver.h"
 #include "OmbrixProcess.h"
 #include "ZKBrowserRevealer.h"
 #include "QOTaskProcessRunner.h"
@@ -130,6 +131,8 @@ int main(int argc, char **argv)
         IconBrowser::registerStyle();
         ZKNSBBrowser::registerStyle();
         ZKFileBrowserDocument::installTabHandlers();
+        // A document no application opens is told (fileLaunchFailedNotification:).
+        ZKLaunchFailureObserver::install();
     };
     controller.setHooks(hooks);
     ZKResponderChain::setApplicationDelegate(&controller);

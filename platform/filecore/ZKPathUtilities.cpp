@@ -208,3 +208,8 @@ bool ZKPathUtilities::isValidFileName(const QString &name)
         return false;
     return name.toUtf8().size() <= kMaxNameBytes;
 }
+
+QByteArray ZKPathUtilities::fileURIForPath(const QByteArray &nativePath)
+{
+    return "file://" + nativePath.toPercentEncoding("!$&'()*+,=:@/");
+}

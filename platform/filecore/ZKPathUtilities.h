@@ -27,6 +27,10 @@ public:
     // Exact for UTF-8; invalid bytes become U+FFFD (for Qt interfaces that need a QString).
     static QString decode(const QByteArray &bytes);
     static QByteArray encode(const QString &path) { return path.toUtf8(); }
+    // The "file://" URI of an absolute path, encoded byte for byte as GLib encodes it (unreserved
+    // characters and "!$&'()*+,=:@/" kept, every other byte "%XX"), so that other programs and
+    // caches keyed by URI agree with ours.
+    static QByteArray fileURIForPath(const QByteArray &nativePath);
 
     // "a.b.txt" → "a.b"; ".profile" and "name." keep their whole text (a leading dot starts a name,
     // not an extension); only the last component is looked at.

@@ -3,6 +3,7 @@
 #include "ZKFileAttrs.h"
 #include "ZKFileMetadata.h"
 #include "ZKFolderListing.h"
+#include "ZKLaunchServices.h"
 #include "ZKListingPool.h"
 #include "ZKLocalizedString.h"
 #include "ZKPerform.h"
@@ -15,7 +16,6 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QSet>
-#include <QSettings>
 #include <QStandardPaths>
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,49 +34,6 @@ QMimeDatabase &mimeDb()
 {
     static QMimeDatabase db;   // thread-safe
     return db;
-}
-
-// "[Default Applications]" of every mimeapps.list, the user's first; then the desktop files' Name.
-QString lookupApplication(const QString &mimeType)
-{
-    QStringList lists;
-    for (const QString &d : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
-        lists << d + QStringLiteral("/mimeapps.list");
-    const QStringList dataDirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-    for (const QString &d : dataDirs) {
-        lists << d + QStringLiteral("/applications/mimeapps.list");
-        lists << d + QStringLiteral("/applications/defaults.list");
-    }
-    QString desktopId;
-    for (const QString &f : lists) {
-        if (!QFile::exists(f))
-            continue;
-        QSettings s(f, QSettings::IniFormat);
-        for (const char *group : {"Default Applications", "Added Associations"}) {
-            s.beginGroup(QLatin1String(group));
-            const QStringList ids = s.value(mimeType).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
-            s.endGroup();
-            if (!ids.isEmpty()) {
-                desktopId = ids.first();
-                break;
-            }
-        }
-        if (!desktopId.isEmpty())
-            break;
-    }
-    if (desktopId.isEmpty())
-        return {};
-    for (const QString &d : dataDirs) {
-        const QString path = d + QStringLiteral("/applications/") + desktopId;
-        if (!QFile::exists(path))
-            continue;
-        QSettings s(path, QSettings::IniFormat);
-        s.beginGroup(QStringLiteral("Desktop Entry"));
-        const QString name = s.value(QStringLiteral("Name")).toString();
-        if (!name.isEmpty())
-            return name;
-    }
-    return QString(desktopId).remove(QStringLiteral(".desktop"));
 }
 
 } // namespace
@@ -138,25 +95,16 @@ ZKFileServerItem::Details ZKItemDetails::read(const ZKFileDescPtr &desc)
             d.childCount = n;
         }
     } else {
-        d.application = applicationNameForMimeType(desc->mimeType().name());
+        const ZKDesktopEntryPtr app = ZKLaunchServices::defaultApplicationForItem(desc);
+        d.application = app ? app->name() : QString();
     }
     return d;
 }
 
 QString ZKItemDetails::applicationNameForMimeType(const QString &mimeType)
 {
-    static std::mutex m;
-    static QHash<QString, QString> cache;
-    {
-        std::lock_guard lock(m);
-        const auto it = cache.constFind(mimeType);
-        if (it != cache.constEnd())
-            return *it;
-    }
-    const QString name = lookupApplication(mimeType);
-    std::lock_guard lock(m);
-    cache.insert(mimeType, name);
-    return name;
+    const ZKDesktopEntryPtr app = ZKLaunchServices::defaultApplicationForMimeType(mimeType);
+    return app ? app->name() : QString();
 }
 
 QString ZKItemDetails::kindText(const ZKFileDesc &desc)

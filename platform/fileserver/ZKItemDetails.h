@@ -22,8 +22,8 @@ public:
     // Reads the details of one item now (worker threads).
     static ZKFileServerItem::Details read(const ZKFileDescPtr &desc);
 
-    // The name of the application that opens a MIME type by default ("" when none); reads the
-    // freedesktop associations once and caches the answer per type. Worker threads.
+    // The localized name of the application that opens a MIME type by default ("" when none), as
+    // the launch layer answers it (ZKLaunchServices). Any thread.
     static QString applicationNameForMimeType(const QString &mimeType);
     // The kind of an item ("Folder", "PNG image", …), by name only. Any thread.
     static QString kindText(const ZKFileDesc &desc);

@@ -4,6 +4,8 @@
 #include "TestDir.h"
 #include "ZKFileServer.h"
 #include "ZKFileServerItemSearch.h"
+#include "ZKItemDetails.h"
+#include "ZKLaunchServices.h"
 #include "ZKNaturalSort.h"
 #include "ZKStringImager.h"
 
@@ -169,4 +171,23 @@ TEST(ZKFileServerItem, InlinePreviewsAreForFilmsSoundsAndDocumentsOnly)
     const auto folder = ZKFileDesc::descNoResolve(t.dir(QStringLiteral("holiday.mp4")));
     folder->refresh();
     EXPECT_FALSE(ZKFileServerItem::item(folder)->supportsInlinePreview());
+}
+
+TEST(ZKItemDetails, DefaultApplicationNamesReadAsTheDesktopReadsThem)
+{
+    // Values that an INI reader mangles: ";" starts no comment, "," makes no list, quotes stay.
+    TestDir d;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(d.dir(QStringLiteral("data"))));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(d.dir(QStringLiteral("sys"))));
+    QFile::link(QStringLiteral("/usr/share/mime"), d.abs(QStringLiteral("sys/mime")));   // types, not applications
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(d.dir(QStringLiteral("config"))));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(d.dir(QStringLiteral("xdg"))));
+    d.file(QStringLiteral("sys/applications/b.desktop"),
+           "[Desktop Entry]\nType=Application\nName=Text, Editor; Pro\nExec=sh -c \"echo %f\"\nMimeType=text/plain;\n");
+    d.file(QStringLiteral("config/mimeapps.list"), "[Default Applications]\ntext/plain=a.desktop;b.desktop;\n");
+    ZKLaunchServices::invalidate();
+    EXPECT_EQ(ZKItemDetails::applicationNameForMimeType(QStringLiteral("text/plain")), QStringLiteral("Text, Editor; Pro"));
+    EXPECT_EQ(ZKItemDetails::applicationNameForMimeType(QStringLiteral("image/png")), QString());
+    const auto txt = ZKFileDesc::descNoResolve(d.file(QStringLiteral("x.txt"), "x"));
+    EXPECT_EQ(ZKItemDetails::read(txt).application, QStringLiteral("Text, Editor; Pro"));
 }
