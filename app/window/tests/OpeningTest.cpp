@@ -332,3 +332,32 @@ TEST_F(OpeningTest, MoreThanFifteenItemsAreOpenedOnlyWhenConfirmed)
     }
     ZKOpener::setRecentItemsRecorder(nullptr);
 }
+
+TEST_F(OpeningTest, DoubleClicksReportedWithItemsADescriptorOrAPathOpen)
+{
+    const ZKFileDescPtr blob = made("blob.bin");
+    ZKDoubleClickDelegate delegate;
+    ZKDoubleClickHandler::sharedInstance().setDelegate(&delegate);
+    struct Case {
+        const char *what;
+        QVariant items;
+        QStringList calls;
+    };
+    const QList<Case> cases{
+        {"a list", QVariant::fromValue(ZKFileDescList{blob}), {"launch :blob.bin"}},
+        {"a descriptor", QVariant::fromValue(blob), {"launch :blob.bin"}},
+        {"a path", QVariant(blob->path()), {"launch :blob.bin"}},
+        {"a path that names nothing", QVariant(d.abs("nothing.bin")), {}},
+        {"something else", QVariant(42), {}},
+    };
+    for (const Case &c : cases) {
+        hands.calls.clear();
+        ZKDoubleClickHandler::sharedInstance().handleDoubleClick(c.items, QRect(), nullptr, nullptr);
+        EXPECT_EQ(hands.calls, c.calls) << c.what;
+    }
+    ZKDoubleClickHandler::sharedInstance().setDelegate(nullptr);
+
+    // The end of the opening animation: the screen the rectangle meets, else the rectangle itself.
+    const QRect far(-100000, -100000, 10, 10);
+    EXPECT_EQ(ZKDoubleClickDelegate::endZoomRect(far), far);
+}
