@@ -50,8 +50,17 @@ void ZKRevealer::revealItem(const ZKFileDescPtr &folder, const ZKRevealParameter
 void ZKRevealer::revealParentAndSelectItem(const ZKFileDescPtr &item, const ZKRevealParametersPtr &params, QWidget *window,
                                            ZKRevealBehavior behavior)
 {
-    if (ZKRevealer *r = revealerOrLog("revealParentAndSelectItem"))
-        r->doRevealParentAndSelectItem(item, params, window, behavior);
+    if (item)
+        revealParentAndSelectItems({item}, params, window, behavior);
+}
+
+void ZKRevealer::revealParentAndSelectItems(const ZKFileDescList &items, const ZKRevealParametersPtr &params,
+                                            QWidget *window, ZKRevealBehavior behavior)
+{
+    if (items.isEmpty())
+        return;
+    if (ZKRevealer *r = revealerOrLog("revealParentAndSelectItems"))
+        r->doRevealParentAndSelectItems(items, params, window, behavior);
 }
 
 void ZKRevealer::showParentAndSelectItem(const ZKFileDescPtr &item, quint16 browserID, QWidget *window,
@@ -61,10 +70,16 @@ void ZKRevealer::showParentAndSelectItem(const ZKFileDescPtr &item, quint16 brow
         r->doShowParentAndSelectItem(item, browserID, window, selectionOptional);
 }
 
-ZKRevealBehavior ZKRevealer::behaviorForEvent(ZKRevealBehavior defaultBehavior)
+bool ZKRevealer::openInNewWindowEvent()
 {
     // The command key of a click is Ctrl here.
-    if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
+    return (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
+           || (QGuiApplication::mouseButtons() & Qt::MiddleButton);
+}
+
+ZKRevealBehavior ZKRevealer::behaviorForEvent(ZKRevealBehavior defaultBehavior)
+{
+    if (openInNewWindowEvent())
         return ZKUserDefaults::standardUserDefaults().integerForKey(kCommandClickOpenBehavior) == 1
                    ? ZKRevealBehaviorTabOrNewTab : ZKRevealBehaviorNewWindow;
     return defaultBehavior;
@@ -84,6 +99,55 @@ ZKRevealBehavior ZKRevealer::behaviorFromUserDefaults()
     case 2: return ZKRevealBehaviorTabOrNewTab;
     default: return ZKRevealBehaviorThisBrowser;
     }
+}
+
+ZKBrowserWindowDocumentKind *ZKRevealer::documentWithWindow(QWidget *window)
+{
+    return window ? dynamic_cast<ZKBrowserWindowDocumentKind *>(ZKResponderChain::windowDocument(window)) : nullptr;
+}
+
+ZKBrowserWindowDocumentKind *ZKRevealer::activeBrowserDocument()
+{
+    if (ZKBrowserWindowDocumentKind *doc = documentWithWindow(ZKWindow::keyWindow()))
+        return doc;
+    if (ZKBrowserWindowDocumentKind *doc = documentWithWindow(ZKWindow::mainWindow()))
+        return doc;
+    const QList<QWidget *> visible = browserWindows(true);
+    return visible.isEmpty() ? nullptr : documentWithWindow(visible.first());
+}
+
+void ZKRevealer::bringToFront(QWidget *window)
+{
+    if (!window)
+        return;
+    window = window->window();
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+bool ZKRevealer::isTabSelected(const ZKFileDescPtr &folder, bool activeWindowOnly, const ZKFileDescList &selectDescs)
+{
+    ZKBrowserWindowDocumentKind *active = activeBrowserDocument();
+    if (active && active->selectTabWithDesc(folder, selectDescs)) {
+        bringToFront(active->window());
+        return true;
+    }
+    if (activeWindowOnly)
+        return false;
+    for (ZKBrowserWindowDocumentKind *doc : browserDocuments()) {
+        if (doc && doc->selectTabWithDesc(folder, selectDescs)) {
+            bringToFront(doc->window());
+            return true;
+        }
+    }
+    return false;
+}
+
+ZKRevealBehavior ZKRevealer::behaviorForLaterFolders()
+{
+    return behaviorFromUserDefaults() == ZKRevealBehaviorNewWindow ? ZKRevealBehaviorNewWindow : ZKRevealBehaviorNewTab;
 }
 
 QList<QWidget *> ZKRevealer::browserWindows(bool visibleOnly)

@@ -41,10 +41,18 @@ inline const QString kDesktopOpenFolderBehavior = QStringLiteral("kDesktopOpenFo
 inline const QString kRevealInOmbrixBehaviorPrefKey = QStringLiteral("kRevealInOmbrixBehaviorPrefKey");
 
 // Adopted by the browser window document, so that the revealer tells browser windows from the
-// other windows by their delegate (ZKResponderChain::windowDocument).
+// other windows by their delegate (ZKResponderChain::windowDocument), and finds and adds tabs.
 class ZKBrowserWindowDocumentKind {
 public:
     virtual ~ZKBrowserWindowDocumentKind() = default;
+    // The document's window.
+    virtual QWidget *window() const = 0;
+    // Selects a tab of the active pane that shows the folder and selects the items in it; false
+    // when no tab there shows it.
+    virtual bool selectTabWithDesc(const ZKFileDescPtr &folder, const ZKFileDescList &selectDescs) = 0;
+    // Shows the folder with the items selected in a tab of the active pane: with selectExisting a
+    // tab that shows it already, else (or when none does) a new tab.
+    virtual void showTabWithDesc(const ZKFileDescPtr &folder, const ZKFileDescList &selectDescs, bool selectExisting) = 0;
 };
 
 class ZKRevealer {
@@ -57,18 +65,38 @@ public:
     // Opens the items (see the contract above); false when there is no revealer.
     static bool openItems(const ZKFileDescList &descs, const ZKRevealParametersPtr &params, QWidget *sheetWindow,
                           ZKRevealBehavior behavior);
-    // Shows the folder in the browser of `window` that the parameters' "browserID" names (the
-    // window's current browser for 0).
-    static void revealItem(const ZKFileDescPtr &folder, const ZKRevealParametersPtr &params, QWidget *window);
-    // Shows the folder in a browser the behaviour picks.
-    static void revealItem(const ZKFileDescPtr &folder, const ZKRevealParametersPtr &params, ZKRevealBehavior behavior);
+    // Shows a folder, or any other item inside its folder with the item selected (a package is an
+    // item unless the parameters treat packages as folders), in the browser of `window` that the
+    // parameters' "browserID" names (the window's current browser for 0); without a window, in a
+    // tab of the active window that shows the folder, else in the active browser.
+    static void revealItem(const ZKFileDescPtr &item, const ZKRevealParametersPtr &params, QWidget *window);
+    // The same in a browser the behaviour picks.
+    static void revealItem(const ZKFileDescPtr &item, const ZKRevealParametersPtr &params, ZKRevealBehavior behavior);
     // Shows the item's parent folder with the item selected (a folder is shown itself).
     static void revealParentAndSelectItem(const ZKFileDescPtr &item, const ZKRevealParametersPtr &params, QWidget *window,
                                           ZKRevealBehavior behavior);
+    // Shows the folders of the items with the items selected, one reveal per folder in the order
+    // the folders first appear: the first with `behavior`, each later one in a new tab (a new
+    // window when the reveal preference asks for windows). A folder in the list is shown without a
+    // selection unless items inside it come later.
+    static void revealParentAndSelectItems(const ZKFileDescList &items, const ZKRevealParametersPtr &params,
+                                           QWidget *window, ZKRevealBehavior behavior);
     // Gives the browser `browserID` of the window (its current one for 0, the active browser when
     // there is none) the item's parent folder with the item to select.
     static void showParentAndSelectItem(const ZKFileDescPtr &item, quint16 browserID, QWidget *window,
                                         bool selectionOptional);
+
+    // The delegate of the key window when it is a browser window document, else of the main
+    // window, else of the first visible browser window; null when there is none.
+    static ZKBrowserWindowDocumentKind *activeBrowserDocument();
+    // The window's delegate when it is a browser window document.
+    static ZKBrowserWindowDocumentKind *documentWithWindow(QWidget *window);
+    // Looks for a tab that shows the folder in the active pane of the active browser window, then
+    // (unless activeWindowOnly) of every browser window; the first found is selected with the
+    // items, and its window brought to the front.
+    static bool isTabSelected(const ZKFileDescPtr &folder, bool activeWindowOnly, const ZKFileDescList &selectDescs);
+    // Makes the window the key window, in front.
+    static void bringToFront(QWidget *window);
 
     // The windows whose delegate is a browser window document, in the window list's order (most
     // recently active first): with visibleOnly the shown, not minimised ones (a window that is
@@ -77,29 +105,36 @@ public:
     // The delegates of all browser windows, visible or not, in the same order.
     static QList<ZKBrowserWindowDocumentKind *> browserDocuments();
 
-    // The behaviour for the current event: a click with the command key (Ctrl) asks for a new
-    // window, a tab when "kCommandClickOpenBehavior" is 1; otherwise `defaultBehavior`.
+    // Whether the current input asks for a new window: a click with the command key (Ctrl), or
+    // with the middle button.
+    static bool openInNewWindowEvent();
+    // The behaviour for the current event: when it asks for a new window, a new window, or a tab
+    // when "kCommandClickOpenBehavior" is 1; otherwise `defaultBehavior`.
     static ZKRevealBehavior behaviorForEvent(ZKRevealBehavior defaultBehavior);
     // On the desktop: a tab when "kDesktopOpenFolderBehavior" is 1, else `defaultBehavior`.
     static ZKRevealBehavior behaviorForDesktop(ZKRevealBehavior defaultBehavior);
     // "kRevealInOmbrixBehaviorPrefKey" 0, 1, 2 give 1, 2, 3; anything else 0.
     static ZKRevealBehavior behaviorFromUserDefaults();
+    // Where the second and later folders of one request go, so that none replaces the one before:
+    // a new window when the reveal preference asks for windows, else a new tab.
+    static ZKRevealBehavior behaviorForLaterFolders();
 
-    // The browser commands act on: the current browser of the key window, else of the main window,
-    // else of the first visible window (front to back) that has one; null when none has.
-    // `browserWindowsOnly` asks for browser windows' browsers only; so far every window that offers
-    // browsers is a browser window. (Defined with the browsers' window protocol, in the browser layer.)
+    // The browser commands act on. With browserWindowsOnly: the current browser of
+    // activeBrowserDocument(). Without: the current browser of the key window, else of the main
+    // window, else of the first visible window (front to back) whose delegate offers browsers;
+    // null when none has. (Defined with the browsers' window protocol, in the browser layer.)
     static Browser *activeBrowser(bool browserWindowsOnly);
 
 protected:
-    // What an implementation carries out. doRevealItem: `window` set means behaviour 0 in that
-    // window; null means the behaviour picks.
+    // What an implementation carries out. doRevealItem: a folder is shown itself, any other item
+    // in its folder with the item selected; `window` set means behaviour 0 in that window, null
+    // means the behaviour picks.
     virtual bool doOpenItems(const ZKFileDescList &descs, const ZKRevealParametersPtr &params, QWidget *sheetWindow,
                              ZKRevealBehavior behavior) = 0;
     virtual void doRevealItem(const ZKFileDescPtr &folder, const ZKRevealParametersPtr &params, QWidget *window,
                               ZKRevealBehavior behavior) = 0;
-    virtual void doRevealParentAndSelectItem(const ZKFileDescPtr &item, const ZKRevealParametersPtr &params,
-                                             QWidget *window, ZKRevealBehavior behavior) = 0;
+    virtual void doRevealParentAndSelectItems(const ZKFileDescList &items, const ZKRevealParametersPtr &params,
+                                              QWidget *window, ZKRevealBehavior behavior) = 0;
     virtual void doShowParentAndSelectItem(const ZKFileDescPtr &item, quint16 browserID, QWidget *window,
                                            bool selectionOptional) = 0;
 };

@@ -7,6 +7,7 @@
 #include "QOFileOperationKeys.h"
 #include "ZKAnimations.h"
 #include "ZKBrowserViewController.h"
+#include "ZKDoubleClickHandler.h"
 #include "ZKFileServerItemSearch.h"
 #include "ZKLocalizedString.h"
 #include "ZKUserDefaults.h"
@@ -21,6 +22,20 @@ void BrowserModel::sendDoubleClick()
 {
     if (!m_viewController)
         return;
+    // A browser window hands its double clicks to the application's double-click handler, which
+    // plays the opening animation and opens; the desktop and a browser without a handler open here.
+    ZKDoubleClickHandler &handler = ZKDoubleClickHandler::sharedInstance();
+    if (handler.delegate() && sheetWindow()) {
+        const ZKFileDescList descs = selectedDescs(true);
+        if (descs.isEmpty())
+            return;
+        QRect icon;
+        screenRectForItemWithDesc(selectedDescs(false).constFirst(), &icon);
+        handler.handleDoubleClick(QVariant::fromValue(descs), icon, window(),
+                                  ZKRevealParameters::params(m_viewController->treatPackagesAsFolderOnDoubleClick(),
+                                                             {{QStringLiteral("ignoreGatekeeper"), false}}));
+        return;
+    }
     doOpenDocument(ZKRevealer::behaviorForEvent(ZKRevealBehaviorThisBrowser),
                    m_viewController->treatPackagesAsFolderOnDoubleClick(), false);
 }

@@ -17,8 +17,13 @@ ZKBrowserEventHub *ZKBrowserEventHub::hubForWindow(QWidget *window)
     return delegate ? delegate->CBM_currentBrowserMgr() : nullptr;
 }
 
-Browser *ZKRevealer::activeBrowser(bool)
+Browser *ZKRevealer::activeBrowser(bool browserWindowsOnly)
 {
+    if (browserWindowsOnly) {
+        ZKBrowserWindowDocumentKind *doc = activeBrowserDocument();
+        ZKCBMWindowDelegate *delegate = doc ? ZKCBMWindowDelegate::forWindow(doc->window()) : nullptr;
+        return delegate ? delegate->CBM_currentBrowser() : nullptr;
+    }
     QList<QWidget *> candidates;
     candidates << ZKWindow::keyWindow() << ZKWindow::mainWindow();
     for (ZKWindow *w : ZKWindow::visibleWindows())

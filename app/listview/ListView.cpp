@@ -31,7 +31,13 @@ ListView::ListView(ListViewController *controller, QWidget *parent)
     setAllColumnsShowFocus(true);
     setIndentation(kIndentationPerLevel);
     setAttribute(Qt::WA_MacShowFocusRect, false);   // no focus ring
-    connect(this, &ZKFileOutlineView::doubleAction, this, [this] { doubleClickAction(); });
+    connect(this, &ZKFileOutlineView::doubleAction, this, [this](qint64 row) {
+        // A double click with Ctrl toggles the row's selection on each press; the row it opens
+        // (in a new window) is selected all the same.
+        if (row >= 0 && !isRowSelected(row))
+            selectRowIndexes({row}, true);
+        doubleClickAction();
+    });
     m_autoExpandTimer = new QTimer(this);
     m_autoExpandTimer->setSingleShot(true);
     m_autoExpandTimer->setInterval(int(kAutoExpandDelay * 1000));

@@ -229,40 +229,6 @@ void openBrowserWindow()
         document->showFolder(ZKFileDesc::descNoResolve(QDir::homePath()));
 }
 
-// Shows each item's folder with the items of that folder selected, in the current browser of the
-// front browser window, or of a new window when none is open.
-void revealParentAndSelectItems(const ZKFileDescList &descs, const ZKRevealParametersPtr &params, QWidget *window,
-                                ZKRevealBehavior)
-{
-    QList<ZKFileDescPtr> parents;
-    QHash<QString, ZKFileDescList> itemsOfParent;
-    for (const ZKFileDescPtr &item : descs) {
-        const ZKFileDescPtr parent = item ? item->parentDesc() : nullptr;
-        if (!parent)
-            continue;
-        if (!itemsOfParent.contains(parent->path()))
-            parents << parent;
-        itemsOfParent[parent->path()].append(item);
-    }
-    if (parents.isEmpty())
-        return;
-    if (!window)
-        window = ZKRevealer::browserWindows(true).value(0);
-    if (!window) {
-        ZKFileBrowserDocument *document = ZKFileBrowserDocument::makeDocumentAndShow(true);
-        window = document->window();
-    }
-    Browser *browser = ZKBrowserRevealer::browserForWindow(window, params);
-    if (!browser)
-        return;
-    for (const ZKFileDescPtr &parent : std::as_const(parents)) {
-        ZKFileServerRequestPtr request = ZKFileServerRequest::requestWithDirectory(parent);
-        request->setSelectionSpec(ZKSelectionSpec::spec(itemsOfParent.value(parent->path())));
-        browser->setServerRequest(request, params);
-    }
-    window->raise();
-    window->activateWindow();
-}
 
 // At quit the windows keep their records: each document is told, writes what is pending and goes.
 void closeBrowserWindowsForQuit()
@@ -305,7 +271,7 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
         return false;
     };
     m_hooks.revealItems = [](const ZKFileDescList &descs) {
-        revealParentAndSelectItems(descs, nullptr, nullptr, ZKRevealer::behaviorFromUserDefaults());
+        ZKRevealer::revealParentAndSelectItems(descs, nullptr, nullptr, ZKRevealer::behaviorFromUserDefaults());
     };
     m_willTerminateSaver = [] {
         ZKFileBrowsersManager::sharedInstance().saveFileBrowsers();

@@ -4,6 +4,8 @@
 #include "ZKLaunchFailureObserver.h"
 #include "OmbrixProcess.h"
 #include "ZKBrowserRevealer.h"
+#include "ZKDesktopLaunchBackEnd.h"
+#include "ZKOpener.h"
 #include "QOTaskProcessRunner.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKFileDesc.h"
@@ -127,6 +129,11 @@ int main(int argc, char **argv)
         OmbrixProcess::installTaskCrashAlert();
         QOTaskProcessRunner::installForApplication();
         ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
+        // Double clicks of the views and modules open through the opener.
+        static ZKDoubleClickDelegate doubleClickDelegate;
+        ZKDoubleClickHandler::sharedInstance().setDelegate(&doubleClickDelegate);
+        static ZKDesktopLaunchBackEnd launchBackEnd;
+        ZKFileLauncher::sharedInstance().setBackEnd(&launchBackEnd);
         // The styles beside the list that the browsers offer.
         IconBrowser::registerStyle();
         ZKNSBBrowser::registerStyle();
@@ -161,6 +168,8 @@ int main(int argc, char **argv)
     ZKResponderChain::setApplicationDelegate(nullptr);
     // Workers end while the application's objects still exist; their late results are dropped.
     const bool workersEnded = ZKShutdown::run();
+    ZKDoubleClickHandler::sharedInstance().setDelegate(nullptr);
+    ZKFileLauncher::sharedInstance().setBackEnd(nullptr);
     ZKRevealer::setSharedInstance(nullptr);
     if (!workersEnded) {
         // A worker is stuck (a hung mount): destroying what it may still touch would crash, so the

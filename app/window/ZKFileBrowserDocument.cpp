@@ -403,6 +403,31 @@ void ZKFileBrowserDocument::createNewTab(QObject *sender)
         tabs->addBrowser();
 }
 
+bool ZKFileBrowserDocument::selectTabWithDesc(const ZKFileDescPtr &folder, const ZKFileDescList &selectDescs)
+{
+    ZKTabbedBrowserViewMgr *tabs = activeTabs();
+    if (!tabs || !tabs->selectBrowser(folder))
+        return false;
+    if (!selectDescs.isEmpty())
+        if (Browser *browser = tabs->currentBrowser())
+            browser->selectDescs(selectDescs, false, true);
+    return true;
+}
+
+void ZKFileBrowserDocument::showTabWithDesc(const ZKFileDescPtr &folder, const ZKFileDescList &selectDescs,
+                                            bool selectExisting)
+{
+    if (selectExisting && selectTabWithDesc(folder, selectDescs))
+        return;
+    ZKTabbedBrowserViewMgr *tabs = activeTabs();
+    if (!tabs || !folder)
+        return;
+    ZKFileServerRequestPtr request = ZKFileServerRequest::requestWithDirectory(folder);
+    if (!selectDescs.isEmpty())
+        request->setSelectionSpec(ZKSelectionSpec::spec(selectDescs));
+    tabs->addBrowser(ZKBrowserTabSpec::spec(request, 0, selectDescs));
+}
+
 QSize ZKFileBrowserDocument::initialWindowSize(const QList<QRectF> &availableScreenRects)
 {
     if (availableScreenRects.isEmpty())

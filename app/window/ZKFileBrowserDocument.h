@@ -153,6 +153,10 @@ public:
     qsizetype numberOfTabsTotal() const;
     void setNumberOfTabsTotalProvider(std::function<qsizetype()> provider) { m_tabCounter = std::move(provider); }
 
+    // ZKBrowserWindowDocumentKind: the tabs of the active pane.
+    bool selectTabWithDesc(const ZKFileDescPtr &folder, const ZKFileDescList &selectDescs) override;
+    void showTabWithDesc(const ZKFileDescPtr &folder, const ZKFileDescList &selectDescs, bool selectExisting) override;
+
     // ZKCBMWindowDelegate
     ZKBrowserEventHub *CBM_currentBrowserMgr() const override;
     Browser *CBM_currentBrowser() const override;

@@ -36,12 +36,17 @@ void showMessageBox(const ZKSimpleAlert::Alert &alert)
         buttons << box->addButton(titles.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
     }
     box->setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
-    box->setEscapeButton(buttons.last());
+    box->setEscapeButton(buttons.value(alert.escapeButton, buttons.last()));
+    for (int disabled : alert.disabledButtons)
+        if (QAbstractButton *button = buttons.value(disabled))
+            button->setEnabled(false);
     if (!alert.suppressionKey.isEmpty())
         box->setCheckBox(new QCheckBox(ZKLocalizedString(QStringLiteral("Do not show this message again"))));
     QObject::connect(box, &QMessageBox::finished, box, [box, alert, buttons] {
         const qsizetype index = buttons.indexOf(box->clickedButton());
-        alert.finish(index < 0 ? int(buttons.size() - 1) : int(index), box->checkBox() && box->checkBox()->isChecked());
+        const int escape = alert.escapeButton >= 0 && alert.escapeButton < buttons.size() ? alert.escapeButton
+                                                                                          : int(buttons.size() - 1);
+        alert.finish(index < 0 ? escape : int(index), box->checkBox() && box->checkBox()->isChecked());
     });
     box->open();
 }

@@ -32,6 +32,8 @@ public:
         Style style = Style::Informational;
         QStringList buttons;        // empty: one "OK" button
         QString suppressionKey;     // empty: no suppression check box
+        int escapeButton = -1;      // the button Escape presses; -1: the last
+        QList<int> disabledButtons; // shown but not pressable
         std::function<void(int button, bool suppressed)> result;
 
         // What pressing a button does: writes the suppression key when the box is on, then runs

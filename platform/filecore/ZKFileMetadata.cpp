@@ -2,7 +2,9 @@
 
 #include "ZKPathUtilities.h"
 
+#include <QFile>
 #include <QSet>
+#include <cerrno>
 #include <sys/xattr.h>
 
 namespace {
@@ -142,6 +144,26 @@ bool ZKFileMetadata::setRating(const QByteArray &nativePath, int rating, int *er
 {
     const int r = qBound(0, rating, 10);
     return writeAttribute(nativePath, kRatingAttr, r == 0 ? QByteArray() : QByteArray::number(r), error);
+}
+
+bool ZKFileMetadata::isStationery(const QByteArray &nativePath, int *error)
+{
+    return readOptional(nativePath, kStationeryAttr, error).trimmed() == "1";
+}
+
+bool ZKFileMetadata::setStationery(const QByteArray &nativePath, bool stationery, int *error)
+{
+    return writeAttribute(nativePath, kStationeryAttr, stationery ? QByteArrayLiteral("1") : QByteArray(), error);
+}
+
+bool ZKSetFileAttribute::setValue(bool value, quint32 flag, const QUrl &url, int *error)
+{
+    if (flag != kStationeryFlag || !url.isLocalFile()) {
+        if (error)
+            *error = EINVAL;
+        return false;
+    }
+    return ZKFileMetadata::setStationery(QFile::encodeName(url.toLocalFile()), value, error);
 }
 
 // ---- QOTags -------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 //   "user.baloo.rating"  an ASCII number 0–10 (half stars)
 //   "user.ombrix.labels" our colour labels, label numbers 1–7 joined with "," (labels have no
 //                        shared convention)
+//   "user.ombrix.stationery" "1" on a document that is a template: opening it opens a fresh copy
 // Writing an empty value removes the attribute. Symbolic links cannot carry user attributes on
 // Linux: reads answer nothing and writes fail with EPERM. Every call reads or writes the disk.
 
@@ -21,6 +22,7 @@ public:
     static constexpr const char *kCommentAttr = "user.xdg.comment";
     static constexpr const char *kRatingAttr = "user.baloo.rating";
     static constexpr const char *kLabelsAttr = "user.ombrix.labels";
+    static constexpr const char *kStationeryAttr = "user.ombrix.stationery";
 
     // The raw attribute; `*error` gets errno (ENODATA when absent). Never follows a final link.
     static QByteArray readAttribute(const QByteArray &nativePath, const char *name, int *error = nullptr);
@@ -36,6 +38,17 @@ public:
     static bool setRating(const QByteArray &nativePath, int rating, int *error = nullptr);
     static bool setLabels(const QByteArray &nativePath, const QList<int> &labels, int *error = nullptr);
     static bool setPlainTags(const QByteArray &nativePath, const QStringList &tags, int *error = nullptr);
+    static bool isStationery(const QByteArray &nativePath, int *error = nullptr);
+    static bool setStationery(const QByteArray &nativePath, bool stationery, int *error = nullptr);
+};
+
+// The item flags kept in extended attributes, set by their flag number.
+class ZKSetFileAttribute {
+public:
+    static constexpr quint32 kStationeryFlag = 0x0800;
+    // Sets or clears the flag on the local file the URL names; false with errno in *error (EINVAL
+    // for a flag that is not kept here or a URL that is not a local file).
+    static bool setValue(bool value, quint32 flag, const QUrl &url, int *error = nullptr);
 };
 
 // The tag list as the rest of the system sees it: the plain tags with the item's labels in front,

@@ -58,10 +58,10 @@ struct RecordingRevealer : ZKRevealer {
     {
         calls << Call{QStringLiteral("reveal"), {folder}, params, window, behavior};
     }
-    void doRevealParentAndSelectItem(const ZKFileDescPtr &item, const ZKRevealParametersPtr &params, QWidget *window,
-                                     ZKRevealBehavior behavior) override
+    void doRevealParentAndSelectItems(const ZKFileDescList &items, const ZKRevealParametersPtr &params, QWidget *window,
+                                      ZKRevealBehavior behavior) override
     {
-        calls << Call{QStringLiteral("revealParent"), {item}, params, window, behavior};
+        calls << Call{QStringLiteral("revealParent"), items, params, window, behavior};
     }
     void doShowParentAndSelectItem(const ZKFileDescPtr &item, quint16, QWidget *window, bool) override
     {
