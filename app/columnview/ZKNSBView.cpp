@@ -3,14 +3,20 @@
 #include "ZKFileOutlineView.h"
 #include "ZKStringImager.h"
 
+#include "ZKDragDropUtils.h"
 #include "ZKFileDesc.h"
+#include "ZKFileServerItemSearch.h"
 #include "ZKNotificationCenter.h"
+#include "ZKSpringLoadedHelper.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -45,8 +51,8 @@ Qt::ItemFlags ZKNSBColumnModel::flags(const QModelIndex &index) const
     const ZKNSBNodePtr node = nodeAt(index.row());
     if (!node)
         return Qt::NoItemFlags;
-    // A group heading can never be selected.
-    return node->isGroupRow() ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    // A group heading can never be selected or dragged.
+    return node->isGroupRow() ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
 }
 
 void ZKNSBColumnModel::rowsChanged(const QList<qsizetype> &rows)
@@ -78,6 +84,18 @@ public:
         const ZKNSBViewCell cell = m_browser->preparedCell(index.row(), m_column);
         const bool highlighted = option.state & QStyle::State_Selected;
         cell.drawInterior(painter, QRectF(option.rect), highlighted, option.palette);
+        if (m_browser->dropColumn() == m_column && m_browser->dropRow() == index.row() && !m_browser->dropFlashOff())
+            drawDropHighlight(painter, option.rect, option.palette);
+    }
+
+    // The drop target: a row, or the whole column.
+    static void drawDropHighlight(QPainter *painter, const QRect &rect, const QPalette &palette)
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(QPen(palette.color(QPalette::Highlight), 2));
+        painter->drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 3, 3);
+        painter->restore();
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -143,6 +161,7 @@ protected:
             m_dragStartX = event->globalPosition().toPoint().x();
             m_dragStartWidth = width();
             m_resizing = true;
+            m_browser->columnResizeStarted();
             return;
         }
         if (pos.y() < m_browser->titleHeight()) {
@@ -158,7 +177,7 @@ protected:
         setCursor(m_resizing || pos.x() >= width() - ZKNSBView::kGripWidth ? Qt::SplitHCursor : Qt::ArrowCursor);
         if (m_resizing) {
             const int w = m_dragStartWidth + event->globalPosition().toPoint().x() - m_dragStartX;
-            m_browser->setWidthOfColumn(column, std::max(ZKNSBView::kMinColumnWidth, w));
+            m_browser->columnResizingByUser(column, std::max(ZKNSBView::kMinColumnWidth, w));
         }
     }
 
@@ -201,13 +220,56 @@ ZKNSBColumnList::ZKNSBColumnList(ZKNSBView *browser, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setLayoutMode(QListView::Batched);
     setBatchSize(200);
+    // Drags start from selected rows (startDrag); drops are answered by the browser.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
 }
 
 void ZKNSBColumnList::mousePressEvent(QMouseEvent *event)
 {
+    m_pressPoint = event->position().toPoint();
     if (m_browser->table_handleMouseDown(event, this, m_browser->columnOfList(this)))
         return;
     QListView::mousePressEvent(event);
+}
+
+void ZKNSBColumnList::startDrag(Qt::DropActions)
+{
+    m_browser->performDrag(this, m_browser->columnOfList(this), m_pressPoint);
+}
+
+void ZKNSBColumnList::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Taken even where no drop is possible, so that the moves follow.
+    m_browser->table_handleDraggingUpdated(event, this, m_browser->columnOfList(this));
+    event->accept();
+}
+
+void ZKNSBColumnList::dragMoveEvent(QDragMoveEvent *event)
+{
+    m_browser->table_handleDraggingUpdated(event, this, m_browser->columnOfList(this));
+}
+
+void ZKNSBColumnList::dragLeaveEvent(QDragLeaveEvent *)
+{
+    m_browser->table_handleDraggingExited(this, m_browser->columnOfList(this));
+}
+
+void ZKNSBColumnList::dropEvent(QDropEvent *event)
+{
+    m_browser->table_handleConcludeDragOperation(event, this, m_browser->columnOfList(this));
+}
+
+void ZKNSBColumnList::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    const int column = m_browser->columnOfList(this);
+    if (column >= 0 && m_browser->dropColumn() == column && m_browser->dropRow() < 0) {
+        QPainter p(viewport());
+        ZKNSBCellDelegate::drawDropHighlight(&p, viewport()->rect(), palette());
+    }
 }
 
 void ZKNSBColumnList::mouseDoubleClickEvent(QMouseEvent *event)
@@ -238,8 +300,11 @@ void ZKNSBColumnList::focusInEvent(QFocusEvent *event)
 // ---- ZKNSBView ----
 
 ZKNSBView::ZKNSBView(ZKNSBViewDelegate *delegate, QWidget *parent)
-    : QScrollArea(parent), m_delegate(delegate), m_renamer(ZKRenamer::renamer(this))
+    : QScrollArea(parent), m_delegate(delegate), m_renamer(ZKRenamer::renamer(this)),
+      m_springLoaded(std::make_unique<ZKSpringLoadedHelper>()), m_dragInfoCache(ZKDragInfoCache::cache())
 {
+    // A drag resting on a folder row: the stages go on without pointer moves.
+    connect(m_springLoaded.get(), &ZKSpringLoadedHelper::stageTimerFired, this, &ZKNSBView::springStageFired);
     m_content = new QWidget;
     m_content->setAutoFillBackground(true);
     setWidget(m_content);
@@ -260,6 +325,7 @@ ZKNSBView::ZKNSBView(ZKNSBViewDelegate *delegate, QWidget *parent)
 
 ZKNSBView::~ZKNSBView()
 {
+    m_springLoaded->end();
     // The columns go first, while their selection signals can still be told apart from ours.
     m_delegate = nullptr;
     m_renamer->clearDelegate();
@@ -321,6 +387,7 @@ void ZKNSBView::closeColumnsAfter(int column)
 {
     const int before = lastColumn();
     bool hadFocus = false;
+    m_cachedSelection.clearCache();
     while (int(m_columns.size()) > column + 1) {
         Column *c = m_columns.back().get();
         hadFocus = hadFocus || c->list->hasFocus();
@@ -351,6 +418,7 @@ void ZKNSBView::reloadColumn(int column)
     const ZKNSBNodeList &children = c.parent->children();
 
     m_settingSelection = true;
+    m_cachedSelection.clearCache();
     c.list->columnModel()->setNodes(children);
     // The same items by identity: hash once, then look up each previously selected node.
     QMultiHash<size_t, qsizetype> byHash;
@@ -531,11 +599,15 @@ ZKIndexPath ZKNSBView::selectionIndexPath() const
 
 ZKNSBNodeList ZKNSBView::selectedNodes() const
 {
+    const QList<ZKIndexPath> paths = selectionIndexPaths();
+    if (std::optional<ZKNSBNodeList> cached = m_cachedSelection.selection(paths))
+        return *cached;
     ZKNSBNodeList nodes;
     const int column = columnWithSelection();
     for (qsizetype row : selectedRowsInColumn(column))
         if (ZKNSBNodePtr node = nodeAtRow(row, column))
             nodes << node;
+    m_cachedSelection.setSelection(nodes, paths);
     return nodes;
 }
 
@@ -688,6 +760,42 @@ void ZKNSBView::setWidthOfColumn(int column, int width)
         return;
     m_columns[column]->width = std::max(kMinColumnWidth, width);
     layoutColumns();
+}
+
+int ZKNSBView::columnsWidth() const
+{
+    int width = 0;
+    for (const auto &c : m_columns)
+        width += c->width;
+    return width;
+}
+
+bool ZKNSBView::shouldStretchWindowIfNecessaryForUserColumnResize() const
+{
+    return (QApplication::mouseButtons() & Qt::LeftButton) && m_delegate
+           && m_delegate->nsbView_shouldStretchWindowForUserColumnResize();
+}
+
+void ZKNSBView::columnResizeStarted()
+{
+    m_columnsFitBeforeResize = columnsWidth() <= viewport()->width();
+}
+
+void ZKNSBView::columnResizingByUser(int column, int width)
+{
+    setWidthOfColumn(column, width);
+    // Columns that fitted keep fitting: the window grows by what they now lack, as far as the
+    // screen allows. Columns that were already scrolled stay so.
+    const int lacking = columnsWidth() - viewport()->width();
+    QWidget *win = window();
+    if (lacking <= 0 || !m_columnsFitBeforeResize || !win || win == this
+        || !shouldStretchWindowIfNecessaryForUserColumnResize())
+        return;
+    int grow = lacking;
+    if (const QScreen *screen = win->screen())
+        grow = std::min(grow, screen->availableGeometry().right() - win->frameGeometry().right());
+    if (grow > 0)
+        win->resize(win->width() + grow, win->height());
 }
 
 void ZKNSBView::columnResizedByUser(int column, int width)
@@ -896,8 +1004,9 @@ bool ZKNSBView::table_handleMouseDown(QMouseEvent *event, ZKNSBColumnList *table
         return true;
     }
     if (selectedRowsInColumn(column) == QList<qsizetype>{index.row()}) {
+        // The list still takes the press: when it turns into a drag, the drag drops the pending rename.
         renameNode(node, true);
-        return true;
+        return false;
     }
     return false;
 }
@@ -971,6 +1080,45 @@ void ZKNSBView::renamerDelegate_renameItem(const ZKRenamerItem &item, const ZKRe
         m_delegate->nsbView_renameItem(node->item(), newName);
     if (node)
         reloadRows({row}, column);
+}
+
+std::optional<ZKFileRep> ZKNSBView::renamerDelegate_prepareToRenameNext(bool backwards, const ZKRenamerItem &item,
+                                                                        const ZKRenamerContext &)
+{
+    qsizetype row = -1;
+    int column = -1;
+    if (!renamedNode(&row, &column, item.get()))
+        return std::nullopt;
+    // Counted over the renamed item's own column, which need not be the active one.
+    const ZKNSBNodeList &nodes = m_columns[column]->list->columnModel()->nodes();
+    const qsizetype n = nodes.size();
+    for (qsizetype step = 1; step < n; ++step) {
+        const qsizetype next = backwards ? (row - step + n) % n : (row + step) % n;
+        if (!nodes[next]->isGroupRow() && nodes[next]->desc())
+            return ZKFileRep::rep(nodes[next]->desc());
+    }
+    return std::nullopt;
+}
+
+void ZKNSBView::renamerDelegate_renameNext(const ZKFileRep &next, const ZKRenamerItem &item, const ZKRenamerContext &)
+{
+    qsizetype row = -1;
+    int column = -1;
+    if (!renamedNode(&row, &column, item.get()))
+        column = activeColumn();
+    if (column < 0 || column >= numberOfColumns())
+        return;
+    const ZKNSBNodeList &nodes = m_columns[column]->list->columnModel()->nodes();
+    ZKFileServerItemList items;
+    items.reserve(nodes.size());
+    for (const ZKNSBNodePtr &node : nodes)
+        items << node->item();
+    bool byName = false;
+    const qsizetype index = ZKFileServerItemSearch::search(items)->indexWithFileRep(next, &byName);
+    if (index == ZKFileServerItemSearch::kNotFound || nodes[index]->isGroupRow())
+        return;
+    scrollRowToVisible(index, column);
+    renameNode(nodes[index], false);
 }
 
 bool ZKNSBView::table_handleKeyDown(QKeyEvent *event, ZKNSBColumnList *table, int column)
@@ -1081,4 +1229,190 @@ bool ZKNSBView::validateAction(const QString &action, QObject *item) const
         return ZKResponder::validateAction(action, item);
     ZKResponder *handler = m_delegate ? m_delegate->nsbView_commandHandler() : nullptr;
     return handler && handler->respondsToAction(action) && handler->validateAction(action, item);
+}
+
+// ---- Drags from the columns ----
+
+QPixmap ZKNSBView::dragImageForRows(const QList<qsizetype> &rows, int column, QPoint *topLeft) const
+{
+    ZKNSBColumnList *list = tableInColumn(column);
+    if (topLeft)
+        *topLeft = QPoint();
+    if (!list)
+        return {};
+    // The rows in sight, as they are drawn for a drag: no selection, no label plates.
+    QRect bounds;
+    QList<std::pair<qsizetype, QRect>> drawn;
+    const QRect visible = list->viewport()->rect();
+    for (qsizetype row : rows) {
+        const QRect r = list->visualRect(list->columnModel()->index(int(row)));
+        if (!r.intersects(visible))
+            continue;
+        drawn.append({row, r});
+        bounds = bounds.united(r);
+    }
+    if (bounds.isEmpty())
+        return {};
+    const qreal dpr = devicePixelRatioF();
+    QPixmap image((QSizeF(bounds.size()) * dpr).toSize());
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setOpacity(0.7);
+    for (const auto &[row, r] : drawn) {
+        ZKNSBViewCell cell = preparedCell(row, column);
+        cell.drawForDragAndDrop = true;
+        cell.drawInterior(&p, QRectF(r.translated(-bounds.topLeft())), false, list->palette());
+    }
+    p.end();
+    if (topLeft)
+        *topLeft = list->viewport()->mapTo(this, bounds.topLeft());
+    return image;
+}
+
+void ZKNSBView::performDrag(ZKNSBColumnList *table, int column, const QPoint &pressPoint)
+{
+    m_renamer->endRename(false);
+    if (!m_delegate || column < 0)
+        return;
+    const QList<qsizetype> rows = selectedRowsInColumn(column);
+    ZKFileDescList descs;
+    for (qsizetype row : rows) {
+        const ZKNSBNodePtr node = nodeAtRow(row, column);
+        if (node && !node->isGroupRow() && node->desc())
+            descs << node->desc();
+    }
+    auto data = std::make_unique<QMimeData>();
+    if (descs.isEmpty() || !ZKDragDropUtils::writeDragDescs(descs, data.get()))
+        return;
+    QPoint topLeft;
+    const QPixmap image = dragImageForRows(rows, column, &topLeft);
+    auto *drag = new QDrag(table);
+    drag->setMimeData(data.release());
+    if (!image.isNull()) {
+        drag->setPixmap(image);
+        drag->setHotSpot(table->viewport()->mapTo(this, pressPoint) - topLeft);
+    }
+    m_delegate->nsbView_dragStarted();
+    QPointer<ZKNSBView> self(this);
+    const Qt::DropAction action = m_dragRunner ? m_dragRunner(drag, ZKDragDropUtils::sourceDropActions())
+                                               : drag->exec(ZKDragDropUtils::sourceDropActions());
+    if (m_dragRunner)
+        drag->deleteLater();
+    if (self && m_delegate)
+        m_delegate->nsbView_dragEnded(action);
+}
+
+// ---- Drops onto the columns ----
+
+qsizetype ZKNSBView::dropRowAtPoint(ZKNSBColumnList *table, const QPoint &point) const
+{
+    const QModelIndex index = table->indexAt(point);
+    const ZKNSBNodePtr node = table->columnModel()->nodeAt(index.isValid() ? index.row() : -1);
+    if (!node || node->isGroupRow())
+        return -1;
+    // Near the line between two rows the drop is between them: into the column's folder.
+    const QRect r = table->visualRect(index);
+    if (point.y() < r.top() + kDropGapMargin || point.y() > r.bottom() - kDropGapMargin)
+        return -1;
+    return index.row();
+}
+
+void ZKNSBView::setDropTarget(int column, qsizetype row)
+{
+    if (column == m_dropColumn && row == m_dropRow)
+        return;
+    if (ZKNSBColumnList *old = tableInColumn(m_dropColumn))
+        old->viewport()->update();
+    m_springLoaded->end();
+    m_dropColumn = column;
+    m_dropRow = column >= 0 ? row : -1;
+    m_dropFlash = false;
+    if (ZKNSBColumnList *now = tableInColumn(m_dropColumn))
+        now->viewport()->update();
+}
+
+bool ZKNSBView::table_handleDraggingUpdated(QDragMoveEvent *event, ZKNSBColumnList *table, int column)
+{
+    const ZKDragInfoPtr info = m_dragInfoCache->update(event);
+    const QPoint point = event->position().toPoint();
+    m_lastDragGlobalPoint = table->viewport()->mapToGlobal(point);
+    if (!info || !m_delegate || column < 0) {
+        setDropTarget(-1, -1);
+        event->ignore();
+        return true;
+    }
+    // Just after a folder sprang open the pointer still rests on it: the column takes the drop
+    // until the pointer moves on.
+    qsizetype row = m_springLoaded->isSpringLoadedMousePositionValid(m_lastDragGlobalPoint) ? dropRowAtPoint(table, point) : -1;
+    ZKDragOperation op = row >= 0 ? m_delegate->nsbView_validateDrop(info, row, column) : ZKDragOperationNone;
+    const bool springs = row >= 0 && m_delegate->nsbView_validateSpringLoad(info, row, column);
+    if (row >= 0 && op == ZKDragOperationNone && !springs)
+        row = -1;
+    if (row < 0)
+        op = m_delegate->nsbView_validateDrop(info, -1, column);
+    const bool sameRow = row >= 0 && column == m_dropColumn && row == m_dropRow;
+    setDropTarget(column, row);
+    if (springs) {
+        if (sameRow)
+            springStageFired();
+        else
+            m_springLoaded->start();
+    }
+    const ZKDragOperation decided = ZKDragDropUtils::decodeDragFlags(op);
+    if (decided == ZKDragOperationNone) {
+        event->ignore();
+        return true;
+    }
+    event->setDropAction(ZKDragDropUtils::dropActionForOperation(decided));
+    event->accept();
+    return true;
+}
+
+void ZKNSBView::springStageFired()
+{
+    ZKNSBColumnList *table = tableInColumn(m_dropColumn);
+    if (!table || m_dropRow < 0 || !m_springLoaded->isStarted())
+        return;
+    const int stage = m_springLoaded->performSpringLoadedStageForTime();
+    if (stage == 3) {
+        m_dropFlash = !m_dropFlash;
+        table->viewport()->update();
+    } else if (stage == 4) {
+        // The folder opens as the next column; the drag goes on there.
+        const int column = m_dropColumn;
+        const qsizetype row = m_dropRow;
+        m_springLoaded->recordSpringLoadedMousePosition(m_lastDragGlobalPoint);
+        setDropTarget(column, -1);
+        const ZKNSBNodePtr node = nodeAtRow(row, column);
+        if (node && !node->leaf() && !node->isGroupRow()) {
+            selectRow(row, column);
+            focusColumn(column);
+        }
+    }
+}
+
+bool ZKNSBView::table_handleDraggingExited(ZKNSBColumnList *, int)
+{
+    setDropTarget(-1, -1);
+    return true;
+}
+
+bool ZKNSBView::table_handleConcludeDragOperation(QDropEvent *event, ZKNSBColumnList *table, int column)
+{
+    const ZKDragInfoPtr info = m_dragInfoCache->update(event);
+    setDropTarget(-1, -1);
+    m_springLoaded->forgetSpringLoadedMousePosition();
+    m_dragInfoCache->clear();
+    if (!info || !m_delegate || column < 0) {
+        ZKDragDropUtils::concludeDrop(event, ZKDragOperationNone);
+        return true;
+    }
+    qsizetype row = dropRowAtPoint(table, event->position().toPoint());
+    if (row >= 0 && m_delegate->nsbView_validateDrop(info, row, column) == ZKDragOperationNone)
+        row = -1;
+    // The source learns what really started: a drop that did nothing is not reported as done.
+    const ZKDropResult result = m_delegate->nsbView_acceptDrop(info, row, column);
+    ZKDragDropUtils::concludeDrop(event, result.operation);
+    return true;
 }
