@@ -218,8 +218,8 @@ ZKNSBColumnList::ZKNSBColumnList(ZKNSBView *browser, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideMiddle);
     setFrameShape(QFrame::NoFrame);
-    setLayoutMode(QListView::Batched);
-    setBatchSize(200);
+    // Laid out in one pass: a key pressed as soon as the rows arrive finds them all placed.
+    setLayoutMode(QListView::SinglePass);
     // Drags start from selected rows (startDrag); drops are answered by the browser.
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragDrop);
@@ -233,6 +233,15 @@ void ZKNSBColumnList::mousePressEvent(QMouseEvent *event)
     if (m_browser->table_handleMouseDown(event, this, m_browser->columnOfList(this)))
         return;
     QListView::mousePressEvent(event);
+}
+
+void ZKNSBColumnList::setNodes(const ZKNSBNodeList &nodes)
+{
+    // Rows of one height unless there are group headings: placing them then costs nothing per row.
+    const bool uniform = std::none_of(nodes.cbegin(), nodes.cend(), [](const ZKNSBNodePtr &n) { return n->isGroupRow(); });
+    if (uniformItemSizes() != uniform)
+        setUniformItemSizes(uniform);
+    m_model->setNodes(nodes);
 }
 
 void ZKNSBColumnList::startDrag(Qt::DropActions)
@@ -372,7 +381,7 @@ void ZKNSBView::addColumn(const ZKNSBNodePtr &parent)
     ZKNSBColumnList *list = column->list;
     m_columns.push_back(std::move(column));
     const ZKNSBNodeList &children = parent->children();
-    list->columnModel()->setNodes(children);
+    list->setNodes(children);
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, list] {
         if (!m_settingSelection)
             columnSelectionChanged(columnOfList(list));
@@ -419,7 +428,7 @@ void ZKNSBView::reloadColumn(int column)
 
     m_settingSelection = true;
     m_cachedSelection.clearCache();
-    c.list->columnModel()->setNodes(children);
+    c.list->setNodes(children);
     // The same items by identity: hash once, then look up each previously selected node.
     QMultiHash<size_t, qsizetype> byHash;
     if (!oldSelected.isEmpty() || oldCurrent) {
@@ -820,18 +829,24 @@ ZKNSBViewCell ZKNSBView::preparedCell(qsizetype row, int column) const
 
 int ZKNSBView::calculateSizeToFitWidthOfColumn(int column) const
 {
-    if (column < 0 || column >= numberOfColumns())
+    if (column < 0 || column >= numberOfColumns() || !m_delegate)
         return 0;
-    // Measured over every row, not only those drawn so far.
+    // Measured over every row, not only those drawn so far: each name's width from its text image,
+    // whose layout is cached, after the part of the row before the name (the same for every row of
+    // a kind, headings or not).
     double widest = 0;
-    const qsizetype n = numberOfRowsInColumn(column);
-    const int h = m_delegate ? m_delegate->nsbView_rowHeight() : 20;
-    for (qsizetype row = 0; row < n; ++row) {
-        const ZKNSBViewCell cell = preparedCell(row, column);
-        const QRectF bounds(0, 0, 100000, h);
-        double w = cell.titleRectForBounds(bounds).left();
-        if (cell.textImage)
-            w += cell.textImage->textRectForRect(bounds).width() + 4;
+    const int h = m_delegate->nsbView_rowHeight();
+    const QRectF bounds(0, 0, 100000, h);
+    double titleLeft[2] = {-1, -1};
+    const ZKNSBNodeList &nodes = m_columns[column]->list->columnModel()->nodes();
+    for (qsizetype row = 0; row < nodes.size(); ++row) {
+        const ZKNSBNode &node = *nodes[row];
+        double &left = titleLeft[node.isGroupRow() ? 1 : 0];
+        if (left < 0)
+            left = preparedCell(row, column).titleRectForBounds(bounds).left();
+        double w = left;
+        if (const std::shared_ptr<ZKStringImager> text = m_delegate->nsbView_textImageForNode(node))
+            w += text->textRectForRect(bounds).width() + 4;
         widest = std::max(widest, w + 2);
     }
     const int chrome = kGripWidth + m_columns[column]->list->verticalScrollBar()->sizeHint().width();

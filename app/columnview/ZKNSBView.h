@@ -45,6 +45,8 @@ public:
     virtual ZKNSBNodePtr nsbView_rootItem() = 0;
     // Fills the cell for the node's row.
     virtual void nsbView_willDisplayCell(ZKNSBViewCell &cell, const ZKNSBNode &node, qsizetype row, int column) = 0;
+    // The text image of the node's row alone (what a width fit measures).
+    virtual std::shared_ptr<ZKStringImager> nsbView_textImageForNode(const ZKNSBNode &node) = 0;
     virtual int nsbView_rowHeight() = 0;
     virtual QString nsbView_titleOfColumn(int column) = 0;
     // A column got new rows (counted): the controller may queue it for a width fit.
@@ -297,6 +299,7 @@ public:
     ZKNSBColumnList(ZKNSBView *browser, QWidget *parent);
     ZKNSBView *browser() const { return m_browser; }
     ZKNSBColumnModel *columnModel() const { return m_model; }
+    void setNodes(const ZKNSBNodeList &nodes);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

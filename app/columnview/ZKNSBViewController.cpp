@@ -7,6 +7,7 @@
 #include "ListViewOutlineViewDelegate.h"
 #include "ZKColumnViewOptionsModel.h"
 #include "ZKFileDesc.h"
+#include "ZKFileMetadata.h"
 #include "ZKDragDropUtils.h"
 #include "ZKIconImager.h"
 #include "ZKRevealParameters.h"
@@ -190,30 +191,36 @@ int ZKNSBViewController::nsbView_rowHeight()
     return std::max(m_cellIconHeight, text) + 4;
 }
 
+std::shared_ptr<ZKStringImager> ZKNSBViewController::nsbView_textImageForNode(const ZKNSBNode &node)
+{
+    const ZKFileServerItemPtr &item = node.item();
+    if (!item)
+        return nullptr;
+    const auto settings = dataMgr() ? dataMgr()->serverSettings() : nullptr;
+    const ZKAttributeID id = node.isGroupRow() ? item->groupAttributeID() : ZKAttributeName;
+    ZKTextAttributes attributes = item->attributesForID(id, 0, settings.get());
+    if (node.isGroupRow())
+        attributes.font.setBold(true);
+    return item->textImageForAttributeID(id, QColor(), {}, false, false, true, 1, 0, true, attributes);
+}
+
 void ZKNSBViewController::nsbView_willDisplayCell(ZKNSBViewCell &cell, const ZKNSBNode &node, qsizetype row, int)
 {
     const ZKFileServerItemPtr &item = node.item();
     if (!item)
         return;
-    const auto settings = dataMgr() ? dataMgr()->serverSettings() : nullptr;
+    nsbView_rowHeight();
+    cell.textHeight = nsbView_rowHeight();
+    cell.textImage = nsbView_textImageForNode(node);
     if (node.isGroupRow()) {
         cell.groupCell = true;
         cell.firstGroupCell = row == 0;
         cell.iconHeight = 0;
-        cell.textHeight = nsbView_rowHeight();
-        ZKTextAttributes attributes = item->attributesForID(item->groupAttributeID(), 0, settings.get());
-        attributes.font.setBold(true);
-        cell.textImage = item->textImageForAttributeID(item->groupAttributeID(), QColor(), {}, false, false, true, 1, 0,
-                                                       true, attributes);
     } else {
-        nsbView_rowHeight();
         cell.iconHeight = m_cellIconHeight;
-        cell.textHeight = nsbView_rowHeight();
-        cell.labels = item->desc() ? item->desc()->displayLabels() : QList<int>();
+        // Labels come from the item's tags, read off the main thread, never from the file here.
+        cell.labels = QOTags::labelsInTags(item->valueForAttributeID(ZKAttributeTags).toStringList());
         cell.iconImager = ZKIconImager::iconImager(item, m_cellIconHeight);
-        const ZKTextAttributes attributes = item->attributesForID(ZKAttributeName, 0, settings.get());
-        cell.textImage = item->textImageForAttributeID(ZKAttributeName, QColor(), {}, false, false, true, 1, 0, true,
-                                                       attributes);
     }
     cell.disableTextDrawing = node.beingRenamed();
 }

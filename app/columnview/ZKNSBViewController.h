@@ -98,6 +98,7 @@ public:
     // ---- ZKNSBViewDelegate ----
     ZKNSBNodePtr nsbView_rootItem() override { return m_rootNode; }
     void nsbView_willDisplayCell(ZKNSBViewCell &cell, const ZKNSBNode &node, qsizetype row, int column) override;
+    std::shared_ptr<ZKStringImager> nsbView_textImageForNode(const ZKNSBNode &node) override;
     int nsbView_rowHeight() override;
     QString nsbView_titleOfColumn(int column) override;
     void nsbView_columnLoaded(int column, qsizetype numberOfRows) override;
