@@ -274,10 +274,7 @@ const char *verdict(bool ok) { return ok ? "ok" : "OVER"; }
 int main(int argc, char **argv)
 {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ombrix-bench-XXXXXX"));
-    pointHomeAndXdgFoldersAt(QFile::encodeName(home.path()));
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    std::setlocale(LC_ALL, "C.UTF-8");
+    prepareOffscreenProcess(home);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ombrix"));
     const QByteArray base = argc > 1 ? QByteArray(argv[1]) : QByteArray("/tmp/obcv");

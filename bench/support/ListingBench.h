@@ -4,6 +4,7 @@
 // thread's turns. Include after QApplication's headers; main thread only.
 
 #include "BenchStats.h"
+#include "TemporaryHome.h"
 #include "ZKFileDesc.h"
 #include "ZKFileServer.h"
 #include "ZKFolderListing.h"
@@ -11,17 +12,30 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QObject>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
 #include <vector>
 
 namespace benchsupport {
+
+// Before the application is made: HOME and the XDG folders in `home`, the offscreen platform and
+// the C.UTF-8 locale.
+inline void prepareOffscreenProcess(const QTemporaryDir &home)
+{
+    pointHomeAndXdgFoldersAt(QFile::encodeName(home.path()));
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    std::setlocale(LC_ALL, "C.UTF-8");
+}
 
 inline double worst(const std::vector<double> &v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
