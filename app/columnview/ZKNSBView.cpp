@@ -401,7 +401,11 @@ void ZKNSBView::closeColumnsAfter(int column)
         Column *c = m_columns.back().get();
         hadFocus = hadFocus || c->list->hasFocus();
         c->frame->hide();
-        c->frame->deleteLater();
+        // The list a drag started from lives until the drag is over: it is the drag's source.
+        if (m_dragging)
+            m_framesAfterDrag << c->frame;
+        else
+            c->frame->deleteLater();
         m_columns.pop_back();
     }
     if (hadFocus && column >= 0)
@@ -1302,7 +1306,7 @@ void ZKNSBView::performDrag(ZKNSBColumnList *table, int column, const QPoint &pr
         return;
     QPoint topLeft;
     const QPixmap image = dragImageForRows(rows, column, &topLeft);
-    auto *drag = new QDrag(table);
+    auto *drag = new QDrag(this);
     drag->setMimeData(data.release());
     if (!image.isNull()) {
         drag->setPixmap(image);
@@ -1310,11 +1314,19 @@ void ZKNSBView::performDrag(ZKNSBColumnList *table, int column, const QPoint &pr
     }
     m_delegate->nsbView_dragStarted();
     QPointer<ZKNSBView> self(this);
+    m_dragging = true;
     const Qt::DropAction action = m_dragRunner ? m_dragRunner(drag, ZKDragDropUtils::sourceDropActions())
                                                : drag->exec(ZKDragDropUtils::sourceDropActions());
-    if (m_dragRunner)
-        drag->deleteLater();
-    if (self && m_delegate)
+    if (!self)
+        return;
+    m_dragging = false;
+    // Columns closed during the drag (a folder sprang open) go once the list's own handling of
+    // the move that started the drag is over.
+    for (const QPointer<QWidget> &frame : std::exchange(m_framesAfterDrag, {}))
+        if (frame)
+            frame->deleteLater();
+    drag->deleteLater();
+    if (m_delegate)
         m_delegate->nsbView_dragEnded(action);
 }
 
@@ -1357,11 +1369,12 @@ bool ZKNSBView::table_handleDraggingUpdated(QDragMoveEvent *event, ZKNSBColumnLi
         event->ignore();
         return true;
     }
-    // Just after a folder sprang open the pointer still rests on it: the column takes the drop
-    // until the pointer moves on.
-    qsizetype row = m_springLoaded->isSpringLoadedMousePositionValid(m_lastDragGlobalPoint) ? dropRowAtPoint(table, point) : -1;
+    qsizetype row = dropRowAtPoint(table, point);
     ZKDragOperation op = row >= 0 ? m_delegate->nsbView_validateDrop(info, row, column) : ZKDragOperationNone;
-    const bool springs = row >= 0 && m_delegate->nsbView_validateSpringLoad(info, row, column);
+    // Just after a folder sprang open the pointer still rests on it: it still takes the drop, but
+    // springs again only once the pointer has moved on.
+    const bool springs = row >= 0 && m_springLoaded->isSpringLoadedMousePositionValid(m_lastDragGlobalPoint)
+                         && m_delegate->nsbView_validateSpringLoad(info, row, column);
     if (row >= 0 && op == ZKDragOperationNone && !springs)
         row = -1;
     if (row < 0)
@@ -1369,10 +1382,10 @@ bool ZKNSBView::table_handleDraggingUpdated(QDragMoveEvent *event, ZKNSBColumnLi
     const bool sameRow = row >= 0 && column == m_dropColumn && row == m_dropRow;
     setDropTarget(column, row);
     if (springs) {
-        if (sameRow)
-            springStageFired();
-        else
+        if (!m_springLoaded->isStarted())
             m_springLoaded->start();
+        else if (sameRow)
+            springStageFired();
     }
     const ZKDragOperation decided = ZKDragDropUtils::decodeDragFlags(op);
     if (decided == ZKDragOperationNone) {
@@ -1398,7 +1411,7 @@ void ZKNSBView::springStageFired()
         const int column = m_dropColumn;
         const qsizetype row = m_dropRow;
         m_springLoaded->recordSpringLoadedMousePosition(m_lastDragGlobalPoint);
-        setDropTarget(column, -1);
+        m_springLoaded->end();
         const ZKNSBNodePtr node = nodeAtRow(row, column);
         if (node && !node->leaf() && !node->isGroupRow()) {
             selectRow(row, column);

@@ -290,6 +290,8 @@ private:
     bool m_dropFlash = false;
     QPoint m_lastDragGlobalPoint;
     DragRunner m_dragRunner;
+    bool m_dragging = false;
+    QList<QPointer<QWidget>> m_framesAfterDrag;
 };
 
 // The list of one column.

@@ -149,6 +149,20 @@ TEST(ColumnView, SelectingAFolderOpensItsColumnAndArrowKeysWalkTheTree)
     EXPECT_TRUE(QTest::qWaitFor([&] { return t.names(1) == QStringList{"b1.txt"}; }, 10000));
 }
 
+TEST(ColumnView, ArrowKeysMoveTheSelectionAsSoonAsALongColumnsRowsArrive)
+{
+    TestDir d;
+    for (int i = 0; i < 1500; ++i)
+        d.file(QStringLiteral("f-%1.txt").arg(i, 4, 10, QLatin1Char('0')));
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 1500));
+    // No turn of the event loop in between: every row is placed already.
+    t.view()->selectRow(0, 0);
+    t.key(0, Qt::Key_Down);
+    EXPECT_EQ(t.selectedName(), t.names(0).value(1));
+}
+
 TEST(ColumnView, UpAndDownWrapAtTheEndsOnlyWhenLoopAroundIsOn)
 {
     TestDir d;
@@ -618,11 +632,52 @@ TEST(ColumnView, ADragRestingOnAFolderRowOpensItsColumn)
     ASSERT_EQ(t.view()->numberOfColumns(), 2);
     EXPECT_EQ(t.parentPath(1), d.abs("box"));
     EXPECT_TRUE(t.waitRows(1, 1));
-    // The pointer still rests on the folder: the drop goes into the column's folder, nothing springs again.
-    EXPECT_EQ(t.view()->dropRow(), -1);
+    // The pointer still rests on the folder: it still takes the drop, and nothing springs again.
+    moveAt(3 * interval);
+    EXPECT_EQ(t.view()->dropRow(), t.rowOf(0, "box"));
+    EXPECT_EQ(t.view()->numberOfColumns(), 2);
     QDragLeaveEvent leave;
     QApplication::sendEvent(vp, &leave);
     EXPECT_EQ(t.view()->dropColumn(), -1);
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(kSpringLoadedFolders);
+}
+
+TEST(ColumnView, AFileDraggedOntoAFolderOfAnEarlierColumnSpringsItOpenAndDropsIntoIt)
+{
+    ZKUserDefaults::standardUserDefaults().setBool(kSpringLoadedFolders, true);
+    TestDir d;
+    d.dir("box");
+    d.file("docs/a.txt", "a");
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 2));
+    t.view()->selectRow(t.rowOf(0, "docs"), 0);
+    ASSERT_TRUE(t.waitRows(1, 1));
+    t.view()->selectRow(0, 1);
+    qint64 now = 0;
+    t.view()->springLoadedHelper()->setClock([&] { return now; });
+    const qint64 interval = qint64(t.view()->springLoadedHelper()->interval() * 1000);
+    // The drag rests on "box" until it springs open, which closes the column the drag came from,
+    // then drops there.
+    Qt::DropAction dropped = Qt::IgnoreAction;
+    t.view()->setDragRunner([&](QDrag *drag, Qt::DropActions actions) {
+        QWidget *vp = t.view()->tableInColumn(0)->viewport();
+        const QPoint p = rowPoint(t.view()->tableInColumn(0), t.rowOf(0, "box"));
+        QDragEnterEvent enter(p, actions, drag->mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(vp, &enter);
+        now = interval + 10;
+        QDragMoveEvent move(p, actions, drag->mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(vp, &move);
+        QTest::qWait(0);   // the closed column's deletion would run here
+        QDropEvent drop(QPointF(p), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(vp, &drop);
+        dropped = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        return dropped;
+    });
+    t.view()->performDrag(t.view()->tableInColumn(1), 1, rowPoint(t.view()->tableInColumn(1), 0));
+    EXPECT_NE(dropped, Qt::IgnoreAction);
+    EXPECT_EQ(t.parentPath(1), d.abs("box"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.exists("box/a.txt") && !d.exists("docs/a.txt"); }, 10000));
     ZKUserDefaults::standardUserDefaults().removeObjectForKey(kSpringLoadedFolders);
 }
 
