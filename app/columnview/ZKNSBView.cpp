@@ -1074,15 +1074,20 @@ void ZKNSBView::renamerDelegate_renameDidStart()
     int column = -1;
     if (const ZKNSBNodePtr node = renamedNode(&row, &column)) {
         node->setBeingRenamed(true);
+        m_nodeBeingRenamed = node;
         reloadRows({row}, column);
     }
 }
 
 void ZKNSBView::renamerDelegate_renameDidEnd()
 {
+    // The renamer has let go of its item by now: the node marked at the start is unmarked.
     qsizetype row = -1;
     int column = -1;
-    if (const ZKNSBNodePtr node = renamedNode(&row, &column)) {
+    const ZKNSBNodePtr marked = std::exchange(m_nodeBeingRenamed, {}).lock();
+    if (marked)
+        marked->setBeingRenamed(false);
+    if (const ZKNSBNodePtr node = marked ? renamedNode(&row, &column, marked.get()) : nullptr) {
         node->setBeingRenamed(false);
         reloadRows({row}, column);
     }

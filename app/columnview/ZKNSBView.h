@@ -290,6 +290,8 @@ private:
     bool m_dropFlash = false;
     QPoint m_lastDragGlobalPoint;
     DragRunner m_dragRunner;
+    // The node whose name the editor covers.
+    std::weak_ptr<ZKNSBNode> m_nodeBeingRenamed;
     bool m_dragging = false;
     QList<QPointer<QWidget>> m_framesAfterDrag;
 };

@@ -710,6 +710,9 @@ TEST(ColumnView, TabWhileRenamingGoesOnInTheRenamedItemsColumnRoundTheEnds)
             << step.next << " / " << renamingName().toStdString();
     }
     renamer->endRename(false);
+    // Every row left by the editor shows its name again.
+    for (qsizetype row = 0; row < t.view()->numberOfRowsInColumn(0); ++row)
+        EXPECT_FALSE(t.view()->nodeAtRow(row, 0)->beingRenamed()) << row;
 }
 
 TEST(ColumnView, TheItemFilterAppliesToTheActiveColumnOnly)
