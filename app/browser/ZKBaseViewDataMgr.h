@@ -67,7 +67,7 @@ public:
     void setDisableUpdates(bool disable) { fileServer()->setDisableUpdates(disable); }
     void setServerItemFilter(ZKItemFilter filter) { fileServer()->setItemFilter(std::move(filter)); }
     ZKItemFilter itemFilter();
-    void setItemFilter(ZKItemFilter filter);
+    virtual void setItemFilter(ZKItemFilter filter);
 
     // Shows `name` for the item at once (null: the listed name again).
     void setDisplayName(const QString &name, const ZKFileServerItemPtr &item);

@@ -27,7 +27,7 @@ ZKNodeID nodeIDOfItem(const ZKFileServerItemPtr &item)
 ZKNSBNodePtr ZKNSBNode::nodeWithMgr(const std::shared_ptr<ZKNSBNodeMgrProxy> &mgr, int columnIndex, qsizetype rowIndex,
                                     ZKFileServerItemPtr item, ZKFileServerRequestPtr rootRequest)
 {
-    ZKNSBNodePtr node(new ZKNSBNode);
+    ZKNSBNodePtr node = std::make_shared<ZKNSBNode>(Private{});
     node->m_mgr = mgr;
     node->m_columnIndex = columnIndex;
     node->m_rowIndex = rowIndex;

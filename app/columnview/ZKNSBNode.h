@@ -45,7 +45,13 @@ struct ZKNSBNodeMgrProxy {
 };
 
 class ZKNSBNode : public std::enable_shared_from_this<ZKNSBNode> {
+    struct Private {
+        explicit Private() = default;
+    };
+
 public:
+    // Made by the factories below only (one allocation with its count).
+    explicit ZKNSBNode(Private) {}
     static ZKNSBNodePtr nodeWithMgr(const std::shared_ptr<ZKNSBNodeMgrProxy> &mgr, int columnIndex, qsizetype rowIndex,
                                     ZKFileServerItemPtr item, ZKFileServerRequestPtr rootRequest = nullptr);
     static ZKNSBNodePtr rootNodeWithMgr(const std::shared_ptr<ZKNSBNodeMgrProxy> &mgr, ZKFileServerRequestPtr rootRequest);
@@ -88,7 +94,6 @@ public:
     void private_reloadAfterUpdate();
 
 private:
-    ZKNSBNode() = default;
 
     ZKFileServerItemPtr m_item;
     ZKFileServerRequestPtr m_rootRequest;

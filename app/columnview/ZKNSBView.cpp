@@ -3,14 +3,20 @@
 #include "ZKFileOutlineView.h"
 #include "ZKStringImager.h"
 
+#include "ZKDragDropUtils.h"
 #include "ZKFileDesc.h"
+#include "ZKFileServerItemSearch.h"
 #include "ZKNotificationCenter.h"
+#include "ZKSpringLoadedHelper.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -45,8 +51,8 @@ Qt::ItemFlags ZKNSBColumnModel::flags(const QModelIndex &index) const
     const ZKNSBNodePtr node = nodeAt(index.row());
     if (!node)
         return Qt::NoItemFlags;
-    // A group heading can never be selected.
-    return node->isGroupRow() ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    // A group heading can never be selected or dragged.
+    return node->isGroupRow() ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
 }
 
 void ZKNSBColumnModel::rowsChanged(const QList<qsizetype> &rows)
@@ -78,6 +84,18 @@ public:
         const ZKNSBViewCell cell = m_browser->preparedCell(index.row(), m_column);
         const bool highlighted = option.state & QStyle::State_Selected;
         cell.drawInterior(painter, QRectF(option.rect), highlighted, option.palette);
+        if (m_browser->dropColumn() == m_column && m_browser->dropRow() == index.row() && !m_browser->dropFlashOff())
+            drawDropHighlight(painter, option.rect, option.palette);
+    }
+
+    // The drop target: a row, or the whole column.
+    static void drawDropHighlight(QPainter *painter, const QRect &rect, const QPalette &palette)
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(QPen(palette.color(QPalette::Highlight), 2));
+        painter->drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 3, 3);
+        painter->restore();
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -143,6 +161,7 @@ protected:
             m_dragStartX = event->globalPosition().toPoint().x();
             m_dragStartWidth = width();
             m_resizing = true;
+            m_browser->columnResizeStarted();
             return;
         }
         if (pos.y() < m_browser->titleHeight()) {
@@ -158,7 +177,7 @@ protected:
         setCursor(m_resizing || pos.x() >= width() - ZKNSBView::kGripWidth ? Qt::SplitHCursor : Qt::ArrowCursor);
         if (m_resizing) {
             const int w = m_dragStartWidth + event->globalPosition().toPoint().x() - m_dragStartX;
-            m_browser->setWidthOfColumn(column, std::max(ZKNSBView::kMinColumnWidth, w));
+            m_browser->columnResizingByUser(column, std::max(ZKNSBView::kMinColumnWidth, w));
         }
     }
 
@@ -199,15 +218,67 @@ ZKNSBColumnList::ZKNSBColumnList(ZKNSBView *browser, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideMiddle);
     setFrameShape(QFrame::NoFrame);
-    setLayoutMode(QListView::Batched);
-    setBatchSize(200);
+    // Laid out in one pass: a key pressed as soon as the rows arrive finds them all placed.
+    setLayoutMode(QListView::SinglePass);
+    // Drags start from selected rows (startDrag); drops are answered by the browser.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
 }
 
 void ZKNSBColumnList::mousePressEvent(QMouseEvent *event)
 {
+    m_pressPoint = event->position().toPoint();
     if (m_browser->table_handleMouseDown(event, this, m_browser->columnOfList(this)))
         return;
     QListView::mousePressEvent(event);
+}
+
+void ZKNSBColumnList::setNodes(const ZKNSBNodeList &nodes)
+{
+    // Rows of one height unless there are group headings: placing them then costs nothing per row.
+    const bool uniform = std::none_of(nodes.cbegin(), nodes.cend(), [](const ZKNSBNodePtr &n) { return n->isGroupRow(); });
+    if (uniformItemSizes() != uniform)
+        setUniformItemSizes(uniform);
+    m_model->setNodes(nodes);
+}
+
+void ZKNSBColumnList::startDrag(Qt::DropActions)
+{
+    m_browser->performDrag(this, m_browser->columnOfList(this), m_pressPoint);
+}
+
+void ZKNSBColumnList::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Taken even where no drop is possible, so that the moves follow.
+    m_browser->table_handleDraggingUpdated(event, this, m_browser->columnOfList(this));
+    event->accept();
+}
+
+void ZKNSBColumnList::dragMoveEvent(QDragMoveEvent *event)
+{
+    m_browser->table_handleDraggingUpdated(event, this, m_browser->columnOfList(this));
+}
+
+void ZKNSBColumnList::dragLeaveEvent(QDragLeaveEvent *)
+{
+    m_browser->table_handleDraggingExited(this, m_browser->columnOfList(this));
+}
+
+void ZKNSBColumnList::dropEvent(QDropEvent *event)
+{
+    m_browser->table_handleConcludeDragOperation(event, this, m_browser->columnOfList(this));
+}
+
+void ZKNSBColumnList::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    const int column = m_browser->columnOfList(this);
+    if (column >= 0 && m_browser->dropColumn() == column && m_browser->dropRow() < 0) {
+        QPainter p(viewport());
+        ZKNSBCellDelegate::drawDropHighlight(&p, viewport()->rect(), palette());
+    }
 }
 
 void ZKNSBColumnList::mouseDoubleClickEvent(QMouseEvent *event)
@@ -238,8 +309,11 @@ void ZKNSBColumnList::focusInEvent(QFocusEvent *event)
 // ---- ZKNSBView ----
 
 ZKNSBView::ZKNSBView(ZKNSBViewDelegate *delegate, QWidget *parent)
-    : QScrollArea(parent), m_delegate(delegate), m_renamer(ZKRenamer::renamer(this))
+    : QScrollArea(parent), m_delegate(delegate), m_renamer(ZKRenamer::renamer(this)),
+      m_springLoaded(std::make_unique<ZKSpringLoadedHelper>()), m_dragInfoCache(ZKDragInfoCache::cache())
 {
+    // A drag resting on a folder row: the stages go on without pointer moves.
+    connect(m_springLoaded.get(), &ZKSpringLoadedHelper::stageTimerFired, this, &ZKNSBView::springStageFired);
     m_content = new QWidget;
     m_content->setAutoFillBackground(true);
     setWidget(m_content);
@@ -260,6 +334,7 @@ ZKNSBView::ZKNSBView(ZKNSBViewDelegate *delegate, QWidget *parent)
 
 ZKNSBView::~ZKNSBView()
 {
+    m_springLoaded->end();
     // The columns go first, while their selection signals can still be told apart from ours.
     m_delegate = nullptr;
     m_renamer->clearDelegate();
@@ -306,7 +381,7 @@ void ZKNSBView::addColumn(const ZKNSBNodePtr &parent)
     ZKNSBColumnList *list = column->list;
     m_columns.push_back(std::move(column));
     const ZKNSBNodeList &children = parent->children();
-    list->columnModel()->setNodes(children);
+    list->setNodes(children);
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, list] {
         if (!m_settingSelection)
             columnSelectionChanged(columnOfList(list));
@@ -321,11 +396,16 @@ void ZKNSBView::closeColumnsAfter(int column)
 {
     const int before = lastColumn();
     bool hadFocus = false;
+    m_cachedSelection.clearCache();
     while (int(m_columns.size()) > column + 1) {
         Column *c = m_columns.back().get();
         hadFocus = hadFocus || c->list->hasFocus();
         c->frame->hide();
-        c->frame->deleteLater();
+        // The list a drag started from lives until the drag is over: it is the drag's source.
+        if (m_dragging)
+            m_framesAfterDrag << c->frame;
+        else
+            c->frame->deleteLater();
         m_columns.pop_back();
     }
     if (hadFocus && column >= 0)
@@ -351,7 +431,8 @@ void ZKNSBView::reloadColumn(int column)
     const ZKNSBNodeList &children = c.parent->children();
 
     m_settingSelection = true;
-    c.list->columnModel()->setNodes(children);
+    m_cachedSelection.clearCache();
+    c.list->setNodes(children);
     // The same items by identity: hash once, then look up each previously selected node.
     QMultiHash<size_t, qsizetype> byHash;
     if (!oldSelected.isEmpty() || oldCurrent) {
@@ -531,11 +612,15 @@ ZKIndexPath ZKNSBView::selectionIndexPath() const
 
 ZKNSBNodeList ZKNSBView::selectedNodes() const
 {
+    const QList<ZKIndexPath> paths = selectionIndexPaths();
+    if (std::optional<ZKNSBNodeList> cached = m_cachedSelection.selection(paths))
+        return *cached;
     ZKNSBNodeList nodes;
     const int column = columnWithSelection();
     for (qsizetype row : selectedRowsInColumn(column))
         if (ZKNSBNodePtr node = nodeAtRow(row, column))
             nodes << node;
+    m_cachedSelection.setSelection(nodes, paths);
     return nodes;
 }
 
@@ -690,6 +775,42 @@ void ZKNSBView::setWidthOfColumn(int column, int width)
     layoutColumns();
 }
 
+int ZKNSBView::columnsWidth() const
+{
+    int width = 0;
+    for (const auto &c : m_columns)
+        width += c->width;
+    return width;
+}
+
+bool ZKNSBView::shouldStretchWindowIfNecessaryForUserColumnResize() const
+{
+    return (QApplication::mouseButtons() & Qt::LeftButton) && m_delegate
+           && m_delegate->nsbView_shouldStretchWindowForUserColumnResize();
+}
+
+void ZKNSBView::columnResizeStarted()
+{
+    m_columnsFitBeforeResize = columnsWidth() <= viewport()->width();
+}
+
+void ZKNSBView::columnResizingByUser(int column, int width)
+{
+    setWidthOfColumn(column, width);
+    // Columns that fitted keep fitting: the window grows by what they now lack, as far as the
+    // screen allows. Columns that were already scrolled stay so.
+    const int lacking = columnsWidth() - viewport()->width();
+    QWidget *win = window();
+    if (lacking <= 0 || !m_columnsFitBeforeResize || !win || win == this
+        || !shouldStretchWindowIfNecessaryForUserColumnResize())
+        return;
+    int grow = lacking;
+    if (const QScreen *screen = win->screen())
+        grow = std::min(grow, screen->availableGeometry().right() - win->frameGeometry().right());
+    if (grow > 0)
+        win->resize(win->width() + grow, win->height());
+}
+
 void ZKNSBView::columnResizedByUser(int column, int width)
 {
     if (column < 0)
@@ -712,18 +833,24 @@ ZKNSBViewCell ZKNSBView::preparedCell(qsizetype row, int column) const
 
 int ZKNSBView::calculateSizeToFitWidthOfColumn(int column) const
 {
-    if (column < 0 || column >= numberOfColumns())
+    if (column < 0 || column >= numberOfColumns() || !m_delegate)
         return 0;
-    // Measured over every row, not only those drawn so far.
+    // Measured over every row, not only those drawn so far: each name's width from its text image,
+    // whose layout is cached, after the part of the row before the name (the same for every row of
+    // a kind, headings or not).
     double widest = 0;
-    const qsizetype n = numberOfRowsInColumn(column);
-    const int h = m_delegate ? m_delegate->nsbView_rowHeight() : 20;
-    for (qsizetype row = 0; row < n; ++row) {
-        const ZKNSBViewCell cell = preparedCell(row, column);
-        const QRectF bounds(0, 0, 100000, h);
-        double w = cell.titleRectForBounds(bounds).left();
-        if (cell.textImage)
-            w += cell.textImage->textRectForRect(bounds).width() + 4;
+    const int h = m_delegate->nsbView_rowHeight();
+    const QRectF bounds(0, 0, 100000, h);
+    double titleLeft[2] = {-1, -1};
+    const ZKNSBNodeList &nodes = m_columns[column]->list->columnModel()->nodes();
+    for (qsizetype row = 0; row < nodes.size(); ++row) {
+        const ZKNSBNode &node = *nodes[row];
+        double &left = titleLeft[node.isGroupRow() ? 1 : 0];
+        if (left < 0)
+            left = preparedCell(row, column).titleRectForBounds(bounds).left();
+        double w = left;
+        if (const std::shared_ptr<ZKStringImager> text = m_delegate->nsbView_textImageForNode(node))
+            w += text->textRectForRect(bounds).width() + 4;
         widest = std::max(widest, w + 2);
     }
     const int chrome = kGripWidth + m_columns[column]->list->verticalScrollBar()->sizeHint().width();
@@ -896,8 +1023,9 @@ bool ZKNSBView::table_handleMouseDown(QMouseEvent *event, ZKNSBColumnList *table
         return true;
     }
     if (selectedRowsInColumn(column) == QList<qsizetype>{index.row()}) {
+        // The list still takes the press: when it turns into a drag, the drag drops the pending rename.
         renameNode(node, true);
-        return true;
+        return false;
     }
     return false;
 }
@@ -946,15 +1074,20 @@ void ZKNSBView::renamerDelegate_renameDidStart()
     int column = -1;
     if (const ZKNSBNodePtr node = renamedNode(&row, &column)) {
         node->setBeingRenamed(true);
+        m_nodeBeingRenamed = node;
         reloadRows({row}, column);
     }
 }
 
 void ZKNSBView::renamerDelegate_renameDidEnd()
 {
+    // The renamer has let go of its item by now: the node marked at the start is unmarked.
     qsizetype row = -1;
     int column = -1;
-    if (const ZKNSBNodePtr node = renamedNode(&row, &column)) {
+    const ZKNSBNodePtr marked = std::exchange(m_nodeBeingRenamed, {}).lock();
+    if (marked)
+        marked->setBeingRenamed(false);
+    if (const ZKNSBNodePtr node = marked ? renamedNode(&row, &column, marked.get()) : nullptr) {
         node->setBeingRenamed(false);
         reloadRows({row}, column);
     }
@@ -971,6 +1104,45 @@ void ZKNSBView::renamerDelegate_renameItem(const ZKRenamerItem &item, const ZKRe
         m_delegate->nsbView_renameItem(node->item(), newName);
     if (node)
         reloadRows({row}, column);
+}
+
+std::optional<ZKFileRep> ZKNSBView::renamerDelegate_prepareToRenameNext(bool backwards, const ZKRenamerItem &item,
+                                                                        const ZKRenamerContext &)
+{
+    qsizetype row = -1;
+    int column = -1;
+    if (!renamedNode(&row, &column, item.get()))
+        return std::nullopt;
+    // Counted over the renamed item's own column, which need not be the active one.
+    const ZKNSBNodeList &nodes = m_columns[column]->list->columnModel()->nodes();
+    const qsizetype n = nodes.size();
+    for (qsizetype step = 1; step < n; ++step) {
+        const qsizetype next = backwards ? (row - step + n) % n : (row + step) % n;
+        if (!nodes[next]->isGroupRow() && nodes[next]->desc())
+            return ZKFileRep::rep(nodes[next]->desc());
+    }
+    return std::nullopt;
+}
+
+void ZKNSBView::renamerDelegate_renameNext(const ZKFileRep &next, const ZKRenamerItem &item, const ZKRenamerContext &)
+{
+    qsizetype row = -1;
+    int column = -1;
+    if (!renamedNode(&row, &column, item.get()))
+        column = activeColumn();
+    if (column < 0 || column >= numberOfColumns())
+        return;
+    const ZKNSBNodeList &nodes = m_columns[column]->list->columnModel()->nodes();
+    ZKFileServerItemList items;
+    items.reserve(nodes.size());
+    for (const ZKNSBNodePtr &node : nodes)
+        items << node->item();
+    bool byName = false;
+    const qsizetype index = ZKFileServerItemSearch::search(items)->indexWithFileRep(next, &byName);
+    if (index == ZKFileServerItemSearch::kNotFound || nodes[index]->isGroupRow())
+        return;
+    scrollRowToVisible(index, column);
+    renameNode(nodes[index], false);
 }
 
 bool ZKNSBView::table_handleKeyDown(QKeyEvent *event, ZKNSBColumnList *table, int column)
@@ -1081,4 +1253,199 @@ bool ZKNSBView::validateAction(const QString &action, QObject *item) const
         return ZKResponder::validateAction(action, item);
     ZKResponder *handler = m_delegate ? m_delegate->nsbView_commandHandler() : nullptr;
     return handler && handler->respondsToAction(action) && handler->validateAction(action, item);
+}
+
+// ---- Drags from the columns ----
+
+QPixmap ZKNSBView::dragImageForRows(const QList<qsizetype> &rows, int column, QPoint *topLeft) const
+{
+    ZKNSBColumnList *list = tableInColumn(column);
+    if (topLeft)
+        *topLeft = QPoint();
+    if (!list)
+        return {};
+    // The rows in sight, as they are drawn for a drag: no selection, no label plates.
+    QRect bounds;
+    QList<std::pair<qsizetype, QRect>> drawn;
+    const QRect visible = list->viewport()->rect();
+    for (qsizetype row : rows) {
+        const QRect r = list->visualRect(list->columnModel()->index(int(row)));
+        if (!r.intersects(visible))
+            continue;
+        drawn.append({row, r});
+        bounds = bounds.united(r);
+    }
+    if (bounds.isEmpty())
+        return {};
+    const qreal dpr = devicePixelRatioF();
+    QPixmap image((QSizeF(bounds.size()) * dpr).toSize());
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setOpacity(0.7);
+    for (const auto &[row, r] : drawn) {
+        ZKNSBViewCell cell = preparedCell(row, column);
+        cell.drawForDragAndDrop = true;
+        cell.drawInterior(&p, QRectF(r.translated(-bounds.topLeft())), false, list->palette());
+    }
+    p.end();
+    if (topLeft)
+        *topLeft = list->viewport()->mapTo(this, bounds.topLeft());
+    return image;
+}
+
+void ZKNSBView::performDrag(ZKNSBColumnList *table, int column, const QPoint &pressPoint)
+{
+    m_renamer->endRename(false);
+    if (!m_delegate || column < 0)
+        return;
+    const QList<qsizetype> rows = selectedRowsInColumn(column);
+    ZKFileDescList descs;
+    for (qsizetype row : rows) {
+        const ZKNSBNodePtr node = nodeAtRow(row, column);
+        if (node && !node->isGroupRow() && node->desc())
+            descs << node->desc();
+    }
+    auto data = std::make_unique<QMimeData>();
+    if (descs.isEmpty() || !ZKDragDropUtils::writeDragDescs(descs, data.get()))
+        return;
+    QPoint topLeft;
+    const QPixmap image = dragImageForRows(rows, column, &topLeft);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data.release());
+    if (!image.isNull()) {
+        drag->setPixmap(image);
+        drag->setHotSpot(table->viewport()->mapTo(this, pressPoint) - topLeft);
+    }
+    m_delegate->nsbView_dragStarted();
+    QPointer<ZKNSBView> self(this);
+    m_dragging = true;
+    const Qt::DropAction action = m_dragRunner ? m_dragRunner(drag, ZKDragDropUtils::sourceDropActions())
+                                               : drag->exec(ZKDragDropUtils::sourceDropActions());
+    if (!self)
+        return;
+    m_dragging = false;
+    // Columns closed during the drag (a folder sprang open) go once the list's own handling of
+    // the move that started the drag is over.
+    for (const QPointer<QWidget> &frame : std::exchange(m_framesAfterDrag, {}))
+        if (frame)
+            frame->deleteLater();
+    drag->deleteLater();
+    if (m_delegate)
+        m_delegate->nsbView_dragEnded(action);
+}
+
+// ---- Drops onto the columns ----
+
+qsizetype ZKNSBView::dropRowAtPoint(ZKNSBColumnList *table, const QPoint &point) const
+{
+    const QModelIndex index = table->indexAt(point);
+    const ZKNSBNodePtr node = table->columnModel()->nodeAt(index.isValid() ? index.row() : -1);
+    if (!node || node->isGroupRow())
+        return -1;
+    // Near the line between two rows the drop is between them: into the column's folder.
+    const QRect r = table->visualRect(index);
+    if (point.y() < r.top() + kDropGapMargin || point.y() > r.bottom() - kDropGapMargin)
+        return -1;
+    return index.row();
+}
+
+void ZKNSBView::setDropTarget(int column, qsizetype row)
+{
+    if (column == m_dropColumn && row == m_dropRow)
+        return;
+    if (ZKNSBColumnList *old = tableInColumn(m_dropColumn))
+        old->viewport()->update();
+    m_springLoaded->end();
+    m_dropColumn = column;
+    m_dropRow = column >= 0 ? row : -1;
+    m_dropFlash = false;
+    if (ZKNSBColumnList *now = tableInColumn(m_dropColumn))
+        now->viewport()->update();
+}
+
+bool ZKNSBView::table_handleDraggingUpdated(QDragMoveEvent *event, ZKNSBColumnList *table, int column)
+{
+    const ZKDragInfoPtr info = m_dragInfoCache->update(event);
+    const QPoint point = event->position().toPoint();
+    m_lastDragGlobalPoint = table->viewport()->mapToGlobal(point);
+    if (!info || !m_delegate || column < 0) {
+        setDropTarget(-1, -1);
+        event->ignore();
+        return true;
+    }
+    qsizetype row = dropRowAtPoint(table, point);
+    ZKDragOperation op = row >= 0 ? m_delegate->nsbView_validateDrop(info, row, column) : ZKDragOperationNone;
+    // Just after a folder sprang open the pointer still rests on it: it still takes the drop, but
+    // springs again only once the pointer has moved on.
+    const bool springs = row >= 0 && m_springLoaded->isSpringLoadedMousePositionValid(m_lastDragGlobalPoint)
+                         && m_delegate->nsbView_validateSpringLoad(info, row, column);
+    if (row >= 0 && op == ZKDragOperationNone && !springs)
+        row = -1;
+    if (row < 0)
+        op = m_delegate->nsbView_validateDrop(info, -1, column);
+    const bool sameRow = row >= 0 && column == m_dropColumn && row == m_dropRow;
+    setDropTarget(column, row);
+    if (springs) {
+        if (!m_springLoaded->isStarted())
+            m_springLoaded->start();
+        else if (sameRow)
+            springStageFired();
+    }
+    const ZKDragOperation decided = ZKDragDropUtils::decodeDragFlags(op);
+    if (decided == ZKDragOperationNone) {
+        event->ignore();
+        return true;
+    }
+    event->setDropAction(ZKDragDropUtils::dropActionForOperation(decided));
+    event->accept();
+    return true;
+}
+
+void ZKNSBView::springStageFired()
+{
+    ZKNSBColumnList *table = tableInColumn(m_dropColumn);
+    if (!table || m_dropRow < 0 || !m_springLoaded->isStarted())
+        return;
+    const int stage = m_springLoaded->performSpringLoadedStageForTime();
+    if (stage == 3) {
+        m_dropFlash = !m_dropFlash;
+        table->viewport()->update();
+    } else if (stage == 4) {
+        // The folder opens as the next column; the drag goes on there.
+        const int column = m_dropColumn;
+        const qsizetype row = m_dropRow;
+        m_springLoaded->recordSpringLoadedMousePosition(m_lastDragGlobalPoint);
+        m_springLoaded->end();
+        const ZKNSBNodePtr node = nodeAtRow(row, column);
+        if (node && !node->leaf() && !node->isGroupRow()) {
+            selectRow(row, column);
+            focusColumn(column);
+        }
+    }
+}
+
+bool ZKNSBView::table_handleDraggingExited(ZKNSBColumnList *, int)
+{
+    setDropTarget(-1, -1);
+    return true;
+}
+
+bool ZKNSBView::table_handleConcludeDragOperation(QDropEvent *event, ZKNSBColumnList *table, int column)
+{
+    const ZKDragInfoPtr info = m_dragInfoCache->update(event);
+    setDropTarget(-1, -1);
+    m_springLoaded->forgetSpringLoadedMousePosition();
+    m_dragInfoCache->clear();
+    if (!info || !m_delegate || column < 0) {
+        ZKDragDropUtils::concludeDrop(event, ZKDragOperationNone);
+        return true;
+    }
+    qsizetype row = dropRowAtPoint(table, event->position().toPoint());
+    if (row >= 0 && m_delegate->nsbView_validateDrop(info, row, column) == ZKDragOperationNone)
+        row = -1;
+    // The source learns what really started: a drop that did nothing is not reported as done.
+    const ZKDropResult result = m_delegate->nsbView_acceptDrop(info, row, column);
+    ZKDragDropUtils::concludeDrop(event, result.operation);
+    return true;
 }

@@ -10,6 +10,9 @@
 // event was handled). The delegate (the column view controller) supplies the nodes, prepares the
 // cells and hears of selection changes, double clicks and keys. Main thread only.
 
+#include "ZKCachedSelection.h"
+#include "ZKDragInfo.h"
+#include "ZKDropHandler.h"
 #include "ZKNSBNode.h"
 #include "ZKNSBViewCell.h"
 #include "ZKRenamer.h"
@@ -19,9 +22,14 @@
 #include <QListView>
 #include <QPointer>
 #include <QScrollArea>
+#include <functional>
 
+class QDrag;
+class QDragMoveEvent;
+class QDropEvent;
 class QKeyEvent;
 class QMouseEvent;
+class ZKSpringLoadedHelper;
 class ZKNSBView;
 class ZKNSBColumnList;
 
@@ -37,6 +45,8 @@ public:
     virtual ZKNSBNodePtr nsbView_rootItem() = 0;
     // Fills the cell for the node's row.
     virtual void nsbView_willDisplayCell(ZKNSBViewCell &cell, const ZKNSBNode &node, qsizetype row, int column) = 0;
+    // The text image of the node's row alone (what a width fit measures).
+    virtual std::shared_ptr<ZKStringImager> nsbView_textImageForNode(const ZKNSBNode &node) = 0;
     virtual int nsbView_rowHeight() = 0;
     virtual QString nsbView_titleOfColumn(int column) = 0;
     // A column got new rows (counted): the controller may queue it for a width fit.
@@ -53,11 +63,23 @@ public:
     // A second click on the active column's title.
     virtual void nsbView_flipSortDirection() = 0;
     virtual void nsbView_columnWidthChangedByUser(int column, int width) = 0;
+    // Whether the window may grow while the person widens a column past the browser's width.
+    virtual bool nsbView_shouldStretchWindowForUserColumnResize() = 0;
     // The browser's command handler: commands the view does not take itself go there.
     virtual ZKResponder *nsbView_commandHandler() = 0;
     // The person renamed the item in place / the editor closed.
     virtual void nsbView_renameItem(const ZKFileServerItemPtr &item, const QString &name) = 0;
     virtual void nsbView_renameDidEnd() = 0;
+    // ---- Drags: `row` -1 stands for the column's own folder ----
+    // The operation a drop on the row (its item) or into the column would perform; none refuses.
+    virtual ZKDragOperation nsbView_validateDrop(const ZKDragInfoPtr &info, qsizetype row, int column) = 0;
+    // Whether a drag resting on the row may open its folder.
+    virtual bool nsbView_validateSpringLoad(const ZKDragInfoPtr &info, qsizetype row, int column) = 0;
+    // Carries the drop out: what really started.
+    virtual ZKDropResult nsbView_acceptDrop(const ZKDragInfoPtr &info, qsizetype row, int column) = 0;
+    // A drag of selected rows begins / ended with what its destination reported.
+    virtual void nsbView_dragStarted() = 0;
+    virtual void nsbView_dragEnded(Qt::DropAction action) = 0;
 };
 
 // The rows of one column: a snapshot of its parent node's children.
@@ -71,13 +93,14 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_nodes.size()); }
     QVariant data(const QModelIndex &index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction; }
     void rowsChanged(const QList<qsizetype> &rows);
 
 private:
     ZKNSBNodeList m_nodes;
 };
 
-class ZKNSBView : public QScrollArea, public ZKResponder, public ZKRenamerDelegate {
+class ZKNSBView : public QScrollArea, public ZKResponder, public ZKRenamerDelegate, public ZKRenamerView {
     Q_OBJECT
 public:
     static constexpr int kDefaultColumnWidth = 220;
@@ -120,6 +143,7 @@ public:
     int selectedColumn() const { return columnWithSelection(); }
     QList<ZKIndexPath> selectionIndexPaths() const;
     ZKIndexPath selectionIndexPath() const;
+    // Built once per turn of the event loop for the same selection.
     ZKNSBNodeList selectedNodes() const;
     ZKNSBNodePtr afterSelectionNode() const;
     // Selects the rows of the column (not extending: only those); opens the folder of a single one.
@@ -158,29 +182,52 @@ public:
     // The cell prepared for a row (the delegate fills it).
     ZKNSBViewCell preparedCell(qsizetype row, int column) const;
 
+    // ---- Drags ----
+    // How far from a row's top or bottom edge a drop counts as between rows: into the column's folder.
+    static constexpr int kDropGapMargin = 3;
+    // The rows drawn for a drag, as they stand in the column; `topLeft`: their corner in this view.
+    QPixmap dragImageForRows(const QList<qsizetype> &rows, int column, QPoint *topLeft) const;
+    // The drag of the column's selected rows, started at the point of the column list's viewport.
+    void performDrag(ZKNSBColumnList *table, int column, const QPoint &pressPoint);
+    // Runs a drag (the default shows it with QDrag::exec); tests replace it. Answers the action the
+    // drag ended with.
+    using DragRunner = std::function<Qt::DropAction(QDrag *drag, Qt::DropActions actions)>;
+    void setDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
+    // The row a drag over the browser would drop on (-1: the column's folder) and its column (-1: none).
+    qsizetype dropRow() const { return m_dropRow; }
+    int dropColumn() const { return m_dropColumn; }
+    // While a folder row is about to spring open its highlight blinks: off now.
+    bool dropFlashOff() const { return m_dropFlash; }
+    ZKSpringLoadedHelper *springLoadedHelper() const { return m_springLoaded.get(); }
+
     // ---- Hooks of the column lists: true handles the event and skips the list's own handling ----
     virtual bool table_handleMouseDown(QMouseEvent *event, ZKNSBColumnList *table, int column);
     virtual bool table_handleKeyDown(QKeyEvent *event, ZKNSBColumnList *table, int column);
     virtual bool table_handleBecomeFirstResponder(ZKNSBColumnList *table, int column);
-    // Whether the window should grow while the person widens a column (the last one).
-    virtual bool shouldStretchWindowIfNecessaryForUserColumnResize() const { return false; }
+    // A drag entered or moved over the column / left it / was dropped on it.
+    virtual bool table_handleDraggingUpdated(QDragMoveEvent *event, ZKNSBColumnList *table, int column);
+    virtual bool table_handleDraggingExited(ZKNSBColumnList *table, int column);
+    virtual bool table_handleConcludeDragOperation(QDropEvent *event, ZKNSBColumnList *table, int column);
+    // Whether the window should grow while the person widens a column: during a drag of a grip
+    // with the left button, the delegate decides.
+    virtual bool shouldStretchWindowIfNecessaryForUserColumnResize() const;
     virtual void drawEmptyColumnsInRect(class QPainter *painter, const QRect &rect);
 
     // ---- Renaming in place ----
     // Nothing for a group row or an item that cannot be renamed; `delay`: after the double-click time.
     void renameNode(const ZKNSBNodePtr &node, bool delay);
     bool isRenaming() const { return m_renamer->isRenaming(); }
-    ZKRenamer *renamer() const { return m_renamer.get(); }
+    ZKRenamer *renamer() const override { return m_renamer.get(); }
     void renamerDelegate_renameDidStart() override;
     void renamerDelegate_renameDidEnd() override;
     QRect renamerDelegate_screenRectForText() override { return screenRectForRenamedText(true); }
     QRect renamerDelegate_screenRectForEditor() override { return screenRectForRenamedText(false); }
     void renamerDelegate_renameItem(const ZKRenamerItem &item, const ZKRenamerContext &context, const QString &newName) override;
-    std::optional<ZKFileRep> renamerDelegate_prepareToRenameNext(bool, const ZKRenamerItem &, const ZKRenamerContext &) override
-    {
-        return std::nullopt;
-    }
-    void renamerDelegate_renameNext(const ZKFileRep &, const ZKRenamerItem &, const ZKRenamerContext &) override {}
+    // Tab: the row after the renamed one in its column (Shift: before it), round the ends, headings
+    // passed over; the next item is then found again by its identity, wherever sorting put it.
+    std::optional<ZKFileRep> renamerDelegate_prepareToRenameNext(bool backwards, const ZKRenamerItem &item,
+                                                                 const ZKRenamerContext &context) override;
+    void renamerDelegate_renameNext(const ZKFileRep &next, const ZKRenamerItem &item, const ZKRenamerContext &context) override;
 
     // ---- Commands: handed to the browser's command handler ----
     bool respondsToAction(const QString &action) const override;
@@ -205,11 +252,19 @@ private:
     void notifySelectionChanged();
     void titleClicked(int column, const QPoint &pos, Qt::MouseButton button, const QPoint &globalPos);
     void columnResizedByUser(int column, int width);
+    // A grip drag of the person: begins / set the column's width (the window may grow).
+    void columnResizeStarted();
+    void columnResizingByUser(int column, int width);
+    int columnsWidth() const;
     int columnOfList(const ZKNSBColumnList *list) const;
     // The node being renamed, found again by identity when its column was rebuilt; its row and column.
     // `item`: the renamer's item when given, else the one it is renaming now.
     ZKNSBNodePtr renamedNode(qsizetype *row, int *column, const void *item = nullptr) const;
     QRect screenRectForRenamedText(bool minimal) const;
+    // The row under a point of the column list's viewport that a drop would go to; -1: the column.
+    qsizetype dropRowAtPoint(ZKNSBColumnList *table, const QPoint &point) const;
+    void setDropTarget(int column, qsizetype row);
+    void springStageFired();
 
     ZKNSBViewDelegate *m_delegate;
     QWidget *m_content;
@@ -220,11 +275,25 @@ private:
     bool m_titled = true;
     int m_titleHeight = 19;
     bool m_settingSelection = false;
+    bool m_columnsFitBeforeResize = false;
     bool m_selectionNoticePending = false;
     int m_reportedLastColumn = -1;
     std::unique_ptr<ZKRenamer> m_renamer;
     // The column list that became focused with the last click: that click never renames.
     QPointer<ZKNSBColumnList> m_focusedByClick;
+    mutable ZKCachedSelection<ZKNSBNodeList, QList<ZKIndexPath>> m_cachedSelection;
+    // Drags over the columns.
+    std::unique_ptr<ZKSpringLoadedHelper> m_springLoaded;
+    std::unique_ptr<ZKDragInfoCache> m_dragInfoCache;
+    int m_dropColumn = -1;
+    qsizetype m_dropRow = -1;
+    bool m_dropFlash = false;
+    QPoint m_lastDragGlobalPoint;
+    DragRunner m_dragRunner;
+    // The node whose name the editor covers.
+    std::weak_ptr<ZKNSBNode> m_nodeBeingRenamed;
+    bool m_dragging = false;
+    QList<QPointer<QWidget>> m_framesAfterDrag;
 };
 
 // The list of one column.
@@ -234,9 +303,16 @@ public:
     ZKNSBColumnList(ZKNSBView *browser, QWidget *parent);
     ZKNSBView *browser() const { return m_browser; }
     ZKNSBColumnModel *columnModel() const { return m_model; }
+    void setNodes(const ZKNSBNodeList &nodes);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -244,4 +320,5 @@ protected:
 private:
     ZKNSBView *m_browser;
     ZKNSBColumnModel *m_model;
+    QPoint m_pressPoint;
 };

@@ -1,10 +1,17 @@
 #include "ZKNSBViewController.h"
 
+#include "Browser.h"
 #include "BrowserActions.h"
+#include "ZKBrowserEventHub.h"
 #include "ListControllerParams.h"
+#include "ListViewOutlineViewDelegate.h"
 #include "ZKColumnViewOptionsModel.h"
 #include "ZKFileDesc.h"
+#include "ZKFileMetadata.h"
+#include "ZKDragDropUtils.h"
 #include "ZKIconImager.h"
+#include "ZKRevealParameters.h"
+#include "ZKRevealer.h"
 #include "ZKStringImager.h"
 #include "ZKUserDefaults.h"
 
@@ -131,6 +138,16 @@ void ZKNSBViewController::nsbView_columnWidthChangedByUser(int, int)
     ZKUserDefaults::standardUserDefaults().setObject(name, widths);
 }
 
+bool ZKNSBViewController::nsbView_shouldStretchWindowForUserColumnResize()
+{
+    // The right pane grows to the right; the left pane only when it is alone in its window.
+    if (browserID() == 2)
+        return true;
+    const ZKCBMWindowDelegate *windowDelegate = m_view ? ZKCBMWindowDelegate::forWindow(m_view->window()) : nullptr;
+    const Browser *right = windowDelegate ? windowDelegate->CBM_browserWithID(2) : nullptr;
+    return !right || !right->containingView() || !right->containingView()->isVisible();
+}
+
 void ZKNSBViewController::handleViewOptionsNotification(const ZKNotification *notification)
 {
     ZKBrowserViewController::handleViewOptionsNotification(notification);
@@ -174,30 +191,36 @@ int ZKNSBViewController::nsbView_rowHeight()
     return std::max(m_cellIconHeight, text) + 4;
 }
 
+std::shared_ptr<ZKStringImager> ZKNSBViewController::nsbView_textImageForNode(const ZKNSBNode &node)
+{
+    const ZKFileServerItemPtr &item = node.item();
+    if (!item)
+        return nullptr;
+    const auto settings = dataMgr() ? dataMgr()->serverSettings() : nullptr;
+    const ZKAttributeID id = node.isGroupRow() ? item->groupAttributeID() : ZKAttributeName;
+    ZKTextAttributes attributes = item->attributesForID(id, 0, settings.get());
+    if (node.isGroupRow())
+        attributes.font.setBold(true);
+    return item->textImageForAttributeID(id, QColor(), {}, false, false, true, 1, 0, true, attributes);
+}
+
 void ZKNSBViewController::nsbView_willDisplayCell(ZKNSBViewCell &cell, const ZKNSBNode &node, qsizetype row, int)
 {
     const ZKFileServerItemPtr &item = node.item();
     if (!item)
         return;
-    const auto settings = dataMgr() ? dataMgr()->serverSettings() : nullptr;
+    nsbView_rowHeight();
+    cell.textHeight = nsbView_rowHeight();
+    cell.textImage = nsbView_textImageForNode(node);
     if (node.isGroupRow()) {
         cell.groupCell = true;
         cell.firstGroupCell = row == 0;
         cell.iconHeight = 0;
-        cell.textHeight = nsbView_rowHeight();
-        ZKTextAttributes attributes = item->attributesForID(item->groupAttributeID(), 0, settings.get());
-        attributes.font.setBold(true);
-        cell.textImage = item->textImageForAttributeID(item->groupAttributeID(), QColor(), {}, false, false, true, 1, 0,
-                                                       true, attributes);
     } else {
-        nsbView_rowHeight();
         cell.iconHeight = m_cellIconHeight;
-        cell.textHeight = nsbView_rowHeight();
-        cell.labels = item->desc() ? item->desc()->displayLabels() : QList<int>();
+        // Labels come from the item's tags, read off the main thread, never from the file here.
+        cell.labels = QOTags::labelsInTags(item->valueForAttributeID(ZKAttributeTags).toStringList());
         cell.iconImager = ZKIconImager::iconImager(item, m_cellIconHeight);
-        const ZKTextAttributes attributes = item->attributesForID(ZKAttributeName, 0, settings.get());
-        cell.textImage = item->textImageForAttributeID(ZKAttributeName, QColor(), {}, false, false, true, 1, 0, true,
-                                                       attributes);
     }
     cell.disableTextDrawing = node.beingRenamed();
 }
@@ -300,6 +323,62 @@ ZKFileServerRequestPtr ZKNSBViewController::activeRequest() const
     if (m_view)
         m_view->activeColumn(&parent);
     return parent ? parent->serverRequest() : nullptr;
+}
+
+// ---- Drags and drops ----
+
+bool ZKNSBViewController::treatPackagesAsFolders() const
+{
+    const auto settings = dataMgr() ? dataMgr()->serverSettings() : nullptr;
+    return settings && settings->treatPackagesAsFolders();
+}
+
+ZKDragOperation ZKNSBViewController::nsbView_validateDrop(const ZKDragInfoPtr &info, qsizetype row, int column)
+{
+    if (!m_view || column < 0 || !info)
+        return ZKDragOperationNone;
+    // On a row its item is the target; between rows the column's folder, whatever its kind.
+    const ZKNSBNodePtr node = m_view->nodeAtRow(row, column);
+    const ZKFileDescPtr target = !node ? nullptr : row >= 0 ? node->desc() : node->resolvedDesc();
+    if (!target)
+        return ZKDragOperationNone;
+    return browserModel()->dropHandler()->validateDrop(info, target, row >= 0 ? treatPackagesAsFolders() : true);
+}
+
+bool ZKNSBViewController::nsbView_validateSpringLoad(const ZKDragInfoPtr &info, qsizetype row, int column)
+{
+    const ZKNSBNodePtr node = m_view && row >= 0 ? m_view->nodeAtRow(row, column) : nullptr;
+    return node && !node->isGroupRow() && !node->leaf() && node->desc()
+           && browserModel()->validateSpringLoad(info, node->desc());
+}
+
+ZKDropResult ZKNSBViewController::nsbView_acceptDrop(const ZKDragInfoPtr &info, qsizetype row, int column)
+{
+    if (!m_view || column < 0 || !info)
+        return {};
+    const ZKNSBNodePtr node = m_view->nodeAtRow(row, column);
+    const ZKFileDescPtr target = node ? node->resolvedDesc() : nullptr;
+    if (!target)
+        return {};
+    return browserModel()->dropHandler()->acceptDrop(info, target, m_view->window(),
+                                                     row >= 0 ? treatPackagesAsFolders() : true);
+}
+
+void ZKNSBViewController::nsbView_dragStarted() { m_serverRequestBeforeDrag = serverRequest(); }
+
+void ZKNSBViewController::nsbView_dragEnded(Qt::DropAction action)
+{
+    const ZKFileServerRequestPtr before = std::move(m_serverRequestBeforeDrag);
+    m_serverRequestBeforeDrag.reset();
+    browserModel()->draggedOperation(ZKDragDropUtils::operationForDropAction(action));
+    // A folder sprang open under the drag: the columns go back where the drag began, as any
+    // request for this browser of the window would take them.
+    if (!before || before->isNull() || !before->directory() || serverRequest() == before
+        || !ZKUserDefaults::standardUserDefaults().boolForKey(kRestoreLocationAfterDrag))
+        return;
+    ZKRevealer::revealItem(before->directory(),
+                           ZKRevealParameters::params(true, {{QStringLiteral("browserID"), browserID()}}),
+                           m_view ? m_view->window() : nullptr);
 }
 
 // ---- Node tree ----
@@ -661,15 +740,11 @@ QPixmap ZKNSBViewController::imp_imageForSelection(QRect *imageRect) const
     if (!m_view)
         return {};
     const int column = m_view->columnWithSelection();
-    QRect bounds;
-    for (qsizetype row : m_view->selectedRowsInColumn(column))
-        bounds = bounds.united(m_view->rectOfRow(row, column));
-    bounds = bounds.intersected(m_view->rect());
-    if (bounds.isEmpty())
-        return {};
-    if (imageRect)
-        *imageRect = QRect(m_view->mapToGlobal(bounds.topLeft()), bounds.size());
-    return m_view->grab(bounds);
+    QPoint topLeft;
+    const QPixmap image = m_view->dragImageForRows(m_view->selectedRowsInColumn(column), column, &topLeft);
+    if (!image.isNull() && imageRect)
+        *imageRect = QRect(m_view->mapToGlobal(topLeft), image.deviceIndependentSize().toSize());
+    return image;
 }
 
 ZKFileDescPtr ZKNSBViewController::imp_actionTargetDirectory() const

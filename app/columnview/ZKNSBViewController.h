@@ -98,6 +98,7 @@ public:
     // ---- ZKNSBViewDelegate ----
     ZKNSBNodePtr nsbView_rootItem() override { return m_rootNode; }
     void nsbView_willDisplayCell(ZKNSBViewCell &cell, const ZKNSBNode &node, qsizetype row, int column) override;
+    std::shared_ptr<ZKStringImager> nsbView_textImageForNode(const ZKNSBNode &node) override;
     int nsbView_rowHeight() override;
     QString nsbView_titleOfColumn(int column) override;
     void nsbView_columnLoaded(int column, qsizetype numberOfRows) override;
@@ -109,9 +110,15 @@ public:
     void nsbView_titleContextualMenu(const QPoint &globalPos) override;
     void nsbView_flipSortDirection() override;
     void nsbView_columnWidthChangedByUser(int column, int width) override;
+    bool nsbView_shouldStretchWindowForUserColumnResize() override;
     ZKResponder *nsbView_commandHandler() override;
     void nsbView_renameItem(const ZKFileServerItemPtr &item, const QString &name) override;
     void nsbView_renameDidEnd() override { renameDidEnd(); }
+    ZKDragOperation nsbView_validateDrop(const ZKDragInfoPtr &info, qsizetype row, int column) override;
+    bool nsbView_validateSpringLoad(const ZKDragInfoPtr &info, qsizetype row, int column) override;
+    ZKDropResult nsbView_acceptDrop(const ZKDragInfoPtr &info, qsizetype row, int column) override;
+    void nsbView_dragStarted() override;
+    void nsbView_dragEnded(Qt::DropAction action) override;
     bool dataMgr_shouldUpdate() override { return !m_view || !m_view->isRenaming(); }
 
     // Queues the column for a width fit on the next turn (only with autoresize on).
@@ -127,6 +134,7 @@ private:
     bool advancePendingPath();
     void pendingPathRetry();
     ZKFileServerRequestPtr activeRequest() const;
+    bool treatPackagesAsFolders() const;
 
     QPointer<QWidget> m_container;
     QPointer<ZKNSBView> m_view;
@@ -138,4 +146,6 @@ private:
     ZKFileDescList m_pendingPath;
     int m_setPathCounter = 0;
     bool m_pathRetryPending = false;
+    // The request shown when a drag from the columns began, until it ends.
+    ZKFileServerRequestPtr m_serverRequestBeforeDrag;
 };

@@ -48,7 +48,7 @@ void ZKNSBViewDataMgr::fileServer_didUpdateRequest(const ZKFileServerRequestPtr 
     dataMgr_didUpdateRequest(request, isRoot, newLocation, savedState);
 }
 
-void ZKNSBViewDataMgr::setColumnItemFilter(ZKItemFilter filter)
+void ZKNSBViewDataMgr::setItemFilter(ZKItemFilter filter)
 {
     ZKNSBViewDataMgrDelegateProtocol *d = nsbDelegate();
     const ZKFileServerRequestPtr request = d ? d->dataMgr_columnServerRequestForFiltering() : nullptr;

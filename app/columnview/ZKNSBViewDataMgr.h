@@ -27,8 +27,8 @@ public:
     void displayServerRequest(const ZKFileServerRequestPtr &request, const ZKRevealParametersPtr &params) override;
     ZKSavedState fileServer_willUpdateRequest(const ZKFileServerRequestPtr &request) override;
     void fileServer_didUpdateRequest(const ZKFileServerRequestPtr &request, const ZKSavedState &savedState) override;
-    // The filter goes to the active column's folder.
-    void setColumnItemFilter(ZKItemFilter filter);
+    // The filter goes to the active column's folder, not to the displayed request.
+    void setItemFilter(ZKItemFilter filter) override;
     // The engine keeps only these requests.
     void updateActiveServerRequests(const QList<ZKFileServerRequestPtr> &requests);
 

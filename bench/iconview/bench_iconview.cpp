@@ -17,6 +17,7 @@
 // Usage: bench_iconview [folder for the test folders, default /tmp/obiv] [rounds, default 3]
 
 #include "BenchStats.h"
+#include "ListingBench.h"
 #include "IconBrowser.h"
 #include "PageScroll.h"
 #include "TemporaryHome.h"
@@ -159,10 +160,7 @@ double longestTurn(const std::function<bool()> &busy, int timeoutMs)
 int main(int argc, char **argv)
 {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ombrix-bench-XXXXXX"));
-    pointHomeAndXdgFoldersAt(QFile::encodeName(home.path()));
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    std::setlocale(LC_ALL, "C.UTF-8");
+    benchsupport::prepareOffscreenProcess(home);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ombrix"));
     const QByteArray base = argc > 1 ? QByteArray(argv[1]) : QByteArray("/tmp/obiv");

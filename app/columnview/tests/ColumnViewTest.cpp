@@ -4,17 +4,22 @@
 // browser switching to and from the columns with the selection carried.
 
 #include "ColumnBrowser.h"
+#include "TestBrowserController.h"
 #include "TestDir.h"
 #include "Unprivileged.h"
 #include "ZKColumnViewOptionsModel.h"
 #include "ZKCombiView.h"
 #include "ZKFileDesc.h"
+#include "ZKDragDropUtils.h"
 #include "ZKNotificationCenter.h"
 #include "ZKNSBViewController.h"
+#include "ZKSpringLoadedHelper.h"
 #include "ZKUserDefaults.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -26,7 +31,7 @@
 
 namespace {
 
-ZKFileServerRequestPtr requestFor(const QString &path, const ZKFileDescList &select = {})
+ZKFileServerRequestPtr requestFor(const QString &path, const ZKFileDescList &select)
 {
     auto r = ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(path));
     if (!select.isEmpty())
@@ -77,6 +82,18 @@ struct Columns {
     void key(int column, Qt::Key k)
     {
         QTest::keyClick(view()->tableInColumn(column), k);
+    }
+    // A drag of the grip at the column's right edge by `dx` points.
+    void dragGrip(int column, int dx)
+    {
+        QWidget *frame = view()->tableInColumn(column)->parentWidget();
+        const QPoint grip(frame->width() - 2, frame->height() / 2);
+        const QPoint to = grip + QPoint(dx, 0);
+        QTest::mousePress(frame, Qt::LeftButton, {}, grip);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), frame->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(frame, &move);
+        QTest::mouseRelease(frame, Qt::LeftButton, {}, to);
     }
     std::unique_ptr<ZKNSBViewController> c;
 };
@@ -130,6 +147,20 @@ TEST(ColumnView, SelectingAFolderOpensItsColumnAndArrowKeysWalkTheTree)
     t.key(0, Qt::Key_Down);
     EXPECT_EQ(t.selectedName(), "b");
     EXPECT_TRUE(QTest::qWaitFor([&] { return t.names(1) == QStringList{"b1.txt"}; }, 10000));
+}
+
+TEST(ColumnView, ArrowKeysMoveTheSelectionAsSoonAsALongColumnsRowsArrive)
+{
+    TestDir d;
+    for (int i = 0; i < 1500; ++i)
+        d.file(QStringLiteral("f-%1.txt").arg(i, 4, 10, QLatin1Char('0')));
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 1500));
+    // No turn of the event loop in between: every row is placed already.
+    t.view()->selectRow(0, 0);
+    t.key(0, Qt::Key_Down);
+    EXPECT_EQ(t.selectedName(), t.names(0).value(1));
 }
 
 TEST(ColumnView, UpAndDownWrapAtTheEndsOnlyWhenLoopAroundIsOn)
@@ -352,14 +383,7 @@ TEST(ColumnView, WidthFitsStopAtTwoThousandRowsAndPersonsWidthsAreKeptPerPane)
         t.show(requestFor(d.abs("fit")));
         ASSERT_TRUE(t.waitRows(0, 1999));
         EXPECT_EQ(t.view()->widthOfColumn(0), ZKNSBView::kDefaultColumnWidth);
-        // A drag of the grip at the column's right edge.
-        QWidget *frame = t.view()->tableInColumn(0)->parentWidget();
-        const QPoint grip(frame->width() - 2, frame->height() / 2);
-        QTest::mousePress(frame, Qt::LeftButton, {}, grip);
-        QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(60, 0)), frame->mapToGlobal(QPointF(grip + QPoint(60, 0))),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(frame, &move);
-        QTest::mouseRelease(frame, Qt::LeftButton, {}, grip + QPoint(60, 0));
+        t.dragGrip(0, 60);
         EXPECT_EQ(t.view()->widthOfColumn(0), ZKNSBView::kDefaultColumnWidth + 60);
         EXPECT_EQ(ZKUserDefaults::standardUserDefaults().objectForKey(key).toList().value(0).toInt(),
                   ZKNSBView::kDefaultColumnWidth + 60);
@@ -479,4 +503,260 @@ TEST(ColumnView, CombinedBrowserSwitchesListColumnsIconsCarryingTheSelection)
     }
     ZKBrowserTabViewItem::registerBrowserFactory(ZKBrowserViewStyleIcon, nullptr);
     ZKBrowserTabViewItem::registerBrowserFactory(ZKBrowserViewStyleColumn, nullptr);
+}
+
+namespace {
+// A row's point in its column list's viewport: at its middle, or `dy` from its top edge.
+QPoint rowPoint(ZKNSBColumnList *list, qsizetype row, int dy = -1)
+{
+    const QRect r = list->visualRect(list->model()->index(int(row), 0));
+    return QPoint(r.left() + 40, dy < 0 ? r.center().y() : r.top() + dy);
+}
+} // namespace
+
+TEST(ColumnView, ADragFromAColumnCarriesItsSelectedFilesAndKeepsTheSelection)
+{
+    TestDir d;
+    d.file("a.txt");
+    d.file("b.txt");
+    d.file("c.txt");
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 3));
+    t.view()->selectRowsInColumn({t.rowOf(0, "a.txt"), t.rowOf(0, "c.txt")}, 0);
+    QStringList paths;
+    bool uriList = false, ownList = false, image = false;
+    int drags = 0;
+    t.view()->setDragRunner([&](QDrag *drag, Qt::DropActions) {
+        ++drags;
+        for (const auto &desc : ZKDragDropUtils::readDescs(drag->mimeData()))
+            paths << desc->path();
+        uriList = drag->mimeData()->hasFormat(kZKUriListMimeType);
+        ownList = drag->mimeData()->hasFormat(kZKOmbrixFilenamesMimeType);
+        image = !drag->pixmap().isNull();
+        return Qt::IgnoreAction;
+    });
+    ZKNSBColumnList *list = t.view()->tableInColumn(0);
+    const QPoint start = rowPoint(list, t.rowOf(0, "c.txt"));
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, start);
+    for (const QPoint step : {QPoint(10, 5), QPoint(30, 15)}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + step), list->viewport()->mapToGlobal(QPointF(start + step)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &move);
+    }
+    // The drag took the release (a release that reached the list would select anew).
+    QTest::mouseRelease(t.view(), Qt::LeftButton, {}, QPoint(1, 1));
+    ASSERT_EQ(drags, 1);
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{d.abs("a.txt"), d.abs("c.txt")}));
+    EXPECT_TRUE(uriList);
+    EXPECT_TRUE(ownList);
+    EXPECT_TRUE(image);
+    EXPECT_EQ(t.c->selectedItems().size(), 2);
+}
+
+TEST(ColumnView, DropsGoIntoFolderRowsAndBetweenRowsIntoTheColumnsFolder)
+{
+    TestDir d;
+    d.file("box/inner.txt");
+    d.file("note.txt");
+    TestDir other;
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 2));
+    t.view()->selectRow(t.rowOf(0, "box"), 0);
+    ASSERT_TRUE(t.waitRows(1, 1));
+    ZKNSBColumnList *root = t.view()->tableInColumn(0);
+    ZKNSBColumnList *box = t.view()->tableInColumn(1);
+    const qsizetype boxRow = t.rowOf(0, "box"), noteRow = t.rowOf(0, "note.txt");
+    struct Case {
+        const char *name;
+        ZKNSBColumnList *list;
+        QPoint point;
+        QString lands;   // the folder the file lands in, relative to d
+    };
+    const Case cases[] = {
+        {"on a folder row", root, rowPoint(root, boxRow), "box"},
+        {"on the top edge of a folder row", root, rowPoint(root, boxRow, 1), ""},
+        {"on a file row", root, rowPoint(root, noteRow), ""},
+        {"below the rows", root, QPoint(40, root->viewport()->height() - 5), ""},
+        {"below the rows of the folder's column", box, QPoint(40, box->viewport()->height() - 5), "box"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString name = QStringLiteral("moved-%1.txt").arg(n++);
+        QMimeData data;
+        ZKDragDropUtils::writeDescs({ZKFileDesc::descNoResolve(other.file(name, "m"))}, &data);
+        EXPECT_NE(dropAt(c.list->viewport(), &data, c.point, Qt::MoveAction), Qt::IgnoreAction) << c.name;
+        const QString target = c.lands.isEmpty() ? name : c.lands + "/" + name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.exists(target) && !other.exists(name); }, 10000)) << c.name;
+        EXPECT_EQ(t.view()->dropColumn(), -1) << c.name;
+    }
+    // A file of the folder dropped into the same folder would stay where it is: refused, and the
+    // source is not told it moved.
+    QMimeData own;
+    ZKDragDropUtils::writeDescs({ZKFileDesc::descNoResolve(d.abs("note.txt"))}, &own);
+    EXPECT_EQ(dropAt(root->viewport(), &own, QPoint(40, root->viewport()->height() - 5), Qt::MoveAction), Qt::IgnoreAction);
+    EXPECT_TRUE(d.exists("note.txt"));
+}
+
+TEST(ColumnView, ADragRestingOnAFolderRowOpensItsColumn)
+{
+    ZKUserDefaults::standardUserDefaults().setBool(kSpringLoadedFolders, true);
+    TestDir d;
+    d.file("box/inner.txt");
+    d.file("zed.txt");
+    TestDir other;
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 2));
+    qint64 now = 0;
+    t.view()->springLoadedHelper()->setClock([&] { return now; });
+    QMimeData data;
+    ZKDragDropUtils::writeDescs({ZKFileDesc::descNoResolve(other.file("x.txt", "x"))}, &data);
+    QWidget *vp = t.view()->tableInColumn(0)->viewport();
+    const QPoint p = rowPoint(t.view()->tableInColumn(0), t.rowOf(0, "box"));
+    QDragEnterEvent enter(p, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &enter);
+    EXPECT_EQ(t.view()->dropColumn(), 0);
+    EXPECT_EQ(t.view()->dropRow(), t.rowOf(0, "box"));
+    const qint64 interval = qint64(t.view()->springLoadedHelper()->interval() * 1000);
+    const auto moveAt = [&](qint64 when) {
+        now = when;
+        QDragMoveEvent move(p, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(vp, &move);
+    };
+    moveAt(interval / 2);
+    EXPECT_EQ(t.view()->numberOfColumns(), 1);   // not yet
+    moveAt(interval + 10);
+    ASSERT_EQ(t.view()->numberOfColumns(), 2);
+    EXPECT_EQ(t.parentPath(1), d.abs("box"));
+    EXPECT_TRUE(t.waitRows(1, 1));
+    // The pointer still rests on the folder: it still takes the drop, and nothing springs again.
+    moveAt(3 * interval);
+    EXPECT_EQ(t.view()->dropRow(), t.rowOf(0, "box"));
+    EXPECT_EQ(t.view()->numberOfColumns(), 2);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(vp, &leave);
+    EXPECT_EQ(t.view()->dropColumn(), -1);
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(kSpringLoadedFolders);
+}
+
+TEST(ColumnView, AFileDraggedOntoAFolderOfAnEarlierColumnSpringsItOpenAndDropsIntoIt)
+{
+    ZKUserDefaults::standardUserDefaults().setBool(kSpringLoadedFolders, true);
+    TestDir d;
+    d.dir("box");
+    d.file("docs/a.txt", "a");
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 2));
+    t.view()->selectRow(t.rowOf(0, "docs"), 0);
+    ASSERT_TRUE(t.waitRows(1, 1));
+    t.view()->selectRow(0, 1);
+    qint64 now = 0;
+    t.view()->springLoadedHelper()->setClock([&] { return now; });
+    const qint64 interval = qint64(t.view()->springLoadedHelper()->interval() * 1000);
+    // The drag rests on "box" until it springs open, which closes the column the drag came from,
+    // then drops there.
+    Qt::DropAction dropped = Qt::IgnoreAction;
+    t.view()->setDragRunner([&](QDrag *drag, Qt::DropActions actions) {
+        QWidget *vp = t.view()->tableInColumn(0)->viewport();
+        const QPoint p = rowPoint(t.view()->tableInColumn(0), t.rowOf(0, "box"));
+        QDragEnterEvent enter(p, actions, drag->mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(vp, &enter);
+        now = interval + 10;
+        QDragMoveEvent move(p, actions, drag->mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(vp, &move);
+        QTest::qWait(0);   // the closed column's deletion would run here
+        QDropEvent drop(QPointF(p), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(vp, &drop);
+        dropped = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        return dropped;
+    });
+    t.view()->performDrag(t.view()->tableInColumn(1), 1, rowPoint(t.view()->tableInColumn(1), 0));
+    EXPECT_NE(dropped, Qt::IgnoreAction);
+    EXPECT_EQ(t.parentPath(1), d.abs("box"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.exists("box/a.txt") && !d.exists("docs/a.txt"); }, 10000));
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(kSpringLoadedFolders);
+}
+
+TEST(ColumnView, TabWhileRenamingGoesOnInTheRenamedItemsColumnRoundTheEnds)
+{
+    TestDir d;
+    d.file("a.txt");
+    d.file("f/x.txt");
+    d.file("z.txt");
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 3));
+    // The folder is selected: its column of one row is the active one, the rename is in column 0.
+    t.view()->selectRow(t.rowOf(0, "f"), 0);
+    ASSERT_TRUE(t.waitRows(1, 1));
+    ZKRenamer *renamer = t.view()->renamer();
+    const auto renamingName = [&] {
+        const auto *node = static_cast<const ZKNSBNode *>(renamer->item().get());
+        return renamer->isRenaming() && node ? node->displayName() : QString();
+    };
+    t.view()->renameNode(t.view()->nodeAtRow(t.rowOf(0, "f"), 0), false);
+    ASSERT_EQ(renamingName(), "f");
+    const struct {
+        Qt::Key key;
+        const char *next;
+    } steps[] = {{Qt::Key_Tab, "z.txt"}, {Qt::Key_Tab, "a.txt"}, {Qt::Key_Backtab, "z.txt"}, {Qt::Key_Backtab, "f"}};
+    for (const auto &step : steps) {
+        QTest::keyClick(renamer->editor(), step.key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return renamingName() == step.next; }, 10000))
+            << step.next << " / " << renamingName().toStdString();
+    }
+    renamer->endRename(false);
+    // Every row left by the editor shows its name again.
+    for (qsizetype row = 0; row < t.view()->numberOfRowsInColumn(0); ++row)
+        EXPECT_FALSE(t.view()->nodeAtRow(row, 0)->beingRenamed()) << row;
+}
+
+TEST(ColumnView, TheItemFilterAppliesToTheActiveColumnOnly)
+{
+    TestDir d;
+    d.file("docs/keep.txt");
+    d.file("docs/drop.md");
+    d.file("top.md");
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 2));
+    t.view()->selectRow(t.rowOf(0, "docs"), 0);
+    ASSERT_TRUE(t.waitRows(1, 2));
+    t.c->setItemFilter([](const ZKFileServerItem &item) { return !item.desc()->name().endsWith(QLatin1String(".md")); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.names(1) == QStringList{"keep.txt"}; }, 10000))
+        << t.names(1).join(',').toStdString();
+    EXPECT_EQ(t.names(0), (QStringList{"docs", "top.md"}));
+}
+
+TEST(ColumnView, WideningAColumnPastTheBrowserGrowsItsWindowWhenThePaneMay)
+{
+    TestDir d;
+    d.file("a.txt");
+    for (const bool rightShown : {false, true}) {
+        // A left pane alone in its window may grow it; beside a shown right pane it may not.
+        Columns t(1);
+        t.c->columnViewOptionsModel()->setAutoresizeColumns(false);
+        QWidget *window = t.c->containingView();
+        TestWindowDocument document;
+        ZKNSBBrowser right(2);
+        document.browsers = {&right};
+        ZKResponderChain::setWindowDocument(window, &document);
+        const std::shared_ptr<void> detach(nullptr, [&](void *) { ZKResponderChain::setWindowDocument(window, nullptr); });
+        if (rightShown)
+            right.containingView()->show();
+        window->resize(400, 300);
+        t.show(requestFor(d.path()));
+        ASSERT_TRUE(t.waitRows(0, 1));
+        const int before = window->width(), width = t.view()->widthOfColumn(0);
+        t.dragGrip(0, 300);
+        EXPECT_EQ(t.view()->widthOfColumn(0), width + 300);
+        if (rightShown)
+            EXPECT_EQ(window->width(), before);
+        else
+            EXPECT_GT(window->width(), before);
+    }
 }
