@@ -124,21 +124,26 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
     ZKOutlineTreeNodeArray &slot = node ? node->m_children : m_rootChildren;
     if (changes.reset || !slot || qsizetype(slot->size()) != changes.oldCount || items.size() != changes.newCount)
         return nullptr;
-    for (const ZKRowRange &r : changes.removed)
-        if (r.first < 0 || r.last >= changes.oldCount || r.first > r.last)
+    // Ranges that are not ascending, that overlap or that do not add up make a rebuild instead;
+    // checked before anything changes.
+    qsizetype removedCount = 0, previous = -1;
+    for (const ZKRowRange &r : changes.removed) {
+        if (r.first <= previous || r.last >= changes.oldCount || r.first > r.last)
             return nullptr;
+        previous = r.last;
+        removedCount += r.count();
+    }
     // New nodes for the inserted items, made together.
     ZKFileServerItemList insertedItems;
+    previous = -1;
     for (const ZKRowRange &r : changes.inserted) {
-        if (r.first < 0 || r.last >= items.size() || r.first > r.last)
+        if (r.first <= previous || r.last >= items.size() || r.first > r.last)
             return nullptr;
+        previous = r.last;
         insertedItems.append(items.mid(r.first, r.count()));
     }
-    qsizetype removedCount = 0;
-    for (const ZKRowRange &r : changes.removed)
-        removedCount += r.count();
     if (changes.oldCount - removedCount + insertedItems.size() != changes.newCount)
-        return nullptr;   // the ranges do not add up: rebuild instead
+        return nullptr;
     const ZKOutlineTreeNodeArray made = itemsToNodes(insertedItems, node);
     auto added = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>(made->begin(), made->end());
     if (changes.removed.isEmpty() && changes.inserted.isEmpty())
@@ -176,7 +181,7 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
                     gone.push_back(take(o++));
                 ++removedAt;
             }
-            Q_ASSERT(o < qsizetype(old.size()));   // the counts were checked above
+            Q_ASSERT(o < qsizetype(old.size()));   // the ranges were checked above
             next->push_back(take(o++));
         }
         for (; o < qsizetype(old.size()); ++o)

@@ -9,10 +9,10 @@
 #include "ZKOutlineTreeNodeMgr.h"
 
 #include <QAbstractItemModelTester>
-#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
