@@ -2,48 +2,51 @@
 
 #include "Browser.h"
 #include "BrowserModel.h"
+#include "QOFileHistoryMgr.h"
+#include "ZKLaunchServices.h"
 #include "ZKLog.h"
+#include "ZKVolumeMountMgr.h"
+#include "ZKWeblocFile.h"
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 
 namespace {
 
-QString desktopFilePath(const QString &id)
-{
-    return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id);
-}
-
 bool isDesktopFile(const ZKFileDescPtr &desc) { return desc->nativePath().endsWith(".desktop"); }
+
+// Starts an argument vector detached in `folder`; its bytes reach the child as they are.
+bool startDetached(const QList<QByteArray> &argv, const QString &folder)
+{
+    if (argv.isEmpty())
+        return false;
+    QStringList arguments;
+    for (qsizetype i = 1; i < argv.size(); ++i)
+        arguments << QFile::decodeName(argv.at(i));
+    return QProcess::startDetached(QFile::decodeName(argv.first()), arguments, folder);
+}
 
 } // namespace
 
-void ZKDesktopLaunchBackEnd::launchDescs(const ZKFileDescList &descs, const QString &application, quint32)
+void ZKDesktopLaunchBackEnd::launchDescs(const ZKFileDescList &descs, const QString &application, quint32 launchFlags)
 {
-    QStringList paths;
-    for (const ZKFileDescPtr &d : descs)
-        paths << QFile::decodeName(d->nativePath());
-    if (paths.isEmpty())
+    if (descs.isEmpty())
         return;
-    if (application.isEmpty()) {
-        QProcess::startDetached(QStringLiteral("gio"), QStringList{QStringLiteral("open")} + paths);
-        return;
-    }
-    const QString entry = desktopFilePath(application);
-    if (entry.isEmpty()) {
-        ZKLog("ZKDesktopLaunchBackEnd", "launchDescs", QStringLiteral("no application %1").arg(application));
-        return;
-    }
-    QProcess::startDetached(QStringLiteral("gio"), QStringList{QStringLiteral("launch"), entry} + paths);
+    // Failures are posted by the launch layer (kLaunchServicesFailedNotification).
+    ZKLaunchServices::launchDescs(descs, application, launchFlags);
 }
 
 void ZKDesktopLaunchBackEnd::runProgram(const ZKFileDescPtr &program)
 {
     const QString path = QFile::decodeName(program->nativePath());
     if (isDesktopFile(program)) {
-        QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("launch"), path});
+        QString error;
+        const ZKDesktopEntryPtr entry = ZKLaunchServices::applicationForPath(path);
+        if (!entry || !ZKLaunchServices::launchEntry(entry, {}, &error))
+            ZKLog("ZKDesktopLaunchBackEnd", "runProgram", QStringLiteral("cannot start %1: %2").arg(path, error));
         return;
     }
     const ZKFileDescPtr parent = program->parentDesc();
@@ -52,7 +55,17 @@ void ZKDesktopLaunchBackEnd::runProgram(const ZKFileDescPtr &program)
 
 void ZKDesktopLaunchBackEnd::runProgramAsRoot(const ZKFileDescPtr &program)
 {
-    ZKLog("ZKDesktopLaunchBackEnd", "runProgramAsRoot", QStringLiteral("cannot read the launcher %1").arg(program->path()));
+    // An application entry's own command, through pkexec; never a shell. A root client cannot
+    // reach a Wayland display, so the file launcher does not offer this there.
+    const ZKDesktopEntryPtr entry = ZKLaunchServices::applicationForPath(QFile::decodeName(program->nativePath()));
+    const QList<QList<QByteArray>> lines = entry ? entry->commandLines({}) : QList<QList<QByteArray>>();
+    if (lines.isEmpty()) {
+        ZKLog("ZKDesktopLaunchBackEnd", "runProgramAsRoot", QStringLiteral("cannot read the launcher %1").arg(program->path()));
+        return;
+    }
+    QList<QByteArray> argv{QByteArrayLiteral("pkexec")};
+    argv += lines.first();
+    startDetached(argv, QString());
 }
 
 void ZKDesktopLaunchBackEnd::showURL(const QUrl &url)
@@ -62,7 +75,7 @@ void ZKDesktopLaunchBackEnd::showURL(const QUrl &url)
 
 void ZKDesktopLaunchBackEnd::mountVolume(const QUrl &url)
 {
-    QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("mount"), url.toString(QUrl::FullyEncoded)});
+    ZKVolumeMountMgr::sharedInstance().mountVolumeWithURL(url);
 }
 
 void ZKDesktopLaunchBackEnd::expandArchives(const ZKFileDescList &archives)
@@ -72,21 +85,23 @@ void ZKDesktopLaunchBackEnd::expandArchives(const ZKFileDescList &archives)
             model->expandDescs(archives);
 }
 
-QUrl ZKDesktopLaunchBackEnd::locationURL(const ZKFileDescPtr &)
+QUrl ZKDesktopLaunchBackEnd::locationURL(const ZKFileDescPtr &desc)
 {
-    return {};
+    return desc ? ZKWeblocFile::urlFromWeblocFile(desc) : QUrl();
 }
 
-QString ZKDesktopLaunchBackEnd::defaultApplication(const ZKFileDescPtr &, QStringList *categories)
+QString ZKDesktopLaunchBackEnd::defaultApplication(const ZKFileDescPtr &desc, QStringList *categories)
 {
+    const ZKDesktopEntryPtr entry = desc ? ZKLaunchServices::defaultApplicationForItem(desc) : nullptr;
     if (categories)
-        categories->clear();
-    return {};
+        *categories = entry ? entry->categories() : QStringList();
+    return !entry ? QString() : entry->desktopId().isEmpty() ? entry->path() : entry->desktopId();
 }
 
-QString ZKDesktopLaunchBackEnd::defaultApplicationForType(const QString &)
+QString ZKDesktopLaunchBackEnd::defaultApplicationForType(const QString &mimeType)
 {
-    return {};
+    const ZKDesktopEntryPtr entry = ZKLaunchServices::defaultApplicationForMimeType(mimeType);
+    return !entry ? QString() : entry->desktopId().isEmpty() ? entry->path() : entry->desktopId();
 }
 
 bool ZKDesktopLaunchBackEnd::isInApplicationFolders(const ZKFileDescPtr &desc)
@@ -96,4 +111,19 @@ bool ZKDesktopLaunchBackEnd::isInApplicationFolders(const ZKFileDescPtr &desc)
         if (path.startsWith(folder + QLatin1Char('/')))
             return true;
     return false;
+}
+
+void ZKDesktopRecentItemsRecorder::addRecentFolders(const ZKFileDescList &folders)
+{
+    QOFileHistoryMgr::sharedInstance().addRecentFolders(folders);
+}
+
+void ZKDesktopRecentItemsRecorder::addRecentDocuments(const ZKFileDescList &documents)
+{
+    QOFileHistoryMgr::sharedInstance().addRecentDocuments(documents);
+}
+
+void ZKDesktopRecentItemsRecorder::addRecentApplications(const ZKFileDescList &applications)
+{
+    QOFileHistoryMgr::sharedInstance().addRecentApplications(applications);
 }

@@ -5,6 +5,7 @@
 // Set by the application at start (ZKFileLauncher::setBackEnd). Main thread.
 
 #include "ZKFileLauncher.h"
+#include "ZKOpener.h"
 
 class ZKDesktopLaunchBackEnd : public ZKLaunchBackEnd {
 public:
@@ -18,4 +19,13 @@ public:
     QString defaultApplication(const ZKFileDescPtr &desc, QStringList *categories) override;
     QString defaultApplicationForType(const QString &mimeType) override;
     bool isInApplicationFolders(const ZKFileDescPtr &desc) override;
+};
+
+// The opened items go to the desktop's recent lists (recently-used.xbel; our own list of
+// applications).
+class ZKDesktopRecentItemsRecorder : public ZKRecentItemsRecorder {
+public:
+    void addRecentFolders(const ZKFileDescList &folders) override;
+    void addRecentDocuments(const ZKFileDescList &documents) override;
+    void addRecentApplications(const ZKFileDescList &applications) override;
 };

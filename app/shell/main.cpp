@@ -134,6 +134,8 @@ int main(int argc, char **argv)
         ZKDoubleClickHandler::sharedInstance().setDelegate(&doubleClickDelegate);
         static ZKDesktopLaunchBackEnd launchBackEnd;
         ZKFileLauncher::sharedInstance().setBackEnd(&launchBackEnd);
+        static ZKDesktopRecentItemsRecorder recentItems;
+        ZKOpener::setRecentItemsRecorder(&recentItems);
         // The styles beside the list that the browsers offer.
         IconBrowser::registerStyle();
         ZKNSBBrowser::registerStyle();

@@ -308,12 +308,4 @@ bool ZKFileBrowsersManager::restoreFileBrowsers()
     return n > 0;
 }
 
-// Windows save and restore
-void ZKFileBrowsersManager::saveFileBrowsers()
-{
-}
 
-bool ZKFileBrowsersManager::restoreFileBrowsers()
-{
-    return false;
-}

@@ -92,12 +92,6 @@ public:
     // Whether an open window document, shown or not, has this identifier.
     static bool openDocumentHasIdentifier(const QString &identifier);
 
-    // Windows save and restore
-    // Writes the open browser windows' options at quit.
-    void saveFileBrowsers();
-    // Opens the stored browser windows at launch; true when a window was restored.
-    bool restoreFileBrowsers();
-
 private:
     friend ZKSingleton;
     ZKFileBrowsersManager();

@@ -700,14 +700,21 @@ TEST(ColumnView, TabWhileRenamingGoesOnInTheRenamedItemsColumnRoundTheEnds)
     };
     t.view()->renameNode(t.view()->nodeAtRow(t.rowOf(0, "f"), 0), false);
     ASSERT_EQ(renamingName(), "f");
+    // The column's own order (folders may be sorted first): Tab goes down it, Shift+Tab up.
+    QStringList order;
+    for (qsizetype row = 0; row < t.view()->numberOfRowsInColumn(0); ++row)
+        order << t.view()->nodeAtRow(row, 0)->displayName();
+    ASSERT_EQ(order.size(), 3);
+    const auto at = [&](qsizetype i) { return order.at((i % 3 + 3) % 3); };
+    const qsizetype f = order.indexOf(QStringLiteral("f"));
     const struct {
         Qt::Key key;
-        const char *next;
-    } steps[] = {{Qt::Key_Tab, "z.txt"}, {Qt::Key_Tab, "a.txt"}, {Qt::Key_Backtab, "z.txt"}, {Qt::Key_Backtab, "f"}};
+        QString next;
+    } steps[] = {{Qt::Key_Tab, at(f + 1)}, {Qt::Key_Tab, at(f + 2)}, {Qt::Key_Backtab, at(f + 1)}, {Qt::Key_Backtab, at(f)}};
     for (const auto &step : steps) {
         QTest::keyClick(renamer->editor(), step.key);
         EXPECT_TRUE(QTest::qWaitFor([&] { return renamingName() == step.next; }, 10000))
-            << step.next << " / " << renamingName().toStdString();
+            << step.next.toStdString() << " / " << renamingName().toStdString();
     }
     renamer->endRename(false);
     // Every row left by the editor shows its name again.

@@ -372,7 +372,11 @@ TEST_F(ListCells, AClickOnTheStarsWritesTheRating)
     // Outside the stars nothing changes.
     const QRectF frame = view->frameOfCellAtColumn(column, 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(int(third.x()), int(frame.top()) + 1));
-    EXPECT_EQ(vc.itemAtRow(0)->valueForAttributeID(ZKAttributeRating).toInt(), 3);
+    // The row may be read again from the file after the first write (its details come back a
+    // moment later), so wait for what it settles on: still three stars, and the file unchanged.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vc.itemAtRow(0)->valueForAttributeID(ZKAttributeRating).toInt() == 3; }, 10000))
+        << vc.itemAtRow(0)->valueForAttributeID(ZKAttributeRating).toInt();
+    EXPECT_EQ(xattr(path, ZKFileMetadata::kRatingAttr), QByteArray("6"));
 }
 
 TEST_F(ListCells, TheTagsEditorMakesTagsAndWritesThem)

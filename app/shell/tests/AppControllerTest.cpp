@@ -217,7 +217,11 @@ TEST(AppControllerQuit, AnEndBeforeStartUpKeepsTheStoredWindows)
 }
 
 // A window whose delegate is a browser window document, as the revealer tells them.
-struct BrowserDocumentStandIn : ZKResponder, ZKBrowserWindowDocumentKind {};
+struct BrowserDocumentStandIn : ZKResponder, ZKBrowserWindowDocumentKind {
+    QWidget *window() const override { return nullptr; }
+    bool selectTabWithDesc(const ZKFileDescPtr &, const ZKFileDescList &) override { return false; }
+    void showTabWithDesc(const ZKFileDescPtr &, const ZKFileDescList &, bool) override {}
+};
 
 TEST(AppControllerReopen, RulesOfActivate)
 {
@@ -277,9 +281,10 @@ struct RecordingRevealer : ZKRevealer {
     {
         calls << QStringLiteral("reveal %1 %2").arg(folder->name()).arg(int(b));
     }
-    void doRevealParentAndSelectItem(const ZKFileDescPtr &item, const ZKRevealParametersPtr &, QWidget *, ZKRevealBehavior b) override
+    void doRevealParentAndSelectItems(const ZKFileDescList &items, const ZKRevealParametersPtr &, QWidget *, ZKRevealBehavior b) override
     {
-        calls << QStringLiteral("reveal %1 %2").arg(item->name()).arg(int(b));
+        for (const ZKFileDescPtr &item : items)
+            calls << QStringLiteral("reveal %1 %2").arg(item->name()).arg(int(b));
     }
     void doShowParentAndSelectItem(const ZKFileDescPtr &, quint16, QWidget *, bool) override {}
 };

@@ -200,7 +200,7 @@ TEST_F(WindowCommands, MenuTableStatesAndMissingCarriers)
         {"selectNextTab:", 0, false, false}, {"selectPreviousTab:", 0, false, false},
         {"changeTabOptions:", kZKCombineWindowsTag, false, false},
         {"changeTabOptions:", kZKNewTabOptionsTag, true, false},
-        {"changeTabOptions:", 2, false, false},   // tab sets: not here yet
+        {"changeTabOptions:", 2, true, false},    // saving a tab set
         {"toggleBrowserWindowView:", kZKBookmarksBarTag, false, true},
         {"toggleBrowserWindowView:", kZKPathBarTag, false, false},
         {"toggleBrowserWindowView:", kZKStatusBarTag, false, true},
