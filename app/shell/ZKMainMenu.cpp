@@ -55,14 +55,14 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {QObject::tr("&View"), QObject::tr("as Icons"), QStringLiteral("showIconsView:"), kAsIconsTag, QKeySequence(Qt::CTRL | Qt::Key_1)},
         {QObject::tr("&View"), QObject::tr("as List"), QStringLiteral("showListView:"), kAsListTag, QKeySequence(Qt::CTRL | Qt::Key_2)},
         {QObject::tr("&View"), QObject::tr("as Columns"), QStringLiteral("showColumnsView:"), kAsColumnsTag, QKeySequence(Qt::CTRL | Qt::Key_3)},
-        // Asks first, and is refused while file operations run: answered by the application delegate.
-        {QObject::tr("&File"), QObject::tr("Quit"), QStringLiteral("terminateAction:"), 0, QKeySequence(Qt::CTRL | Qt::Key_Q)},
         // Window commands: closing (the File menu's delegate moves Ctrl+W between Close Tab and
         // Close), printing, the bars, going to a folder and combining windows.
         {QObject::tr("&File"), QObject::tr("Close Other Tabs"), QStringLiteral("closeOtherTabs:"), 0, {}},
         {QObject::tr("&File"), QObject::tr("Close"), QStringLiteral("performClose:"), 0, {}},
         {QObject::tr("&File"), QObject::tr("Close All"), QStringLiteral("closeAllAction:"), 0, {}},
         {QObject::tr("&File"), QObject::tr("Print…"), QStringLiteral("printDocument:"), 0, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        // Asks first, and is refused while file operations run: answered by the application delegate.
+        {QObject::tr("&File"), QObject::tr("Quit"), QStringLiteral("terminateAction:"), 0, QKeySequence(Qt::CTRL | Qt::Key_Q)},
         {QObject::tr("&View"), QObject::tr("Bookmarks Bar"), QStringLiteral("toggleBrowserWindowView:"), kBookmarksBarTag, {}},
         {QObject::tr("&View"), QObject::tr("Path Bar"), QStringLiteral("toggleBrowserWindowView:"), kPathBarTag, {}},
         {QObject::tr("&View"), QObject::tr("Status Bar"), QStringLiteral("toggleBrowserWindowView:"), kStatusBarTag, {}},

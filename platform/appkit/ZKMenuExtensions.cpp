@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSet>
 #include <QPointer>
 
 namespace {
@@ -28,11 +29,19 @@ MenuController *controllerOf(const QMenu *menu)
     return menu ? menu->findChild<MenuController *>(QStringLiteral("ZKMenuController"), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-MenuController *controllerOf(const QAction *item)
+// The controller of the item's menu; a submenu not opened yet answers through the menus above it.
+MenuController *controllerOf(const QAction *item, int depth = 0)
 {
-    for (QObject *o : item->associatedObjects())
-        if (MenuController *c = controllerOf(qobject_cast<QMenu *>(o)))
+    for (QObject *o : item->associatedObjects()) {
+        auto *menu = qobject_cast<QMenu *>(o);
+        if (!menu)
+            continue;
+        if (MenuController *c = controllerOf(menu))
             return c;
+        if (depth < 8 && menu->menuAction())
+            if (MenuController *c = controllerOf(menu->menuAction(), depth + 1))
+                return c;
+    }
     return nullptr;
 }
 
@@ -239,9 +248,13 @@ bool performKeyEquivalent(QAction *item)
 {
     MenuController *controller = item ? controllerOf(item) : nullptr;
     if (!controller) {
-        // Outside an installed menu an item validates through being enabled.
-        if (item && item->isEnabled()) {
+        // Outside an installed menu an item validates through being enabled. An item whose
+        // trigger comes back here has nobody else to act for it.
+        static QSet<QAction *> triggering;
+        if (item && item->isEnabled() && !triggering.contains(item)) {
+            triggering.insert(item);
             item->trigger();
+            triggering.remove(item);
             return true;
         }
         QApplication::beep();

@@ -144,6 +144,30 @@ TEST(Menu, AKeystrokeValidatesItsItemThenAndNotWhenTheMenuLastOpened)
     EXPECT_EQ(ZKMenuItemState(up), ZKMenuItemStateOff);
 }
 
+TEST(Menu, AnItemOfASubmenuNeverOpenedTakesItsKeystrokeThroughTheMenuAbove)
+{
+    MenuWindow w;
+    QMenu *newTab = w.file->addMenu(QStringLiteral("New Tab"));
+    QAction *tab = addItem(newTab, QStringLiteral("New Tab"), QStringLiteral("createNewTab:"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    QObject::connect(tab, &QAction::triggered, tab, [tab] { ZKMenuExtensions::performKeyEquivalent(tab); });
+    w.activate();
+    w.enabled = {QStringLiteral("createNewTab:")};
+    QTest::keyClick(w.field, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(w.performed, QStringList{QStringLiteral("createNewTab:")});
+
+    // An item in no installed menu whose trigger comes back to the keystroke handler acts once,
+    // never endlessly.
+    QMenu loose;
+    QAction *alone = addItem(&loose, QStringLiteral("Alone"), QStringLiteral("alone:"));
+    int triggered = 0;
+    QObject::connect(alone, &QAction::triggered, alone, [&] {
+        ++triggered;
+        ZKMenuExtensions::performKeyEquivalent(alone);
+    });
+    EXPECT_TRUE(ZKMenuExtensions::performKeyEquivalent(alone));
+    EXPECT_EQ(triggered, 1);
+}
+
 TEST(Menu, Helpers)
 {
     // Separators: none leading, trailing or doubled; hidden items separate nothing.
