@@ -11,7 +11,7 @@
 // ("kde/konsole.desktop" → "kde-konsole.desktop"). The folders are $XDG_DATA_HOME/applications,
 // then each of $XDG_DATA_DIRS in order; an ID found in an earlier folder shadows the later ones.
 //
-// Exec. The command line is split into arguments with the specification's quoting and never goes
+// Exec. The command line is split into arguments with the desktop-entry quoting rules and never goes
 // through a shell. The field codes expand to whole arguments: %f (one local file, one process per
 // file), %F (local files), %u (one URL, one process per URL), %U (URLs), %i ("--icon" and the Icon),
 // %c (the localized Name), %k (the entry's path), %% ("%"). The deprecated codes %d %D %n %N %v %m

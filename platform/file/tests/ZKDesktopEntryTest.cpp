@@ -120,7 +120,7 @@ TEST(ZKDesktopEntryTest, ExecBecomesArgvByteForByte)
         {"sh -c \"echo %f\"", {odd}, {{"sh", "-c", "echo '/d/a b \"q\" '\\''x'\\''\n$(rm)\xff[;]'"}}},
     };
     for (const auto &c : cases) {
-        // The file keeps the specification's string escapes: a backslash in Exec is written twice.
+        // The file keeps the format's string escapes: a backslash in Exec is written twice.
         QByteArray exec = c.exec;
         exec.replace("\\", "\\\\");
         const auto e = entry(app(exec));
