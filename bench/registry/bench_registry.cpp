@@ -1,0 +1,179 @@
+// The browser-state registry while a browser of 100,000 items changes its selection, in one run:
+// - select all: the main thread's busy time after the list view has taken the selection, until the
+//   registry has posted its selection event (an upper bound of the registry's own work: anything
+//   else the main thread does meanwhile is counted too), beside the list view's own handling of
+//   the select-all; target at most 0.25×;
+// - the selection's watches (target one inotify watch: every item is in one folder) and the
+//   number of selection events (target one, after the 0.1 s delay);
+// - a selection of the same size that differs in one item: from the change to the event, less the
+//   0.1 s delay or the view's own handling, whichever ends later (the comparison off the main thread
+//   and its hand-over), beside a bare loop comparing
+//   the two descriptor arrays; target at most 2×.
+// Prints figures and ratios; no pass or fail.
+//
+// Usage: bench_registry [folder for the test folder, default /tmp/obr] [rounds, default 5]
+
+#include "BenchStats.h"
+#include "Browser.h"
+#include "ZKCombiView.h"
+#include "TemporaryHome.h"
+#include "ZKBrowserStateRegistry.h"
+#include "ZKFileBrowserDocument.h"
+#include "ZKNotificationCenter.h"
+#include "ZKUserWindow.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <clocale>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kFiles = 100000;
+
+void makeFolder(const QByteArray &dir)
+{
+    struct stat st;
+    if (::stat((dir + "/.complete").constData(), &st) == 0)
+        return;
+    ::mkdir(dir.constData(), 0755);
+    std::printf("making %d files in %s …\n", kFiles, dir.constData());
+    for (int i = 0; i < kFiles; ++i)
+        touch(dir + "/file" + QByteArray::number(i) + ".txt");
+    touch(dir + "/.complete");
+}
+
+// The main thread's busy time: the sum of the spans between waking up and going to sleep.
+struct BusyMeter {
+    QElapsedTimer clock;
+    qint64 awakeAt = -1;
+    qint64 busyNs = 0;
+    bool counting = false;
+    BusyMeter()
+    {
+        clock.start();
+        QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance();
+        QObject::connect(d, &QAbstractEventDispatcher::awake, [this] { awakeAt = clock.nsecsElapsed(); });
+        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [this] {
+            if (counting && awakeAt >= 0)
+                busyNs += clock.nsecsElapsed() - awakeAt;
+            awakeAt = -1;
+        });
+    }
+    void start()
+    {
+        busyNs = 0;
+        awakeAt = clock.nsecsElapsed();
+        counting = true;
+    }
+    double stopMs()
+    {
+        if (awakeAt >= 0)
+            busyNs += clock.nsecsElapsed() - awakeAt;
+        counting = false;
+        return busyNs / 1e6;
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ombrix-bench-XXXXXX"));
+    pointHomeAndXdgFoldersAt(QFile::encodeName(home.path()));
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    std::setlocale(LC_ALL, "C.UTF-8");
+    QApplication app(argc, argv);
+
+    const QByteArray base = argc > 1 ? QByteArray(argv[1]) : QByteArray("/tmp/obr");
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    ::mkdir(base.constData(), 0755);
+    const QByteArray dir = base + "/big";
+    makeFolder(dir);
+
+    ZKBrowserStateRegistry &registry = ZKBrowserStateRegistry::sharedRegistry();
+    ZKFileBrowserDocument *doc = ZKFileBrowserDocument::makeDocumentAndShow(true);
+    QWidget *window = doc->browserWindow();
+    doc->showFolder(ZKFileDesc::descNoResolve(QString::fromLocal8Bit(dir)));
+    Browser *b = doc->browser();
+    (void)QTest::qWaitFor([&] { return b->serverRequest() && !b->isBusy() && b->visibleItems().size() >= kFiles; }, 120000);
+    ZKFileDescList all;
+    for (const ZKFileServerItemPtr &item : b->visibleItems())
+        all << item->desc();
+    const ZKFileDescList one{all.first()};
+    const ZKFileDescList firstPart = all.mid(0, all.size() - 1), lastPart = all.mid(1);
+    std::printf("%lld items listed\n", qint64(all.size()));
+    (void)registry.selection(window, 0);   // the window's record
+    (void)QTest::qWaitFor([&] { return !registry.hasPendingUpdates(); }, 10000);
+
+    int selectionEvents = 0;
+    QElapsedTimer sinceChange;
+    qint64 eventAtNs = -1;
+    const ZKObservation observation = ZKNotificationCenter::defaultCenter().addObserver(
+        kZKBrowserStateChangedNotification, window, [&](const ZKNotification &n) {
+            if (n.userInfo.value(QStringLiteral("event")).toLongLong() == ZKBrowserStateEventSelectionChanged) {
+                ++selectionEvents;
+                eventAtNs = sinceChange.nsecsElapsed();
+            }
+        });
+    const auto select = [&](const ZKFileDescList &descs) {
+        b->selectDescs(descs, false, false);
+        (void)QTest::qWaitFor([&] { return b->numItemsSelected() == descs.size(); }, 60000);
+    };
+    const auto settle = [&] { (void)QTest::qWaitFor([&] { return !registry.hasPendingUpdates(); }, 60000); };
+
+    BusyMeter meter;
+    std::vector<double> viewMs, registryMs, events, watches, changeMs, bareMs;
+    for (int r = 0; r < rounds; ++r) {
+        select(one);
+        settle();
+        selectionEvents = 0;
+        QElapsedTimer t;
+        t.start();
+        select(all);
+        viewMs.push_back(t.nsecsElapsed() / 1e6);
+        meter.start();
+        settle();
+        registryMs.push_back(meter.stopMs());
+        events.push_back(selectionEvents);
+        watches.push_back(registry.selectionWatchCount(window, 0));
+
+        // Same size, one item different: the comparison runs off the main thread.
+        select(firstPart);
+        settle();
+        eventAtNs = -1;
+        sinceChange.start();
+        select(lastPart);
+        const double selectedMs = sinceChange.nsecsElapsed() / 1e6;
+        settle();
+        // The delay runs from the browser's report, during the view's own handling.
+        if (eventAtNs >= 0)
+            changeMs.push_back(eventAtNs / 1e6 - std::max(selectedMs, ZKBrowserStateRegistry::kUpdateDelay * 1000));
+        QElapsedTimer bare;
+        bare.start();
+        qsizetype equalPairs = 0;   // every pair compared, as a comparison of two changed lists does
+        for (qsizetype i = 0; i < firstPart.size(); ++i)
+            equalPairs += firstPart.at(i)->isEqualToDesc(lastPart.at(i)) ? 1 : 0;
+        bareMs.push_back(bare.nsecsElapsed() / 1e6);
+        if (equalPairs == firstPart.size())
+            std::printf("the two lists compared equal (wrong)\n");
+    }
+    std::printf("select all: the list view %.2f ms, the main thread afterwards until the event %.2f ms, ratio %.3f (target <= 0.25)\n",
+                median(viewMs), median(registryMs), median(registryMs) / std::max(median(viewMs), 1e-6));
+    std::printf("select all: %.0f selection event(s) (target 1), %.0f watch(es) for the selection (target 1)\n", median(events),
+                median(watches));
+    if (!changeMs.empty())
+        std::printf("same size, one item different: change to event less the delay %.2f ms, bare comparison loop %.2f ms, ratio %.2f (target <= 2)\n",
+                    median(changeMs), median(bareMs), median(changeMs) / std::max(median(bareMs), 1e-6));
+    else
+        std::printf("same size, one item different: no selection event came (wrong)\n");
+    doc->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
