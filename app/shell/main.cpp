@@ -140,7 +140,10 @@ int main(int argc, char **argv)
         IconBrowser::registerStyle();
         ZKNSBBrowser::registerStyle();
         ZKFileBrowserDocument::installTabHandlers();
-        // A document no application opens is told (fileLaunchFailedNotification:).
+        // A document no application opens is told (fileLaunchFailedNotification:): the file
+        // launcher offers to view it as text or hex.
+        ZKLaunchFailureObserver::setAskHandler(
+            [](const ZKFileDescPtr &file, QWidget *window) { ZKFileLauncher::sharedInstance().askHexEditor(file, window); });
         ZKLaunchFailureObserver::install();
     };
     controller.setHooks(hooks);

@@ -36,17 +36,6 @@ namespace {
 
 constexpr int kFiles = 100000;
 
-void makeFolder(const QByteArray &dir)
-{
-    struct stat st;
-    if (::stat((dir + "/.complete").constData(), &st) == 0)
-        return;
-    ::mkdir(dir.constData(), 0755);
-    std::printf("making %d files in %s …\n", kFiles, dir.constData());
-    for (int i = 0; i < kFiles; ++i)
-        touch(dir + "/file" + QByteArray::number(i) + ".txt");
-    touch(dir + "/.complete");
-}
 
 // The main thread's busy time: the sum of the spans between waking up and going to sleep.
 struct BusyMeter {
@@ -95,7 +84,7 @@ int main(int argc, char **argv)
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     ::mkdir(base.constData(), 0755);
     const QByteArray dir = base + "/big";
-    makeFolder(dir);
+    makeFilesOnce(dir, kFiles, [](int i) { return QByteArray("file" + QByteArray::number(i) + ".txt"); });
 
     ZKBrowserStateRegistry &registry = ZKBrowserStateRegistry::sharedRegistry();
     ZKFileBrowserDocument *doc = ZKFileBrowserDocument::makeDocumentAndShow(true);

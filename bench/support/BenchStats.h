@@ -2,6 +2,8 @@
 // What every benchmark needs: the middle and the tail of a set of timings, and empty files to list.
 
 #include <QByteArray>
+#include <cstdio>
+#include <sys/stat.h>
 #include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,4 +27,19 @@ inline void touch(const QByteArray &path)
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0)
         ::close(fd);
+}
+
+// Makes `count` empty files in `dir`, named by `name(i)`, once: a ".complete" marker tells a later
+// run that the folder is ready.
+template <typename Name>
+void makeFilesOnce(const QByteArray &dir, int count, Name name)
+{
+    struct stat st;
+    if (::stat((dir + "/.complete").constData(), &st) == 0)
+        return;
+    ::mkdir(dir.constData(), 0755);
+    std::printf("making %d files in %s …\n", count, dir.constData());
+    for (int i = 0; i < count; ++i)
+        touch(dir + "/" + name(i));
+    touch(dir + "/.complete");
 }

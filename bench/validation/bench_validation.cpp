@@ -31,17 +31,6 @@ namespace {
 
 constexpr int kFiles = 100000;
 
-void makeFolder(const QByteArray &dir)
-{
-    struct stat st;
-    if (::stat((dir + "/.complete").constData(), &st) == 0)
-        return;
-    ::mkdir(dir.constData(), 0755);
-    std::printf("making %d files in %s …\n", kFiles, dir.constData());
-    for (int i = 0; i < kFiles; ++i)
-        touch(dir + "/file" + QByteArray::number(i) + (i % 7 == 0 ? ".zip" : ".txt"));
-    touch(dir + "/.complete");
-}
 
 QList<QAction *> itemsOf(const QList<QMenu *> &menus)
 {
@@ -84,7 +73,7 @@ int main(int argc, char **argv)
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     ::mkdir(base.constData(), 0755);
     const QByteArray dir = base + "/big";
-    makeFolder(dir);
+    makeFilesOnce(dir, kFiles, [](int i) { return QByteArray("file" + QByteArray::number(i) + (i % 7 == 0 ? ".zip" : ".txt")); });
 
     ZKMainMenu menu(ZKMainMenu::standardItems());
     const QList<QAction *> items = itemsOf(menu.menus());
