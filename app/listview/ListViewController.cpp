@@ -1,5 +1,8 @@
 #include "ListViewController.h"
 
+#include "ZKMenuCommandMgr.h"
+#include <QGuiApplication>
+
 #include "ZKFileServerAttributes.h"
 #include "ZKDayChangedNotification.h"
 #include "ZKDragDropUtils.h"
@@ -64,6 +67,22 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
     // The name column follows the view's width (fitNameColumn).
     m_view->viewport()->installEventFilter(this);
 
+    // The right-click menu, and the action menu's items for this browser.
+    m_contextualMenu = ZKBrowserContextualMenu::menu(this, this);
+    m_view->setMenu(m_contextualMenu->qmenu());
+    m_view->registerAction(ZKActionPopUpMenu::kProviderAction, [this](QObject *sender) {
+        auto *query = dynamic_cast<ZKActionPopUpMenuQuery *>(sender);
+        BrowserModel *model = browserModel();
+        if (!query || !model)
+            return;
+        if (!m_menuDelegate)
+            m_menuDelegate = ZKMakeBrowserMenuDelegate(model);
+        query->menu = ZKMenuCommandMgr::sharedInstance().contextualMenu(
+            m_menuDelegate.get(), m_view, QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier, true);
+        query->numSelected = m_menuDelegate->menuCommandMgr_numItemsSelected();
+        query->firstSelected = m_menuDelegate->menuCommandMgr_firstSelectedDesc(false);
+    });
+
     setDataMgr(ZKListIconBaseViewDataMgr::dataMgr(this));
     initWithPreferences();
     resetColumnsWithPrefs();
@@ -78,8 +97,22 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
                        [this](const ZKNotification &) { reloadOnDayChangeNotification(); });
 }
 
+ZKMenuCommandMgrDelegate *ListViewController::contextualMenuHelper(ZKBrowserContextualMenu *, QWidget **outTarget)
+{
+    BrowserModel *model = browserModel();
+    if (!model)
+        return nullptr;
+    if (outTarget)
+        *outTarget = responderView();
+    if (!m_menuDelegate)
+        m_menuDelegate = ZKMakeBrowserMenuDelegate(model);
+    return m_menuDelegate.get();
+}
+
 ListViewController::~ListViewController()
 {
+    if (m_contextualMenu)
+        m_contextualMenu->clearDelegate();
     if (m_nodeMgr)
         m_nodeMgr->clearDelegate();
     if (m_view) {

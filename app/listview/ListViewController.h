@@ -27,24 +27,34 @@
 #include <QSet>
 
 #include <QHash>
+#include "ZKBrowserContextualMenu.h"
+#include "ZKMenuCommandMgrDelegate.h"
+
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <optional>
 
 class ListView;
 class QWidget;
+class ZKBrowserContextualMenu;
+class ZKMenuCommandMgrDelegate;
 
 class ListViewController : public ZKBrowserViewController,
                            public ZKFileOutlineViewDelegate,
                            public ZKOutlineTreeNodeMgrDelegateProtocol,
                            public ZKTokenFieldCellDelegate,
-                           public ListControllerParamsController {
+                           public ListControllerParamsController,
+                           public ZKBrowserContextualMenuProtocol {
     Q_OBJECT
 public:
     explicit ListViewController(quint16 browserID, QObject *parent = nullptr);
     ~ListViewController() override;
 
     ListView *listView() const { return m_view; }
+    // The right-click menu of the list (filled each time it opens).
+    ZKBrowserContextualMenu *contextualMenu() const { return m_contextualMenu; }
+    // ZKBrowserContextualMenuProtocol: the browser's model as query delegate, the list as target.
+    ZKMenuCommandMgrDelegate *contextualMenuHelper(ZKBrowserContextualMenu *menu, QWidget **outTarget) override;
     ListOutlineModel *outlineModel() const { return m_model; }
     ZKFileServerItemPtr itemAtRow(qint64 row) const;
 
@@ -230,6 +240,8 @@ protected:
     void reloadViewForRequest(const ZKFileServerRequestPtr &request, bool isRootRequest, bool rootIsNewLocation) override;
 
 private:
+    ZKBrowserContextualMenu *m_contextualMenu = nullptr;
+    std::unique_ptr<ZKMenuCommandMgrDelegate> m_menuDelegate;
     // ---- Outline tree ----
     // Expands the row and, below it, the rows whose children are loaded, down to kMaxExpandDepth.
     void expandLoadedRows(const QModelIndex &index, int level);

@@ -1,4 +1,5 @@
 #include "OmbrixAppController.h"
+#include "ZKStandardMenus.h"
 #include "ZKFileMenuDelegate.h"
 
 #include "OmbrixDBusService.h"
@@ -260,6 +261,10 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
         // File > New Tab and File > New Window: the plain command, then the sets and recent tabs.
         ZKNewTabSubmenu::sharedInstance().install();
         ZKNewBrowserSubmenu::sharedInstance().install();
+        // View > Arrange By and Sort By, and Go > Trash (rebuilt only after the trash changed).
+        ZKMainMenu &menu = ZKMainMenu::sharedInstance();
+        ZKStandardMenus::installInto(menu.itemWithTag(ZKMainMenu::kArrangeByTag), menu.itemWithTag(ZKMainMenu::kSortByTag));
+        ZKMenuBarTrashMenu::install(menu.itemWithTag(ZKMainMenu::kTrashTag));
     };
     m_hooks.settingsFolder = settingsStoreFolder;
     m_hooks.restoreFileBrowsers = [] { return ZKFileBrowsersManager::sharedInstance().restoreFileBrowsers(); };

@@ -28,7 +28,12 @@ public:
         QString action;    // the selector name sent up the responder chain
         int tag = 0;
         QKeySequence shortcut;
+        // A placeholder that other code finds by its tag and fills (a submenu, an action, or a
+        // replacement item); disabled until it has a submenu or an action.
+        bool placeholder = false;
     };
+    // `menu` is a top-level menu's title, or "Top/Sub" for the submenu Sub inside it. An item
+    // with neither title nor action is a separator.
 
     // Tags of the items placed here.
     static constexpr int kEnclosingFolderTag = 120;
@@ -42,6 +47,28 @@ public:
     static constexpr int kPathBarTag = kZKPathBarTag;
     static constexpr int kStatusBarTag = kZKStatusBarTag;
     static constexpr int kCombineWindowsTag = kZKCombineWindowsTag;
+    // Placeholders, filled by the code that owns each submenu.
+    static constexpr int kHomeTag = 110;
+    static constexpr int kComputerTag = 111;
+    static constexpr int kOpenWithTag = 227;
+    static constexpr int kAlwaysOpenWithTag = 228;
+    static constexpr int kTagsTag = 240;
+    static constexpr int kSortByTag = 241;
+    static constexpr int kArrangeByTag = 243;
+    static constexpr int kShareTag = 244;
+    static constexpr int kOwnerTag = 440;
+    static constexpr int kGroupTag = 441;
+    static constexpr int kCompressTag = 444;
+    static constexpr int kRecentDocumentsTag = 500;
+    static constexpr int kRecentFoldersTag = 501;
+    static constexpr int kRecentServersTag = 502;
+    static constexpr int kRecentApplicationsTag = 503;
+    static constexpr int kTrashTag = 3000;
+    static constexpr int kLabelsTag = 3323;
+    static constexpr int kCopyPathTag = 3993;
+    static constexpr int kSymbolTableTag = 4444;
+    static constexpr int kDisassembleTag = 5555;
+    static constexpr int kPluginsTag = -888888;
 
     static ZKMainMenu &sharedInstance();
     // A menu built from `items` (the shared instance uses the application's table).
@@ -75,6 +102,6 @@ public:
     static bool sendAction(QAction *item);
 
 private:
-    QMenu *menuNamed(const QString &title);
+    QMenu *menuNamed(const QString &path);
     QList<QMenu *> m_menus;
 };

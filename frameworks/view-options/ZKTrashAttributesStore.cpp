@@ -23,6 +23,7 @@ ZKDataStoreObjectPtr ZKTrashAttributesStore::locations() const
 
 void ZKTrashAttributesStore::setPutBackLocation(const QString &location, const QString &filePath)
 {
+    std::lock_guard lock(m_lock);
     if (filePath.isEmpty())
         return;
     if (const ZKDataStoreObjectPtr sub = locations())
@@ -31,6 +32,7 @@ void ZKTrashAttributesStore::setPutBackLocation(const QString &location, const Q
 
 QString ZKTrashAttributesStore::putBackLocation(const QString &filePath) const
 {
+    std::lock_guard lock(m_lock);
     const ZKDataStoreObjectPtr sub = locations();
     const QVariant v = sub ? sub->objectForKey(filePath) : QVariant();
     return v.metaType().id() == QMetaType::QString ? v.toString() : QString();
@@ -38,12 +40,14 @@ QString ZKTrashAttributesStore::putBackLocation(const QString &filePath) const
 
 void ZKTrashAttributesStore::removePutBackLocations(const QStringList &filePaths)
 {
+    std::lock_guard lock(m_lock);
     if (const ZKDataStoreObjectPtr sub = locations())
         sub->removeObjectsForKeys(filePaths);
 }
 
 void ZKTrashAttributesStore::clearStore()
 {
+    std::lock_guard lock(m_lock);
     if (m_dataStore)
         m_dataStore->clearStore();
 }

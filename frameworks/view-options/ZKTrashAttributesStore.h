@@ -5,11 +5,15 @@
 // When the trash is emptied, only the entries of the items actually deleted are removed
 // (removePutBackLocations()): items that stay in the trash (a failed deletion, or an item trashed
 // while the emptying ran) keep their places.
+//
+// Menu workers read and write it while the main thread clears it: every call takes the store's
+// lock, so any thread may call.
 
 #include "ZKDataStore.h"
 #include "ZKSingleton.h"
 
 #include <QStringList>
+#include <mutex>
 
 class ZKTrashAttributesStore : public ZKSingleton<ZKTrashAttributesStore> {
 public:
@@ -21,11 +25,16 @@ public:
     void clearStore();
 
     const std::shared_ptr<ZKDataStore> &dataStore() const { return m_dataStore; }
-    void setDataStore(const std::shared_ptr<ZKDataStore> &s) { m_dataStore = s; }
+    void setDataStore(const std::shared_ptr<ZKDataStore> &s)
+    {
+        std::lock_guard lock(m_lock);
+        m_dataStore = s;
+    }
 
 private:
     friend ZKSingleton;
     ZKTrashAttributesStore();
     ZKDataStoreObjectPtr locations() const;
     std::shared_ptr<ZKDataStore> m_dataStore;
+    mutable std::mutex m_lock;
 };

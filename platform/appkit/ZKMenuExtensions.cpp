@@ -151,6 +151,8 @@ void updateMenu(QMenu *menu)
     for (QAction *a : menu->actions())
         if (!ZKMenuItemAction(a).isEmpty())
             a->setEnabled(controller->validate(a));
+        else if (isPlaceholder(a))
+            a->setEnabled(a->menu() != nullptr);
 }
 
 void updateAll(const QList<QMenu *> &menus)
@@ -264,6 +266,17 @@ bool performKeyEquivalent(QAction *item)
     if (!acted)
         QApplication::beep();
     return acted;
+}
+
+bool isPlaceholder(const QAction *item)
+{
+    return item->property("ZKPlaceholder").toBool();
+}
+
+void setPlaceholder(QAction *item)
+{
+    item->setProperty("ZKPlaceholder", true);
+    item->setEnabled(false);
 }
 
 void cleanSeparators(QMenu *menu)

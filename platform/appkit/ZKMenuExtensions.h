@@ -51,6 +51,11 @@ QKeySequence keyEquivalent(const QAction *item);
 // disabled or nobody takes it. Answers whether it acted.
 bool performKeyEquivalent(QAction *item);
 
+// A main-menu placeholder: an item that other code finds by tag and gives a submenu or an
+// action. It shows disabled until it has one of them.
+bool isPlaceholder(const QAction *item);
+void setPlaceholder(QAction *item);
+
 // Removes leading, trailing and doubled separators (hidden items do not separate anything).
 void cleanSeparators(QMenu *menu);
 // Removes (and deletes, when the menu owns them) every item after `index`.

@@ -1,5 +1,6 @@
 #include "QOTrash.h"
 
+
 #include "QOCopy.h"
 #include "QOFileOpSupport.h"
 #include "ZKLocalizedString.h"
@@ -94,6 +95,20 @@ void writeDirectorySizes(const QByteArray &trashDir, const QByteArray &text)
 }
 
 // The volume's top folder of "$top/.Trash/$uid" or "$top/.Trash-$uid".
+// The raw "Path=" value of a .trashinfo text (its first, in the "[Trash Info]" group).
+QByteArray pathFieldOf(const QByteArray &text)
+{
+    bool inGroup = false;
+    for (QByteArray line : text.split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith('['))
+            inGroup = line == "[Trash Info]";
+        else if (inGroup && line.startsWith("Path="))
+            return line.mid(5);
+    }
+    return {};
+}
+
 QByteArray topOfTrashDir(const QByteArray &dir)
 {
     const QByteArray up = QOFileOp::parentOf(dir);
@@ -164,6 +179,64 @@ QByteArray QOTrash::encodePath(const QByteArray &path)
 QByteArray QOTrash::decodePath(const QByteArray &field)
 {
     return QByteArray::fromPercentEncoding(field);
+}
+
+bool QOTrash::decodePathStrict(const QByteArray &field, QByteArray *path)
+{
+    for (qsizetype i = 0; i < field.size(); ++i)
+        if (field.at(i) == '%'
+            && (i + 2 >= field.size() || !isxdigit(uchar(field.at(i + 1))) || !isxdigit(uchar(field.at(i + 2)))))
+            return false;
+    *path = QByteArray::fromPercentEncoding(field);
+    return true;
+}
+
+bool QOTrash::originalPathFromField(const QByteArray &field, const QByteArray &topDir, QByteArray *path)
+{
+    QByteArray p;
+    if (!decodePathStrict(field, &p) || p.isEmpty() || p.contains('\0'))
+        return false;
+    if (p.size() > 1 && p.endsWith('/'))
+        p.chop(1);
+    for (const QByteArray &part : p.split('/'))
+        if (part == "..")
+            return false;
+    if (topDir.isEmpty()) {
+        if (!p.startsWith('/') || p == "/")
+            return false;
+    } else if (p.startsWith('/')) {
+        const QByteArray top = topDir.endsWith('/') ? topDir : topDir + '/';
+        if (!p.startsWith(top) || p.size() == top.size())
+            return false;
+    } else {
+        p = QOFileOp::joined(topDir, p);
+    }
+    *path = p;
+    return true;
+}
+
+bool QOTrash::putBackLocation(const QByteArray &trashedPath, QByteArray *location, QOTrashItem *item)
+{
+    const QByteArray filesDir = QOFileOp::parentOf(trashedPath);
+    if (QOFileOp::nameOf(filesDir) != "files")
+        return false;
+    const QByteArray trashDir = QOFileOp::parentOf(filesDir);
+    // Only the trash of the item's own volume counts (a folder merely named "files" does not).
+    int error = 0;
+    if (trashDirectoryFor(trashedPath, false, &error) != trashDir)
+        return false;
+    QOTrashItem found;
+    found.trashDir = trashDir;
+    found.name = QOFileOp::nameOf(trashedPath);
+    // By the bytes of the path: a name need not be UTF-8.
+    const QByteArray field = pathFieldOf(readAll(found.infoPath()));
+    const bool home = trashDir == homeTrash();
+    if (!originalPathFromField(field, home ? QByteArray() : topOfTrashDir(trashDir), location))
+        return false;
+    found.originalPath = *location;
+    if (item)
+        *item = found;
+    return true;
 }
 
 QByteArray QOTrash::infoText(const QByteArray &pathField, const QDateTime &date)
@@ -463,10 +536,15 @@ std::vector<QOTrashItem> QOTrash::list() const
             struct stat st;
             if (::lstat(item.filesPath().constData(), &st) != 0)
                 continue;   // an entry whose item is gone
+            // The record is outside input: an escape that is no escape, a ".." or a place off
+            // the volume sends nothing back.
+            const QByteArray text = readAll(dir + "/info/" + infoName);
             QByteArray path;
-            if (!parseInfo(readAll(dir + "/info/" + infoName), &path, &item.deletionDate))
+            if (!parseInfo(text, &path, &item.deletionDate))
                 continue;
-            item.originalPath = path.startsWith('/') ? path : QOFileOp::joined(top, path);
+            const QByteArray field = pathFieldOf(text);
+            if (!originalPathFromField(field, top, &item.originalPath))
+                continue;
             items.push_back(item);
         }
         ::closedir(d);

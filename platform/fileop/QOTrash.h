@@ -78,6 +78,17 @@ public:
     static bool parseInfo(const QByteArray &text, QByteArray *path, QDateTime *date);
     static QByteArray encodePath(const QByteArray &path);
     static QByteArray decodePath(const QByteArray &field);
+    // Strict percent-decoding: false for a "%" not followed by two hex digits.
+    static bool decodePathStrict(const QByteArray &field, QByteArray *path);
+    // The place a .trashinfo "Path=" value names, checked: decoded strictly; not empty; no ".."
+    // component and no NUL; in the home trash (`topDir` empty) absolute; in a volume trash
+    // relative to `topDir` (or absolute inside it), never leaving the volume; one trailing "/"
+    // dropped. Names need not be UTF-8. False for anything else.
+    static bool originalPathFromField(const QByteArray &field, const QByteArray &topDir, QByteArray *path);
+    // Where an item in a trash's files/ folder goes back to, read from its .trashinfo and checked
+    // as above. False when the item is not directly in the files/ folder of the trash of its own
+    // volume, or its record is missing or unusable.
+    bool putBackLocation(const QByteArray &trashedPath, QByteArray *location, QOTrashItem *item = nullptr);
 
 private:
     QByteArray topDirOf(const QByteArray &path, dev_t dev) const;

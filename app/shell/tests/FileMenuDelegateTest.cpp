@@ -138,6 +138,7 @@ TEST(FileMenuDelegate, CtrlWFollowsTheFrontWindowsTabCount)
 TEST(FileMenuDelegate, QuickLookGoesOnceAfterTheSummaryInfoItem)
 {
     QList<ZKMainMenu::Item> items = ZKMainMenu::standardItems();
+    items.removeIf([](const ZKMainMenu::Item &i) { return i.action == QLatin1String("showGetSummaryInfoPanelAction:"); });
     ZKMainMenu plain(items);
     ZKFileMenuDelegate atTop(plain);
     EXPECT_EQ(atTop.fileMenu()->actions().first(), atTop.quickLookMenuItem());

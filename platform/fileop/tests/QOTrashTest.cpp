@@ -398,3 +398,98 @@ TEST(QOTrashInterop, WhatGioTrashesWeListAndPutBack)
     EXPECT_EQ(trash.restore(*i, nullptr).error, 0);
     EXPECT_EQ(t.read("g/from gio.txt"), "gio");
 }
+
+// ---- Put Back: the place a .trashinfo names, checked ---------------------------------------------
+
+TEST(QOTrashPutBack, RecordedPlacesAreCheckedBeforeUse)
+{
+    struct Case {
+        const char *field;
+        const char *top;        // "" for the home trash
+        const char *expected;   // null: refused
+    };
+    const Case cases[] = {
+        {"/home/u/doc.txt", "", "/home/u/doc.txt"},
+        {"/home/u/a%20b%25.txt", "", "/home/u/a b%.txt"},
+        {"/home/u/%FFraw", "", "/home/u/\xFFraw"},   // not UTF-8: kept byte for byte
+        {"/home/u/folder/", "", "/home/u/folder"},   // one trailing slash goes
+        {"", "", nullptr},
+        {"relative/doc.txt", "", nullptr},           // the home trash records absolute places
+        {"/home/u/../etc/passwd", "", nullptr},
+        {"/home/u/..", "", nullptr},
+        {"/home/u/%2", "", nullptr},                 // malformed escapes
+        {"/home/u/%zz", "", nullptr},
+        {"/home/u/a%00b", "", nullptr},              // a NUL cut the path short
+        {"/", "", nullptr},
+        {"dir/item.txt", "/media/vol", "/media/vol/dir/item.txt"},
+        {"/media/vol/dir/item.txt", "/media/vol", "/media/vol/dir/item.txt"},
+        {"/etc/passwd", "/media/vol", nullptr},      // leaves the volume
+        {"/media/volume2/x", "/media/vol", nullptr},
+        {"../outside", "/media/vol", nullptr},
+        {"dir/../../outside", "/media/vol", nullptr},
+    };
+    for (const Case &c : cases) {
+        QByteArray path;
+        const bool ok = QOTrash::originalPathFromField(c.field, c.top, &path);
+        EXPECT_EQ(ok, c.expected != nullptr) << c.field << " on " << c.top;
+        if (ok && c.expected) {
+            EXPECT_EQ(path, QByteArray(c.expected)) << c.field;
+        }
+    }
+}
+
+TEST(QOTrashPutBack, ItemsTrashedByUsAndByTrashCliGoBackByteForByte)
+{
+    TestDir t;
+    const QByteArray odd = N(t.abs("src")) + "/caf\xE9 \xFF.txt";   // not UTF-8
+    t.dir("src");
+    {
+        std::ofstream f(odd.constData(), std::ios::binary);
+        f << "latin";
+    }
+    t.file("vol/dir/v.txt", "on the volume");
+    QOTrash trash;
+    trash.setMountPoints({N(t.abs("vol"))});
+    struct Trashed {
+        QByteArray original;
+        QByteArray trashedPath;
+        QByteArray content;
+    };
+    QList<Trashed> items;
+    for (const auto &[p, content] : {std::pair{odd, QByteArray("latin")}, std::pair{N(t.abs("vol/dir/v.txt")), QByteArray("on the volume")}}) {
+        const QOTrash::TrashResult r = trash.trash(p);
+        ASSERT_EQ(r.error, 0) << p.constData();
+        items.append({p, r.trashedPath, content});
+    }
+    const QString trashPut = QStandardPaths::findExecutable(QStringLiteral("trash-put"));
+    if (!trashPut.isEmpty()) {
+        t.file("cli/from cli.txt", "cli");
+        runTool(trashPut, {t.abs("cli/from cli.txt")});
+        ASSERT_FALSE(t.exists("cli/from cli.txt"));
+        items.append({N(t.abs("cli/from cli.txt")), QOTrash::homeTrash() + "/files/from cli.txt", "cli"});
+    }
+    for (const Trashed &i : items) {
+        QByteArray location;
+        QOTrashItem item;
+        ASSERT_TRUE(trash.putBackLocation(i.trashedPath, &location, &item)) << i.trashedPath.constData();
+        EXPECT_EQ(location, i.original);
+        EXPECT_EQ(trash.restore(item, nullptr).error, 0);
+        EXPECT_EQ(readFile(i.original), i.content) << i.original.constData();
+    }
+    // An item that is no trash's, or whose record is gone or hostile, has no place.
+    t.file("files/not-a-trash", "x");
+    QByteArray none;
+    EXPECT_FALSE(trash.putBackLocation(N(t.abs("files/not-a-trash")), &none));
+    t.file("gone.txt", "g");
+    const QOTrash::TrashResult g = trash.trash(N(t.abs("gone.txt")));
+    ASSERT_EQ(g.error, 0);
+    ASSERT_EQ(::unlink(g.item.infoPath().constData()), 0);
+    EXPECT_FALSE(trash.putBackLocation(g.trashedPath, &none));
+    {
+        std::ofstream f(g.item.infoPath().constData(), std::ios::binary);
+        f << "[Trash Info]\nPath=" << N(t.abs("x/../../etc/passwd")).constData() << "\nDeletionDate=2026-01-01T00:00:00\n";
+    }
+    EXPECT_FALSE(trash.putBackLocation(g.trashedPath, &none));
+    // ...and listing the trash leaves it out too, so nothing restores it there.
+    EXPECT_EQ(find(trash.list(), QStringLiteral("/etc/passwd")), nullptr);
+}
