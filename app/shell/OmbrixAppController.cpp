@@ -1,5 +1,7 @@
 #include "OmbrixAppController.h"
 #include "ZKFileMenuDelegate.h"
+#include "DynamicMenuManager.h"
+#include "ZKSoftwareUpdater.h"
 
 #include "OmbrixDBusService.h"
 #include "QOCoreDataManager.h"
@@ -255,11 +257,8 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     connect(&m_revealTimer, &QTimer::timeout, this, &OmbrixAppController::revealTimerFired);
     m_hooks.setupMenuBar = [] {
         ZKFileBrowserDocument::setMenuBarInstaller([](QMenuBar *bar) { ZKMainMenu::sharedInstance().installInto(bar); });
-        // Ctrl+W closes a tab or the window, as the front window has several tabs or not.
-        ZKFileMenuDelegate::install(ZKMainMenu::sharedInstance());
-        // File > New Tab and File > New Window: the plain command, then the sets and recent tabs.
-        ZKNewTabSubmenu::sharedInstance().install();
-        ZKNewBrowserSubmenu::sharedInstance().install();
+        // The self-filling submenus, then the File menu's delegate and the New Tab and New Window submenus.
+        DynamicMenuManager::install(ZKMainMenu::sharedInstance());
     };
     m_hooks.settingsFolder = settingsStoreFolder;
     m_hooks.restoreFileBrowsers = [] { return ZKFileBrowsersManager::sharedInstance().restoreFileBrowsers(); };
@@ -279,6 +278,7 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     };
     registerAction(QStringLiteral("newFileWindowAction:"), [this](QObject *) { m_hooks.openNewBrowserWindow(); });
     registerAction(QStringLiteral("terminateAction:"), [this](QObject *) { terminateAction(); });
+    registerCommands();
     ZKFileBrowserDocument::setTerminationQuery([] { return attemptingToTerminate(); });
 }
 
@@ -332,6 +332,7 @@ QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
         {QStringLiteral("quit guard"), [] {}},   // ZKQuitDisabler asks the operation manager when asked
         {QStringLiteral("sleep guard"), [this] { m_sleepDisabler = new ZKSleepDisabler(systemBus(), this); }},
         {QStringLiteral("tab sets"), [] { ZKTabSetManager::sharedManager(); }},
+        {QStringLiteral("software update"), [] { ZKSoftwareUpdater::sharedUpdater().start(); }},
         // initializeApplication
         {QStringLiteral("restore windows"), [this] {
              if (m_hooks.restoreFileBrowsers)

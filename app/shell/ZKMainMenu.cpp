@@ -69,23 +69,43 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {QObject::tr("&View"), QObject::tr("Progress"), QStringLiteral("toggleProgressView:"), 0, {}},
         {QObject::tr("&Go"), QObject::tr("Go to Folder…"), QStringLiteral("goToFolder:"), 0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
         {QObject::tr("&Window"), QObject::tr("Combine Windows"), QStringLiteral("changeTabOptions:"), kCombineWindowsTag, {}},
+        // The application's commands and the self-filling submenus (placeholders found by tag).
+        {QObject::tr("&File"), QObject::tr("Open With"), QStringLiteral("openInApplicationAction:"), 227, {}},
+        {QObject::tr("&File"), QObject::tr("Labels"), QStringLiteral("labelAction:"), 3323, {}},
+        {QObject::tr("&File"), QObject::tr("Launch Application…"), QStringLiteral("launchApplicationPanelAction:"), 0, {}},
+        {QObject::tr("&File"), QObject::tr("Empty Trash…"), QStringLiteral("emptyTrashAction:"), 0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete)},
+        {QObject::tr("&Edit"), QObject::tr("Owner"), QStringLiteral("ownerAction:"), 440, {}},
+        {QObject::tr("&Edit"), QObject::tr("Group"), QStringLiteral("groupAction:"), 441, {}},
+        {QObject::tr("&Go"), QObject::tr("Home"), QStringLiteral("menuItemAction:"), 110, {}},
+        {QObject::tr("&Go"), QObject::tr("Computer"), QStringLiteral("menuItemAction:"), 111, {}},
+        {QObject::tr("&Go"), QObject::tr("Documents"), QStringLiteral("documentsAction:"), 0, {}},
+        {QObject::tr("&Go"), QObject::tr("Downloads"), QStringLiteral("downloadsFolderAction:"), 0, {}},
+        {QObject::tr("&Go"), QObject::tr("Applications"), QStringLiteral("applicationsAction:"), 0, {}},
+        {QObject::tr("&Go"), QObject::tr("Settings Folder"), QStringLiteral("preferencesFolderAction:"), 0, {}},
+        {QObject::tr("&Go"), QObject::tr("Data Folder"), QStringLiteral("libraryFolderAction:"), 0, {}},
+        {QObject::tr("&Window"), QObject::tr("Minimize All"), QStringLiteral("minimizeAllAction:"), 0, {}},
+        {QObject::tr("&Window"), QObject::tr("Hide Ombrix"), QStringLiteral("hideFrontProcessAction:"), 0, {}},
+        {QObject::tr("&Help"), QObject::tr("Ombrix Help"), QStringLiteral("showMacHelpAction:"), 0, QKeySequence(Qt::Key_F1)},
+        {QObject::tr("&Help"), QObject::tr("Help Videos"), QStringLiteral("showHelpVideosAction:"), 0, {}},
+        {QObject::tr("&Help"), QObject::tr("Ombrix Home Page"), QStringLiteral("homepageAction:"), 0, {}},
+        {QObject::tr("&Help"), QObject::tr("Support"), QStringLiteral("showSupportAction:"), 0, {}},
+        {QObject::tr("&Help"), QObject::tr("Check for Updates…"), QStringLiteral("checkForUpdates:"), 0, {}},
+        {QObject::tr("&Help"), QObject::tr("Licence"), QStringLiteral("showLicenseAgreement:"), 0, {}},
+        {QObject::tr("&Help"), QObject::tr("About Ombrix"), QStringLiteral("showAboutBox:"), 0, {}},
     };
 }
 
 ZKMainMenu::ZKMainMenu(const QList<Item> &items, QObject *parent) : QObject(parent)
 {
-    for (const Item &item : items) {
-        QMenu *menu = menuNamed(item.menu);
-        QAction *a = menu->addAction(item.title);
-        ZKSetMenuItemTag(a, item.tag);
-        ZKSetMenuItemAction(a, item.action);
-        if (!item.shortcut.isEmpty()) {
-            a->setShortcut(item.shortcut);
-            // Every window shows the action; the shortcut acts in the active one.
-            a->setShortcutContext(Qt::ApplicationShortcut);
+    for (const Item &item : items)
+        addItem(menuNamed(item.menu), item);
+    // Quit stays the last item of its menu, whatever the table adds after it.
+    if (QAction *quit = itemWithAction(QStringLiteral("terminateAction:")))
+        if (auto *menu = qobject_cast<QMenu *>(quit->parent())) {
+            menu->removeAction(quit);
+            menu->addSeparator();
+            menu->addAction(quit);
         }
-        connect(a, &QAction::triggered, a, [a] { ZKMenuExtensions::performKeyEquivalent(a); });
-    }
     // The close items come in pairs: Close All stands for Close, Close Other Tabs for Close Tab,
     // while Alt is held.
     for (QMenu *file : std::as_const(m_menus)) {
@@ -128,11 +148,37 @@ ZKMainMenu::~ZKMainMenu()
     qDeleteAll(m_menus);
 }
 
+void ZKMainMenu::addItem(QMenu *menu, const Item &item)
+{
+    QAction *a = menu->addAction(item.title);
+    ZKSetMenuItemTag(a, item.tag);
+    ZKSetMenuItemAction(a, item.action);
+    if (!item.shortcut.isEmpty()) {
+        a->setShortcut(item.shortcut);
+        // Every window shows the action; the shortcut acts in the active one.
+        a->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    connect(a, &QAction::triggered, a, [a] { ZKMenuExtensions::performKeyEquivalent(a); });
+}
+
+QMenu *ZKMainMenu::appendMenu(const QString &title, const QList<Item> &items)
+{
+    QMenu *menu = newMenu(title);
+    for (const Item &item : items)
+        addItem(menu, item);
+    return menu;
+}
+
 QMenu *ZKMainMenu::menuNamed(const QString &title)
 {
     for (QMenu *menu : std::as_const(m_menus))
         if (menu->title() == title)
             return menu;
+    return newMenu(title);
+}
+
+QMenu *ZKMainMenu::newMenu(const QString &title)
+{
     auto *menu = new QMenu(title);
     // Validated when it opens, against the window it opens in; a keystroke validates its item.
     ZKMenuExtensions::install(
@@ -205,6 +251,9 @@ QAction *ZKMainMenu::itemWithAction(const QString &action) const
 
 bool ZKMainMenu::validateItem(QAction *item)
 {
+    // An item that opens a submenu stays open to browse; the submenu's items are checked when it opens.
+    if (item && item->menu())
+        return true;
     QWidget *start = chainStart();
     const QString name = action(item);
     return start && !name.isEmpty() && ZKResponderChain::validate(name, item, start);
