@@ -269,8 +269,11 @@ bool OmbrixAppController::validateMenuItem(const QString &action, QObject *item)
     }
     if (action == QLatin1String("closeAllAction:"))
         return !userWindows().isEmpty();
-    if (action == QLatin1String("emptyTrashAction:"))
+    if (action == QLatin1String("emptyTrashAction:")) {
+        // Other programs trash too: look again (off the main thread) for the next check.
+        QOTrashManager::sharedManager().refreshTrashStatus();
         return !QOTrashManager::sharedManager().isTrashEmpty();
+    }
     if (action == QLatin1String("emptyTrashAtPathAction:"))
         return itemOf(item) != nullptr;
     if (action == QLatin1String("showMacHelpAction:"))

@@ -203,8 +203,10 @@ ZKRunningApplicationsLazyMenu::ZKRunningApplicationsLazyMenu(const QString &acti
 {
     // A list read while the menu is open shows at once.
     ZKNotificationCenter::defaultCenter().addObserver(this, kZKRunningAppManagerNotification, nullptr, [this](const ZKNotification &) {
-        if (isVisible())
+        if (isVisible()) {
             menuNeedsUpdate();
+            validateItems();
+        }
     });
 }
 
@@ -307,6 +309,7 @@ void ZKAccountLazyMenu::setAccounts(const QList<ZKAccount> &accounts)
         ZKSetMenuItemState(item, ZKMenuItemStateOff);
     }
     rebuildMenu();
+    validateItems();
 }
 
 void ZKAccountLazyMenu::rebuildMenu()
@@ -437,6 +440,7 @@ void ZKOpenWithLazyMenu::openWithResult(const QVariantMap &result)
     }
     const qsizetype first = actions().size();
     addModel(model, smallFont());
+    validateItems();   // they came after the menu opened
     const ZKFileDescPtr defaultApp = result.value(QStringLiteral("default")).value<ZKFileDescPtr>();
     if (!defaultApp)
         return;
