@@ -1,6 +1,8 @@
 #include "OmbrixAppController.h"
 #include "ZKStandardMenus.h"
 #include "ZKFileMenuDelegate.h"
+#include "DynamicMenuManager.h"
+#include "ZKSoftwareUpdater.h"
 
 #include "OmbrixDBusService.h"
 #include "QOCoreDataManager.h"
@@ -256,11 +258,8 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     connect(&m_revealTimer, &QTimer::timeout, this, &OmbrixAppController::revealTimerFired);
     m_hooks.setupMenuBar = [] {
         ZKFileBrowserDocument::setMenuBarInstaller([](QMenuBar *bar) { ZKMainMenu::sharedInstance().installInto(bar); });
-        // Ctrl+W closes a tab or the window, as the front window has several tabs or not.
-        ZKFileMenuDelegate::install(ZKMainMenu::sharedInstance());
-        // File > New Tab and File > New Window: the plain command, then the sets and recent tabs.
-        ZKNewTabSubmenu::sharedInstance().install();
-        ZKNewBrowserSubmenu::sharedInstance().install();
+        // The self-filling submenus, then the File menu's delegate and the New Tab and New Window submenus.
+        DynamicMenuManager::install(ZKMainMenu::sharedInstance());
         // View > Arrange By and Sort By, and Go > Trash (rebuilt only after the trash changed).
         ZKMainMenu &menu = ZKMainMenu::sharedInstance();
         ZKStandardMenus::installInto(menu.itemWithTag(ZKMainMenu::kArrangeByTag), menu.itemWithTag(ZKMainMenu::kSortByTag));
@@ -284,6 +283,7 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     };
     registerAction(QStringLiteral("newFileWindowAction:"), [this](QObject *) { m_hooks.openNewBrowserWindow(); });
     registerAction(QStringLiteral("terminateAction:"), [this](QObject *) { terminateAction(); });
+    registerCommands();
     ZKFileBrowserDocument::setTerminationQuery([] { return attemptingToTerminate(); });
 }
 
@@ -337,6 +337,7 @@ QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
         {QStringLiteral("quit guard"), [] {}},   // ZKQuitDisabler asks the operation manager when asked
         {QStringLiteral("sleep guard"), [this] { m_sleepDisabler = new ZKSleepDisabler(systemBus(), this); }},
         {QStringLiteral("tab sets"), [] { ZKTabSetManager::sharedManager(); }},
+        {QStringLiteral("software update"), [] { ZKSoftwareUpdater::sharedUpdater().start(); }},
         // initializeApplication
         {QStringLiteral("restore windows"), [this] {
              if (m_hooks.restoreFileBrowsers)

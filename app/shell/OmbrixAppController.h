@@ -22,6 +22,7 @@
 #include "ZKNotificationCenter.h"
 #include "ZKResponder.h"
 #include "ZKRevealer.h"
+#include "ZKActionToken.h"
 
 #include <QHash>
 #include <QObject>
@@ -33,6 +34,7 @@
 #include <memory>
 #include <optional>
 
+class QMenu;
 class QSocketNotifier;
 class ZKUserDefaults;
 class ZKPowerOffWatcher;
@@ -152,6 +154,50 @@ public:
         m_desktopActions.insert(action, std::move(run));
     }
 
+    // ---- Application commands
+    // Every command the controller answers is in one of three groups: working, waiting for the
+    // part of Ombrix that carries it out (shown disabled until setCommandCarrier gives it one), or
+    // absent because it has no meaning on this system (hidden). Before start-up is done every
+    // command but disableCacheAction: is disabled.
+    enum class CommandGroup { Working, Waiting, Absent };
+    static const QStringList &commandsOfGroup(CommandGroup group);
+    // Whether the controller answers the action at all.
+    static bool isApplicationCommand(const QString &action);
+    // The check of a menu item (a QAction, which it may retitle, check or hide) for `action`.
+    bool validateMenuItem(const QString &action, QObject *item);
+    // Toolbar items are enabled while Ombrix is the active application.
+    bool validateToolbarItem() const;
+    // The part that carries a waiting command out; the command then works and is enabled (or as
+    // `validate` answers).
+    void setCommandCarrier(const QString &action, std::function<void(QObject *)> perform,
+                           std::function<bool(QObject *)> validate = {});
+
+    // The trash: the question ("warnBeforeEmptyTrash"), then one emptying at a time.
+    static inline const QString kWarnBeforeEmptyTrash = QStringLiteral("warnBeforeEmptyTrash");
+    void emptyTrashAction();
+    // One trash folder (the item the menu item carries); no question, no exclusivity.
+    void emptyTrashAtPathAction(QObject *sender);
+    bool isEmptyingTrash() const { return m_emptyingTrash; }
+    const ZKActionTokenPtr &emptyTrashActionToken() const { return m_emptyTrashActionToken; }
+    // Counts the items on a worker; (the test's) count instead.
+    void setTrashItemCounter(std::function<qsizetype()> counter) { m_trashItemCounter = std::move(counter); }
+
+    // New tabs and windows.
+    void createNewTab(QObject *sender);
+    void newWindowFromTabDropAction(QObject *sender);
+
+    // The Debug menu, appended to the main menu's bar (each call adds another).
+    QMenu *addDebugMenu();
+    static bool debugMenuModifiers(Qt::KeyboardModifiers modifiers);
+    // "Verify Application": each ELF executable below `folder` with its machine, "### NULL ARCH?"
+    // for an executable whose machine is not read; the lines logged.
+    static QStringList verifyApplication(const QString &folder);
+    static QString elfMachine(const QString &path);
+
+    // Opens an address (the desktop's browser) or a file; tests record instead.
+    void setURLOpener(std::function<bool(const QUrl &)> opener) { m_urlOpener = std::move(opener); }
+    bool openURLInDesktop(const QUrl &url);
+
 Q_SIGNALS:
     void launchStepRan(const QString &name);
 
@@ -178,4 +224,18 @@ private:
     QHash<QString, std::function<void(const QVariantList &)>> m_desktopActions;
     ZKSleepDisabler *m_sleepDisabler = nullptr;
     ZKPowerOffWatcher *m_powerOffWatcher = nullptr;
+
+    void registerCommands();
+    void startEmptyingTrash();
+    struct Carrier {
+        std::function<void(QObject *)> perform;
+        std::function<bool(QObject *)> validate;
+    };
+    QHash<QString, Carrier> m_carriers;
+    bool m_emptyingTrash = false;
+    ZKActionTokenPtr m_emptyTrashActionToken;
+    std::vector<ZKObservation> m_trashObservations;
+    std::function<qsizetype()> m_trashItemCounter;
+    std::function<bool(const QUrl &)> m_urlOpener;
+    bool m_creatingNewTab = false;
 };

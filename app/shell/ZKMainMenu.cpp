@@ -156,6 +156,9 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {edit, QObject::tr("Compare Panes"), QStringLiteral("compareInPanes:"), 0, {}},
         {edit, QObject::tr("Sync Panes"), QStringLiteral("syncInPanes:"), 0, {}},
         {edit, sep, {}, 0, {}},
+        {edit, QObject::tr("Owner"), {}, kOwnerTag, {}, true},
+        {edit, QObject::tr("Group"), {}, kGroupTag, {}, true},
+        {edit, sep, {}, 0, {}},
         {edit, QObject::tr("Preferences..."), QStringLiteral("showPreferencesPanel:"), 0, key(Qt::CTRL | Qt::Key_Comma)},
 
         // ---- View ------------------------------------------------------------------------------
@@ -215,6 +218,7 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
 
         // ---- Window ----------------------------------------------------------------------------
         {window, QObject::tr("Minimize All"), QStringLiteral("minimizeAllAction:"), 0, {}},
+        {window, QObject::tr("Hide Ombrix"), QStringLiteral("hideFrontProcessAction:"), 0, {}},
         {window, QObject::tr("Select Next Tab"), QStringLiteral("selectNextTab:"), 0, key(Qt::CTRL | Qt::Key_PageDown)},
         {window, QObject::tr("Select Previous Tab"), QStringLiteral("selectPreviousTab:"), 0, key(Qt::CTRL | Qt::Key_PageUp)},
         {window, QObject::tr("Combine Windows"), QStringLiteral("changeTabOptions:"), kCombineWindowsTag, {}},
@@ -236,7 +240,7 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {window, QObject::tr("Plug-ins"), {}, kPluginsTag, {}, true},
 
         // ---- Help ------------------------------------------------------------------------------
-        {help, QObject::tr("Ombrix Help"), QStringLiteral("showHelpAction:"), 0, key(Qt::Key_F1)},
+        {help, QObject::tr("Ombrix Help"), QStringLiteral("showMacHelpAction:"), 0, key(Qt::Key_F1)},
         {help, QObject::tr("Help Videos"), QStringLiteral("showHelpVideosAction:"), 0, {}},
         {help, QObject::tr("Ombrix Home Page"), QStringLiteral("homepageAction:"), 0, {}},
         {help, QObject::tr("Support"), QStringLiteral("showSupportAction:"), 0, {}},
@@ -249,27 +253,8 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
 
 ZKMainMenu::ZKMainMenu(const QList<Item> &items, QObject *parent) : QObject(parent)
 {
-    for (const Item &item : items) {
-        QMenu *menu = menuNamed(item.menu);
-        if (item.title.isEmpty() && item.action.isEmpty() && !item.placeholder) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction *a = menu->addAction(item.title);
-        ZKSetMenuItemTag(a, item.tag);
-        if (item.placeholder) {
-            // Shown disabled until its installer gives it a submenu or an action.
-            ZKMenuExtensions::setPlaceholder(a);
-            continue;
-        }
-        ZKSetMenuItemAction(a, item.action);
-        if (!item.shortcut.isEmpty()) {
-            a->setShortcut(item.shortcut);
-            // Every window shows the action; the shortcut acts in the active one.
-            a->setShortcutContext(Qt::ApplicationShortcut);
-        }
-        connect(a, &QAction::triggered, a, [a] { ZKMenuExtensions::performKeyEquivalent(a); });
-    }
+    for (const Item &item : items)
+        addItem(menuNamed(item.menu), item);
     // The close items come in pairs: Close All stands for Close, Close Other Tabs for Close Tab,
     // while Alt is held.
     for (QMenu *file : std::as_const(m_menus)) {
@@ -312,6 +297,36 @@ ZKMainMenu::~ZKMainMenu()
     qDeleteAll(m_menus);
 }
 
+void ZKMainMenu::addItem(QMenu *menu, const Item &item)
+{
+    if (item.title.isEmpty() && item.action.isEmpty() && !item.placeholder) {
+        menu->addSeparator();
+        return;
+    }
+    QAction *a = menu->addAction(item.title);
+    ZKSetMenuItemTag(a, item.tag);
+    if (item.placeholder) {
+        // Shown disabled until its installer gives it a submenu or an action.
+        ZKMenuExtensions::setPlaceholder(a);
+        return;
+    }
+    ZKSetMenuItemAction(a, item.action);
+    if (!item.shortcut.isEmpty()) {
+        a->setShortcut(item.shortcut);
+        // Every window shows the action; the shortcut acts in the active one.
+        a->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    connect(a, &QAction::triggered, a, [a] { ZKMenuExtensions::performKeyEquivalent(a); });
+}
+
+QMenu *ZKMainMenu::appendMenu(const QString &title, const QList<Item> &items)
+{
+    QMenu *menu = newMenu(title);
+    for (const Item &item : items)
+        addItem(menu, item);
+    return menu;
+}
+
 QMenu *ZKMainMenu::menuNamed(const QString &path)
 {
     // "Top/Sub": the submenu Sub of the top-level menu Top, made at its first item.
@@ -330,6 +345,11 @@ QMenu *ZKMainMenu::menuNamed(const QString &path)
     for (QMenu *menu : std::as_const(m_menus))
         if (menu->title() == title)
             return menu;
+    return newMenu(title);
+}
+
+QMenu *ZKMainMenu::newMenu(const QString &title)
+{
     auto *menu = new QMenu(title);
     // Validated when it opens, against the window it opens in; a keystroke validates its item.
     ZKMenuExtensions::install(
@@ -402,6 +422,9 @@ QAction *ZKMainMenu::itemWithAction(const QString &action) const
 
 bool ZKMainMenu::validateItem(QAction *item)
 {
+    // An item that opens a submenu stays open to browse; the submenu's items are checked when it opens.
+    if (item && item->menu())
+        return true;
     QWidget *start = chainStart();
     const QString name = action(item);
     return start && !name.isEmpty() && ZKResponderChain::validate(name, item, start);

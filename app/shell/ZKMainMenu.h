@@ -79,6 +79,8 @@ public:
     static QList<Item> standardItems();
 
     QList<QMenu *> menus() const { return m_menus; }
+    // A new menu of `items` after the others (also when one has the same title).
+    QMenu *appendMenu(const QString &title, const QList<Item> &items);
     // Shows the shared menus in a window's menu bar (again for every new window).
     void installInto(QMenuBar *bar) const;
 
@@ -103,5 +105,7 @@ public:
 
 private:
     QMenu *menuNamed(const QString &path);
+    QMenu *newMenu(const QString &title);
+    void addItem(QMenu *menu, const Item &item);
     QList<QMenu *> m_menus;
 };

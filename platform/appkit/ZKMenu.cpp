@@ -83,6 +83,8 @@ void ZKMenu::addToMenu(QMenu *menu, const Action &action, bool smallIcon) const
             continue;
         }
         QAction *a = menu->addAction(icon, item.title);
+        if (item.desc)
+            a->setData(QVariant::fromValue(item.desc));   // the item's represented object
         if (action)
             QObject::connect(a, &QAction::triggered, a, [action, item] { action(item); });
     }

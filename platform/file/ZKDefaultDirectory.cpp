@@ -89,6 +89,8 @@ ZKFileDescPtr ZKDefaultDirectory::pictures() { return ZKFileDesc::descNoResolve(
 ZKFileDescPtr ZKDefaultDirectory::movies() { return ZKFileDesc::descNoResolve(userDirectory("VIDEOS", "Videos")); }
 ZKFileDescPtr ZKDefaultDirectory::publicShare() { return ZKFileDesc::descNoResolve(userDirectory("PUBLICSHARE", "Public")); }
 ZKFileDescPtr ZKDefaultDirectory::templates() { return ZKFileDesc::descNoResolve(userDirectory("TEMPLATES", "Templates")); }
+ZKFileDescPtr ZKDefaultDirectory::userPreferences() { return ZKFileDesc::descNoResolve(configHome()); }
+ZKFileDescPtr ZKDefaultDirectory::userLibrary() { return ZKFileDesc::descNoResolve(dataHome()); }
 ZKFileDescPtr ZKDefaultDirectory::trash() { return ZKFileDesc::descNoResolve(dataHome() + "/Trash/files"); }
 
 QString ZKDefaultDirectory::userApplicationSupportPluginsPath()

@@ -19,6 +19,8 @@ public:
     static ZKFileDescPtr movies();            // XDG "VIDEOS"
     static ZKFileDescPtr publicShare();
     static ZKFileDescPtr templates();
+    static ZKFileDescPtr userPreferences();   // $XDG_CONFIG_HOME, where programs keep their settings
+    static ZKFileDescPtr userLibrary();       // $XDG_DATA_HOME, where programs keep their data
     static ZKFileDescPtr trash();             // the home trash's "files" folder
     static ZKFileDescPtr tmp();
     static QString tmpPath();

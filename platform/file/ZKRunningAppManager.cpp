@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <functional>
 
 namespace {
 
@@ -43,14 +44,12 @@ ZKRunningAppManager &ZKRunningAppManager::sharedInstance()
     return *m;
 }
 
-ZKDesktopEntryList ZKRunningAppManager::runningEntries(const ZKDesktopEntryList &candidates)
+namespace {
+// Calls `fn` with the process ID and the programs (the executable, and the script an interpreter
+// runs) of each of this user's processes.
+void forEachOwnProcess(const std::function<void(qint64, const QList<QByteArray> &)> &fn)
 {
-    QHash<QByteArray, ZKDesktopEntryPtr> byProgram;
-    for (const ZKDesktopEntryPtr &e : candidates)
-        if (const QByteArray p = programOf(e); !p.isEmpty() && !byProgram.contains(p))
-            byProgram.insert(p, e);
     const uid_t me = ::getuid();
-    QList<ZKDesktopEntryPtr> found;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &pid : pids) {
         if (!pid.front().isDigit())
@@ -71,14 +70,40 @@ ZKDesktopEntryList ZKRunningAppManager::runningEntries(const ZKDesktopEntryList 
             if (argv.size() > 1 && argv[1].startsWith('/'))
                 programs << canonical(argv[1]);
         }
+        fn(pid.toLongLong(), programs);
+    }
+}
+} // namespace
+
+ZKDesktopEntryList ZKRunningAppManager::runningEntries(const ZKDesktopEntryList &candidates)
+{
+    QHash<QByteArray, ZKDesktopEntryPtr> byProgram;
+    for (const ZKDesktopEntryPtr &e : candidates)
+        if (const QByteArray p = programOf(e); !p.isEmpty() && !byProgram.contains(p))
+            byProgram.insert(p, e);
+    QList<ZKDesktopEntryPtr> found;
+    forEachOwnProcess([&](qint64, const QList<QByteArray> &programs) {
         for (const QByteArray &p : programs)
             if (const ZKDesktopEntryPtr e = byProgram.value(p); e && !found.contains(e))
                 found << e;
-    }
+    });
     std::sort(found.begin(), found.end(), [](const ZKDesktopEntryPtr &a, const ZKDesktopEntryPtr &b) {
         return a->name().localeAwareCompare(b->name()) < 0;
     });
     return found;
+}
+
+QList<qint64> ZKRunningAppManager::processesOfEntry(const ZKDesktopEntryPtr &entry)
+{
+    QList<qint64> pids;
+    const QByteArray program = entry ? programOf(entry) : QByteArray();
+    if (program.isEmpty())
+        return pids;
+    forEachOwnProcess([&](qint64 pid, const QList<QByteArray> &programs) {
+        if (programs.contains(program))
+            pids << pid;
+    });
+    return pids;
 }
 
 void ZKRunningAppManager::refresh()
@@ -97,6 +122,13 @@ void ZKRunningAppManager::refresh()
         for (const ZKDesktopEntryPtr &e : runningEntries(listed))
             apps << ZKFileDesc::descNoResolve(e->path());
         ZKPerform::onMainThread([this, apps] {
+            QStringList before, after;
+            for (const ZKFileDescPtr &d : std::as_const(m_applications))
+                before << d->path();
+            for (const ZKFileDescPtr &d : apps)
+                after << d->path();
+            if (before != after)
+                ++m_buildID;
             m_applications = apps;
             m_reading = false;
             ZKNotificationCenter::defaultCenter().post(kZKRunningAppManagerNotification, this);

@@ -26,6 +26,10 @@ public:
     ZKFileDescList regularApplications() const { return m_applications; }
     // The running application whose entry is at this URL, or null.
     ZKFileDescPtr applicationWithURL(const QUrl &url) const;
+    // Goes up by one each time a read finds another list than the one before (1 before any).
+    quint64 buildID() const { return m_buildID; }
+    // The process IDs of this user's processes that run the entry's program (any thread).
+    static QList<qint64> processesOfEntry(const ZKDesktopEntryPtr &entry);
 
     // The read itself (any thread): the entries among `candidates` whose program runs as this user.
     static ZKDesktopEntryList runningEntries(const ZKDesktopEntryList &candidates);
@@ -35,4 +39,5 @@ private:
     ZKFileDescList m_applications;
     bool m_reading = false;
     bool m_again = false;
+    quint64 m_buildID = 1;
 };

@@ -207,7 +207,14 @@ QVariantMap QOTaskWork::trash(const QVariantMap &p, const std::shared_ptr<QOOper
             errors.append(QVariantMap{{kKeyError, QOFileOp::errorText(r)}});
         stopped = control->isCancelled();
     }
-    for (const QByteArray &src : command == 2 ? QList<QByteArray>() : sources) {
+    // 3: empties the trash folders named (one volume's trash).
+    for (const QByteArray &dir : command == 3 ? sources : QList<QByteArray>()) {
+        const int r = trash.emptyDirectory(dir, [&] { return !control->isCancelled(); });
+        if (r < 0 && r != -ECANCELED)
+            errors.append(QVariantMap{{kKeyFileURL, QOFileOp::urlOf(dir)}, {kKeyError, QOFileOp::errorText(r, QOFileOp::fromNative(dir))}});
+        stopped = control->isCancelled();
+    }
+    for (const QByteArray &src : command >= 2 ? QList<QByteArray>() : sources) {
         if (control->isCancelled()) {
             stopped = true;
             break;

@@ -669,6 +669,27 @@ int QOTrash::empty(const std::function<bool()> &keepGoing)
 {
     int first = 0;
     for (const QByteArray &dir : trashDirectories()) {
+        const int r = emptyDirectory(dir, keepGoing);
+        if (r == -ECANCELED)
+            return r;
+        if (r < 0 && !first)
+            first = r;
+    }
+    return first;
+}
+
+int QOTrash::emptyDirectory(const QByteArray &trashDir, const std::function<bool()> &keepGoing)
+{
+    QByteArray dir = trashDir;
+    while (dir.size() > 1 && dir.endsWith('/'))
+        dir.chop(1);
+    if (dir.endsWith("/files"))
+        dir.chop(6);
+    // Only a trash folder is emptied: a path from a menu item or a script names nothing else.
+    if (!trashDirectories().contains(dir))
+        return -EINVAL;
+    int first = 0;
+    {
         for (const char *sub : {"files", "info"}) {
             QOFd fd(m_io.get(), m_io->openat(AT_FDCWD, (dir + "/" + sub).constData(), O_RDONLY | O_DIRECTORY));
             if (!fd.valid())

@@ -72,6 +72,9 @@ public:
     // Removes an item from the trash for good.
     int erase(const QOTrashItem &item);
     int empty(const std::function<bool()> &keepGoing = {});
+    // Empties one trash folder (one that trashDirectories() lists, or its "files" folder);
+    // -EINVAL for any other folder, which is never touched.
+    int emptyDirectory(const QByteArray &trashDir, const std::function<bool()> &keepGoing = {});
 
     // The .trashinfo text and its reading, as the peers write and read it.
     static QByteArray infoText(const QByteArray &pathField, const QDateTime &date);

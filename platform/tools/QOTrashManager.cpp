@@ -62,3 +62,10 @@ void QOTrashManager::emptyTrash(const ZKActionTokenPtr &token)
                                ZKLocalizedString(QStringLiteral("Emptying the Trash")),
                                {QOResponseNone, [this](const QVariantMap &r) { runFinished(r); }});
 }
+
+void QOTrashManager::emptyTrashAtURL(const QUrl &trashFolder, const ZKActionTokenPtr &token)
+{
+    QOFileOperationRuns::start(token, kQOTaskTrash, {{kQOTrashCommandKey, 3}, {kKeyFileURLs, QVariantList{trashFolder}}},
+                               ZKLocalizedString(QStringLiteral("Emptying the Trash")),
+                               {QOResponseNone, [this](const QVariantMap &r) { runFinished(r); }});
+}

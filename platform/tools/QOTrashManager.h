@@ -23,6 +23,8 @@ public:
     // Items in the trash ("files/…" URLs) back to where they were; a taken place is a decision.
     void putBackURLs(const QList<QUrl> &trashedURLs, const ZKActionTokenPtr &token);
     void emptyTrash(const ZKActionTokenPtr &token);
+    // Empties one trash folder (a volume's, or the home trash); any other folder is refused.
+    void emptyTrashAtURL(const QUrl &trashFolder, const ZKActionTokenPtr &token);
 
     // The last known state (looked at again after every run of ours, off the main thread).
     bool isTrashEmpty() const { return m_empty; }

@@ -79,7 +79,7 @@ TEST(AppControllerLaunch, StepsRunInOrderAndTheWindowsComeBeforeTheInitializedFl
         QStringLiteral("application services"), QStringLiteral("D-Bus service"), QStringLiteral("observers"),
         QStringLiteral("default-viewer observer"),
         QStringLiteral("main menu"), QStringLiteral("settings store files"),
-        QStringLiteral("quit guard"), QStringLiteral("sleep guard"), QStringLiteral("tab sets"),
+        QStringLiteral("quit guard"), QStringLiteral("sleep guard"), QStringLiteral("tab sets"), QStringLiteral("software update"),
         QStringLiteral("restore windows"), QStringLiteral("shared undo handler"), QStringLiteral("new browser window"),
         QStringLiteral("delayed steps"), QStringLiteral("application initialized"), QStringLiteral("reveal waiting items"),
     };

@@ -1,0 +1,98 @@
+#include "ZKApplicationRaiser.h"
+
+#include "ZKDesktopEntry.h"
+#include "ZKRunningAppManager.h"
+
+#include <QGuiApplication>
+#include <QSet>
+#include <xcb/xcb.h>
+
+namespace {
+
+xcb_connection_t *connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    free(reply);
+    return a;
+}
+
+QList<quint32> cardinals(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    QList<quint32> values;
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 4096), nullptr);
+    if (reply && reply->format == 32) {
+        const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply));
+        const int n = xcb_get_property_value_length(reply) / 4;
+        for (int i = 0; i < n; ++i)
+            values << data[i];
+    }
+    free(reply);
+    return values;
+}
+
+xcb_window_t rootWindow(xcb_connection_t *c)
+{
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    return screen ? screen->root : 0;
+}
+
+} // namespace
+
+bool ZKApplicationRaiser::canRaise()
+{
+    return connection() != nullptr;
+}
+
+QList<quint32> ZKApplicationRaiser::windowsOfProcesses(const QList<qint64> &pids)
+{
+    QList<quint32> windows;
+    xcb_connection_t *c = connection();
+    if (!c || pids.isEmpty())
+        return windows;
+    const QSet<qint64> wanted(pids.begin(), pids.end());
+    const xcb_atom_t clientList = atom(c, "_NET_CLIENT_LIST");
+    const xcb_atom_t wmPid = atom(c, "_NET_WM_PID");
+    for (quint32 window : cardinals(c, rootWindow(c), clientList, XCB_ATOM_WINDOW)) {
+        const QList<quint32> pid = cardinals(c, window, wmPid, XCB_ATOM_CARDINAL);
+        if (!pid.isEmpty() && wanted.contains(qint64(pid.first())))
+            windows << window;
+    }
+    return windows;
+}
+
+bool ZKApplicationRaiser::raiseApplication(const ZKFileDescPtr &desktopFile)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !desktopFile)
+        return false;
+    const ZKDesktopEntryPtr entry = ZKDesktopEntry::read(desktopFile->path());
+    const QList<quint32> windows = windowsOfProcesses(ZKRunningAppManager::processesOfEntry(entry));
+    if (windows.isEmpty())
+        return false;
+    const xcb_window_t root = rootWindow(c);
+    const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+    for (quint32 window : windows) {
+        // Source 2: a pager or taskbar asks, which window managers honour without focus stealing rules.
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = active;
+        event.data.data32[0] = 2;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&event));
+    }
+    xcb_flush(c);
+    return true;
+}

@@ -1,0 +1,288 @@
+// The self-filling submenus: Home built once from the XDG folders, Computer rebuilt on volume
+// changes only, Open With over applications of the test's own (the default checked, "None",
+// a stale result dropped), Owner and Group with the test's own user, and the placeholders found
+// by tag.
+
+#include "DynamicMenuManager.h"
+#include "ZKDefaultDirectory.h"
+#include "ZKLaunchServices.h"
+#include "ZKLazyMenus.h"
+#include "ZKMainMenu.h"
+#include "ZKMenuItem.h"
+#include "ZKUsersAndGroups.h"
+#include "ZKVolume.h"
+#include "TestDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList titles(const QMenu &menu)
+{
+    QStringList out;
+    for (QAction *a : menu.actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+// Selections the menus are asked about, given by the test.
+struct GivenSelection {
+    explicit GivenSelection(ZKFileDescPtr d) : desc(std::move(d))
+    {
+        ZKSelectionLazyMenu::setSelectionSource([this] { return desc; });
+    }
+    ~GivenSelection() { ZKSelectionLazyMenu::setSelectionSource({}); }
+    ZKFileDescPtr desc;
+};
+
+} // namespace
+
+TEST(HomeMenu, TheModelListsTheUserFoldersThatExistInOrder)
+{
+    const QString home = QDir::homePath();
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // Documents moved, Music switched off (the home folder itself), Pictures missing.
+    writeFile(configHome + QStringLiteral("/user-dirs.dirs"),
+              "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\nXDG_MUSIC_DIR=\"$HOME/\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+    for (const char *d : {"Papers", "Desktop", "Downloads", "Videos", "Public"})
+        QDir().mkpath(home + u'/' + QLatin1String(d));
+    QDir().mkpath(QString::fromUtf8(ZKDefaultDirectory::trash()->path().toUtf8()));
+    QHash<QString, QKeySequence> keys;
+    const ZKMenuPtr model = ZKHomeLazyMenu::buildModel(&keys);
+    QStringList shown;
+    for (const ZKMenuItem &item : model->items())
+        shown << item.title;
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Home"), QStringLiteral("Documents"), QStringLiteral("Desktop"), QStringLiteral("Downloads"),
+                                  QStringLiteral("Videos"), QStringLiteral("Data Folder"), QStringLiteral("Public"), QStringLiteral("Trash")}));
+    EXPECT_EQ(model->items().value(1).desc->path(), home + QStringLiteral("/Papers"));
+    EXPECT_EQ(keys.value(home), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
+    EXPECT_EQ(keys.value(home + QStringLiteral("/Downloads")), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L));
+    QFile::remove(configHome + QStringLiteral("/user-dirs.dirs"));
+}
+
+TEST(HomeMenu, FillsOnceAtTheFirstOpeningAfterItsModelCame)
+{
+    ZKHomeLazyMenu menu(QStringLiteral("menuItemAction:"));
+    // Its own worker may have finished already; start from a menu without a model.
+    menu.setModel(nullptr);
+    menu.menuNeedsUpdate();
+    EXPECT_TRUE(menu.actions().isEmpty());
+    auto model = ZKMenu::menuWithTitle(QString());
+    model->addItem(ZKMenuItem{QStringLiteral("Home"), ZKDefaultDirectory::home(), {}, nullptr});
+    menu.setModel(model, {{QDir::homePath(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)}});
+    menu.menuNeedsUpdate();
+    menu.menuNeedsUpdate();
+    EXPECT_EQ(titles(menu), QStringList{QStringLiteral("Home")});
+    EXPECT_EQ(menu.buildCount(), 1);
+    EXPECT_EQ(ZKMenuItemAction(menu.actions().first()), QStringLiteral("menuItemAction:"));
+    EXPECT_EQ(menu.actions().first()->data().value<ZKFileDescPtr>()->path(), QDir::homePath());
+    EXPECT_EQ(menu.actions().first()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
+}
+
+TEST(ComputerMenu, RebuildsOnlyAfterTheVolumeMonitorReportsAChange)
+{
+    ZKComputerLazyMenu menu(QStringLiteral("menuItemAction:"));
+    menu.menuNeedsUpdate();
+    menu.menuNeedsUpdate();
+    EXPECT_EQ(menu.buildCount(), 1);
+    EXPECT_EQ(titles(menu).mid(0, 2), (QStringList{QStringLiteral("Computer"), QStringLiteral("-")}));
+    EXPECT_TRUE(menu.actions().first()->data().value<ZKFileDescPtr>()->isComputer());
+    Q_EMIT ZKVolumeMonitor::sharedInstance()->volumesChanged({}, {});
+    menu.menuNeedsUpdate();
+    menu.menuNeedsUpdate();
+    EXPECT_EQ(menu.buildCount(), 2);
+}
+
+namespace {
+// Applications of the test's own under XDG_DATA_DIRS, with a mimeapps.list choosing the default.
+struct ApplicationsFixture {
+    ApplicationsFixture()
+    {
+        m_dataDirs = qgetenv("XDG_DATA_DIRS");
+        // The system's MIME database stays visible; its applications do not.
+        dir.dir(QStringLiteral("share"));
+        QFile::link(QStringLiteral("/usr/share/mime"), dir.abs(QStringLiteral("share/mime")));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(dir.path() + QStringLiteral("/share")));
+        const QString apps = dir.path() + QStringLiteral("/share/applications/");
+        writeFile(apps + QStringLiteral("alpha-editor.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Alpha Editor\nExec=true %f\nMimeType=text/plain;\n");
+        writeFile(apps + QStringLiteral("beta-viewer.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Beta Viewer\nExec=true %f\nMimeType=text/plain;\n");
+        writeFile(apps + QStringLiteral("no-exec.desktop"), "[Desktop Entry]\nType=Application\nName=No Exec\nMimeType=text/plain;\n");
+        writeFile(apps + QStringLiteral("hidden.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Hidden\nHidden=true\nExec=true %f\nMimeType=text/plain;\n");
+        writeFile(apps + QStringLiteral("missing-program.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Missing\nTryExec=/nonexistent/program\nExec=/nonexistent/program %f\n"
+                  "MimeType=text/plain;\n");
+        writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list"),
+                  "[Default Applications]\ntext/plain=beta-viewer.desktop\n");
+        ZKLaunchServices::invalidate();
+        text = dir.file(QStringLiteral("notes.txt"), "hello");
+        unknown = dir.file(QStringLiteral("blob.zzqqunknown"), QByteArray("\x00\x01\x02", 3));
+    }
+    ~ApplicationsFixture()
+    {
+        QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list"));
+        qputenv("XDG_DATA_DIRS", m_dataDirs);
+        ZKLaunchServices::invalidate();
+    }
+    TestDir dir;
+    QString text, unknown;
+    QByteArray m_dataDirs;
+};
+
+QStringList applicationTitles(const QMenu &menu)
+{
+    return titles(menu).mid(ZKOpenWithLazyMenu::kFixedItems);
+}
+} // namespace
+
+TEST(OpenWithMenu, ListsTheApplicationsThatOpenTheItemWithTheDefaultChecked)
+{
+    ApplicationsFixture f;
+    // The worker's part: broken entries are left out.
+    const QVariantMap work = ZKOpenWithLazyMenu::openWithWork(ZKFileDesc::descNoResolve(f.text));
+    const ZKMenuPtr model = work.value(QStringLiteral("menu")).value<ZKMenuPtr>();
+    ASSERT_TRUE(model);
+    QStringList names;
+    for (const ZKMenuItem &item : model->items())
+        names << item.title;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Alpha Editor"), QStringLiteral("Beta Viewer")}));
+
+    GivenSelection selection(ZKFileDesc::descNoResolve(f.text));
+    ZKOpenWithLazyMenu menu(QStringLiteral("openInApplicationAction:"));
+    menu.menuNeedsUpdate();
+    EXPECT_EQ(titles(menu).mid(0, 3), (QStringList{QStringLiteral("Applications"), QStringLiteral("Running"), QStringLiteral("Open with...")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applicationTitles(menu).size() >= 5; }, 10000));
+    QAction *checked = nullptr;
+    for (QAction *a : menu.actions())
+        if (a->isChecked())
+            checked = a;
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->text(), QStringLiteral("Beta Viewer"));
+    EXPECT_EQ(checked->property("ZKTextColor").value<QColor>(), QColor(Qt::blue));
+    EXPECT_EQ(ZKMenuItemAction(checked), QStringLiteral("openInApplicationAction:"));
+
+    // The same unchanged item opened again: nothing is rebuilt.
+    const int builds = menu.buildCount();
+    menu.menuNeedsUpdate();
+    EXPECT_EQ(menu.buildCount(), builds);
+}
+
+TEST(OpenWithMenu, AnItemNothingOpensShowsNoneAndAStaleResultIsDropped)
+{
+    ApplicationsFixture f;
+    GivenSelection selection(ZKFileDesc::descNoResolve(f.unknown));
+    ZKOpenWithLazyMenu menu(QStringLiteral("openInApplicationAction:"));
+    menu.menuNeedsUpdate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titles(menu).contains(QStringLiteral("None")); }, 10000));
+    QAction *none = menu.actions().last();
+    EXPECT_FALSE(none->isEnabled());
+
+    // A result for an older request than the newest is not shown.
+    const QVariantMap older = ZKOpenWithLazyMenu::openWithWork(ZKFileDesc::descNoResolve(f.text));
+    menu.buildOpenWithAsync(ZKFileDesc::descNoResolve(f.unknown));
+    const quint64 newest = menu.threadID();
+    QVariantMap stale = older;
+    stale.insert(QStringLiteral("id"), newest - 1);
+    const qsizetype before = menu.actions().size();
+    menu.openWithResult(stale);
+    EXPECT_EQ(menu.actions().size(), before);
+    QVariantMap current = older;
+    current.insert(QStringLiteral("id"), newest);
+    menu.openWithResult(current);
+    EXPECT_GT(menu.actions().size(), before);
+}
+
+TEST(UsersAndGroups, LoginDefsAndThePersonAccounts)
+{
+    TestDir dir;
+    const QString defs = dir.file(QStringLiteral("login.defs"), "# comment\nUID_MIN\t 2000\nUID_MAX 3000\nGID_MIN 500\nMAIL_DIR /var/mail\n");
+    const ZKUsersAndGroups::LoginDefs read = ZKUsersAndGroups::loginDefs(defs);
+    EXPECT_EQ(read.uids.min, 2000u);
+    EXPECT_EQ(read.uids.max, 3000u);
+    EXPECT_EQ(read.gids.min, 500u);
+    EXPECT_EQ(read.gids.max, 60000u);   // not in the file
+    EXPECT_EQ(ZKUsersAndGroups::loginDefs(dir.path() + QStringLiteral("/missing")).uids.min, 1000u);
+
+    const QList<ZKAccount> accounts = {{0, QStringLiteral("root"), {}},          {1, QStringLiteral("daemon"), {}},
+                                       {101, QStringLiteral("messagebus"), {}}, {1000, QStringLiteral("ada"), {}},
+                                       {2500, QStringLiteral("bob"), {}},       {65534, QStringLiteral("nobody"), {}}};
+    const struct {
+        ZKUsersAndGroups::Range range;
+        QList<quint32> keep;
+        QStringList shown;
+    } cases[] = {
+        {{1000, 60000}, {}, {QStringLiteral("root"), QStringLiteral("ada"), QStringLiteral("bob")}},
+        {{2000, 3000}, {}, {QStringLiteral("root"), QStringLiteral("bob")}},
+        {{1000, 60000}, {101}, {QStringLiteral("root"), QStringLiteral("messagebus"), QStringLiteral("ada"), QStringLiteral("bob")}},
+    };
+    for (const auto &k : cases) {
+        QStringList shown;
+        for (const ZKAccount &a : ZKUsersAndGroups::personAccounts(accounts, k.range, k.keep))
+            shown << a.name;
+        EXPECT_EQ(shown, k.shown);
+    }
+}
+
+TEST(OwnerAndGroupMenus, ListTheTestsOwnUserAndGroupAndCheckTheSelections)
+{
+    TestDir dir;
+    GivenSelection selection(ZKFileDesc::descNoResolve(dir.file(QStringLiteral("mine.txt"), "x")));
+    for (ZKAccountLazyMenu::Kind kind : {ZKAccountLazyMenu::Owner, ZKAccountLazyMenu::Group}) {
+        ZKAccountLazyMenu menu(kind);
+        menu.menuNeedsUpdate();   // starts the read off the main thread
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isLoaded(); }, 20000));
+        const qint64 own = kind == ZKAccountLazyMenu::Owner ? qint64(::geteuid()) : qint64(::getegid());
+        QAction *checked = nullptr;
+        bool listed = false;
+        for (QAction *a : menu.actions()) {
+            listed = listed || ZKMenuItemTag(a) == own;
+            if (a->isChecked())
+                checked = a;
+        }
+        EXPECT_TRUE(listed);
+        ASSERT_TRUE(checked);
+        EXPECT_EQ(ZKMenuItemTag(checked), own);
+        EXPECT_EQ(ZKMenuItemAction(checked), kind == ZKAccountLazyMenu::Owner ? QStringLiteral("ownerAction:") : QStringLiteral("groupAction:"));
+    }
+}
+
+TEST(DynamicMenuManager, FindsItsPlaceholdersByTagAndSkipsMissingOnes)
+{
+    QList<ZKMainMenu::Item> items = {
+        {QStringLiteral("Go"), QStringLiteral("Home"), QStringLiteral("menuItemAction:"), 110, {}},
+        {QStringLiteral("Go"), QStringLiteral("Computer"), QStringLiteral("menuItemAction:"), 111, {}},
+        {QStringLiteral("File"), QStringLiteral("Open With"), QStringLiteral("openInApplicationAction:"), 227, {}},
+        {QStringLiteral("Edit"), QStringLiteral("Owner"), QStringLiteral("ownerAction:"), 440, {}},
+        {QStringLiteral("Edit"), QStringLiteral("Group"), QStringLiteral("groupAction:"), 441, {}},
+        {QStringLiteral("File"), QStringLiteral("Labels"), QStringLiteral("labelAction:"), 3323, {}},
+        {QStringLiteral("Tools"), QStringLiteral("Class Dump"), QString(), 3333, {}},
+        {QStringLiteral("Tools"), QStringLiteral("Symbol Table"), QString(), 4444, {}},
+    };
+    ZKMainMenu menu(items);
+    DynamicMenuManager manager(menu);
+    EXPECT_TRUE(dynamic_cast<ZKHomeLazyMenu *>(menu.itemWithTag(110)->menu()));
+    EXPECT_TRUE(dynamic_cast<ZKComputerLazyMenu *>(menu.itemWithTag(111)->menu()));
+    EXPECT_TRUE(dynamic_cast<ZKOpenWithLazyMenu *>(menu.itemWithTag(227)->menu()));
+    EXPECT_TRUE(dynamic_cast<ZKAccountLazyMenu *>(menu.itemWithTag(440)->menu()));
+    EXPECT_TRUE(dynamic_cast<ZKAccountLazyMenu *>(menu.itemWithTag(441)->menu()));
+    EXPECT_TRUE(dynamic_cast<ZKLabelLazyMenu *>(menu.itemWithTag(3323)->menu()));
+    EXPECT_FALSE(menu.itemWithTag(3333)->isVisible());
+    EXPECT_EQ(titles(*menu.itemWithTag(4444)->menu()), QStringList{QStringLiteral("Selected Items")});
+    EXPECT_EQ(menu.itemWithTag(110)->data().value<ZKFileDescPtr>()->path(), QDir::homePath());
+    EXPECT_EQ(menu.itemWithTag(228), nullptr);   // no placeholder: skipped
+}
