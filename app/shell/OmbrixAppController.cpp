@@ -34,6 +34,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
+#include "ZKFlagsChangedFilter.h"
+#include "ZKDefaultDirectory.h"
+#include "ZKGotoFolderPanelController.h"
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -279,6 +282,10 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     };
     registerAction(QStringLiteral("newFileWindowAction:"), [this](QObject *) { m_hooks.openNewBrowserWindow(); });
     registerAction(QStringLiteral("terminateAction:"), [this](QObject *) { terminateAction(); });
+    // Go to Folder without a browser window: the free-standing panel at home. Modifier changes are
+    // posted for the controls that follow them (the toolbar's preview button).
+    registerAction(QStringLiteral("goToFolder:"), [](QObject *) { ZKGotoFolderPanelController::gotoFolder(ZKDefaultDirectory::home(), nullptr); });
+    ZKFlagsChangedFilter::install();
     ZKFileBrowserDocument::setTerminationQuery([] { return attemptingToTerminate(); });
 }
 
