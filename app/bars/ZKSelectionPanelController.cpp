@@ -66,6 +66,7 @@ ZKSelectionPanelController::ZKSelectionPanelController(QWidget *parentWindow, ZK
     auto *extForm = new QFormLayout(ext);
     auto *extRow = new QHBoxLayout;
     m_extension = new QLineEdit;
+    m_extension->setObjectName(QStringLiteral("extensionText"));
     m_extensionPullDown = new QToolButton;
     m_extensionPullDown->setPopupMode(QToolButton::InstantPopup);
     m_extensionPullDown->setArrowType(Qt::DownArrow);
@@ -134,6 +135,8 @@ ZKSelectionPanelController::ZKSelectionPanelController(QWidget *parentWindow, ZK
     auto *dateGrid = new QGridLayout(date);
     m_modifiedOn = new QCheckBox(tr_("Modified:"));
     m_createdOn = new QCheckBox(tr_("Created:"));
+    m_modifiedOn->setObjectName(QStringLiteral("modificationDateEnabled"));
+    m_createdOn->setObjectName(QStringLiteral("creationDateEnabled"));
     m_modifiedMenu = new QComboBox;
     m_createdMenu = new QComboBox;
     m_modifiedMenu->addItems(ZKSelectionPanelModel::dateMenu());

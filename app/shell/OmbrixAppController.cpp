@@ -34,6 +34,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
+#include "QOShelfsToggleButton.h"
 #include "ZKFlagsChangedFilter.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKGotoFolderPanelController.h"
@@ -286,6 +287,7 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     // posted for the controls that follow them (the toolbar's preview button).
     registerAction(QStringLiteral("goToFolder:"), [](QObject *) { ZKGotoFolderPanelController::gotoFolder(ZKDefaultDirectory::home(), nullptr); });
     ZKFlagsChangedFilter::install();
+    QOShelfsToggleButton::registerToolbarItem();
     ZKFileBrowserDocument::setTerminationQuery([] { return attemptingToTerminate(); });
 }
 
