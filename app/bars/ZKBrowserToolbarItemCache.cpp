@@ -101,9 +101,9 @@ void ZKBrowserToolbarItemCache::addPopUpButton(const QString &identifier, const 
 {
     auto *item = new ZKToolbarItem(identifier);
     item->setAllLabels(text);
-    item->setAction(action);
     item->setViewMaker([identifier](ZKToolbarItem *it) -> QWidget * { return ZKSimpleToolbarPopUp::button(identifier, it); });
-    // A pop-up offers its menu, when its menu exists; its menu form carries a menu of its own.
+    // A pop-up offers its menu, when its menu exists: the menu decides, not a responder for the
+    // action (which only its menu form carries); the menu form carries a menu of its own.
     item->setValidator([identifier](ZKToolbarItem *) { return ZKSimpleToolbarPopUp::hasMenu(identifier); });
     item->setMenuFormMaker([identifier, text, action](ZKToolbarItem *) {
         auto *menuForm = new QAction(text);

@@ -6,6 +6,7 @@
 #include "ZKMenu.h"
 #include "ZKMenuItem.h"
 #include "ZKResponder.h"
+#include "ZKRevealer.h"
 #include "ZKSegmentedControl.h"
 #include "ZKSimpleToolbarButtonCache.h"
 #include "ZKTabBarContainer.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr int kButtonWidth = 34;
 
 // Sends a chosen file item's action up the chain: "menuItemAction:" with a QAction whose data is
-// the item's path, so the application opens it.
+// the item's path; when nobody takes it, the item is opened as a double click opens it.
 void sendMenuItemAction(QMenu *menu, const ZKMenuItem &item)
 {
     if (!item.desc)
@@ -25,7 +26,8 @@ void sendMenuItemAction(QMenu *menu, const ZKMenuItem &item)
     QAction carrier(item.title);
     carrier.setData(item.desc->path());
     ZKSetMenuItemAction(&carrier, QStringLiteral("menuItemAction:"));
-    ZKResponderChain::tryToPerform(QStringLiteral("menuItemAction:"), &carrier, menu);
+    if (!ZKResponderChain::tryToPerform(QStringLiteral("menuItemAction:"), &carrier, menu))
+        ZKRevealer::openItems({item.desc}, nullptr, nullptr, ZKRevealer::behaviorFromUserDefaults());
 }
 
 QMenu *documentsMenu(QWidget *parent)

@@ -11,7 +11,9 @@
 #include "ZKSimpleToolbarPopUp.h"
 #include "ZKToolbarItemIdentifiers.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QWidget>
@@ -120,4 +122,16 @@ TEST(ToolbarButtons, PopUpsOwnTheirMenusAndAPopUpWithoutOneIsDisabled)
     ZKSimpleToolbarPopUp::setMenuMaker(ZKSortToolbarItemIdentifier, [](QWidget *parent) { return new QMenu(parent); });
     EXPECT_TRUE(sort->validate());
     ZKSimpleToolbarPopUp::setMenuMaker(ZKSortToolbarItemIdentifier, {});
+
+    // A pop-up with its own menu is enabled though nothing carries its menu form's action; a
+    // button whose command nothing carries is disabled.
+    auto &cache = ZKBrowserToolbarItemCache::sharedInstance();
+    std::unique_ptr<ZKToolbarItem> documents(cache.itemForIdentifier(ZKDocumentsToolbarItemIdentifier, nullptr, nullptr));
+    EXPECT_TRUE(documents->validate());
+    EXPECT_EQ(documents->menuFormRepresentation()->property("ZKAction").toString(), QStringLiteral("documentsAction:"));
+    EXPECT_TRUE(documents->menuFormRepresentation()->menu());
+    std::unique_ptr<ZKToolbarItem> burn(cache.itemForIdentifier(ZKBurnToolbarItemIdentifier, nullptr, nullptr));
+    EXPECT_FALSE(burn->validate());
+    EXPECT_FALSE(burn->view()->isEnabled());
+    EXPECT_FALSE(burn->menuFormRepresentation()->isEnabled());
 }
