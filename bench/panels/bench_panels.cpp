@@ -16,6 +16,7 @@
 #include "Browser.h"
 #include "TemporaryHome.h"
 #include "ZKBrowserViewController.h"
+#include "ZKCombiView.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKGotoFolderUIModel.h"
 #include "ZKSelectionPanelController.h"
@@ -120,9 +121,11 @@ int main(int argc, char **argv)
     // ---- Select Items in a browser window showing 100,000 files.
     ZKFileBrowserDocument *doc = ZKFileBrowserDocument::makeDocumentAndShow(true);
     doc->showFolder(ZKFileDesc::descNoResolve(QString::fromLocal8Bit(files)));
-    Browser *b = doc->browser();
+    ZKCombiBrowser *b = doc->browser();
     (void)QTest::qWaitFor([&] { return b->serverRequest() && !b->isBusy() && b->visibleItems().size() >= kFiles; }, 120000);
-    auto *view = dynamic_cast<ZKBrowserViewController *>(b->browserView());
+    // The combined view's list page holds the view controller.
+    Browser *inner = b->combiView() ? b->combiView()->activeBrowser() : nullptr;
+    auto *view = inner ? dynamic_cast<ZKBrowserViewController *>(inner->browserView()) : nullptr;
     if (!view) {
         std::printf("no view controller\n");
         return 1;
