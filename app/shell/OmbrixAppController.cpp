@@ -37,6 +37,10 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
+#include "QOShelfsToggleButton.h"
+#include "ZKFlagsChangedFilter.h"
+#include "ZKDefaultDirectory.h"
+#include "ZKGotoFolderPanelController.h"
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -284,6 +288,11 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     registerAction(QStringLiteral("newFileWindowAction:"), [this](QObject *) { m_hooks.openNewBrowserWindow(); });
     registerAction(QStringLiteral("terminateAction:"), [this](QObject *) { terminateAction(); });
     registerCommands();
+    // Go to Folder without a browser window: the free-standing panel at home. Modifier changes are
+    // posted for the controls that follow them (the toolbar's preview button).
+    setCommandCarrier(QStringLiteral("goToFolder:"), [](QObject *) { ZKGotoFolderPanelController::gotoFolder(ZKDefaultDirectory::home(), nullptr); });
+    ZKFlagsChangedFilter::install();
+    QOShelfsToggleButton::registerToolbarItem();
     ZKFileBrowserDocument::setTerminationQuery([] { return attemptingToTerminate(); });
 }
 

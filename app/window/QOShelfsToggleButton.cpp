@@ -1,5 +1,6 @@
 #include "QOShelfsToggleButton.h"
 
+#include "ZKBrowserToolbarItemCache.h"
 #include "ZKLocalizedString.h"
 #include "ZKMenuItem.h"
 #include "ZKResponder.h"
@@ -56,4 +57,25 @@ QAction *QOShelfsToggleButton::toolbarMenuItem(QObject *parent) const
     }
     item->setMenu(menu);
     return item;
+}
+
+void QOShelfsToggleButton::registerToolbarItem()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    auto *item = new ZKToolbarItem(kQOShelfsToolbarItemIdentifier);
+    item->setAllLabels(ZKLocalizedString(kQOShelfsToolbarItemIdentifier));
+    item->setAction(QString::fromLatin1(kToggleShelfAction));
+    item->setViewMaker([](ZKToolbarItem *it) -> QWidget * {
+        auto *button = new QOShelfsToggleButton;
+        button->setAction(it->action());
+        return button;
+    });
+    item->setMenuFormMaker([](ZKToolbarItem *) {
+        QOShelfsToggleButton prototype;
+        return prototype.toolbarMenuItem();
+    });
+    ZKBrowserToolbarItemCache::sharedInstance().addToolbarItem(item, true);
 }

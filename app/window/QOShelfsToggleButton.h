@@ -39,6 +39,9 @@ public:
     // The title and tool tip of segment (and tag) `shelf`.
     static QString shelfTitle(int shelf);
 
+    // Adds the shelves item to the browser toolbar's catalogue (once; later calls do nothing).
+    static void registerToolbarItem();
+
 private:
     void commonInit();
 };

@@ -27,6 +27,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QToolBar>
+#include "ZKDefaultDirectory.h"
+#include "ZKGotoFolderPanelController.h"
 
 namespace {
 const QString kMenuBarTable = QStringLiteral("menuBar");
@@ -378,6 +380,17 @@ void ZKFileBrowserDocument::registerWindowCommands()
     // Carried by parts of the window that do not exist yet: they validate disabled.
     for (const char *missing : {"toggleProgressView:", "showFindPanel:", "connectToServer:"})
         registerAction(QString::fromLatin1(missing), [](QObject *) {});
+    // Go to Folder: a sheet at the folder that holds the first selected item, else at the shown folder.
+    registerAction(QStringLiteral("goToFolder:"), [this](QObject *) {
+        ZKFileDescPtr folder;
+        if (Browser *b = CBM_currentBrowser()) {
+            if (const ZKFileDescPtr selected = b->firstSelectedDesc(false))
+                folder = selected->parentDesc();
+            if (!folder)
+                folder = b->containingDirectory();
+        }
+        ZKGotoFolderPanelController::gotoFolder(folder ? folder : ZKDefaultDirectory::home(), m_window);
+    });
 }
 
 void ZKFileBrowserDocument::changeTabOptions(QObject *sender)

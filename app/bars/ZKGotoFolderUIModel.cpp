@@ -1,0 +1,221 @@
+#include "ZKGotoFolderUIModel.h"
+
+#include "ZKDefaultDirectory.h"
+#include "ZKLocalizedString.h"
+
+#include <QDir>
+#include <algorithm>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+ZKGotoFolderUIModel::ZKGotoFolderUIModel(QObject *parent) : QObject(parent) {}
+
+ZKGotoFolderUIModel::~ZKGotoFolderUIModel()
+{
+    if (m_cache)
+        m_cache->clearDelegate();
+}
+
+ZKFolderListCache *ZKGotoFolderUIModel::folderListCache()
+{
+    if (!m_cache)
+        m_cache = new ZKFolderListCache([this](const ZKGotoFolderList &list, const ZKFileDescPtr &dir) { listArrived(list, dir); }, this);
+    return m_cache;
+}
+
+void ZKGotoFolderUIModel::listArrived(const ZKGotoFolderList &list, const ZKFileDescPtr &directory)
+{
+    // A late answer for an earlier folder is dropped.
+    if (m_directory && directory && m_directory->isEqualToDesc(directory))
+        setList(list);
+}
+
+void ZKGotoFolderUIModel::setDirectory(const ZKFileDescPtr &directory)
+{
+    if (directory == m_directory)
+        return;
+    m_directory = directory;
+    if (!directory) {
+        Q_EMIT directoryChanged();
+        return;
+    }
+    m_filter.clear();
+    m_list.reset();
+    m_pathComponents.reset();
+    m_selectedIndex = -1;
+    m_filteredList.clear();
+    Q_EMIT directoryChanged();
+    Q_EMIT filterChanged();
+    Q_EMIT filteredListChanged();
+    Q_EMIT selectedDirectoryChanged();
+    folderListCache()->requestList(directory);
+}
+
+void ZKGotoFolderUIModel::setFilter(const QString &filter)
+{
+    if (filter == m_filter && !filter.isNull() == !m_filter.isNull())
+        return;
+    m_filter = filter;
+    Q_EMIT filterChanged();
+    updateFilteredList();
+}
+
+void ZKGotoFolderUIModel::setList(const std::optional<ZKGotoFolderList> &list)
+{
+    m_list = list;
+    updateFilteredList();
+}
+
+void ZKGotoFolderUIModel::setSelectedIndex(int index)
+{
+    if (index < 0)
+        index = -1;
+    if (index == m_selectedIndex)
+        return;
+    m_selectedIndex = index;
+    Q_EMIT selectedDirectoryChanged();
+}
+
+ZKFileDescPtr ZKGotoFolderUIModel::selectedDirectory() const
+{
+    if (m_selectedIndex < 0 || m_selectedIndex >= m_filteredList.size())
+        return nullptr;
+    return m_filteredList.at(m_selectedIndex)->directory;
+}
+
+void ZKGotoFolderUIModel::setShortCutsVisible(bool visible)
+{
+    if (visible == m_shortCutsVisible)
+        return;
+    m_shortCutsVisible = visible;
+    Q_EMIT shortCutsVisibleChanged();
+}
+
+ZKFileDescList ZKGotoFolderUIModel::pathComponents()
+{
+    if (!m_pathComponents && m_directory) {
+        ZKFileDescList components = m_directory->isComputer() ? ZKFileDescList{} : m_directory->pathComponents();
+        std::reverse(components.begin(), components.end());
+        components.append(ZKDefaultDirectory::computer());
+        m_pathComponents = components;
+    }
+    return m_pathComponents.value_or(ZKFileDescList{});
+}
+
+void ZKGotoFolderUIModel::updateFilteredList()
+{
+    if (!m_list)
+        return;
+    if (m_filter.isEmpty()) {
+        m_filteredList = *m_list;
+        Q_EMIT filteredListChanged();
+        Q_EMIT selectedDirectoryChanged();
+        return;
+    }
+    const QString folded = ZKGotoFolder::fold(m_filter);
+    // Each name was folded once, when its row was made: one search per row, no allocation.
+    std::vector<ZKGotoFolderPtr> begins, contains;
+    for (const ZKGotoFolderPtr &row : *m_list) {
+        const qsizetype at = row->foldedName.indexOf(folded);
+        if (at == 0)
+            begins.push_back(row);
+        else if (at > 0)
+            contains.push_back(row);
+    }
+    const auto byName = [](const ZKGotoFolderPtr &a, const ZKGotoFolderPtr &b) { return a->compareByName(*b) < 0; };
+    std::sort(begins.begin(), begins.end(), byName);
+    std::sort(contains.begin(), contains.end(), byName);
+    ZKGotoFolderList rows;
+    rows.reserve(qsizetype(begins.size() + contains.size()));
+    rows.append(ZKGotoFolderList(begins.begin(), begins.end()));
+    rows.append(ZKGotoFolderList(contains.begin(), contains.end()));
+    m_filteredList = std::move(rows);
+    Q_EMIT filteredListChanged();
+    if (!m_filteredList.isEmpty() && m_selectedIndex < 0)
+        m_selectedIndex = 0;
+    Q_EMIT selectedDirectoryChanged();
+}
+
+QString ZKGotoFolderUIModel::homeOfUser(const QString &userName)
+{
+    if (userName.isEmpty())
+        return {};
+    const QByteArray name = userName.toLocal8Bit();
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(size > 0 ? size : 16384, Qt::Uninitialized);
+    struct passwd pw;
+    struct passwd *result = nullptr;
+    if (::getpwnam_r(name.constData(), &pw, buffer.data(), size_t(buffer.size()), &result) != 0 || !result || !result->pw_dir)
+        return {};
+    return QFile::decodeName(result->pw_dir);
+}
+
+QString ZKGotoFolderUIModel::cleanedFilter(const QString &input)
+{
+    if (input.isEmpty())
+        return input;
+    QString text = input;
+    ZKFileDescPtr base = m_directory;
+    if (text.startsWith(QLatin1String("~/"))) {
+        base = ZKDefaultDirectory::home();
+        text.remove(0, 2);
+    }
+    if (text.startsWith(QLatin1Char('~')) && text.size() > 1 && text.contains(QLatin1Char('/'))) {
+        const qsizetype slash = text.indexOf(QLatin1Char('/'));
+        const QString home = homeOfUser(text.mid(1, slash - 1));
+        if (!home.isEmpty()) {
+            QString expanded = home + text.mid(slash);
+            if (expanded.compare(text, Qt::CaseInsensitive) != 0) {
+                if (!expanded.endsWith(QLatin1Char('/')))
+                    expanded += QLatin1Char('/');
+                text = expanded;
+            }
+        }
+    }
+    while (text.contains(QLatin1Char('/'))) {
+        const qsizetype slash = text.indexOf(QLatin1Char('/'));
+        const QString part = text.left(slash);
+        QString candidate;
+        if (part.isEmpty())
+            candidate = QStringLiteral("/");
+        else if (base && !base->isComputer())
+            candidate = base->path() + (base->path().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + part;
+        else if (base && base->isComputer())
+            candidate = QStringLiteral("/") + part;
+        if (!candidate.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..")) {
+            const ZKFileDescPtr resolved = ZKFileDesc::descResolve(candidate);
+            if (resolved && resolved->isValid())
+                base = resolved;
+        } else if (part == QLatin1String("..") && base && base->parentDesc()) {
+            base = base->parentDesc();
+        }
+        text.remove(0, slash + 1);
+    }
+    setDirectory(base);
+    return text;
+}
+
+QList<QPair<QString, QString>> ZKGotoFolderUIModel::shortCuts()
+{
+    // "KEYBOARD_SHORTCUTS": entries split at "$$", key and description at "##".
+    const QString english = QStringLiteral(
+        "Up, Down##Select the folder above or below$$"
+        "Right, Tab##Go into the selected folder$$"
+        "Left, Backspace##Go to the enclosing folder (with text typed: edit it)$$"
+        "Shift+Left##Go to the computer$$"
+        "Ctrl+Shift+H##Go to the home folder$$"
+        "~/, /##Start at the home folder, at the root$$"
+        "Return##Show the folder$$"
+        "Escape##Close");
+    QString text = ZKLocalizedString(QStringLiteral("KEYBOARD_SHORTCUTS"));
+    if (text == QLatin1String("KEYBOARD_SHORTCUTS"))
+        text = english;
+    QList<QPair<QString, QString>> lines;
+    for (const QString &entry : text.split(QStringLiteral("$$"))) {
+        const QStringList parts = entry.split(QStringLiteral("##"));
+        if (parts.size() == 2)
+            lines.append({parts[0], parts[1]});
+    }
+    return lines;
+}

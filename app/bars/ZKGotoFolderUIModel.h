@@ -1,0 +1,76 @@
+#pragma once
+// The state of the go-to-folder panel: the folder whose subfolders are shown, its list (from a
+// ZKFolderListCache), what the person typed after the last "/" (the filter), the rows shown, the
+// selected row, and whether the keyboard-shortcut area is shown.
+//
+// Typed text is cleaned (cleanedFilter) before it becomes the filter: "~/" starts at home,
+// "~user/" at that user's home, a leading "/" at the root, and each complete component before a
+// "/" that names an existing item moves the model there. The rows shown are those whose name
+// contains the filter (ignoring letter case and diacritics): first those that begin with it, then
+// the others, each group in natural name order. Main thread only.
+
+#include "ZKFolderListCache.h"
+
+#include <QObject>
+#include <optional>
+
+class ZKGotoFolderUIModel : public QObject {
+    Q_OBJECT
+public:
+    explicit ZKGotoFolderUIModel(QObject *parent = nullptr);
+    ~ZKGotoFolderUIModel() override;
+
+    ZKFileDescPtr directory() const { return m_directory; }
+    void setDirectory(const ZKFileDescPtr &directory);
+
+    QString filter() const { return m_filter; }
+    void setFilter(const QString &filter);
+    // What typed text leaves as the filter; may move the model to another folder on the way.
+    QString cleanedFilter(const QString &text);
+    // The typed text handed over: cleaned, then set as the filter.
+    void setTypedText(const QString &text) { setFilter(cleanedFilter(text)); }
+
+    // The subfolders, in listing order; nullopt while not yet listed.
+    const std::optional<ZKGotoFolderList> &list() const { return m_list; }
+    void setList(const std::optional<ZKGotoFolderList> &list);
+    const ZKGotoFolderList &filteredList() const { return m_filteredList; }
+
+    // -1: none.
+    int selectedIndex() const { return m_selectedIndex; }
+    void setSelectedIndex(int index);
+    // The selected row's folder; null when none is selected or the index is past the end.
+    ZKFileDescPtr selectedDirectory() const;
+
+    // The folder itself first, its ancestors outward, the computer last.
+    ZKFileDescList pathComponents();
+
+    bool shortCutsVisible() const { return m_shortCutsVisible; }
+    void setShortCutsVisible(bool visible);
+    // The keyboard-shortcut lines: (key, what it does).
+    static QList<QPair<QString, QString>> shortCuts();
+
+    ZKFolderListCache *folderListCache();
+
+    // Another user's home for "~name" (through the password database); empty when unknown.
+    static QString homeOfUser(const QString &userName);
+
+Q_SIGNALS:
+    void directoryChanged();
+    void filterChanged();
+    void filteredListChanged();
+    void selectedDirectoryChanged();
+    void shortCutsVisibleChanged();
+
+private:
+    void updateFilteredList();
+    void listArrived(const ZKGotoFolderList &list, const ZKFileDescPtr &directory);
+
+    ZKFileDescPtr m_directory;
+    std::optional<ZKGotoFolderList> m_list;
+    std::optional<ZKFileDescList> m_pathComponents;
+    QString m_filter;
+    ZKGotoFolderList m_filteredList;
+    ZKFolderListCache *m_cache = nullptr;
+    int m_selectedIndex = -1;
+    bool m_shortCutsVisible = false;
+};
