@@ -10,6 +10,7 @@
 #include "ZKDefaultFileViewer.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKFileBrowsersManager.h"
+#include "ZKFileOperationsManager.h"
 #include "ZKFileServerRequest.h"
 #include "ZKKeyedArchive.h"
 #include "ZKMainMenu.h"
@@ -279,6 +280,7 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     };
     registerAction(QStringLiteral("newFileWindowAction:"), [this](QObject *) { m_hooks.openNewBrowserWindow(); });
     registerAction(QStringLiteral("terminateAction:"), [this](QObject *) { terminateAction(); });
+    registerAction(QStringLiteral("fileOperationsWindowAction:"), [](QObject *) { ZKFileOperationsManager::sharedInstance().toggleWindow(); });
     ZKFileBrowserDocument::setTerminationQuery([] { return attemptingToTerminate(); });
 }
 
@@ -332,6 +334,7 @@ QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
         {QStringLiteral("quit guard"), [] {}},   // ZKQuitDisabler asks the operation manager when asked
         {QStringLiteral("sleep guard"), [this] { m_sleepDisabler = new ZKSleepDisabler(systemBus(), this); }},
         {QStringLiteral("tab sets"), [] { ZKTabSetManager::sharedManager(); }},
+        {QStringLiteral("file operations manager"), [] { ZKFileOperationsManager::sharedInstance(); }},
         // initializeApplication
         {QStringLiteral("restore windows"), [this] {
              if (m_hooks.restoreFileBrowsers)
