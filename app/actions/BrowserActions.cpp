@@ -19,6 +19,7 @@
 #include "ZKRenamer.h"
 #include "ZKSecureDeletePanelController.h"
 #include "ZKServerItemFilter.h"
+#include "ZKSharedActionHandler.h"
 #include "ZKSimpleAlert.h"
 #include "ZKTrashAttributesStore.h"
 #include "ZKUserDefaults.h"
@@ -109,7 +110,8 @@ bool isInFreedesktopTrash(const ZKFileDescPtr &d)
 } // namespace
 
 BrowserActions::BrowserActions(BrowserModel *browserModel, ZKBrowserViewController *viewController)
-    : m_browserModel(browserModel), m_viewController(viewController)
+    : m_browserModel(browserModel), m_viewController(viewController),
+      m_sharedActionHandler(std::make_unique<ZKSharedActionHandler>(viewController))
 {
     ZKNotificationCenter &center = ZKNotificationCenter::defaultCenter();
     m_succeeded = center.addObserver(kActionTokenNotificationName, nullptr,
@@ -120,7 +122,17 @@ BrowserActions::BrowserActions(BrowserModel *browserModel, ZKBrowserViewControll
     registerCommands();
 }
 
-BrowserActions::~BrowserActions() = default;
+BrowserActions::~BrowserActions()
+{
+    m_sharedActionHandler->clearDelegate();
+}
+
+bool BrowserActions::validateAction(const QString &action, QObject *item) const
+{
+    bool handled = false;
+    const bool enabled = m_sharedActionHandler->validateMenuItem(action, item, &handled);
+    return handled ? enabled : ZKResponder::validateAction(action, item);
+}
 
 void BrowserActions::setBatchRenamer(BatchRenamer renamer) { batchRenamer() = std::move(renamer); }
 bool BrowserActions::hasBatchRenamer() { return bool(batchRenamer()); }
@@ -220,6 +232,14 @@ void BrowserActions::registerCommands()
         return std::any_of(sel.begin(), sel.end(), [](const ZKFileDescPtr &d) { return d->isVolume(); });
     });
     registerAction(QStringLiteral("viewControllerForFirstResponder:"), [this](QObject *sender) { viewControllerForFirstResponder(sender); });
+    // The shared commands, and the clipboard (a cut hides what it cut, network items too).
+    m_sharedActionHandler->registerForwardedActions(*this);
+    registerAction(QStringLiteral("copy:"), [this](QObject *sender) { m_sharedActionHandler->copy(sender); });
+    registerAction(QStringLiteral("paste:"), [this](QObject *sender) { m_sharedActionHandler->paste(sender); });
+    registerAction(QStringLiteral("cut:"), [this](QObject *sender) {
+        m_sharedActionHandler->cut(sender);
+        hideSelectedItemsFromUser(false);
+    });
 }
 
 void BrowserActions::rememberAfterSelectionItem()

@@ -17,7 +17,9 @@
 //   opens in the text editor with "kAutomaticallyOpenTextFilesInEditor"); the remembered selection
 //   moves into a new folder made with selection;
 // - alias and symbolic link: the links are selected.
-// Failures of new items and links are told in a sheet. Main thread only.
+// Failures of new items and links are told in a sheet. The commands shared with the find window
+// (and copy, cut and paste) go to the browser's ZKSharedActionHandler, made here with the view
+// controller as its delegate; a cut also hides the cut items. Main thread only.
 
 #include "ZKActionToken.h"
 #include "ZKFileServerItem.h"
@@ -51,6 +53,9 @@ public:
     BrowserModel *browserModel() const { return m_browserModel; }
     ZKBrowserViewController *viewController() const { return m_viewController; }
     ZKSharedActionHandler *sharedActionHandler() const { return m_sharedActionHandler.get(); }
+
+    // The shared handler validates the commands it knows first.
+    bool validateAction(const QString &action, QObject *item) const override;
 
     // The window for sheets: the controller's window, null for a borderless one (the desktop),
     // where panels run application-modal.
@@ -130,7 +135,7 @@ private:
 
     BrowserModel *m_browserModel;                 // not owned; both outlive the commands
     ZKBrowserViewController *m_viewController;
-    std::shared_ptr<ZKSharedActionHandler> m_sharedActionHandler;
+    std::unique_ptr<ZKSharedActionHandler> m_sharedActionHandler;
     QList<ZKActionTokenPtr> m_tokens[KindCount];
     // The items each running trash hid, shown again when it fails or is cancelled.
     QHash<ZKActionToken *, ZKFileDescList> m_hiddenForTrash;

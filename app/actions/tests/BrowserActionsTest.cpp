@@ -209,6 +209,22 @@ TEST_F(BrowserActionsTest, AFailedOrCancelledTrashShowsItsItemsAgain)
     }
 }
 
+TEST_F(BrowserActionsTest, CutHidesTheCutItemsAtOnce)
+{
+    d.file("a.txt");
+    d.file("b.txt");
+    d.file("c.txt");
+    ActionsWindow w(d.path());
+    w.select({"a.txt", "b.txt"});
+    w.perform("cut:");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.listed(), QStringList{"c.txt"});
+    const ZKServerItemFilterPtr hiding = ZKServerItemFilter::filterOf(w.model()->itemFilter());
+    ASSERT_TRUE(hiding);
+    EXPECT_EQ(hiding->hiddenFiles().size(), 2);
+    EXPECT_TRUE(d.exists("a.txt"));
+}
+
 TEST_F(BrowserActionsTest, DeletingForGoodAlwaysAsksFirst)
 {
     struct Case {
