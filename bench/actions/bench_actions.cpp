@@ -12,6 +12,7 @@
 #include "BrowserModel.h"
 #include "TemporaryHome.h"
 #include "ZKBrowserViewController.h"
+#include "ZKCombiView.h"
 #include "ZKFileBrowserDocument.h"
 
 #include <QApplication>
