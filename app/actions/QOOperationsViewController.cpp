@@ -140,7 +140,7 @@ QWidget *QOOperationsViewController::rowWidget(quint64 operationID) const
 
 QSize QOOperationsViewController::sizeHint() const
 {
-    return QSize(420, std::clamp(int(m_rowList.size()) * 110 + 40, 90, 480));
+    return QSize(560, std::clamp(int(m_rowList.size()) * 110 + 40, 90, 480));
 }
 
 void QOOperationsViewController::rebuildRows()

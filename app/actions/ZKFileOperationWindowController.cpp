@@ -24,7 +24,7 @@ ZKFileOperationWindowController::ZKFileOperationWindowController()
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new QOOperationsViewController(m_window);
     layout->addWidget(m_view);
-    m_window->resize(440, 260);
+    m_window->resize(600, 280);   // wide enough for a question's six buttons
     applyLevel();
     m_saveHelper = ZKWindowSaveHelper::helper(m_window, kFileOperationsWindowAutosaveName);
     if (!m_saveHelper->setFrameUsingAutosaveName()) {
