@@ -4,23 +4,142 @@
 // Made by the browser's view controller at its creation with the browser's model and the
 // controller (the delegate of the shared action handler), and released with it.
 //
-// The commands are registered on this responder as they are built; until then it takes none and
-// commands travel on along the responder chain.
+// File commands hand their work to the file-operation managers with an action token. The tokens
+// whose results this browser selects are kept here, each kind as a set of running tokens (a
+// second quick trash does not orphan the first); a completion whose token is not held here is
+// none of this browser's business:
+// - trash: the put-back places are recorded, the items hidden for it leave the item filter and
+//   the item after the selection is selected ("_ZKDisableItemSelectionAfterTrashing" keeps the
+//   selection); a failed or cancelled trash shows its items again;
+// - delete: the item after the selection is selected;
+// - duplicate: the copies are selected while the duplicated items are still the selection;
+// - new file, new folder, new folder with selection: the new item alone is selected (a new file
+//   opens in the text editor with "kAutomaticallyOpenTextFilesInEditor"); the remembered selection
+//   moves into a new folder made with selection;
+// - alias and symbolic link: the links are selected.
+// Failures of new items and links are told in a sheet. The commands shared with the find window
+// (and copy, cut and paste) go to the browser's ZKSharedActionHandler, made here with the view
+// controller as its delegate; a cut also hides the cut items. Main thread only.
 
+#include "ZKActionToken.h"
+#include "ZKFileServerItem.h"
+#include "ZKNotificationCenter.h"
 #include "ZKResponder.h"
 
+#include <QHash>
+#include <QPointer>
+#include <functional>
+
 class BrowserModel;
-class ZKSharedActionDelegate;
+class QWidget;
+class ZKBrowserViewController;
+class ZKSharedActionHandler;
+
+// Posted with the BrowserActions as object right after a new file or folder was asked for; user
+// info "kZKNewItemNameKey": the full path of the item about to be made.
+inline const QString kZKNewItemWillBeCreatedNotification = QStringLiteral("kZKNewItemWillBeCreatedNotification");
+inline const QString kZKNewItemNameKey = QStringLiteral("kZKNewItemNameKey");
+inline const QString kZKDisableItemSelectionAfterTrashing = QStringLiteral("_ZKDisableItemSelectionAfterTrashing");
+inline const QString kAutomaticallyOpenTextFilesInEditor = QStringLiteral("kAutomaticallyOpenTextFilesInEditor");
+inline const QString kDefaultTextFileExtension = QStringLiteral("kDefaultTextFileExtension");
+inline const QString kWarnBeforeEmptyTrash = QStringLiteral("warnBeforeEmptyTrash");
+inline const QString kZKDefaultCompressionFormat = QStringLiteral("ZKDefaultCompressionFormat");
 
 class BrowserActions : public ZKResponder {
 public:
-    BrowserActions(BrowserModel *browserModel, ZKSharedActionDelegate *viewController)
-        : m_browserModel(browserModel), m_viewController(viewController) {}
+    BrowserActions(BrowserModel *browserModel, ZKBrowserViewController *viewController);
+    ~BrowserActions() override;
 
     BrowserModel *browserModel() const { return m_browserModel; }
-    ZKSharedActionDelegate *viewController() const { return m_viewController; }
+    ZKBrowserViewController *viewController() const { return m_viewController; }
+    ZKSharedActionHandler *sharedActionHandler() const { return m_sharedActionHandler.get(); }
+
+    // The shared handler validates the commands it knows first.
+    bool validateAction(const QString &action, QObject *item) const override;
+
+    // The window for sheets: the controller's window, null for a borderless one (the desktop),
+    // where panels run application-modal.
+    QWidget *sheetWindow() const;
+    // The folder new items go into: the selected folder (flag) or the folder the browser acts in;
+    // null unless it is a folder that can be written.
+    ZKFileDescPtr destFolderForNewFile(bool inSelectedFolder) const;
+    // The selected items without those inside another selected folder; all of them are taken from
+    // the display and hidden by the item filter, except, with keepNetworkItems, items on network
+    // volumes (they stay until the listing changes).
+    ZKFileDescList hideSelectedItemsFromUser(bool keepNetworkItems);
+    // Selects exactly these items, now or when the listing shows them.
+    void selectDescs(const ZKFileDescList &descs);
+    // Tells a first-responder messenger (a QObject with a "param" QVariantMap property of its
+    // own) which view controller is behind it: "viewController" set to this browser's.
+    void viewControllerForFirstResponder(QObject *sender);
+
+    // ---- The kept tokens and state (what the completions look at) ----
+    enum Kind { TrashKind, DeleteKind, DuplicateKind, NewItemKind, AliasKind, KindCount };
+    const QList<ZKActionTokenPtr> &runningTokens(Kind kind) const { return m_tokens[kind]; }
+    const ZKFileServerItemPtr &afterSelectionItem() const { return m_afterSelectionItem; }
+    const ZKFileDescList &newlyFolderSelection() const { return m_newlyFolderSelection; }
+
+    // ---- The file commands (each also registered under its action name) ----
+    void moveToTrashAction(QObject *sender);
+    void deleteAction(QObject *sender);
+    void secureDeleteAction(QObject *sender);
+    void copyAction(QObject *sender);
+    void moveAction(QObject *sender);
+    void duplicateAction(QObject *sender);
+    void makeAliasAction(QObject *sender);
+    void makeSymbolicLinkAction(QObject *sender);
+    void newFolderAction(QObject *sender);
+    void newFolderWithSelectionAction(QObject *sender);
+    void newFileAction(QObject *sender);
+    void renameAction(QObject *sender);
+    void changeExtensionAction(QObject *sender);
+    void putBackAction(QObject *sender);
+    void compress(QObject *sender);
+    void decompress(QObject *sender);
+    void ejectAction(QObject *sender);
+
+    // How several items are handed to batch rename (the menu plug-in, when one is loaded); none
+    // set: the command does nothing.
+    using BatchRenamer = std::function<void(const ZKFileDescList &descs)>;
+    static void setBatchRenamer(BatchRenamer renamer);
+    static bool hasBatchRenamer();
+    // How a new text file is opened in the text editor; none set: the desktop's text/plain handler.
+    using TextEditorOpener = std::function<void(const ZKFileDescPtr &file)>;
+    static void setTextEditorOpener(TextEditorOpener opener);
 
 private:
+    void registerCommands();
+    void actionTokenNotification(const ZKNotification &n);
+    void actionTokenFailedNotification(const ZKNotification &n);
+    void trashCanceledNotification();
+    bool takeToken(Kind kind, const ZKActionTokenPtr &token);
+    void keep(Kind kind, const ZKActionTokenPtr &token) { m_tokens[kind].append(token); }
+    ZKFileDescList hideSelection(bool keepNetworkItems, ZKFileDescList *hidden);
+    void rememberAfterSelectionItem();
+    void selectAfterSelectionItem();
+    void showHiddenItemsAgain(const ZKActionTokenPtr &token);
+    void reloadListing();
+    void trashSucceeded(const ZKActionTokenPtr &token);
+    void duplicateSucceeded(const ZKActionTokenPtr &token);
+    void newItemSucceeded(const ZKActionTokenPtr &token);
+    void aliasSucceeded(const ZKActionTokenPtr &token);
+    void newItemFailed(const ZKActionTokenPtr &token);
+    void aliasFailed(const ZKActionTokenPtr &token);
+    void doMakeAliasAction(int aliasType);
+    void deleteDescs(const ZKFileDescList &descs);
+    void chooseDestination(bool copy);
+    // The prompt for a new folder or file and what follows OK.
+    void promptForNewItem(const ZKFileDescPtr &folder, bool folderKind, bool withSelection);
+    void createNewItem(const ZKFileDescPtr &folder, const QString &typed, bool folderKind, bool withSelection);
+    bool insideSelectedFolder(QObject *sender) const;
+
     BrowserModel *m_browserModel;                 // not owned; both outlive the commands
-    ZKSharedActionDelegate *m_viewController;
+    ZKBrowserViewController *m_viewController;
+    std::unique_ptr<ZKSharedActionHandler> m_sharedActionHandler;
+    QList<ZKActionTokenPtr> m_tokens[KindCount];
+    // The items each running trash hid, shown again when it fails or is cancelled.
+    QHash<ZKActionToken *, ZKFileDescList> m_hiddenForTrash;
+    ZKFileServerItemPtr m_afterSelectionItem;
+    ZKFileDescList m_newlyFolderSelection;
+    ZKObservation m_succeeded, m_failed, m_trashCanceled;
 };

@@ -2,34 +2,48 @@
 
 #include "QOFileOperationKeys.h"
 #include "ZKLocalizedString.h"
-#include "ZKSetFileTool.h"
+#include "ZKLog.h"
 #include "ZKSimpleAlert.h"
 
-namespace {
-QString attributeName(int id)
+#include <QFileInfo>
+#include <QUrl>
+
+QString ZKSetFileErrorAlerts::attributeName(quint64 attributeID)
 {
-    switch (id) {
-    case kZKFileAttributeLabel: return QStringLiteral("Label");
-    case kZKFileAttributeLength: return QStringLiteral("Size");
-    case kZKFileAttributeAttributeModificationDate: return QStringLiteral("Date Attribute Modified");
-    case kZKFileAttributeModificationDate: return QStringLiteral("Date Modified");
-    case kZKFileAttributeCreationDate: return QStringLiteral("Date Created");
-    case kZKFileAttributeOwner: return QStringLiteral("Owner");
-    case kZKFileAttributeGroup: return QStringLiteral("Group");
-    case kZKFileAttributePermissions: return QStringLiteral("Access");
-    case kZKFileAttributeStickyBit: return QStringLiteral("Sticky Bit");
-    case kZKFileAttributeComment: return QStringLiteral("Comments");
-    case kZKFileAttributeTags: return QStringLiteral("Tags");
-    case kZKFileAttributeRating: return QStringLiteral("Rating");
-    default: return QStringLiteral("Attribute");
-    }
+    // Looked up by their English wording in the "Get Info" table; Rating in the default one.
+    static const char *const kNames[] = {
+        nullptr,          "Alias bit",   "Bundle bit",   "Custom icon",
+        "Stationery Pad", "Invisible",   "Label",        "Length",
+        "Locked",         "Hide extension", "Type",      "Creator",
+        "Attribute modification date", "Modification date", "Creation date", "Owner",
+        "Group",          "Permissions", "Sticky bit",   "Spotlight comments",
+        "Tags",
+    };
+    if (attributeID == 21)
+        return ZKLocalizedString(QStringLiteral("Rating"));
+    if (attributeID >= 1 && attributeID <= 20)
+        return ZKLocalizedString(QString::fromLatin1(kNames[attributeID]), QStringLiteral("Get Info"));
+    return ZKLocalizedString(QStringLiteral("Attributes"), QStringLiteral("Get Info"));
 }
-} // namespace
+
+QString ZKSetFileErrorAlerts::message(const QVariantMap &result)
+{
+    const QString name = attributeName(result.value(kKeyFileAttributeID).toULongLong());
+    const QVariantList urls = result.value(kKeyFileURLs).toList();
+    if (urls.isEmpty())
+        return {};
+    if (urls.size() == 1)
+        return ZKStringWithFormat(ZKLocalizedString(QStringLiteral("%@ cannot be changed for item \"%@\".")), name,
+                                  QFileInfo(urls.first().toUrl().path()).fileName());
+    return ZKStringWithFormat(ZKLocalizedString(QStringLiteral("%@ cannot be changed for some of selected items.")), name);
+}
 
 void ZKSetFileErrorAlerts::displaySetAttributeError(const QVariantMap &result, QWidget *sheetWindow)
 {
-    const QString name = ZKLocalizedString(attributeName(result.value(kKeyFileAttributeID).toInt()));
-    ZKSimpleAlert::infoSheet(sheetWindow,
-                             ZKStringWithFormat(ZKLocalizedString(QStringLiteral("The attribute \"%@\" could not be changed.")), name),
-                             result.value(kKeyError).toString());
+    const QString text = message(result);
+    if (text.isEmpty()) {
+        ZKLog("ZKSetFileErrorAlerts", "displaySetAttributeError:sheetWindow:", QStringLiteral("kZKPluginKey_destURLs empty?"));
+        return;
+    }
+    ZKSimpleAlert::infoSheet(sheetWindow, text, result.value(kKeyError).toString());
 }

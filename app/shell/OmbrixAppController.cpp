@@ -13,6 +13,7 @@
 #include "ZKDefaultFileViewer.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKFileBrowsersManager.h"
+#include "ZKFileOperationsManager.h"
 #include "ZKFileServerRequest.h"
 #include "ZKKeyedArchive.h"
 #include "ZKMainMenu.h"
@@ -293,6 +294,7 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     setCommandCarrier(QStringLiteral("goToFolder:"), [](QObject *) { ZKGotoFolderPanelController::gotoFolder(ZKDefaultDirectory::home(), nullptr); });
     ZKFlagsChangedFilter::install();
     QOShelfsToggleButton::registerToolbarItem();
+    setCommandCarrier(QStringLiteral("fileOperationsWindowAction:"), [](QObject *) { ZKFileOperationsManager::sharedInstance().toggleWindow(); });
     ZKFileBrowserDocument::setTerminationQuery([] { return attemptingToTerminate(); });
 }
 
@@ -347,6 +349,7 @@ QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
         {QStringLiteral("sleep guard"), [this] { m_sleepDisabler = new ZKSleepDisabler(systemBus(), this); }},
         {QStringLiteral("tab sets"), [] { ZKTabSetManager::sharedManager(); }},
         {QStringLiteral("software update"), [] { ZKSoftwareUpdater::sharedUpdater().start(); }},
+        {QStringLiteral("file operations manager"), [] { ZKFileOperationsManager::sharedInstance(); }},
         // initializeApplication
         {QStringLiteral("restore windows"), [this] {
              if (m_hooks.restoreFileBrowsers)

@@ -7,11 +7,13 @@
 #include "QOBrowserContainerViewController.h"
 #include "QOBrowserViewController.h"
 #include "ZKCombiView.h"
+#include "ZKFileOperationsManager.h"
 #include "ZKLocalizedString.h"
 #include "ZKLog.h"
 #include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
 #include "ZKPreviewPanel.h"
+#include "ZKProgressToolbarButton.h"
 #include "ZKRecentListRequestManager.h"
 #include "ZKServerItemFilter.h"
 #include "ZKSelectionFacts.h"
@@ -252,8 +254,10 @@ bool ZKFileBrowserDocument::validateMenuItem(QAction *item, const QString &actio
     }
     if (action == QLatin1String("editPath:"))
         return m_browserOptions && m_browserOptions->showPathNavigator() && barExists(kZKPathBarTag);
+    if (action == QLatin1String("toggleProgressView:"))
+        return true;
     // Commands whose part of the window is not built yet.
-    for (const char *missing : {"toggleProgressView:", "showFindPanel:", "connectToServer:"})
+    for (const char *missing : {"showFindPanel:", "connectToServer:"})
         if (action == QLatin1String(missing))
             return false;
     if (action == QLatin1String("quickLookAction:"))
@@ -377,8 +381,17 @@ void ZKFileBrowserDocument::registerWindowCommands()
     });
     registerAction(QStringLiteral("searchText:"), [this](QObject *sender) { searchText(sender); });
     registerAction(QStringLiteral("printDocument:"), [this](QObject *) { printDocument(); }, [this](QObject *) { return viewToPrint() != nullptr; });
+    // The running file operations: the popover of this window's progress button when the toolbar
+    // shows it, else the Progress window.
+    registerAction(QStringLiteral("toggleProgressView:"), [this](QObject *) {
+        ZKProgressToolbarButton *button = ZKProgressToolbarButton::progressButtonInWindow(m_window);
+        if (button && button->isVisibleNow())
+            button->togglePopover();
+        else
+            ZKFileOperationsManager::sharedInstance().toggleWindow();
+    });
     // Carried by parts of the window that do not exist yet: they validate disabled.
-    for (const char *missing : {"toggleProgressView:", "showFindPanel:", "connectToServer:"})
+    for (const char *missing : {"showFindPanel:", "connectToServer:"})
         registerAction(QString::fromLatin1(missing), [](QObject *) {});
     // Go to Folder: a sheet at the folder that holds the first selected item, else at the shown folder.
     registerAction(QStringLiteral("goToFolder:"), [this](QObject *) {
@@ -553,7 +566,7 @@ void ZKFileBrowserDocument::updateBrowserSearchField(QLineEdit *field) const
         return;
     Browser *b = CBM_currentBrowser();
     const ZKServerItemFilterPtr filter = b ? ZKServerItemFilter::filterOf(b->itemFilter()) : nullptr;
-    if (filter) {
+    if (filter && filter->hasText()) {
         static constexpr int kModeOfType[] = {kZKSearchModeFilterName, kZKSearchModeFilterKind, kZKSearchModeFilterExtension};
         field->setProperty(kZKSearchModeProperty, kModeOfType[filter->type()]);
         field->setText(filter->string());

@@ -9,13 +9,14 @@
 #include <unistd.h>
 
 namespace {
-// Tries `name`, then "name 2", "name 3"… with `make`, which answers 0, -EEXIST or an error.
+// Tries `name`, then "name 2", "name 3"… with `make`, which answers 0, -EEXIST or an error;
+// with `exact`, `name` alone.
 template <class Make>
-int makeUnique(const QByteArray &folder, const QByteArray &name, bool isDir, QByteArray *made, Make make)
+int makeUnique(const QByteArray &folder, const QByteArray &name, bool isDir, QByteArray *made, Make make, bool exact)
 {
     if (!QOFileOp::isValidName(name))
         return -QOFileOp::kErrInvalidName;
-    for (int n = 1; n < 100000; ++n) {
+    for (int n = 1; n < (exact ? 2 : 100000); ++n) {
         const QByteArray candidate = n == 1 ? name : QOFileOp::numberedName(name, n, isDir);
         const QByteArray path = QOFileOp::joined(folder, candidate);
         const int r = make(path);
@@ -49,14 +50,14 @@ namespace QOFileCreation {
 QString untitledFolderName() { return ZKLocalizedString(QStringLiteral("untitled folder")); }
 QString untitledFileName() { return ZKLocalizedString(QStringLiteral("untitled file")); }
 
-int makeFolder(const QByteArray &folder, const QByteArray &name, QByteArray *made)
+int makeFolder(const QByteArray &folder, const QByteArray &name, QByteArray *made, bool exact)
 {
     return makeUnique(folder, name, true, made, [](const QByteArray &p) {
         return ::mkdir(p.constData(), 0777) == 0 ? 0 : -errno;   // the umask decides, as for any new folder
-    });
+    }, exact);
 }
 
-int makeFile(const QByteArray &folder, const QByteArray &name, QByteArray *made)
+int makeFile(const QByteArray &folder, const QByteArray &name, QByteArray *made, bool exact)
 {
     return makeUnique(folder, name, false, made, [](const QByteArray &p) {
         const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -64,7 +65,7 @@ int makeFile(const QByteArray &folder, const QByteArray &name, QByteArray *made)
             return -errno;
         ::close(fd);
         return 0;
-    });
+    }, exact);
 }
 
 int makeAlias(const QByteArray &source, const QByteArray &folder, const QByteArray &name, QByteArray *made)
@@ -84,7 +85,7 @@ int makeAlias(const QByteArray &source, const QByteArray &folder, const QByteArr
         : name;
     return makeUnique(dir, aliasName, true, made, [&](const QByteArray &p) {
         return ::symlink(target.constData(), p.constData()) == 0 ? 0 : -errno;
-    });
+    }, false);
 }
 
 int rename(const QByteArray &path, const QByteArray &newName, QByteArray *renamed)

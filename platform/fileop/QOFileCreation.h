@@ -9,9 +9,14 @@
 
 namespace QOFileCreation {
 
+// The parameter of a new item made with a typed name (bool): a taken name is an error, never
+// numbered.
+inline const QString kKeyExactName = QStringLiteral("key_exactName");
+
 // A new folder or empty file in `folder`, named `name` or, when taken, "name 2"…; the path made.
-int makeFolder(const QByteArray &folder, const QByteArray &name, QByteArray *made);
-int makeFile(const QByteArray &folder, const QByteArray &name, QByteArray *made);
+// With `exact` (a name the person typed) a taken name is -EEXIST.
+int makeFolder(const QByteArray &folder, const QByteArray &name, QByteArray *made, bool exact = false);
+int makeFile(const QByteArray &folder, const QByteArray &name, QByteArray *made, bool exact = false);
 QString untitledFolderName();
 QString untitledFileName();
 

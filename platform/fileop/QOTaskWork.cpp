@@ -267,8 +267,9 @@ QVariantMap QOTaskWork::utility(const QVariantMap &p)
     if (command == 2 || command == 3) {
         const QByteArray path = QOFileOp::pathOfUrl(p.value(kKeyFileURL).toUrl());
         QByteArray made;
-        const int r = command == 2 ? QOFileCreation::makeFile(QOFileOp::parentOf(path), QOFileOp::nameOf(path), &made)
-                                   : QOFileCreation::makeFolder(QOFileOp::parentOf(path), QOFileOp::nameOf(path), &made);
+        const bool exact = p.value(QOFileCreation::kKeyExactName).toBool();
+        const int r = command == 2 ? QOFileCreation::makeFile(QOFileOp::parentOf(path), QOFileOp::nameOf(path), &made, exact)
+                                   : QOFileCreation::makeFolder(QOFileOp::parentOf(path), QOFileOp::nameOf(path), &made, exact);
         if (r < 0) {
             out[kKeyError] = QOFileOp::errorText(r, QOFileOp::fromNative(path));
         } else {

@@ -448,9 +448,10 @@ ZKFileServerRequestPtr ZKFileServer::serverRequestAtIndex(qsizetype index) const
 void ZKFileServer::reloadRequest(const ZKFileServerRequestPtr &request)
 {
     if (const StatePtr s = d->find(request)) {
-        // Items taken off the display come back when their folder is read again.
-        for (const auto &i : s->items)
-            d->removed.remove(i.get());
+        // Items taken off the display come back when their folder is read again (those no
+        // longer shown are not among the shown items: the whole set is forgotten; what must
+        // stay hidden, the item filter keeps hidden).
+        d->removed.clear();
         if (s->listing->isLoaded() || !s->listing->isBusy())
             s->listing->reload();
         d->updateBusy();

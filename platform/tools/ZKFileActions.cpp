@@ -9,14 +9,17 @@
 namespace {
 QUrl urlOf(const ZKFileDescPtr &d) { return QOFileOp::urlOf(d->nativePath()); }
 
-void make(const ZKFileDescPtr &folder, const ZKActionTokenPtr &token, int command, const QString &name)
+void make(const ZKFileDescPtr &folder, const ZKActionTokenPtr &token, int command, const QString &name, bool exact = false)
 {
     if (!folder) {
         QOFileOperationRuns::refuse(token, {{kKeyCommandID, command}, {kKeyError, QOFileOp::errorText(-ENOENT)}});
         return;
     }
     const QByteArray path = QOFileOp::joined(folder->nativePath(), QOFileOp::nativePath(name));
-    QOFileOperationRuns::start(token, kQOTaskUtility, {{kKeyCommandID, command}, {kKeyFileURL, QOFileOp::urlOf(path)}},
+    QVariantMap p{{kKeyCommandID, command}, {kKeyFileURL, QOFileOp::urlOf(path)}};
+    if (exact)
+        p[QOFileCreation::kKeyExactName] = true;
+    QOFileOperationRuns::start(token, kQOTaskUtility, p,
                                ZKLocalizedString(command == 3 ? QStringLiteral("New Folder") : QStringLiteral("New File")));
 }
 } // namespace
@@ -29,6 +32,16 @@ void ZKFileActions::newFolder(const ZKFileDescPtr &folder, const ZKActionTokenPt
 void ZKFileActions::newFile(const ZKFileDescPtr &folder, const ZKActionTokenPtr &token)
 {
     make(folder, token, 2, QOFileCreation::untitledFileName());
+}
+
+void ZKFileActions::newFolder(const ZKFileDescPtr &folder, const QString &name, const ZKActionTokenPtr &token)
+{
+    make(folder, token, 3, name, true);
+}
+
+void ZKFileActions::newFile(const ZKFileDescPtr &folder, const QString &name, const ZKActionTokenPtr &token)
+{
+    make(folder, token, 2, name, true);
 }
 
 void ZKFileActions::createAliases(const ZKFileDescList &descs, const ZKFileDescList &destinations, const QStringList &destNames,

@@ -17,6 +17,9 @@ class ZKFileActions {
 public:
     static void newFolder(const ZKFileDescPtr &folder, const ZKActionTokenPtr &token);
     static void newFile(const ZKFileDescPtr &folder, const ZKActionTokenPtr &token);
+    // Named as the person typed it: a name taken by then is an error that names it.
+    static void newFolder(const ZKFileDescPtr &folder, const QString &name, const ZKActionTokenPtr &token);
+    static void newFile(const ZKFileDescPtr &folder, const QString &name, const ZKActionTokenPtr &token);
     // `destinations` (a folder per item) and `destNames` (a name per item) may be empty: beside
     // the items, "<name> alias". On this system both kinds (0 alias, 1 symbolic link) are links.
     static void createAliases(const ZKFileDescList &descs, const ZKFileDescList &destinations, const QStringList &destNames,

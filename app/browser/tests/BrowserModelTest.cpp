@@ -747,9 +747,13 @@ TEST_F(BrowserModelTest, FailedAttributeChangesAreShownAndAuthorizationFailuresO
     post({{QStringLiteral("key_authorizationFailed"), true}, {QStringLiteral("key_error"), QStringLiteral("no")}});
     post({{QStringLiteral("key_fileAttributeID"), 19}});
     EXPECT_TRUE(alerts.isEmpty());
+    // Without the items there is nothing to name: only a log line.
     post({{QStringLiteral("key_fileAttributeID"), 19}, {QStringLiteral("key_error"), QStringLiteral("Read-only file system")}});
+    EXPECT_TRUE(alerts.isEmpty());
+    post({{QStringLiteral("key_fileAttributeID"), 19}, {QStringLiteral("key_error"), QStringLiteral("Read-only file system")},
+          {QStringLiteral("key_fileURLs"), QVariantList{QUrl::fromLocalFile(t.abs("d/a.txt"))}}});
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].message, QStringLiteral("The attribute \"Comments\" could not be changed."));
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Spotlight comments cannot be changed for item \"a.txt\"."));
     EXPECT_EQ(alerts[0].subMessage, QStringLiteral("Read-only file system"));
     EXPECT_EQ(alerts[0].window, vc->window());
 

@@ -80,6 +80,7 @@ TEST(AppControllerLaunch, StepsRunInOrderAndTheWindowsComeBeforeTheInitializedFl
         QStringLiteral("default-viewer observer"),
         QStringLiteral("main menu"), QStringLiteral("settings store files"),
         QStringLiteral("quit guard"), QStringLiteral("sleep guard"), QStringLiteral("tab sets"), QStringLiteral("software update"),
+        QStringLiteral("file operations manager"),
         QStringLiteral("restore windows"), QStringLiteral("shared undo handler"), QStringLiteral("new browser window"),
         QStringLiteral("delayed steps"), QStringLiteral("application initialized"), QStringLiteral("reveal waiting items"),
     };

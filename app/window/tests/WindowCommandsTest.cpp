@@ -209,7 +209,7 @@ TEST_F(WindowCommands, MenuTableStatesAndMissingCarriers)
         {"toggleDualBrowser:", 0, true, false},
         {"changeDualBrowserLayout:", 0, false, false}, {"swapPanes:", 0, false, false},
         {"togglePreserveCollapsedPane:", 0, false, false},
-        {"editPath:", 0, false, false}, {"toggleProgressView:", 0, false, false},
+        {"editPath:", 0, false, false}, {"toggleProgressView:", 0, true, false},
         {"showFindPanel:", 0, false, false}, {"connectToServer:", 0, false, false},
         {"goBackPath:", 0, false, false}, {"goForwardPath:", 0, false, false},
         {"someOtherAction:", 0, true, false},
