@@ -8,6 +8,9 @@
 // commands travel on along the responder chain.
 
 #include "ZKResponder.h"
+#include "ZKSharedActionHandler.h"
+
+#include <memory>
 
 class BrowserModel;
 class ZKSharedActionDelegate;
@@ -15,12 +18,30 @@ class ZKSharedActionDelegate;
 class BrowserActions : public ZKResponder {
 public:
     BrowserActions(BrowserModel *browserModel, ZKSharedActionDelegate *viewController)
-        : m_browserModel(browserModel), m_viewController(viewController) {}
+        : m_browserModel(browserModel)
+        , m_viewController(viewController)
+        , m_sharedActionHandler(std::make_unique<ZKSharedActionHandler>(viewController))
+    {
+        // The commands shared with the find window go to the handler, which decides their enabling.
+        m_sharedActionHandler->registerForwardedActions(*this);
+        for (const char *action : {"copy:", "cut:", "paste:"}) {
+            const QString name = QString::fromLatin1(action);
+            registerAction(
+                name, [this, name](QObject *sender) { m_sharedActionHandler->performAction(name, sender); },
+                [this, name](QObject *item) {
+                    bool handled = false;
+                    return m_sharedActionHandler->validateMenuItem(name, item, &handled) && handled;
+                });
+        }
+    }
+    ~BrowserActions() override { m_sharedActionHandler->clearDelegate(); }
 
     BrowserModel *browserModel() const { return m_browserModel; }
     ZKSharedActionDelegate *viewController() const { return m_viewController; }
+    ZKSharedActionHandler *sharedActionHandler() const { return m_sharedActionHandler.get(); }
 
 private:
     BrowserModel *m_browserModel;                 // not owned; both outlive the commands
     ZKSharedActionDelegate *m_viewController;
+    std::unique_ptr<ZKSharedActionHandler> m_sharedActionHandler;
 };

@@ -1,4 +1,6 @@
 #include "OmbrixAppController.h"
+
+#include "QOCompressHelper.h"
 #include "ZKFileMenuDelegate.h"
 
 #include "OmbrixDBusService.h"
@@ -338,6 +340,7 @@ QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
                  m_hooks.restoreFileBrowsers();
          }},
         {QStringLiteral("shared undo handler"), [] { ZKSharedUndoHandler::sharedInstance(); }},
+        {QStringLiteral("mail folders left behind"), [] { QOCompressHelper::removeLeftovers(); }},
         {QStringLiteral("new browser window"), [this, &defaults] {
              if (defaults.boolForKey(kOpenNewBrowserOnLaunch) && !(m_hooks.hasVisibleDocumentWindow && m_hooks.hasVisibleDocumentWindow())
                  && m_hooks.openNewBrowserWindow)

@@ -80,7 +80,8 @@ TEST(AppControllerLaunch, StepsRunInOrderAndTheWindowsComeBeforeTheInitializedFl
         QStringLiteral("default-viewer observer"),
         QStringLiteral("main menu"), QStringLiteral("settings store files"),
         QStringLiteral("quit guard"), QStringLiteral("sleep guard"), QStringLiteral("tab sets"),
-        QStringLiteral("restore windows"), QStringLiteral("shared undo handler"), QStringLiteral("new browser window"),
+        QStringLiteral("restore windows"), QStringLiteral("shared undo handler"), QStringLiteral("mail folders left behind"),
+        QStringLiteral("new browser window"),
         QStringLiteral("delayed steps"), QStringLiteral("application initialized"), QStringLiteral("reveal waiting items"),
     };
     EXPECT_EQ(l.steps, expected);
