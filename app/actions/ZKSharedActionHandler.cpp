@@ -313,8 +313,10 @@ bool ZKSharedActionHandler::validateMenuItem(const QString &action, QObject *ite
         return modifiable(false, false);
     if (action == QLatin1String("touchAction:"))
         return modifiable(true, false);
-    if (action == QLatin1String("printDocument:"))
-        return n > 0 && !QStandardPaths::findExecutable(QStringLiteral("lp")).isEmpty();
+    if (action == QLatin1String("printDocument:")) {
+        ZKResponder *doc = windowPrinter();
+        return (n > 0 && !printableFiles().isEmpty()) || (doc && doc->validateAction(action, item));
+    }
     if (needSelection.contains(action))
         return n > 0;
     isHandled = false;
@@ -607,27 +609,38 @@ void ZKSharedActionHandler::touchAction(QObject *)
     ZKSetFileTool::touchModificationDates(selection(false), notificationName());
 }
 
-void ZKSharedActionHandler::printDocument(QObject *sender)
+QStringList ZKSharedActionHandler::printableFiles() const
 {
     // CUPS prints PDF, PostScript, text and images itself; anything else is the window's to print.
+    if (QStandardPaths::findExecutable(QStringLiteral("lp")).isEmpty())
+        return {};
     QStringList files;
-    bool printable = !QStandardPaths::findExecutable(QStringLiteral("lp")).isEmpty();
     for (const ZKFileDescPtr &desc : selection(true)) {
         const QString type = desc->mimeType().name();
         if (!(desc->isRegularFile() && (desc->isPDF() || desc->isImage() || desc->isText()
-                                        || type == QLatin1String("application/postscript")))) {
-            printable = false;
-            break;
-        }
+                                        || type == QLatin1String("application/postscript"))))
+            return {};
         files << QString::fromLocal8Bit(desc->nativePath());
     }
-    if (printable && !files.isEmpty()) {
+    return files;
+}
+
+ZKResponder *ZKSharedActionHandler::windowPrinter() const
+{
+    QWidget *w = m_delegate ? m_delegate->window_SAD() : nullptr;
+    ZKResponder *doc = w ? ZKResponderChain::windowDocument(w) : nullptr;
+    return doc && doc->respondsToAction(QStringLiteral("printDocument:")) ? doc : nullptr;
+}
+
+void ZKSharedActionHandler::printDocument(QObject *sender)
+{
+    const QStringList files = printableFiles();
+    if (!files.isEmpty()) {
         QProcess::startDetached(QStringLiteral("lp"), QStringList{QStringLiteral("--")} + files);
         return;
     }
-    if (QWidget *w = m_delegate ? m_delegate->window_SAD() : nullptr)
-        if (ZKResponder *doc = ZKResponderChain::windowDocument(w); doc && doc->respondsToAction(QStringLiteral("printDocument:")))
-            doc->performAction(QStringLiteral("printDocument:"), sender);
+    if (ZKResponder *doc = windowPrinter())
+        doc->performAction(QStringLiteral("printDocument:"), sender);
 }
 
 void ZKSharedActionHandler::showTagsPopup(QObject *) { QApplication::beep(); }

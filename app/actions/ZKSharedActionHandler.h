@@ -147,6 +147,10 @@ public:
 private:
     ZKFileDescList selection(bool resolveAliases) const;
     QString notificationName() const;
+    // The selection when CUPS prints every item itself ("lp"), else empty.
+    QStringList printableFiles() const;
+    // The window's own printing (its document's printDocument:), or null.
+    ZKResponder *windowPrinter() const;
     static TerminalOpener s_terminalOpener;
 
     ZKSharedActionDelegate *m_delegate;   // not owned

@@ -48,6 +48,10 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {QObject::tr("&File"), QObject::tr("Close Tab"), QStringLiteral("closeTab:"), 0, QKeySequence(Qt::CTRL | Qt::Key_W)},
         {QObject::tr("&Edit"), QObject::tr("Undo"), QStringLiteral("undo:"), 0, QKeySequence(Qt::CTRL | Qt::Key_Z)},
         {QObject::tr("&Edit"), QObject::tr("Redo"), QStringLiteral("redo:"), 0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        // Files on the clipboard: answered by the focused browser's shared action handler.
+        {QObject::tr("&Edit"), QObject::tr("Cut"), QStringLiteral("cut:"), 0, QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {QObject::tr("&Edit"), QObject::tr("Copy"), QStringLiteral("copy:"), 0, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {QObject::tr("&Edit"), QObject::tr("Paste"), QStringLiteral("paste:"), 0, QKeySequence(Qt::CTRL | Qt::Key_V)},
         {QObject::tr("&Window"), QObject::tr("Select Next Tab"), QStringLiteral("selectNextTab:"), 0,
          QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
         {QObject::tr("&Window"), QObject::tr("Select Previous Tab"), QStringLiteral("selectPreviousTab:"), 0,
