@@ -190,7 +190,7 @@ void QOCompressHelper::compressAndEmailDescs(const ZKFileDescList &descs)
 {
     if (descs.isEmpty())
         return;
-    qint64 format = ZKUserDefaults::standardUserDefaults().integerForKey(kZKDefaultCompressionFormat);
+    qint64 format = ZKUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("ZKDefaultCompressionFormat"));
     if (!QOCompress::isValidFormat(int(format)))
         format = 1;
     const QString folder = makeMailFolder();

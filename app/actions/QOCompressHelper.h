@@ -25,7 +25,6 @@ class QWidget;
 
 inline const QString kCompressInSameDirectory = QStringLiteral("kCompressInSameDirectory");
 inline const QString kQORevealCompressedItems = QStringLiteral("QORevealCompressedItems");
-inline const QString kZKDefaultCompressionFormat = QStringLiteral("ZKDefaultCompressionFormat");
 
 class QOCompressHelper : public QObject {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "ZKFileActions.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <QLineEdit>
@@ -155,8 +156,13 @@ bool ZKSharedUndoHandler::undo(const ZKActionTokenPtr &token)
                 m_moveBackTokens << back;
                 moveBack(now, old, back);
             } else {
-                // The folder that held the items is empty now.
-                QOTrashManager::sharedManager().trashURL(folderOf(now.first()), nullptr);
+                // The folder the items were moved back out of (where the first one was before the
+                // move back), only when it is empty now: nothing else may go with it.
+                const QUrl folder = folderOf(old.first());
+                const QDir dir(folder.toLocalFile());
+                if (!dir.exists() || !dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                    break;
+                QOTrashManager::sharedManager().trashURL(folder, nullptr);
             }
             undone = true;
             break;
