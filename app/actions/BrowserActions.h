@@ -25,6 +25,9 @@
 #include "ZKFileServerItem.h"
 #include "ZKNotificationCenter.h"
 #include "ZKResponder.h"
+#include "ZKSharedActionHandler.h"
+
+#include <memory>
 
 #include <QHash>
 #include <QPointer>

@@ -1,10 +1,36 @@
 #include "ZKSharedActionHandler.h"
 
+#include "Browser.h"
+#include "QOCompressHelper.h"
+#include "QOCopyManager.h"
+#include "QODeleteManager.h"
+#include "ZKActionToken.h"
+#include "ZKCommandHandler.h"
+#include "ZKDefaultDirectory.h"
+#include "ZKFileAttributeID.h"
+#include "ZKFileAttrs.h"
+#include "ZKFileDescArray.h"
+#include "ZKFileLauncher.h"
+#include "ZKLaunchServices.h"
+#include "ZKLocalizedString.h"
+#include "ZKMenuItem.h"
 #include "ZKNotificationCenter.h"
+#include "ZKOmbrixPasteboardHelper.h"
+#include "ZKPathUtilities.h"
 #include "ZKResponder.h"
+#include "ZKRevealer.h"
+#include "ZKSetFileTool.h"
 #include "ZKSharedActionDelegate.h"
+#include "ZKSimpleAlert.h"
+#include "ZKToolbarItemIdentifiers.h"
+#include "ZKUserDefaults.h"
+#include "ZKVolume.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
 #include <QUuid>
 #include <QWidget>
 
@@ -70,8 +96,44 @@ const std::unordered_map<QString, Command> &ownTable()
     return table;
 }
 } // namespace
+struct ZKSharedActionHandler::Private {
+    ZKActionTokenPtr pasteActionToken;
+};
 
-struct ZKSharedActionHandler::Private {};
+namespace {
+QVariant dataOf(QObject *sender)
+{
+    auto *action = qobject_cast<QAction *>(sender);
+    return action ? action->data() : QVariant();
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void setState(QObject *item, int state)
+{
+    auto *action = qobject_cast<QAction *>(item);
+    if (!action)
+        return;
+    action->setCheckable(true);
+    action->setChecked(state != 0);
+    // A mixed state is told to menus that draw one by this property.
+    action->setProperty("ZKMixedState", state < 0);
+}
+
+bool isFolderTarget(const ZKFileDescPtr &d)
+{
+    return d && d->isDirectory() && !d->isReadOnly();
+}
+} // namespace
 
 ZKSharedActionHandler::ZKSharedActionHandler(ZKSharedActionDelegate *delegate, QObject *parent)
     : QObject(parent)
@@ -79,6 +141,22 @@ ZKSharedActionHandler::ZKSharedActionHandler(ZKSharedActionDelegate *delegate, Q
     , m_pasteboardNotificationName(QStringLiteral("ZKSharedActionHandler:%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)))
     , d(std::make_unique<Private>())
 {
+    ZKNotificationCenter &nc = ZKNotificationCenter::defaultCenter();
+    nc.addObserver(this, kActionTokenNotificationName, nullptr, [this](const ZKNotification &n) {
+        if (d->pasteActionToken && ZKActionTokenFromUserInfo(n.userInfo) == d->pasteActionToken)
+            d->pasteActionToken.reset();
+    });
+    nc.addObserver(this, kActionTokenFailedNotificationName, nullptr, [this](const ZKNotification &n) {
+        if (!d->pasteActionToken || ZKActionTokenFromUserInfo(n.userInfo) != d->pasteActionToken)
+            return;
+        d->pasteActionToken.reset();
+        ZKResponderChain::tryToPerform(QStringLiteral("reloadAction:"));
+    });
+    // The end of this handler's cut: the items its browser hid show again.
+    nc.addObserver(this, m_pasteboardNotificationName, nullptr, [this](const ZKNotification &) {
+        if (m_delegate)
+            m_delegate->clearFileFilter_SAD();
+    });
 }
 
 ZKSharedActionHandler::~ZKSharedActionHandler()
@@ -126,7 +204,10 @@ bool ZKSharedActionHandler::performAction(const QString &action, QObject *sender
 
 void ZKSharedActionHandler::registerForwardedActions(ZKResponder &owner)
 {
-    for (const QString &action : forwardedActions())
+    for (const QString &action : forwardedActions()) {
+        // Until a terminal manager is installed the window's own terminal command answers.
+        if (action == QLatin1String("terminalAction:") && !s_terminalOpener)
+            continue;
         owner.registerAction(
             action, [this, action](QObject *sender) { performAction(action, sender); },
             [this, action](QObject *item) {
@@ -134,84 +215,224 @@ void ZKSharedActionHandler::registerForwardedActions(ZKResponder &owner)
                 const bool enabled = validateMenuItem(action, item, &handled);
                 return handled && enabled;
             });
+    }
 }
+
+
+// ---- Validation --------------------------------------------------------------------------------
 
 bool ZKSharedActionHandler::validateMenuItem(const QString &action, QObject *item, bool *handled)
 {
-    if (handled)
-        *handled = false;
+    bool dummy = false;
+    bool &isHandled = handled ? *handled : dummy;
+    isHandled = true;
+    if (!m_delegate) {
+        isHandled = handledActions().contains(action);
+        return false;
+    }
+    const qsizetype n = m_delegate->numItemsSelected_SAD();
+    const auto modifiable = [&](bool locked, bool home) {
+        return n > 0 && !containsUnmodifiableItem(m_delegate->selectedDescs_SAD(false), locked, home);
+    };
+    const auto hasFolder = [&] { return m_delegate->containingDirectory_SAD() != nullptr; };
+    const auto folderNotComputer = [&] {
+        const ZKFileDescPtr f = m_delegate->containingDirectory_SAD();
+        return f && !f->isComputer();
+    };
+    static const QSet<QString> selectionOrFolder = {
+        QStringLiteral("showGetInfoPanelAction:"), QStringLiteral("showGetSummaryInfoPanelAction:"),
+        QStringLiteral("copyTerminalPathAction:"), QStringLiteral("copyUnixPathAction:"), QStringLiteral("copyHFSPathAction:"),
+        QStringLiteral("copyWindowsPathAction:"), QStringLiteral("copyURLPathAction:"), QStringLiteral("copyNameAction:"),
+        QStringLiteral("terminalAction:")};
+    static const QSet<QString> needSelection = {
+        QStringLiteral("openSelectionAction:"), QStringLiteral("share:"), QStringLiteral("compressAndEmail:"),
+        QStringLiteral("selectionReportAction:"), QStringLiteral("openTextDocument:"), QStringLiteral("openInTextEditAction:"),
+        QStringLiteral("openInNewWindowAction:"), QStringLiteral("addToDropStack:"), QStringLiteral("addToSidebar:"),
+        QStringLiteral("copy:")};
+    // Commands whose carrier is not on this system: they show disabled.
+    static const QSet<QString> noCarrier = {
+        QStringLiteral("classDumpReportAction:"), QStringLiteral("symbolTableReportAction:"),
+        QStringLiteral("disassembleReportAction:"), QStringLiteral("burnAction:"), QStringLiteral("showTagsPopup:"),
+        QStringLiteral("tagsViewAction:"), QStringLiteral("openWithApplicationPanelAction:"), QStringLiteral("quickLookAction:"),
+        QStringLiteral("hideExtensionAction:"), QStringLiteral("shareOnDropbox:"), QStringLiteral("copyDropboxLink:"),
+        QStringLiteral("manageDropboxAccess:"), QStringLiteral("viewOnDropbox:"), QStringLiteral("viewDropboxHistory:"),
+        QStringLiteral("viewDropboxComments:")};
+
+    if (action == QLatin1String("openInApplicationAction:") || action == QLatin1String("alwaysOpenInApplicationAction:"))
+        return n > 0;
+    if (action == QLatin1String("showInFinderAction:"))
+        return (hasFolder() || n > 0) && ZKCommandHandler::canRevealInFileManager();
+    if (action == QLatin1String("showGetInfoPanelAction:") || action == QLatin1String("showGetSummaryInfoPanelAction:"))
+        return ZKCommandHandler::canGetInfo() && (n > 0 || folderNotComputer());
+    if (action == QLatin1String("terminalAction:"))
+        return s_terminalOpener && (n > 0 || folderNotComputer() || !sheetWindow());
+    if (selectionOrFolder.contains(action))
+        return n > 0 || folderNotComputer();
+    if (noCarrier.contains(action)) {
+        if (action == QLatin1String("hideExtensionAction:"))
+            setState(item, 0);
+        return false;
+    }
+    if (action == QLatin1String("cut:") || action == QLatin1String("deleteAction:") || action == QLatin1String("secureDeleteAction:")
+        || action == QLatin1String("moveAction:") || action == QLatin1String("moveToTrashAction:"))
+        return action == QLatin1String("secureDeleteAction:") ? false : modifiable(false, true);
+    if (action == QLatin1String("paste:")) {
+        const QVariant v = dataOf(item);
+        return destFolderForPaste(isNumber(v) ? v.toBool() : false) != nullptr;
+    }
+    if (action == QLatin1String("labelAction:")) {
+        setState(item, 0);
+        const bool enabled = modifiable(true, false);
+        const QVariant k = dataOf(item);
+        if (n > 0 && k.isValid()) {
+            int common = 0;
+            const bool some = isLabelSelected(&common);
+            setState(item, (some && common != 0 && common == k.toInt()) || (!some && k.toInt() == 0));
+        }
+        return enabled;
+    }
+    if (action == QLatin1String("lockedAction:")) {
+        setState(item, lockedSelectionState());
+        return n > 0 && isVolumeWritableSelected();
+    }
+    if (action == QLatin1String("invisibleAction:")) {
+        setState(item, invisibleSelectionState());
+        return modifiable(true, true) && [&] {
+            // Listing a name in ".hidden" needs a writable folder, and a name that can be a line.
+            for (const ZKFileDescPtr &desc : m_delegate->selectedDescs_SAD(false)) {
+                const ZKFileDescPtr parent = desc->parentDesc();
+                if (!parent || !parent->isWritable() || ZKPathUtilities::lastComponent(desc->nativePath()).contains('\n'))
+                    return false;
+            }
+            return true;
+        }();
+    }
+    if (action == QLatin1String("ownerAction:") || action == QLatin1String("groupAction:"))
+        return modifiable(true, true);
+    if (action == QLatin1String("duplicateAction:"))
+        return modifiable(false, false);
+    if (action == QLatin1String("touchAction:"))
+        return modifiable(true, false);
+    if (action == QLatin1String("printDocument:")) {
+        ZKResponder *doc = windowPrinter();
+        return (n > 0 && !printableFiles().isEmpty()) || (doc && doc->validateAction(action, item));
+    }
+    if (needSelection.contains(action))
+        return n > 0;
+    isHandled = false;
     return false;
 }
 
 bool ZKSharedActionHandler::validateToolbarItem(const QString &identifier, QObject *item, bool *handled)
 {
-    if (handled)
-        *handled = false;
+    bool dummy = false;
+    bool &isHandled = handled ? *handled : dummy;
+    isHandled = true;
+    const qsizetype n = m_delegate ? m_delegate->numItemsSelected_SAD() : 0;
+    const auto modifiable = [&](bool locked, bool home) {
+        return n > 0 && !containsUnmodifiableItem(m_delegate->selectedDescs_SAD(false), locked, home);
+    };
+    if (identifier == QLatin1String("ZKDeleteToolbarItem") || identifier == ZKTrashToolbarItemIdentifier
+        || identifier == QLatin1String("ZKMoveToTrashToolbarItem"))
+        return modifiable(false, true);
+    if (identifier == QLatin1String("ZKSecureDeleteToolbarItem"))
+        return false;
+    if (identifier == QLatin1String("ZKDuplicateToolbarItem"))
+        return modifiable(false, false);
+    if (identifier == QLatin1String("ZKTouchToolbarItem"))
+        return modifiable(true, false);
+    isHandled = false;
     return false;
 }
+
+// ---- Clipboard -------------------------------------------------------------------------------------
 
 void ZKSharedActionHandler::copy(QObject *) { doCopy(false); }
 void ZKSharedActionHandler::cut(QObject *) { doCopy(true); }
+
 void ZKSharedActionHandler::paste(QObject *sender)
 {
-    auto *action = qobject_cast<QAction *>(sender);
-    const QVariant data = action ? action->data() : QVariant();
-    doPaste(data.typeId() == QMetaType::Bool || data.typeId() == QMetaType::Int ? data.toBool() : false);
+    const QVariant v = dataOf(sender);
+    doPaste(isNumber(v) ? v.toBool() : false);
 }
-bool ZKSharedActionHandler::doCopy(bool) { return false; }
-ZKFileDescPtr ZKSharedActionHandler::destFolderForPaste(bool) const { return nullptr; }
-void ZKSharedActionHandler::doPaste(bool) {}
-bool ZKSharedActionHandler::isDestinationInPastedItems(const ZKFileDescPtr &, const ZKFileDescList &, ZKFileDescPtr *)
+
+bool ZKSharedActionHandler::doCopy(bool cut)
 {
+    const ZKFileDescList descs = m_delegate ? m_delegate->selectedDescs_SAD(false) : ZKFileDescList{};
+    if (descs.isEmpty())
+        return false;
+    return ZKOmbrixPasteboardHelper::helper(descs, cut, m_pasteboardNotificationName);
+}
+
+ZKFileDescPtr ZKSharedActionHandler::destFolderForPaste(bool intoSelectedFolder) const
+{
+    if (!m_delegate || !ZKOmbrixPasteboardHelper::clipboardHasFiles())
+        return nullptr;
+    const ZKFileDescPtr folder = intoSelectedFolder ? m_delegate->actionTargetInSelectedDirectory_SAD()
+                                                    : m_delegate->actionTargetDirectory_SAD();
+    return isFolderTarget(folder) ? folder : nullptr;
+}
+
+bool ZKSharedActionHandler::isDestinationInPastedItems(const ZKFileDescPtr &destination, const ZKFileDescList &pasted,
+                                                       ZKFileDescPtr *offending)
+{
+    if (!destination)
+        return false;
+    for (const ZKFileDescPtr &p : pasted) {
+        if (p && (p->isEqualToDesc(destination) || p->isParentOfDesc(destination))) {
+            if (offending)
+                *offending = p;
+            return true;
+        }
+    }
     return false;
 }
 
-void ZKSharedActionHandler::quickLookAction(QObject *) {}
-void ZKSharedActionHandler::deleteAction(QObject *) {}
-void ZKSharedActionHandler::secureDeleteAction(QObject *) {}
-void ZKSharedActionHandler::openTextDocument(QObject *) {}
-void ZKSharedActionHandler::openInTextEditAction(QObject *) {}
-void ZKSharedActionHandler::openInApplicationAction(QObject *) {}
-void ZKSharedActionHandler::alwaysOpenInApplicationAction(QObject *) {}
-void ZKSharedActionHandler::openWithApplicationPanelAction(QObject *) {}
-void ZKSharedActionHandler::share(QObject *) {}
-void ZKSharedActionHandler::compressAndEmail(QObject *) {}
-void ZKSharedActionHandler::classDumpReportAction(QObject *) {}
-void ZKSharedActionHandler::symbolTableReportAction(QObject *) {}
-void ZKSharedActionHandler::disassembleReportAction(QObject *) {}
-void ZKSharedActionHandler::selectionReportAction(QObject *) {}
-void ZKSharedActionHandler::copyTerminalPathAction(QObject *) {}
-void ZKSharedActionHandler::copyUnixPathAction(QObject *) {}
-void ZKSharedActionHandler::copyHFSPathAction(QObject *) {}
-void ZKSharedActionHandler::copyWindowsPathAction(QObject *) {}
-void ZKSharedActionHandler::copyURLPathAction(QObject *) {}
-void ZKSharedActionHandler::copyNameAction(QObject *) {}
-void ZKSharedActionHandler::burnAction(QObject *) {}
-void ZKSharedActionHandler::terminalAction(QObject *) {}
-void ZKSharedActionHandler::showInFinderAction(QObject *) {}
-void ZKSharedActionHandler::touchAction(QObject *) {}
-void ZKSharedActionHandler::printDocument(QObject *) {}
-void ZKSharedActionHandler::showTagsPopup(QObject *) {}
-void ZKSharedActionHandler::tagsViewAction(QObject *) {}
-void ZKSharedActionHandler::lockedAction(QObject *) {}
-void ZKSharedActionHandler::invisibleAction(QObject *) {}
-void ZKSharedActionHandler::hideExtensionAction(QObject *) {}
-void ZKSharedActionHandler::labelAction(QObject *) {}
-void ZKSharedActionHandler::ownerAction(QObject *) {}
-void ZKSharedActionHandler::groupAction(QObject *) {}
-void ZKSharedActionHandler::addToDropStack(QObject *) {}
-void ZKSharedActionHandler::shareOnDropbox(QObject *) {}
-void ZKSharedActionHandler::manageDropboxAccess(QObject *) {}
-void ZKSharedActionHandler::copyDropboxLink(QObject *) {}
-void ZKSharedActionHandler::viewOnDropbox(QObject *) {}
-void ZKSharedActionHandler::viewDropboxHistory(QObject *) {}
-void ZKSharedActionHandler::viewDropboxComments(QObject *) {}
+void ZKSharedActionHandler::doPaste(bool intoSelectedFolder)
+{
+    const ZKFileDescPtr destination = destFolderForPaste(intoSelectedFolder);
+    if (!destination)
+        return;
+    const ZKOmbrixPasteboardHelper::Contents contents = ZKOmbrixPasteboardHelper::clipboardContents();
+    const QList<QByteArray> existing = ZKOmbrixPasteboardHelper::existingPaths(contents.paths);
+    if (existing.isEmpty())
+        return;
+    ZKFileDescList descs;
+    descs.reserve(existing.size());
+    for (const QByteArray &p : existing)
+        if (ZKFileDescPtr desc = ZKFileDesc::descNoResolve(p))
+            descs << desc;
+    if (descs.isEmpty())
+        return;
+    ZKFileDescPtr offending;
+    if (isDestinationInPastedItems(destination, descs, &offending)) {
+        const QString message = ZKLocalizedString(QStringLiteral("You cannot paste item \"%@\" at this location because you can't paste an item into itself."))
+                                    .replace(QStringLiteral("%@"), offending->displayName());
+        Browser *active = ZKRevealer::activeBrowser(true);
+        QWidget *window = active ? sheetWindow() : nullptr;
+        ZKSimpleAlert::infoSheet(window, ZKLocalizedString(QStringLiteral("Operation not permitted")), message);
+        return;
+    }
+    if (contents.cut)
+        ZKOmbrixPasteboardHelper::clearClipboard();
+    d->pasteActionToken = ZKActionToken::paste(contents.cut);
+    QOCopyManager::sharedManager().kopyWithActionToken(d->pasteActionToken, !contents.cut, descsToURLs(descs),
+                                                       destination->URL(), false);
+}
 
-bool ZKSharedActionHandler::isVolumeWritableSelected() const { return false; }
-bool ZKSharedActionHandler::isLabelSelected(int *) const { return false; }
-int ZKSharedActionHandler::lockedSelectionState() const { return 0; }
-int ZKSharedActionHandler::hideExtensionSelectionState() const { return 0; }
-int ZKSharedActionHandler::invisibleSelectionState() const { return 0; }
+// ---- Commands ----------------------------------------------------------------------------------------
+
+ZKSharedActionHandler::TerminalOpener ZKSharedActionHandler::s_terminalOpener;
+
+void ZKSharedActionHandler::setTerminalOpener(TerminalOpener opener)
+{
+    s_terminalOpener = std::move(opener);
+}
+
+ZKFileDescList ZKSharedActionHandler::selection(bool resolve) const
+{
+    return m_delegate ? m_delegate->selectedDescs_SAD(resolve) : ZKFileDescList{};
+}
 
 QWidget *ZKSharedActionHandler::sheetWindow() const
 {
@@ -219,5 +440,324 @@ QWidget *ZKSharedActionHandler::sheetWindow() const
     return (w && (w->windowFlags() & Qt::FramelessWindowHint)) ? nullptr : w;
 }
 
-ZKFileDescList ZKSharedActionHandler::pathListDescs() const { return {}; }
-ZKFileDescList ZKSharedActionHandler::terminalDescs() const { return {}; }
+ZKFileDescList ZKSharedActionHandler::pathListDescs() const
+{
+    ZKFileDescList descs = selection(false);
+    if (!descs.isEmpty())
+        return descs;
+    const ZKFileDescPtr folder = m_delegate ? m_delegate->containingDirectory_SAD() : nullptr;
+    if (folder && folder->isValid() && !folder->isComputer())
+        return {folder};
+    return {ZKDefaultDirectory::root()};
+}
+
+ZKFileDescList ZKSharedActionHandler::terminalDescs() const
+{
+    ZKFileDescList out;
+    if (m_delegate && sheetWindow()) {
+        if (m_delegate->numItemsSelected_SAD() > 0)
+            for (const ZKFileDescPtr &desc : selection(true))
+                if (desc && desc->isDirectory())
+                    out << desc;
+        if (out.isEmpty()) {
+            if (const ZKFileDescPtr first = m_delegate->firstSelectedDesc_SAD(false)) {
+                if (const ZKFileDescPtr parent = first->parentDesc())
+                    out << parent;
+            } else if (const ZKFileDescPtr folder = m_delegate->containingDirectory_SAD(); folder && !folder->isComputer()) {
+                out << folder;
+            }
+        }
+    }
+    if (out.isEmpty())
+        out << ZKDefaultDirectory::home();
+    return out;
+}
+
+void ZKSharedActionHandler::quickLookAction(QObject *) { QApplication::beep(); }
+
+void ZKSharedActionHandler::deleteAction(QObject *)
+{
+    const ZKFileDescList descs = selection(false);
+    const auto run = [descs] {
+        if (!descs.isEmpty())
+            QODeleteManager::sharedManager().deleteWithActionToken(ZKActionToken::delete_(), descs, 0, false);
+    };
+    if (!ZKUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("warnBeforeEmptyTrash"))) {
+        run();
+        return;
+    }
+    ZKSimpleAlert::Alert alert;
+    alert.message = ZKLocalizedString(QStringLiteral("WARNING!"));
+    alert.subMessage = ZKLocalizedString(QStringLiteral("This action bypasses the Trash. You cannot undo this action."));
+    alert.window = sheetWindow();
+    alert.style = ZKSimpleAlert::Style::Critical;
+    alert.buttons = {ZKLocalizedString(QStringLiteral("Cancel")), ZKLocalizedString(QStringLiteral("Delete"))};
+    alert.escapeButton = 0;
+    alert.result = [run](int button, bool) {
+        if (button == 1)
+            run();
+    };
+    ZKSimpleAlert::runAlert(alert);
+}
+
+void ZKSharedActionHandler::secureDeleteAction(QObject *) { QApplication::beep(); }
+
+void ZKSharedActionHandler::openTextDocument(QObject *)
+{
+    // The built-in editor is not there yet: the desktop's handler of plain text opens them.
+    const ZKFileDescList descs = selection(true);
+    const ZKDesktopEntryPtr editor = ZKLaunchServices::defaultApplicationForMimeType(QStringLiteral("text/plain"));
+    if (!editor || !ZKLaunchServices::launchEntry(editor, descs))
+        QApplication::beep();
+}
+
+void ZKSharedActionHandler::openInTextEditAction(QObject *sender)
+{
+    const QString editor = ZKUserDefaults::standardUserDefaults().stringForKey(QStringLiteral("textEditorApplicationPath"));
+    if (!editor.isEmpty()) {
+        ZKFileLauncher::sharedInstance().launchItems(selection(true), editor, sheetWindow());
+        return;
+    }
+    openTextDocument(sender);
+}
+
+void ZKSharedActionHandler::openInApplicationAction(QObject *sender)
+{
+    const QVariant v = dataOf(sender);
+    const ZKFileDescPtr app = v.value<ZKFileDescPtr>();
+    if (!app || app->nativePath().isEmpty())
+        return;
+    ZKFileLauncher::sharedInstance().launchItems(selection(true), nullptr, app->path(), sheetWindow(),
+                                                 ZKFileLauncher::kLaunchDefaults);
+}
+
+void ZKSharedActionHandler::alwaysOpenInApplicationAction(QObject *sender)
+{
+    const ZKFileDescPtr app = dataOf(sender).value<ZKFileDescPtr>();
+    if (app && !app->nativePath().isEmpty())
+        if (const ZKFileDescPtr valid = ZKFileDesc::descNoResolve(app->nativePath()); valid && valid->isValid()) {
+            const QString id = QString::fromUtf8(ZKPathUtilities::lastComponent(valid->nativePath()));
+            for (const ZKFileDescPtr &item : selection(true))
+                ZKLaunchServices::setBoundApplication(item, id);
+        }
+    openInApplicationAction(sender);
+}
+
+void ZKSharedActionHandler::openWithApplicationPanelAction(QObject *) { QApplication::beep(); }
+
+void ZKSharedActionHandler::share(QObject *)
+{
+    const ZKFileDescList descs = selection(true);
+    if (!descs.isEmpty())
+        QOCompressHelper::mailFiles(descsToURLs(descs));
+}
+
+void ZKSharedActionHandler::compressAndEmail(QObject *)
+{
+    const ZKFileDescList descs = selection(false);
+    if (!descs.isEmpty())
+        QOCompressHelper::compressAndEmailDescs(descs);
+}
+
+void ZKSharedActionHandler::classDumpReportAction(QObject *) { QApplication::beep(); }
+void ZKSharedActionHandler::symbolTableReportAction(QObject *) { QApplication::beep(); }
+void ZKSharedActionHandler::disassembleReportAction(QObject *) { QApplication::beep(); }
+
+void ZKSharedActionHandler::selectionReportAction(QObject *)
+{
+    // A report of the selection: the paths, one a line, as text on the clipboard until the
+    // text editor exists.
+    const ZKFileDescList descs = selection(false);
+    if (!descs.isEmpty())
+        ZKCommandHandler::copyUnixPathAction(descs);
+}
+
+void ZKSharedActionHandler::copyTerminalPathAction(QObject *) { ZKCommandHandler::copyTerminalPathAction(pathListDescs()); }
+void ZKSharedActionHandler::copyUnixPathAction(QObject *) { ZKCommandHandler::copyUnixPathAction(pathListDescs()); }
+void ZKSharedActionHandler::copyHFSPathAction(QObject *) { ZKCommandHandler::copyHFSPathAction(pathListDescs()); }
+void ZKSharedActionHandler::copyWindowsPathAction(QObject *) { ZKCommandHandler::copyWindowsPathAction(pathListDescs()); }
+void ZKSharedActionHandler::copyURLPathAction(QObject *) { ZKCommandHandler::copyURLPathAction(pathListDescs()); }
+void ZKSharedActionHandler::copyNameAction(QObject *) { ZKCommandHandler::copyNameAction(pathListDescs()); }
+
+void ZKSharedActionHandler::burnAction(QObject *) { QApplication::beep(); }
+
+void ZKSharedActionHandler::terminalAction(QObject *)
+{
+    if (s_terminalOpener)
+        s_terminalOpener(terminalDescs());
+    else
+        QApplication::beep();
+}
+
+void ZKSharedActionHandler::showInFinderAction(QObject *)
+{
+    ZKFileDescList descs = selection(false);
+    if (descs.isEmpty())
+        if (const ZKFileDescPtr folder = m_delegate ? m_delegate->containingDirectory_SAD() : nullptr)
+            descs << folder;
+    if (!descs.isEmpty() && !ZKCommandHandler::revealInFinder(descs))
+        QApplication::beep();
+}
+
+QString ZKSharedActionHandler::notificationName() const
+{
+    return m_delegate ? m_delegate->modifyAttributeNotificationName_SAD() : QString();
+}
+
+void ZKSharedActionHandler::touchAction(QObject *)
+{
+    ZKSetFileTool::touchModificationDates(selection(false), notificationName());
+}
+
+QStringList ZKSharedActionHandler::printableFiles() const
+{
+    // CUPS prints PDF, PostScript, text and images itself; anything else is the window's to print.
+    if (QStandardPaths::findExecutable(QStringLiteral("lp")).isEmpty())
+        return {};
+    QStringList files;
+    for (const ZKFileDescPtr &desc : selection(true)) {
+        const QString type = desc->mimeType().name();
+        if (!(desc->isRegularFile() && (desc->isPDF() || desc->isImage() || desc->isText()
+                                        || type == QLatin1String("application/postscript"))))
+            return {};
+        files << QString::fromLocal8Bit(desc->nativePath());
+    }
+    return files;
+}
+
+ZKResponder *ZKSharedActionHandler::windowPrinter() const
+{
+    QWidget *w = m_delegate ? m_delegate->window_SAD() : nullptr;
+    ZKResponder *doc = w ? ZKResponderChain::windowDocument(w) : nullptr;
+    return doc && doc->respondsToAction(QStringLiteral("printDocument:")) ? doc : nullptr;
+}
+
+void ZKSharedActionHandler::printDocument(QObject *sender)
+{
+    const QStringList files = printableFiles();
+    if (!files.isEmpty()) {
+        QProcess::startDetached(QStringLiteral("lp"), QStringList{QStringLiteral("--")} + files);
+        return;
+    }
+    if (ZKResponder *doc = windowPrinter())
+        doc->performAction(QStringLiteral("printDocument:"), sender);
+}
+
+void ZKSharedActionHandler::showTagsPopup(QObject *) { QApplication::beep(); }
+void ZKSharedActionHandler::tagsViewAction(QObject *) { QApplication::beep(); }
+
+void ZKSharedActionHandler::lockedAction(QObject *)
+{
+    ZKSetFileTool::toggleAttributeID(kZKFileAttributeLocked, selection(false), notificationName());
+}
+
+void ZKSharedActionHandler::invisibleAction(QObject *)
+{
+    ZKSetFileTool::toggleAttributeID(kZKFileAttributeHidden, selection(false), notificationName());
+}
+
+void ZKSharedActionHandler::hideExtensionAction(QObject *) { QApplication::beep(); }
+
+void ZKSharedActionHandler::labelAction(QObject *sender)
+{
+    bool ok = false;
+    const int label = dataOf(sender).toInt(&ok);
+    if (!ok || label < 0 || label > 7)
+        return;   // a label number outside 0–7 names nothing
+    ZKSetFileTool::set(label, kZKFileAttributeLabel, selection(false), notificationName());
+}
+
+void ZKSharedActionHandler::ownerAction(QObject *sender)
+{
+    auto *action = qobject_cast<QAction *>(sender);
+    if (action && ZKMenuItemHasTag(action))
+        ZKSetFileTool::set(qlonglong(ZKMenuItemTag(action)), kZKFileAttributeOwner, selection(false), notificationName());
+}
+
+void ZKSharedActionHandler::groupAction(QObject *sender)
+{
+    auto *action = qobject_cast<QAction *>(sender);
+    if (action && ZKMenuItemHasTag(action))
+        ZKSetFileTool::set(qlonglong(ZKMenuItemTag(action)), kZKFileAttributeGroup, selection(false), notificationName());
+}
+
+void ZKSharedActionHandler::addToDropStack(QObject *)
+{
+    const ZKFileDescList descs = selection(false);
+    if (descs.isEmpty())
+        return;
+    QWidget *window = sheetWindow();
+    if (!window)
+        if (Browser *active = ZKRevealer::activeBrowser(true))
+            window = active->window();
+    ZKNotificationCenter::defaultCenter().post(QODropStackItemsAdded, window, {{QStringLiteral("descs"), QVariant::fromValue(descs)}});
+}
+
+void ZKSharedActionHandler::shareOnDropbox(QObject *) { QApplication::beep(); }
+void ZKSharedActionHandler::manageDropboxAccess(QObject *) { QApplication::beep(); }
+void ZKSharedActionHandler::copyDropboxLink(QObject *) { QApplication::beep(); }
+void ZKSharedActionHandler::viewOnDropbox(QObject *) { QApplication::beep(); }
+void ZKSharedActionHandler::viewDropboxHistory(QObject *) { QApplication::beep(); }
+void ZKSharedActionHandler::viewDropboxComments(QObject *) { QApplication::beep(); }
+
+// ---- Selection queries ---------------------------------------------------------------------------
+
+bool ZKSharedActionHandler::isVolumeWritableSelected() const
+{
+    for (const ZKFileDescPtr &desc : selection(false)) {
+        auto volume = desc->volume();
+        if (!volume || !volume->readOnly)
+            return true;
+    }
+    return false;
+}
+
+bool ZKSharedActionHandler::isLabelSelected(int *label) const
+{
+    bool some = false;
+    int common = 0;
+    for (const ZKFileDescPtr &desc : selection(false)) {
+        const QList<int> labels = desc->displayLabels();
+        const int l = labels.isEmpty() ? 0 : labels.first();
+        if (l == 0)
+            continue;
+        if (!some) {
+            some = true;
+            common = l;
+        } else if (l != common) {
+            common = 0;
+            break;
+        }
+    }
+    if (some && label)
+        *label = common;
+    return some;
+}
+
+namespace {
+int stateOf(const ZKFileDescList &descs, const std::function<bool(const ZKFileDescPtr &)> &flag)
+{
+    if (descs.isEmpty())
+        return 0;
+    const bool first = flag(descs.first());
+    for (const ZKFileDescPtr &desc : descs)
+        if (flag(desc) != first)
+            return -1;
+    return first ? 1 : 0;
+}
+} // namespace
+
+int ZKSharedActionHandler::lockedSelectionState() const
+{
+    return stateOf(selection(false), [](const ZKFileDescPtr &desc) {
+        auto attrs = desc->attrs();
+        return attrs && attrs->immutable;
+    });
+}
+
+int ZKSharedActionHandler::hideExtensionSelectionState() const { return 0; }
+
+int ZKSharedActionHandler::invisibleSelectionState() const
+{
+    return stateOf(selection(false), [](const ZKFileDescPtr &desc) { return desc->isInvisible(); });
+}

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -138,7 +139,20 @@ public:
     ZKFileDescList pathListDescs() const;
     ZKFileDescList terminalDescs() const;
 
+    // Opens terminals in folders; set by the terminal manager when it starts. Without one the
+    // Terminal command shows disabled.
+    using TerminalOpener = std::function<void(const ZKFileDescList &folders)>;
+    static void setTerminalOpener(TerminalOpener opener);
+
 private:
+    ZKFileDescList selection(bool resolveAliases) const;
+    QString notificationName() const;
+    // The selection when CUPS prints every item itself ("lp"), else empty.
+    QStringList printableFiles() const;
+    // The window's own printing (its document's printDocument:), or null.
+    ZKResponder *windowPrinter() const;
+    static TerminalOpener s_terminalOpener;
+
     ZKSharedActionDelegate *m_delegate;   // not owned
     QString m_pasteboardNotificationName;
     struct Private;

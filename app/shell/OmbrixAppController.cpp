@@ -1,5 +1,7 @@
 #include "OmbrixAppController.h"
 #include "ZKStandardMenus.h"
+
+#include "QOCompressHelper.h"
 #include "ZKFileMenuDelegate.h"
 #include "DynamicMenuManager.h"
 #include "ZKSoftwareUpdater.h"
@@ -356,6 +358,7 @@ QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
                  m_hooks.restoreFileBrowsers();
          }},
         {QStringLiteral("shared undo handler"), [] { ZKSharedUndoHandler::sharedInstance(); }},
+        {QStringLiteral("mail folders left behind"), [] { QOCompressHelper::removeLeftovers(); }},
         {QStringLiteral("new browser window"), [this, &defaults] {
              if (defaults.boolForKey(kOpenNewBrowserOnLaunch) && !(m_hooks.hasVisibleDocumentWindow && m_hooks.hasVisibleDocumentWindow())
                  && m_hooks.openNewBrowserWindow)

@@ -115,8 +115,6 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {file, QObject::tr("Decompress"), QStringLiteral("decompress:"), 0, {}},
         {file, QObject::tr("Copy Path"), {}, kCopyPathTag, {}, true},
         {file, QObject::tr("Share"), {}, kShareTag, {}, true},
-        {file, QObject::tr("Owner"), {}, kOwnerTag, {}, true},
-        {file, QObject::tr("Group"), {}, kGroupTag, {}, true},
         {file, QObject::tr("Touch"), QStringLiteral("touchAction:"), 0, {}},
         {file, sep, {}, 0, {}},
         {file, QObject::tr("Put Back"), QStringLiteral("putBackAction:"), 0, {}},

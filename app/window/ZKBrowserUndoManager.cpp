@@ -4,6 +4,13 @@
 #include "ZKNotificationCenter.h"
 #include "ZKRevealer.h"
 #include "ZKTabbedBrowserViewMgr.h"
+#include "QOCopyManager.h"
+#include "QOTrashManager.h"
+#include "ZKFileActions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -44,15 +51,169 @@ ZKSharedUndoHandler &ZKSharedUndoHandler::sharedInstance()
     return *handler;
 }
 
-ZKSharedUndoHandler::ZKSharedUndoHandler() : m_undoManager(std::make_unique<ZKSharedUndoManager>()) {}
+ZKSharedUndoHandler::ZKSharedUndoHandler() : m_undoManager(std::make_unique<ZKSharedUndoManager>())
+{
+    ZKNotificationCenter::defaultCenter().addObserver(m_undoManager.get(), kActionTokenNotificationName, nullptr,
+                                                      [this](const ZKNotification &n) {
+                                                          tokenFinished(ZKActionTokenFromUserInfo(n.userInfo));
+                                                      });
+}
 
 void ZKSharedUndoHandler::addActionToken(const ZKActionTokenPtr &token)
 {
     if (!token)
         return;
     m_actionTokens.append(token);
+    m_undoManager->registerUndo(m_undoManager.get(), [this, token] {
+        if (m_actionTokens.contains(token) && undo(token)) {
+            // Undone: it leaves the list. (Undo steps run once; one that did nothing goes with its
+            // step, but the token stays listed for the browsers.)
+            m_actionTokens.removeAll(token);
+            ZKNotificationCenter::defaultCenter().post(ZKSharedUndoHandlerActionRemoved, this,
+                                                       {{kActionTokenKey, QVariant::fromValue(token)}});
+        }
+    });
+    m_undoManager->setActionName(token->undoName());
+    m_undoManager->endGrouping();
     ZKNotificationCenter::defaultCenter().post(ZKSharedUndoHandlerActionAdded, this,
                                                {{kActionTokenKey, QVariant::fromValue(token)}});
+    // The oldest actions drop out past the cap.
+    if (m_actionTokens.size() > kMaxActions) {
+        const QList<ZKActionTokenPtr> old = m_actionTokens.mid(0, m_actionTokens.size() - kMaxActions);
+        removeActionTokens(old);
+    }
+}
+
+void ZKSharedUndoHandler::tokenFinished(const ZKActionTokenPtr &token)
+{
+    if (!token)
+        return;
+    if (token->type() == ZKActionToken::Delete || token->type() == ZKActionToken::EmptyTrash) {
+        const QList<ZKActionTokenPtr> all = m_actionTokens;
+        ZKNotificationCenter::defaultCenter().post(ZKSharedUndoHandlerActionRemoved, this,
+                                                   {{kActionTokenKey, QVariant::fromValue(all)}});
+        m_actionTokens.clear();
+        m_undoManager->removeAllActionsWithTarget(m_undoManager.get());
+        return;
+    }
+    if (!token->undoName().isEmpty() && token->resultDictionaries() && !token->resultDictionaries()->isEmpty()) {
+        addActionToken(token);
+        return;
+    }
+    // Only the move back that undo itself started goes on to trash the emptied folder.
+    if (token->type() == ZKActionToken::CreateNewFolderWithSelection && m_moveBackTokens.removeAll(token) > 0)
+        undo(token);
+}
+
+namespace {
+QList<QUrl> urlsOf(const QVariant &v)
+{
+    QList<QUrl> out;
+    for (const QVariant &u : v.toList())
+        out << u.toUrl();
+    if (out.isEmpty() && v.canConvert<QUrl>() && v.toUrl().isValid())
+        out << v.toUrl();
+    return out;
+}
+QUrl folderOf(const QUrl &url)
+{
+    return QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).path());
+}
+} // namespace
+
+bool ZKSharedUndoHandler::undo(const ZKActionTokenPtr &token)
+{
+    bool undone = false;
+    const QList<QVariantMap> results = token->resultDictionaries().value_or(QList<QVariantMap>{});
+    const bool hasName = !token->undoName().isEmpty();
+    const QString copyKey = QStringLiteral("ZKFOPluginCopy"), newKey = QStringLiteral("ZKFOPluginNewURLs"),
+                  oldKey = QStringLiteral("ZKFOPluginOriginalURLs");
+    // Moves the items back into the folders of their old places under their old names.
+    const auto moveBack = [](const QList<QUrl> &now, const QList<QUrl> &old, const ZKActionTokenPtr &t) {
+        QList<QUrl> folders;
+        QStringList names;
+        for (const QUrl &o : old) {
+            folders << folderOf(o);
+            names << QFileInfo(o.toLocalFile()).fileName();
+        }
+        QOCopyManager::sharedManager().kopyWithActionToken(t, false, now, folders, names, false, false);
+    };
+    for (const QVariantMap &r : results) {
+        switch (token->type()) {
+        case ZKActionToken::CreateNewFile:
+        case ZKActionToken::CreateNewFolder:
+            if (r.contains(QStringLiteral("key_commandID")) && r.contains(QStringLiteral("key_fileURL"))) {
+                QOTrashManager::sharedManager().trashURLs(urlsOf(r.value(QStringLiteral("key_fileURL"))), nullptr);
+                undone = true;
+            }
+            break;
+        case ZKActionToken::CreateNewFolderWithSelection: {
+            const QList<QUrl> now = urlsOf(r.value(newKey)), old = urlsOf(r.value(oldKey));
+            if (!r.contains(copyKey) || now.isEmpty() || now.size() != old.size())
+                break;
+            if (hasName) {
+                const ZKActionTokenPtr back = ZKActionToken::createNewFolderWithSelection(-1);
+                m_moveBackTokens << back;
+                moveBack(now, old, back);
+            } else {
+                // The folder the items were moved back out of (where the first one was before the
+                // move back), only when it is empty now: nothing else may go with it.
+                const QUrl folder = folderOf(old.first());
+                const QDir dir(folder.toLocalFile());
+                if (!dir.exists() || !dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                    break;
+                QOTrashManager::sharedManager().trashURL(folder, nullptr);
+            }
+            undone = true;
+            break;
+        }
+        case ZKActionToken::Rename: {
+            const QList<QUrl> dest = urlsOf(r.value(QStringLiteral("key_destURLs"))),
+                              orig = urlsOf(r.value(QStringLiteral("key_fileURLs")));
+            if (!r.contains(QStringLiteral("key_commandID")) || dest.isEmpty() || dest.size() != orig.size())
+                break;
+            QStringList names;
+            for (const QUrl &o : orig)
+                names << QFileInfo(o.toLocalFile()).fileName();
+            ZKFileActions::rename(ZKFileDesc::urlsToDescs(dest), names, nullptr);
+            undone = true;
+            break;
+        }
+        case ZKActionToken::MakeAlias:
+        case ZKActionToken::MakeSymbolicLink:
+        case ZKActionToken::Compress:
+        case ZKActionToken::Expand: {
+            const QList<QUrl> made = urlsOf(r.value(QStringLiteral("key_resultURLs")));
+            const bool typed = token->type() == ZKActionToken::Compress || token->type() == ZKActionToken::Expand
+                || r.contains(QStringLiteral("key_commandID")) || r.contains(QStringLiteral("key_aliasType"));
+            if (!typed || made.isEmpty())
+                break;
+            QOTrashManager::sharedManager().trashURLs(made, nullptr);
+            undone = true;
+            break;
+        }
+        default: {
+            const QList<QUrl> now = urlsOf(r.value(newKey)), old = urlsOf(r.value(oldKey));
+            if (!r.contains(copyKey) || now.isEmpty())
+                break;
+            if (r.value(copyKey).toBool()) {
+                QOTrashManager::sharedManager().trashURLs(now, nullptr);
+                undone = true;
+            } else if (token->type() == ZKActionToken::MoveToTrash) {
+                // Back from the trash to where each item was (its record there says where).
+                QOTrashManager::sharedManager().putBackURLs(now, nullptr);
+                undone = true;
+            } else if (now.size() == old.size()) {
+                moveBack(now, old, nullptr);
+                undone = true;
+            }
+            break;
+        }
+        }
+    }
+    if (!undone)
+        QApplication::beep();
+    return undone;
 }
 
 void ZKSharedUndoHandler::removeActionTokens(const QList<ZKActionTokenPtr> &tokens)

@@ -35,18 +35,36 @@ public:
     virtual QList<ZKActionTokenPtr> closeTabTokens() const;
 };
 
+// The shared handler hears every finished token ("kActionTokenNotificationName"):
+// - a delete or an emptied trash clears the list and every undo step;
+// - a token with an undo name and results joins the list (the newest kMaxActions are kept; older
+//   ones drop out with "ZKSharedUndoHandlerActionRemoved") with an undo step of that name;
+// - the move back of an undone "New Folder with Selection" (a token undo made itself) is followed
+//   by putting the emptied folder in the trash.
+// Undoing starts the reverse file operation: copies, new items, aliases and archives go to the
+// trash; moved and trashed items move back to where they were under their old names; renamed
+// items take their old names back. Moving back never replaces anything (a taken name is the copy
+// engine's question; a rename refuses). A token whose results give nothing to reverse beeps and
+// stays on the list.
 class ZKSharedUndoHandler {
 public:
+    static constexpr int kMaxActions = 100;
     static ZKSharedUndoHandler &sharedInstance();
     ZKSharedUndoManager *undoManager() const { return m_undoManager.get(); }
     const QList<ZKActionTokenPtr> &actionTokens() const { return m_actionTokens; }
+    // Joins the list with an undo step (no checks: tokenFinished() decides what joins).
     void addActionToken(const ZKActionTokenPtr &token);
     void removeActionTokens(const QList<ZKActionTokenPtr> &tokens);
+    // A token finished (see above).
+    void tokenFinished(const ZKActionTokenPtr &token);
+    // Starts the reverse operation; false (after a beep) when the results gave nothing to reverse.
+    bool undo(const ZKActionTokenPtr &token);
 
 private:
     ZKSharedUndoHandler();
     std::unique_ptr<ZKSharedUndoManager> m_undoManager;
     QList<ZKActionTokenPtr> m_actionTokens;
+    QList<ZKActionTokenPtr> m_moveBackTokens;   // made by undo itself
 };
 
 class ZKBrowserUndoManager : public ZKSharedUndoManager {

@@ -12,6 +12,9 @@
 #include "ZKFileNamingManager.h"
 #include "ZKLocalizedString.h"
 
+#include <QFile>
+#include <QSaveFile>
+
 #include <QDateTime>
 #include <QUrl>
 #include <cerrno>
@@ -73,11 +76,74 @@ bool isNumber(const QVariant &v)
     return v.isValid() && !v.isNull() && ok;
 }
 
+// Whether the name is listed in its folder's ".hidden" (a line equal to it; a line ending in CR
+// counts without the CR, as GLib reads it).
+bool listedInHiddenFile(const QByteArray &path)
+{
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    QFile f(QFile::decodeName(QOFileOp::parentOf(path) + "/.hidden"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    for (QByteArray line : f.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line == name)
+            return true;
+    }
+    return false;
+}
+
+// Adds or removes the name's line in its folder's ".hidden", keeping every other line as it is
+// (CR endings and junk too), written atomically. A name holding a newline cannot be a line.
+int setListedInHiddenFile(const QByteArray &path, bool hidden)
+{
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    if (name.isEmpty() || name.contains('\n'))
+        return -EINVAL;
+    const QString file = QFile::decodeName(QOFileOp::parentOf(path) + "/.hidden");
+    QByteArray old;
+    QFile f(file);
+    if (f.exists() && !f.open(QIODevice::ReadOnly))
+        return -EACCES;
+    if (f.isOpen())
+        old = f.readAll();
+    QList<QByteArray> lines = old.split('\n');
+    const bool endedWithNewline = old.isEmpty() || old.endsWith('\n');
+    if (endedWithNewline && !lines.isEmpty())
+        lines.removeLast();
+    bool found = false;
+    QList<QByteArray> kept;
+    for (const QByteArray &line : lines) {
+        const QByteArray bare = line.endsWith('\r') ? line.chopped(1) : line;
+        if (bare == name) {
+            found = true;
+            if (!hidden)
+                continue;
+        }
+        kept << line;
+    }
+    if (hidden == found)
+        return 0;
+    if (hidden)
+        kept << name;
+    QByteArray out = kept.join('\n');
+    if (!kept.isEmpty())
+        out += '\n';
+    QSaveFile save(file);   // a temporary file renamed over the old one
+    if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit())
+        return -EACCES;
+    return 0;
+}
+
 // One attribute on one item; 0 or -errno (a missing or wrong value: -EINVAL).
 int setOne(int id, const QVariant &value, const QByteArray &path)
 {
     int err = 0;
     switch (id) {
+    case kZKFileAttributeHidden:
+        return value.isValid() ? setListedInHiddenFile(path, value.toBool()) : -EINVAL;
+    case kZKFileAttributeLocked:
+        return -EPERM;   // the immutable attribute needs root: refused until runs as root exist
     case kZKFileAttributeLabel: {
         if (!isNumber(value) || value.toInt() < 0 || value.toInt() > 7)
             return -EINVAL;
@@ -123,6 +189,8 @@ int setOne(int id, const QVariant &value, const QByteArray &path)
 bool currentFlag(int id, const QByteArray &path)
 {
     struct stat st;
+    if (id == kZKFileAttributeHidden)
+        return listedInHiddenFile(path);
     return id == kZKFileAttributeStickyBit && ::lstat(path.constData(), &st) == 0 && (st.st_mode & S_ISVTX);
 }
 } // namespace
@@ -360,6 +428,8 @@ QVariantMap QOTaskWork::attributes(const QVariantMap &p)
             r = i < perItem.size() ? setOne(id, perItem[i], items[i]) : 0;
         else
             r = setOne(id, value, items[i]);
+        if (r == -EPERM && id == kZKFileAttributeLocked)
+            out[kKeyAuthorizationFailed] = true;
         if (r < 0 && !out.contains(kKeyError))
             out[kKeyError] = r == -EINVAL ? ZKLocalizedString(QStringLiteral("The value for the attribute is missing or not valid."))
                                           : QOFileOp::errorText(r, QOFileOp::fromNative(items[i]));

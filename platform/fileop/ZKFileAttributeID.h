@@ -2,8 +2,11 @@
 // The file attributes a request to change attributes names by number ("key_fileAttributeID").
 
 enum ZKFileAttributeID : int {
+    kZKFileAttributeHidden = 5,           // listed in the folder's ".hidden" file
     kZKFileAttributeLabel = 6,
     kZKFileAttributeLength = 7,
+    kZKFileAttributeLocked = 8,           // the immutable attribute (needs root)
+    kZKFileAttributeHidesExtension = 9,   // no such flag on this system
     kZKFileAttributeAttributeModificationDate = 12,
     kZKFileAttributeModificationDate = 13,
     kZKFileAttributeCreationDate = 14,
