@@ -1,6 +1,7 @@
 #pragma once
 // How a folder or item is to be shown: whether packages count as folders, and the "other"
-// dictionary ("browserID", "browserStyle", "ui", "ignoreGatekeeper").
+// dictionary ("browserID", "browserStyle", "ui", "ignoreGatekeeper", and
+// "selectFolders": folders too are shown selected in their parent folder).
 
 #include <QVariantMap>
 #include <memory>

@@ -22,6 +22,8 @@ bool treatsPackagesAsFolders(const ZKRevealParametersPtr &params)
 // Shown inside its folder rather than as a folder.
 bool isShownInParent(const ZKFileDescPtr &item, const ZKRevealParametersPtr &params)
 {
+    if (params && params->other.value(QStringLiteral("selectFolders")).toBool() && item->parentDesc())
+        return true;   // a folder too is shown selected in its parent
     return item->isFile() || (item->isPackage() && !treatsPackagesAsFolders(params));
 }
 

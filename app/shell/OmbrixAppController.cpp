@@ -360,12 +360,13 @@ QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
         {QStringLiteral("shared undo handler"), [] { ZKSharedUndoHandler::sharedInstance(); }},
         {QStringLiteral("mail folders left behind"), [] { QOCompressHelper::removeLeftovers(); }},
         {QStringLiteral("new browser window"), [this, &defaults] {
-             if (defaults.boolForKey(kOpenNewBrowserOnLaunch) && !(m_hooks.hasVisibleDocumentWindow && m_hooks.hasVisibleDocumentWindow())
+             if (defaults.boolForKey(kOpenNewBrowserOnLaunch) && !m_noWindowAtLaunch
+                 && !(m_hooks.hasVisibleDocumentWindow && m_hooks.hasVisibleDocumentWindow())
                  && m_hooks.openNewBrowserWindow)
                  m_hooks.openNewBrowserWindow();
          }},
         {QStringLiteral("delayed steps"), [this] {
-             QTimer::singleShot(kDelayedInitializeMsec, this, [] {});
+             QTimer::singleShot(kDelayedInitializeMsec, this, [this] { installDesktopMenus(); });
              QTimer::singleShot(kSlowDelayedInitializeMsec, this, [] {});
          }},
         {QStringLiteral("application initialized"), [this] { m_applicationInitialized = true; }},
@@ -415,6 +416,9 @@ OmbrixDBusService::Claim OmbrixAppController::claimSessionBus(QDBusConnection bu
     const OmbrixDBusService::Claim claim = service->claim(bus);
     if (claim == OmbrixDBusService::Claim::Owned) {
         m_dbusService = service;
+        // The desktop's interfaces on the same connection: showing items for other programs,
+        // scripting, and the launcher actions.
+        installDesktopIntegration(bus);
     } else {
         delete service;
         if (claim == OmbrixDBusService::Claim::NoBus)

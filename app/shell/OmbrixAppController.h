@@ -197,6 +197,21 @@ public:
     // Opens an address (the desktop's browser) or a file; tests record instead.
     void setURLOpener(std::function<bool(const QUrl &)> opener) { m_urlOpener = std::move(opener); }
     bool openURLInDesktop(const QUrl &url);
+    // A start by D-Bus activation ("--no-window"): the launch opens no new window of its own; the
+    // call that started it shows what it asks for.
+    void setNoWindowAtLaunch(bool noWindow) { m_noWindowAtLaunch = noWindow; }
+    // The desktop interfaces served beside the application's (FileManager1, scripting) and the
+    // launcher actions; made once the name is ours.
+    void installDesktopIntegration(QDBusConnection bus);
+    // The launcher actions of the desktop file ("new-window", "new-terminal", "new-text-file",
+    // "home", "documents", "desktop", "empty-trash"), registered for ActivateAction and
+    // "ombrix --action NAME". False for a name that is not one of them.
+    void registerLauncherActions();
+    bool runDesktopAction(const QString &action, const QVariantList &parameter = {});
+    bool hasDesktopAction(const QString &action) const { return m_desktopActions.contains(action); }
+    // The desktop's menus and keys, a second after start-up: the recent-items and Share submenus of
+    // the main menu, the status menu and the global hot keys.
+    void installDesktopMenus();
 
 Q_SIGNALS:
     void launchStepRan(const QString &name);
@@ -221,6 +236,7 @@ private:
     std::optional<QDBusConnection> m_systemBus;
     OmbrixDBusService *m_dbusService = nullptr;
     bool m_sessionBusTried = false;
+    bool m_noWindowAtLaunch = false;
     QHash<QString, std::function<void(const QVariantList &)>> m_desktopActions;
     ZKSleepDisabler *m_sleepDisabler = nullptr;
     ZKPowerOffWatcher *m_powerOffWatcher = nullptr;

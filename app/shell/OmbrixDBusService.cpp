@@ -36,6 +36,20 @@ QString shownItem(const QString &item)
     return shown;
 }
 
+// The activation token of this start, as the platform data of a call.
+QVariantMap startPlatformData()
+{
+    QVariantMap platformData;
+    QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    if (token.isEmpty())
+        token = qEnvironmentVariable("DESKTOP_STARTUP_ID");
+    if (!token.isEmpty()) {
+        platformData.insert(QStringLiteral("activation-token"), token);
+        platformData.insert(QStringLiteral("desktop-startup-id"), token);
+    }
+    return platformData;
+}
+
 QString noSuchItem(const QString &item)
 {
     return shownItem(item) + QStringLiteral(": No such file or directory");
@@ -205,14 +219,7 @@ int OmbrixDBusService::forward(QDBusConnection bus, const QStringList &arguments
     const QStringList items = ombrixCommandLineItems(arguments, currentFolder, &missing);
     for (const QString &line : std::as_const(missing))
         errors->append(QStringLiteral("ombrix: ") + line);
-    QVariantMap platformData;
-    QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
-    if (token.isEmpty())
-        token = qEnvironmentVariable("DESKTOP_STARTUP_ID");
-    if (!token.isEmpty()) {
-        platformData.insert(QStringLiteral("activation-token"), token);
-        platformData.insert(QStringLiteral("desktop-startup-id"), token);
-    }
+    const QVariantMap platformData = startPlatformData();
     int status = missing.isEmpty() ? 0 : 1;
     if (items.isEmpty() && !missing.isEmpty())
         return status;
@@ -231,6 +238,19 @@ int OmbrixDBusService::forward(QDBusConnection bus, const QStringList &arguments
         status = 1;
     }
     return status;
+}
+
+int OmbrixDBusService::forwardAction(QDBusConnection bus, const QString &action, QStringList *errors)
+{
+    const QVariantMap platformData = startPlatformData();
+    QDBusMessage call = QDBusMessage::createMethodCall(kOmbrixBusName, kOmbrixObjectPath, kFreedesktopApplicationInterface,
+                                                       QStringLiteral("ActivateAction"));
+    call << action << QVariantList() << platformData;
+    const QDBusMessage reply = bus.call(call);
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        return 0;
+    errors->append(QStringLiteral("ombrix: ") + (reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage()));
+    return 1;
 }
 
 // ---------------------------------------------------------------------------------------------

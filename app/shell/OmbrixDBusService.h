@@ -68,14 +68,20 @@ public:
     // or the running application did not answer.
     static int forward(QDBusConnection bus, const QStringList &arguments, const QString &currentFolder, QStringList *errors);
 
+    // Asks the running application to run one of the desktop file's actions (ActivateAction).
+    // A refused or unanswered call adds its "ombrix: …" line to `errors` and answers 1, else 0.
+    static int forwardAction(QDBusConnection bus, const QString &action, QStringList *errors);
+
     // The adaptor's entries.
     void activate(const QVariantMap &platformData);
     void open(const QStringList &uris, const QVariantMap &platformData, const QDBusMessage &message);
     void activateAction(const QString &action, const QVariantList &parameter, const QVariantMap &platformData,
                         const QDBusMessage &message);
 
-private:
+    // Hands the platform data's "activation-token" (or "desktop-startup-id") to the window system.
     static void takeActivationToken(const QVariantMap &platformData);
+
+private:
     Handlers m_handlers;
     QDBusConnection m_bus;
     bool m_registered = false;

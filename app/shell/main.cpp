@@ -114,11 +114,32 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(kOmbrixDesktopFileName);
 
     OmbrixAppController controller;
-    const QStringList arguments = QApplication::arguments().mid(1);
+    QStringList arguments = QApplication::arguments().mid(1);
+    // "--no-window": started for a D-Bus call, which shows what it asks for. "--action NAME": one
+    // of the desktop file's launcher actions.
+    QString action;
+    bool noWindow = false;
+    for (qsizetype i = 0; i < arguments.size();) {
+        if (arguments[i] == QLatin1String("--no-window")) {
+            noWindow = true;
+            arguments.removeAt(i);
+        } else if (arguments[i] == QLatin1String("--action") && i + 1 < arguments.size()) {
+            action = arguments[i + 1];
+            arguments.remove(i, 2);
+        } else if (arguments[i].startsWith(QLatin1String("--action="))) {
+            action = arguments[i].mid(9);
+            arguments.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
     // One Ombrix per session: a second start hands its command line to the running one and ends.
     if (controller.claimSessionBus(QDBusConnection::sessionBus()) == OmbrixDBusService::Claim::Taken) {
         QStringList errors;
-        const int status = OmbrixDBusService::forward(QDBusConnection::sessionBus(), arguments, QDir::currentPath(), &errors);
+        int status = action.isEmpty() || !arguments.isEmpty()
+                         ? OmbrixDBusService::forward(QDBusConnection::sessionBus(), arguments, QDir::currentPath(), &errors) : 0;
+        if (!action.isEmpty() && OmbrixDBusService::forwardAction(QDBusConnection::sessionBus(), action, &errors) != 0)
+            status = 1;
         for (const QString &line : std::as_const(errors))
             std::fprintf(stderr, "%s\n", qPrintable(line));
         return status;

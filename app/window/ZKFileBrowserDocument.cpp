@@ -5,7 +5,7 @@
 #include "QOModuleViewController.h"
 #include "QOPluginSettings.h"
 #include "QOShelfsToggleButton.h"
-#include "QOTerminalManager.h"
+#include "ZKTerminalMgr.h"
 #include "ZKAnimationContext.h"
 #include "ZKBrowserSetManager.h"
 #include "ZKBrowserUndoManager.h"
@@ -637,7 +637,8 @@ void ZKFileBrowserDocument::openTerminal()
 {
     Browser *b = CBM_currentBrowser();
     const ZKFileDescPtr dir = b ? b->containingDirectory() : nullptr;
-    QOTerminalManager::sharedManager().addTerminalWithDirectory(dir && !dir->isComputer() ? dir->path() : QString());
+    // The user's terminal choice and behaviour apply; the computer level opens one without a folder.
+    ZKTerminalMgr::sharedInstance().showInTerminal(dir && !dir->isComputer() ? ZKFileDescList{dir} : ZKFileDescList{});
 }
 
 void ZKFileBrowserDocument::openParent()

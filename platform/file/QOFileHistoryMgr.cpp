@@ -1,5 +1,11 @@
 #include "QOFileHistoryMgr.h"
 
+#include "ZKNotificationCenter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+
 #include "ZKAtomicFile.h"
 #include "ZKLog.h"
 #include "ZKPathUtilities.h"
@@ -175,6 +181,10 @@ qint64 mtimeNs(const QString &path)
 
 struct QOFileHistoryMgr::Private {
     ZKSerialQueue queue{QStringLiteral("recent items")};
+    QFileSystemWatcher *watcher = nullptr;
+    // The modification times last seen by the watch (worker only).
+    qint64 seenBookmarks = -2;
+    qint64 seenApplications = -2;
     mutable std::mutex mutex;
     mutable qint64 cachedTime = -2;
     mutable QList<Bookmark> cached;
@@ -211,7 +221,7 @@ void QOFileHistoryMgr::addBookmarks(const ZKFileDescList &descs, bool folders)
             items.append({ZKPathUtilities::fileURIForPath(desc->nativePath()), folders});
     if (items.isEmpty())
         return;
-    d->queue.async([this, items] {
+    d->queue.async([this, items, folders] {
         const QString path = bookmarkFilePath();
         QByteArray data;
         if (QFile::exists(path) && !ZKAtomicFile::read(path, &data))
@@ -225,7 +235,7 @@ void QOFileHistoryMgr::addBookmarks(const ZKFileDescList &descs, bool folders)
         QString error;
         if (!ZKAtomicFile::write(path, merged, &error, 0600))
             ZKLog("QOFileHistoryMgr", "addRecentItems:", error);
-        ZKPerform::onMainThread([this] { Q_EMIT recentItemsChanged(); });
+        postChanged(!folders, folders, false);
     });
 }
 
@@ -251,7 +261,7 @@ void QOFileHistoryMgr::addRecentApplications(const ZKFileDescList &descs)
         QString error;
         if (!ZKAtomicFile::write(path, list.join(u'\n').toUtf8() + '\n', &error, 0600))
             ZKLog("QOFileHistoryMgr", "addRecentApplications:", error);
-        ZKPerform::onMainThread([this] { Q_EMIT recentItemsChanged(); });
+        postChanged(false, false, true);
     });
 }
 
@@ -302,6 +312,48 @@ ZKFileDescList QOFileHistoryMgr::recentApplications() const
         if (auto desc = ZKFileDesc::descNoResolve(p); desc && desc->isValid())
             out << desc;
     return out;
+}
+
+void QOFileHistoryMgr::postChanged(bool documents, bool folders, bool applications)
+{
+    ZKPerform::onMainThread([this, documents, folders, applications] {
+        ZKNotificationCenter &center = ZKNotificationCenter::defaultCenter();
+        if (documents)
+            center.post(QORecentDocumentsChangedNotification, this);
+        if (folders)
+            center.post(QORecentFoldersChangedNotification, this);
+        if (applications)
+            center.post(QORecentApplicationsChangedNotification, this);
+        Q_EMIT recentItemsChanged();
+    });
+}
+
+void QOFileHistoryMgr::startWatching()
+{
+    if (d->watcher)
+        return;
+    d->watcher = new QFileSystemWatcher(this);
+    for (const QString &file : {bookmarkFilePath(), applicationsFilePath()}) {
+        const QString folder = QFileInfo(file).absolutePath();
+        QDir().mkpath(folder);
+        d->watcher->addPath(folder);
+    }
+    connect(d->watcher, &QFileSystemWatcher::directoryChanged, this, [this] { checkFilesChanged(); });
+    checkFilesChanged();
+}
+
+void QOFileHistoryMgr::checkFilesChanged()
+{
+    d->queue.async([this] {
+        const qint64 bookmarks = mtimeNs(bookmarkFilePath());
+        const qint64 applications = mtimeNs(applicationsFilePath());
+        const bool first = d->seenBookmarks == -2;
+        const bool bookmarksChanged = bookmarks != d->seenBookmarks, applicationsChanged = applications != d->seenApplications;
+        d->seenBookmarks = bookmarks;
+        d->seenApplications = applications;
+        if (!first && (bookmarksChanged || applicationsChanged))
+            postChanged(bookmarksChanged, bookmarksChanged, applicationsChanged);
+    });
 }
 
 void QOFileHistoryMgr::waitForWrites()

@@ -10,11 +10,22 @@
 // Applications have no shared list: ours is $XDG_STATE_HOME/Ombrix/recent-applications, one
 // ".desktop" path per line, newest first.
 //
+// Each list posts its change notification (QORecent…ChangedNotification, object the manager) on
+// the main thread, after an addition of ours and, once watching() started, after another program
+// changed the file: the files are watched through their folders (the shared list is replaced by
+// renames) and a change is confirmed on a worker by the modification time.
+//
 // Main thread for additions; the readers are safe on any thread.
 
 #include "ZKFileDesc.h"
 
 #include <QObject>
+#include <QString>
+
+inline const QString QORecentDocumentsChangedNotification = QStringLiteral("QORecentDocumentsChangedNotification");
+inline const QString QORecentFoldersChangedNotification = QStringLiteral("QORecentFoldersChangedNotification");
+inline const QString QORecentServersChangedNotification = QStringLiteral("QORecentServersChangedNotification");
+inline const QString QORecentApplicationsChangedNotification = QStringLiteral("QORecentApplicationsChangedNotification");
 #include <QStringList>
 
 class QOFileHistoryMgr : public QObject {
@@ -43,12 +54,18 @@ public:
     // Waits until every queued write is on disk (tests and shutdown).
     void waitForWrites();
 
+    // Watches both files for changes by other programs (once; later calls do nothing).
+    void startWatching();
+
 Q_SIGNALS:
     void recentItemsChanged();
 
 private:
     QOFileHistoryMgr();
     void addBookmarks(const ZKFileDescList &descs, bool folders);
+    void checkFilesChanged();
+    // Posts the notifications of the lists named (on the main thread).
+    void postChanged(bool documents, bool folders, bool applications);
     struct Private;
     Private *d;
 };

@@ -406,6 +406,12 @@ bool spawnDetached(const QList<QByteArray> &argv, const QByteArray &dir, QString
             (void)!::write(pipefd[1], &e, sizeof e);
             ::_exit(127);
         }
+        // A detached child reads nothing of ours: its input is /dev/null.
+        const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (devNull >= 0) {
+            ::dup2(devNull, 0);
+            ::close(devNull);
+        }
         // Ordinary signal handling and no inherited descriptors beyond the standard three.
         for (int fd = 3; fd < 1024; ++fd)
             if (fd != pipefd[1])
@@ -521,6 +527,11 @@ void activateOverBus(const ZKDesktopEntryPtr &entry, const QList<QByteArray> &ta
 } // namespace
 
 // ---- Starting ---------------------------------------------------------------------------------------
+
+bool ZKLaunchServices::startDetached(const QList<QByteArray> &argv, const QByteArray &dir, QString *error)
+{
+    return spawnDetached(argv, dir, error);
+}
 
 bool ZKLaunchServices::launchEntry(const ZKDesktopEntryPtr &entry, const ZKFileDescList &items, QString *error)
 {

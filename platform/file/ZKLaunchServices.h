@@ -62,6 +62,10 @@ public:
     // The same with URLs (remote or local) as targets.
     static bool launchEntryWithURLs(const ZKDesktopEntryPtr &entry, const QList<QUrl> &urls, QString *error = nullptr);
 
+    // Starts argv[0] (looked up in PATH) detached: its own session, reparented to init, stdin from
+    // /dev/null, working in `dir` (empty: ours). False with a reason when it could not be executed.
+    static bool startDetached(const QList<QByteArray> &argv, const QByteArray &dir, QString *error = nullptr);
+
     // ---- Handlers (any thread) -------------------------------------------------------------------
     // The ".desktop" files of every application that opens the item, the default first, without
     // duplicates; empty when none. Safe on workers.

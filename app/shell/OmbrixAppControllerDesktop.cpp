@@ -1,0 +1,108 @@
+// The application controller's side of the desktop: the interfaces served beside
+// org.freedesktop.Application and the launcher actions of the desktop file.
+
+#include "OmbrixAppController.h"
+
+#include "OmbrixFileManager1.h"
+#include "OmbrixScripting.h"
+#include "QOGlobalHotKey.h"
+#include "QORecentMenu.h"
+#include "QOShareMenu.h"
+#include "ZKMainMenu.h"
+#include "ZKMenuItem.h"
+#include "ZKModifierKeyActionHandler.h"
+#include "ZKOmbrixGlobalMenuMgr.h"
+#include "ZKFileDesc.h"
+#include "ZKLog.h"
+#include "ZKResponder.h"
+#include "ZKRevealParameters.h"
+#include "ZKRevealer.h"
+#include "ZKTerminalMgr.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QStandardPaths>
+
+namespace {
+// A command the application's own responders take; logged when none does yet.
+void sendApplicationAction(const QString &action)
+{
+    if (!ZKResponderChain::tryToPerform(action))
+        ZKLog("OmbrixAppController", "runDesktopAction", QStringLiteral("%1 is not available").arg(action));
+}
+
+void revealFolder(const QString &path)
+{
+    if (const ZKFileDescPtr desc = ZKFileDesc::descResolve(path); desc && desc->isDirectory())
+        ZKRevealer::revealItem(desc, ZKRevealParameters::params(false), ZKRevealer::behaviorFromUserDefaults());
+    else
+        ZKLog("OmbrixAppController", "runDesktopAction", QStringLiteral("%1 is not a folder").arg(path));
+}
+} // namespace
+
+void OmbrixAppController::installDesktopIntegration(QDBusConnection bus)
+{
+    registerLauncherActions();
+    auto *fileManager = new OmbrixFileManager1(this);
+    if (!fileManager->install(bus))
+        delete fileManager;
+    auto *scripting = new OmbrixScripting(this);
+    if (!scripting->install(bus, m_dbusService))
+        delete scripting;
+}
+
+void OmbrixAppController::registerLauncherActions()
+{
+    if (m_desktopActions.contains(QStringLiteral("new-window")))
+        return;
+    registerDesktopAction(QStringLiteral("new-window"), [this](const QVariantList &) {
+        if (m_hooks.openNewBrowserWindow)
+            m_hooks.openNewBrowserWindow();
+    });
+    registerDesktopAction(QStringLiteral("new-terminal"), [](const QVariantList &) { ZKTerminalMgr::sharedInstance().showInTerminal({}); });
+    registerDesktopAction(QStringLiteral("new-text-file"), [](const QVariantList &) { sendApplicationAction(QStringLiteral("newTextFileAction:")); });
+    registerDesktopAction(QStringLiteral("home"), [](const QVariantList &) { revealFolder(QDir::homePath()); });
+    registerDesktopAction(QStringLiteral("documents"), [](const QVariantList &) {
+        revealFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    });
+    registerDesktopAction(QStringLiteral("desktop"), [](const QVariantList &) {
+        revealFolder(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    });
+    // Asks first, like the command of the menus.
+    registerDesktopAction(QStringLiteral("empty-trash"), [](const QVariantList &) { sendApplicationAction(QStringLiteral("emptyTrashAction:")); });
+}
+
+bool OmbrixAppController::runDesktopAction(const QString &action, const QVariantList &parameter)
+{
+    registerLauncherActions();
+    const auto handler = m_desktopActions.constFind(action);
+    if (handler == m_desktopActions.cend())
+        return false;
+    (*handler)(parameter);
+    return true;
+}
+
+void OmbrixAppController::installDesktopMenus()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    // The recent lists and Share in the main menu, where it has their items.
+    for (QMenu *menu : ZKMainMenu::sharedInstance().menus()) {
+        for (int tag : {QORecentMenu::kFolders, QORecentMenu::kDocuments, QORecentMenu::kApplications, QORecentMenu::kServers})
+            if (ZKMainMenu::itemWithTag(menu, tag))
+                QORecentMenu::installWithTag(tag, menu);
+        if (QAction *share = ZKMainMenu::itemWithTag(menu, 244); share && !share->menu())
+            share->setMenu(QOShareMenu::sharedInstance().menu(menu));
+    }
+    ZKOmbrixGlobalMenuMgr::install();
+    ZKModifierKeyActionHandler::sharedInstance();
+    QOGlobalHotKey::sharedInstance();
+    // Double taps need the modifier changes of every application; no monitor of them is built in
+    // yet (X11 would take them from the input extension; Wayland offers none).
+    ZKLog("OmbrixAppController", "installDesktopMenus",
+          QStringLiteral("no global monitor of modifier keys on the %1 platform; double taps of a modifier do nothing")
+              .arg(QGuiApplication::platformName()));
+}

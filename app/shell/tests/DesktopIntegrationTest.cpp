@@ -1,0 +1,453 @@
+// The desktop's interfaces over a bus of the test's own: FileManager1 called by gdbus from another
+// process, the scripting interface introspected and called over real files, the caller's uid
+// checked, and the launcher actions of the shipped desktop file.
+
+#include "OmbrixAppController.h"
+#include "OmbrixBusAccess.h"
+#include "OmbrixDBusService.h"
+#include "OmbrixFileManager1.h"
+#include "OmbrixScripting.h"
+#include "PrivateBus.h"
+#include "TestDir.h"
+#include "ZKRevealParameters.h"
+#include "ZKRevealer.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QDBusConnection noBus()
+{
+    return QDBusConnection(QStringLiteral("no-bus"));
+}
+
+// Records what would be revealed.
+class RecordingRevealer : public ZKRevealer {
+public:
+    struct Call {
+        QString kind;
+        QStringList paths;
+        int behavior;
+        bool selectFolders;
+    };
+    QList<Call> calls;
+
+protected:
+    static bool selectsFolders(const ZKRevealParametersPtr &params)
+    {
+        return params && params->other.value(QStringLiteral("selectFolders")).toBool();
+    }
+    static QStringList paths(const ZKFileDescList &descs)
+    {
+        QStringList out;
+        for (const ZKFileDescPtr &d : descs)
+            out << d->path();
+        return out;
+    }
+    bool doOpenItems(const ZKFileDescList &descs, const ZKRevealParametersPtr &params, QWidget *, ZKRevealBehavior behavior) override
+    {
+        calls.append({QStringLiteral("open"), paths(descs), behavior, selectsFolders(params)});
+        return true;
+    }
+    void doRevealItem(const ZKFileDescPtr &item, const ZKRevealParametersPtr &params, QWidget *, ZKRevealBehavior behavior) override
+    {
+        calls.append({QStringLiteral("reveal"), {item->path()}, behavior, selectsFolders(params)});
+    }
+    void doRevealParentAndSelectItems(const ZKFileDescList &items, const ZKRevealParametersPtr &params, QWidget *,
+                                      ZKRevealBehavior behavior) override
+    {
+        calls.append({QStringLiteral("select"), paths(items), behavior, selectsFolders(params)});
+    }
+    void doShowParentAndSelectItem(const ZKFileDescPtr &, quint16, QWidget *, bool) override {}
+};
+
+// An Ombrix serving the private bus, with a recording revealer.
+struct Instance {
+    explicit Instance(const PrivateBus &bus) : revealer(std::make_shared<RecordingRevealer>())
+    {
+        ZKRevealer::setSharedInstance(revealer);
+        controller.setBuses(bus.connection(), noBus());
+        OmbrixAppController::Hooks hooks;
+        hooks.openNewBrowserWindow = [] {};
+        hooks.hasVisibleDocumentWindow = [] { return false; };
+        controller.setHooks(hooks);
+        controller.setWillTerminateSaver([] {});
+        controller.launch();
+    }
+    ~Instance() { ZKRevealer::setSharedInstance(nullptr); }
+    std::shared_ptr<RecordingRevealer> revealer;
+    OmbrixAppController controller;
+};
+
+struct ToolRun {
+    int exitCode = -1;
+    QString output;
+};
+
+// Runs a bus tool on the private bus while this process's event loop serves it.
+ToolRun runTool(const PrivateBus &bus, const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    ToolRun r;
+    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.output = QString::fromLocal8Bit(p.readAll());
+    return r;
+}
+
+QString gvariantStrings(const QStringList &items)
+{
+    QStringList quoted;
+    for (QString s : items)
+        quoted << QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("\\'")) + QLatin1Char('\'');
+    return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+// A call of the scripting interface from another connection, waited for with the event loop running.
+QDBusMessage script(const QDBusConnection &client, const QString &method, const QVariantList &arguments,
+                    const QString &path = kOmbrixObjectPath, const QString &interface = kScriptingInterface)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kOmbrixBusName, path, interface, method);
+    call.setArguments(arguments);
+    QDBusPendingCall pending = client.asyncCall(call, 30000);
+    (void)QTest::qWaitFor([&] { return pending.isFinished(); }, 30000);
+    return pending.reply();
+}
+
+QVariant v(const QVariant &value)
+{
+    return QVariant::fromValue(QDBusVariant(value));
+}
+
+} // namespace
+
+TEST(FileManager1, ShowsWhatOtherProgramsAskForAndOpensNothing)
+{
+    TestDir d;
+    PrivateBus bus(d.abs(QStringLiteral("bus")));
+    ASSERT_TRUE(bus.isRunning());
+    Instance instance(bus);
+    ASSERT_TRUE(instance.controller.ownsBusName());
+    EXPECT_TRUE(bus.connection().interface()->isServiceRegistered(kFileManager1BusName).value());
+
+    const QString a = d.file(QStringLiteral("dir/a.txt")), blank = d.file(QStringLiteral("dir/with blank.txt"));
+    const QString sub = d.dir(QStringLiteral("dir/sub")), c = d.file(QStringLiteral("other/c.sh"), "#!/bin/sh\ntouch ran\n");
+    const QString dir = d.abs(QStringLiteral("dir"));
+    ::chmod(c.toLocal8Bit().constData(), 0755);
+    const auto url = [](const QString &p) { return QUrl::fromLocalFile(p).toString(QUrl::FullyEncoded); };
+
+    const struct {
+        const char *name;
+        QString method;
+        QStringList uris;
+        QList<RecordingRevealer::Call> calls;
+        QString error;   // part of the error text, empty for success
+    } cases[] = {
+        {"items of one folder are shown together, a folder selected in its parent", QStringLiteral("ShowItems"),
+         {url(a), blank, url(sub)}, {{QStringLiteral("select"), {a, blank, sub}, ZKRevealBehaviorAnyWindow, true}}, {}},
+        {"a percent-encoded URL names the unescaped path", QStringLiteral("ShowItems"),
+         {url(blank)}, {{QStringLiteral("select"), {blank}, ZKRevealBehaviorAnyWindow, true}}, {}},
+        {"folders are shown themselves, then the next in any window", QStringLiteral("ShowFolders"),
+         {url(sub), c}, {{QStringLiteral("reveal"), {sub}, ZKRevealBehaviorAnyWindow, false},
+                         {QStringLiteral("reveal"), {c}, ZKRevealBehaviorAnyWindow, false}}, {}},
+        {"two items of one folder are one reveal", QStringLiteral("ShowFolders"),
+         {a, blank}, {{QStringLiteral("select"), {a, blank}, ZKRevealBehaviorAnyWindow, false}}, {}},
+        {"relative paths, other schemes and missing items are left out", QStringLiteral("ShowItems"),
+         {QStringLiteral("dir/a.txt"), QStringLiteral("http://example.org/a"), url(dir + QStringLiteral("/missing")),
+          QStringLiteral("file://otherhost") + a},
+         {}, QStringLiteral("Error: Pasteboard does not have data.")},
+        {"Get Info is not there yet", QStringLiteral("ShowItemProperties"), {url(a)}, {},
+         QStringLiteral("NotAvailable")},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.name);
+        instance.revealer->calls.clear();
+        const ToolRun r = runTool(bus, QStringLiteral("gdbus"),
+                                  {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), kFileManager1BusName,
+                                   QStringLiteral("--object-path"), kFileManager1ObjectPath, QStringLiteral("--method"),
+                                   QStringLiteral("org.freedesktop.FileManager1.") + t.method, gvariantStrings(t.uris), QString()});
+        if (t.error.isEmpty()) {
+            EXPECT_EQ(r.exitCode, 0) << qPrintable(r.output);
+        } else {
+            EXPECT_NE(r.exitCode, 0);
+            EXPECT_TRUE(r.output.contains(t.error)) << qPrintable(r.output);
+        }
+        ASSERT_EQ(instance.revealer->calls.size(), t.calls.size());
+        for (qsizetype i = 0; i < t.calls.size(); ++i) {
+            EXPECT_EQ(instance.revealer->calls[i].kind, t.calls[i].kind);
+            EXPECT_EQ(instance.revealer->calls[i].paths, t.calls[i].paths);
+            EXPECT_EQ(instance.revealer->calls[i].behavior, t.calls[i].behavior);
+            EXPECT_EQ(instance.revealer->calls[i].selectFolders, t.calls[i].selectFolders);
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(d.abs(QStringLiteral("other/ran"))));   // nothing was run
+}
+
+TEST(Scripting, IntrospectionShowsBothInterfacesOnTheApplicationsName)
+{
+    TestDir d;
+    PrivateBus bus(d.abs(QStringLiteral("bus")));
+    ASSERT_TRUE(bus.isRunning());
+    Instance instance(bus);
+    const ToolRun r = runTool(bus, QStringLiteral("gdbus"),
+                              {QStringLiteral("introspect"), QStringLiteral("--session"), QStringLiteral("--dest"), kOmbrixBusName,
+                               QStringLiteral("--object-path"), kOmbrixObjectPath});
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.output);
+    for (const char *expected : {"interface org.freedesktop.Application", "interface org.ombrix.Ombrix.Scripting1",
+                                 "Reveal(in  v", "Select(in  v", "Exists(in  v", "Open(in  v", "Move(in  v", "Copy(in  v",
+                                 "AddCustomToolbarItem(", "ItemProperties(in  s", "ElementNamed(", "ElementAt(", "DiskNamed(",
+                                 "ShowInfoWindow(", "readonly as Selection", "readonly ao BrowserWindows", "readonly as Disks"})
+        EXPECT_TRUE(r.output.contains(QLatin1String(expected))) << expected;
+    const ToolRun fm = runTool(bus, QStringLiteral("busctl"),
+                               {QStringLiteral("--user"), QStringLiteral("introspect"), kFileManager1BusName, kFileManager1ObjectPath});
+    if (fm.exitCode == 0)   // busctl reaches a private bus only through its environment on newer systemd
+        EXPECT_TRUE(fm.output.contains(QLatin1String(".ShowItems"))) << qPrintable(fm.output);
+}
+
+TEST(Scripting, CommandsActOnRealFilesAndRefuseBadInput)
+{
+    TestDir d;
+    PrivateBus bus(d.abs(QStringLiteral("bus")));
+    ASSERT_TRUE(bus.isRunning());
+    Instance instance(bus);
+    const QDBusConnection client = bus.newConnection(QStringLiteral("client"));
+    const QString a = d.file(QStringLiteral("src/a.txt"), "a"), b = d.file(QStringLiteral("src/b b.txt"), "b");
+    const QString dst = d.dir(QStringLiteral("dst"));
+    const auto errorName = [](const QDBusMessage &m) { return m.type() == QDBusMessage::ErrorMessage ? m.errorName() : QString(); };
+
+    // Exists answers false for anything that names nothing, never an error.
+    const struct {
+        const char *name;
+        QVariant path;
+        bool exists;
+    } existing[] = {
+        {"a POSIX path", a, true},
+        {"a file URL with an escaped blank", QUrl::fromLocalFile(b).toString(QUrl::FullyEncoded), true},
+        {"a missing item", d.abs(QStringLiteral("src/none")), false},
+        {"a relative path", QStringLiteral("src/a.txt"), false},
+        {"a number", 7, false},
+        {"the computer level", QStringLiteral("computer"), false},
+    };
+    for (const auto &t : existing) {
+        SCOPED_TRACE(t.name);
+        const QDBusMessage reply = script(client, QStringLiteral("Exists"), {v(t.path)});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+        EXPECT_EQ(reply.arguments().value(0).toBool(), t.exists);
+    }
+
+    // Bad input is an error, not a silent success.
+    const struct {
+        const char *name;
+        QString method;
+        QVariantList arguments;
+        QString error;
+    } refused[] = {
+        {"copy of a single string", QStringLiteral("Copy"), {v(a), dst, false}, kScriptingErrorInvalidArgument},
+        {"move to a folder that does not exist", QStringLiteral("Move"), {v(QStringList{a}), d.abs(QStringLiteral("nowhere")), false},
+         kScriptingErrorNotFound},
+        {"reveal of a missing item", QStringLiteral("Reveal"), {v(d.abs(QStringLiteral("none")))}, kScriptingErrorNotFound},
+        {"reveal of a number", QStringLiteral("Reveal"), {v(3)}, kScriptingErrorInvalidArgument},
+        {"delete of the computer level", QStringLiteral("Delete"), {v(QStringLiteral("computer"))}, kScriptingErrorInvalidArgument},
+        {"delete of a volume", QStringLiteral("Delete"), {v(QStringLiteral("/"))}, kScriptingErrorInvalidArgument},
+        {"eject of a folder", QStringLiteral("Eject"), {v(dst)}, kScriptingErrorInvalidArgument},
+        {"a colon path on no volume", QStringLiteral("Reveal"), {v(QStringLiteral("No Such Volume:x"))}, kScriptingErrorInvalidArgument},
+        {"Get Info", QStringLiteral("Info"), {v(a)}, kScriptingErrorNotAvailable},
+        {"an unknown element", QStringLiteral("Elements"), {d.abs(QStringLiteral("src")), QStringLiteral("things")},
+         kScriptingErrorInvalidArgument},
+        {"a permission text of another form", QStringLiteral("SetItemProperty"),
+         {a, QStringLiteral("ownerPermissions"), v(QStringLiteral("readwrite"))}, kScriptingErrorInvalidArgument},
+        {"a type code", QStringLiteral("SetItemProperty"), {a, QStringLiteral("type"), v(QStringLiteral("TEXT"))},
+         kScriptingErrorNotSupported},
+    };
+    for (const auto &t : refused) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(errorName(script(client, t.method, t.arguments)), t.error);
+    }
+    EXPECT_TRUE(instance.revealer->calls.isEmpty());
+    for (const char *method : {"AddCustomToolbarItem"}) {
+        const QDBusMessage reply = script(client, QString::fromLatin1(method), {v(a), 0});
+        EXPECT_EQ(reply.arguments().value(0).toInt(), -1);
+    }
+
+    // Copy and move through the copy manager, checked on disk.
+    EXPECT_EQ(errorName(script(client, QStringLiteral("Copy"), {v(QStringList{a}), dst, true})), QString());
+    EXPECT_EQ(errorName(script(client, QStringLiteral("Move"), {v(QVariantList{b, 5}), QUrl::fromLocalFile(dst).toString(), false})),
+              QString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(dst + QStringLiteral("/a.txt")) && QFileInfo::exists(dst + QStringLiteral("/b b.txt")); }, 30000));
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(b); }, 30000));
+
+    // Permissions by their texts.
+    ::chmod(a.toLocal8Bit().constData(), 0644);
+    EXPECT_EQ(errorName(script(client, QStringLiteral("SetItemProperty"), {a, QStringLiteral("groupPermissions"), v(QStringLiteral("read write"))})),
+              QString());
+    EXPECT_EQ(errorName(script(client, QStringLiteral("SetItemProperty"), {a, QStringLiteral("ownerPermissions"), v(QStringLiteral("read only"))})),
+              QString());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(a).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0464u);
+    const QDBusMessage props = script(client, QStringLiteral("ItemProperties"), {a});
+    ASSERT_EQ(props.type(), QDBusMessage::ReplyMessage) << qPrintable(props.errorMessage());
+    const QVariantMap p = qdbus_cast<QVariantMap>(props.arguments().value(0));
+    EXPECT_EQ(p.value(QStringLiteral("name")).toString(), QStringLiteral("a.txt"));
+    EXPECT_EQ(p.value(QStringLiteral("POSIXPath")).toString(), a);
+    EXPECT_EQ(p.value(QStringLiteral("ownerPermissions")).toString(), QStringLiteral("read only"));
+    EXPECT_EQ(p.value(QStringLiteral("groupPermissions")).toString(), QStringLiteral("read write"));
+    EXPECT_EQ(p.value(QStringLiteral("otherPermissions")).toString(), QStringLiteral("read only"));
+    EXPECT_EQ(p.value(QStringLiteral("logicalSize")).toULongLong(), 1u);
+    EXPECT_EQ(p.value(QStringLiteral("type")).toString(), QString());
+    EXPECT_EQ(p.value(QStringLiteral("container")).toString(), d.abs(QStringLiteral("src")));
+
+    // Delete moves to the trash, which the freedesktop tools see.
+    EXPECT_EQ(errorName(script(client, QStringLiteral("Delete"), {v(a)})), QString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(a); }, 30000));
+    const ToolRun listed = runTool(bus, QStringLiteral("trash-list"), {});
+    EXPECT_TRUE(listed.output.contains(a)) << qPrintable(listed.output);
+}
+
+TEST(Scripting, ElementsFollowTheFoldersOwnOrderAndAnswerNonUtf8NamesAsURLs)
+{
+    TestDir d;
+    PrivateBus bus(d.abs(QStringLiteral("bus")));
+    ASSERT_TRUE(bus.isRunning());
+    Instance instance(bus);
+    const QDBusConnection client = bus.newConnection(QStringLiteral("client"));
+    const QString folder = d.dir(QStringLiteral("f"));
+    d.file(QStringLiteral("f/one.txt"));
+    d.file(QStringLiteral("f/.hidden"));
+    d.dir(QStringLiteral("f/sub"));
+    const QByteArray raw = QFile::encodeName(folder) + "/bad\xff.txt";
+    ASSERT_EQ(::close(::open(raw.constData(), O_CREAT | O_WRONLY, 0644)), 0);
+
+    const QDBusMessage all = script(client, QStringLiteral("Elements"), {folder, QStringLiteral("items")});
+    ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << qPrintable(all.errorMessage());
+    const QStringList items = all.arguments().value(0).toStringList();
+    EXPECT_EQ(items.size(), 4);
+    EXPECT_TRUE(items.contains(folder + QStringLiteral("/.hidden")));
+    const QString badURL = QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded) + QStringLiteral("/bad%FF.txt");
+    EXPECT_TRUE(items.contains(badURL)) << qPrintable(items.join(QLatin1Char(' ')));
+    const QStringList folders = script(client, QStringLiteral("Elements"), {folder, QStringLiteral("folders")}).arguments().value(0).toStringList();
+    EXPECT_EQ(folders, QStringList{folder + QStringLiteral("/sub")});
+    EXPECT_EQ(script(client, QStringLiteral("Elements"), {folder, QStringLiteral("containers")}).arguments().value(0).toStringList(), folders);
+
+    // Index lookups follow the listing; name lookups look at one item.
+    for (int i = 0; i < items.size(); ++i)
+        EXPECT_EQ(script(client, QStringLiteral("ElementAt"), {folder, QStringLiteral("items"), qlonglong(i)}).arguments().value(0).toString(), items[i]);
+    const struct {
+        const char *name;
+        QString method;
+        QVariantList arguments;
+        QString answer;
+        QString error;
+    } lookups[] = {
+        {"an index equal to the count", QStringLiteral("ElementAt"), {folder, QStringLiteral("items"), qlonglong(4)}, {}, kScriptingErrorNotFound},
+        {"a file by name", QStringLiteral("ElementNamed"), {folder, QStringLiteral("files"), QStringLiteral("one.txt")},
+         folder + QStringLiteral("/one.txt"), {}},
+        {"a folder is no file", QStringLiteral("ElementNamed"), {folder, QStringLiteral("files"), QStringLiteral("sub")}, {},
+         kScriptingErrorNotFound},
+        {"a name with a slash", QStringLiteral("ElementNamed"), {folder, QStringLiteral("items"), QStringLiteral("sub/../one.txt")}, {},
+         kScriptingErrorNotFound},
+        {"a folder that does not exist", QStringLiteral("Elements"), {folder + QStringLiteral("/none"), QStringLiteral("items")}, {},
+         kScriptingErrorNotFound},
+    };
+    for (const auto &t : lookups) {
+        SCOPED_TRACE(t.name);
+        const QDBusMessage reply = script(client, t.method, t.arguments);
+        EXPECT_EQ(reply.type() == QDBusMessage::ErrorMessage ? reply.errorName() : QString(), t.error);
+        if (t.error.isEmpty())
+            EXPECT_EQ(reply.arguments().value(0).toString(), t.answer);
+    }
+}
+
+TEST(Scripting, EveryMethodRefusesCallersOfAnotherUser)
+{
+    TestDir d;
+    PrivateBus bus(d.abs(QStringLiteral("bus")));
+    ASSERT_TRUE(bus.isRunning());
+    Instance instance(bus);
+    const QDBusConnection client = bus.newConnection(QStringLiteral("client"));
+    const QString a = d.file(QStringLiteral("a.txt"));
+    OmbrixBusAccess::setUidLookupForTesting([](const QDBusConnection &, const QString &) { return std::optional<uint>(::getuid() + 4242); });
+    const struct {
+        QString interface, method;
+        QVariantList arguments;
+    } calls[] = {
+        {kScriptingInterface, QStringLiteral("Exists"), {v(a)}},
+        {kScriptingInterface, QStringLiteral("Delete"), {v(a)}},
+        {kScriptingInterface, QStringLiteral("ItemProperties"), {a}},
+        {kScriptingInterface, QStringLiteral("EmptyTrash"), {}},
+        {kScriptingInterface, QStringLiteral("AddCustomToolbarItem"), {v(a), 0}},
+        {QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"), {QStringList{a}, QString()}},
+    };
+    for (const auto &t : calls) {
+        SCOPED_TRACE(qPrintable(t.method));
+        const QString path = t.interface == kScriptingInterface ? kOmbrixObjectPath : kFileManager1ObjectPath;
+        QDBusMessage call = QDBusMessage::createMethodCall(t.interface == kScriptingInterface ? kOmbrixBusName : kFileManager1BusName,
+                                                           path, t.interface, t.method);
+        call.setArguments(t.arguments);
+        QDBusPendingCall pending = client.asyncCall(call, 30000);
+        (void)QTest::qWaitFor([&] { return pending.isFinished(); }, 30000);
+        EXPECT_EQ(pending.reply().errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    }
+    OmbrixBusAccess::setUidLookupForTesting({});
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_TRUE(instance.revealer->calls.isEmpty());
+}
+
+TEST(LauncherActions, TheDesktopFilesActionsAreTheRegisteredOnes)
+{
+    const QString desktopFile = QStringLiteral(OMBRIX_SHELL_SOURCE_DIR "/org.ombrix.Ombrix.desktop");
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {desktopFile});
+    ASSERT_TRUE(validate.waitForFinished(30000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().constData();
+
+    QFile file(desktopFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QRegularExpression actionsLine(QStringLiteral("^Actions=(.*)$"), QRegularExpression::MultilineOption);
+    const QStringList actions = actionsLine.match(text).captured(1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    ASSERT_EQ(actions.size(), 7);
+
+    TestDir d;
+    PrivateBus bus(d.abs(QStringLiteral("bus")));
+    ASSERT_TRUE(bus.isRunning());
+    Instance instance(bus);
+    for (const QString &action : actions) {
+        SCOPED_TRACE(qPrintable(action));
+        EXPECT_TRUE(instance.controller.hasDesktopAction(action));
+        EXPECT_TRUE(text.contains(QStringLiteral("[Desktop Action %1]\nName=").arg(action)));
+        EXPECT_TRUE(text.contains(QStringLiteral("Exec=ombrix --action %1\n").arg(action)));
+    }
+    // ActivateAction runs a known name and refuses another.
+    const QDBusConnection client = bus.newConnection(QStringLiteral("client"));
+    const QDBusMessage home = script(client, QStringLiteral("ActivateAction"), {QStringLiteral("home"), QVariantList(), QVariantMap()},
+                                     kOmbrixObjectPath, kFreedesktopApplicationInterface);
+    EXPECT_EQ(home.type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(instance.revealer->calls.size(), 1);
+    EXPECT_EQ(instance.revealer->calls[0].paths, QStringList{QDir::homePath()});
+    const QDBusMessage unknown = script(client, QStringLiteral("ActivateAction"), {QStringLiteral("format-disk"), QVariantList(), QVariantMap()},
+                                        kOmbrixObjectPath, kFreedesktopApplicationInterface);
+    EXPECT_EQ(unknown.type(), QDBusMessage::ErrorMessage);
+}
