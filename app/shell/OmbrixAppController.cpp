@@ -2,6 +2,8 @@
 #include "ZKStandardMenus.h"
 
 #include "QOCompressHelper.h"
+#include "ZKSharedActionHandler.h"
+#include "ZKTerminalMgr.h"
 #include "ZKFileMenuDelegate.h"
 #include "DynamicMenuManager.h"
 #include "ZKSoftwareUpdater.h"
@@ -294,6 +296,9 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     // Go to Folder without a browser window: the free-standing panel at home. Modifier changes are
     // posted for the controls that follow them (the toolbar's preview button).
     setCommandCarrier(QStringLiteral("goToFolder:"), [](QObject *) { ZKGotoFolderPanelController::gotoFolder(ZKDefaultDirectory::home(), nullptr); });
+    // Terminal: the user's terminal (or Ombrix's own) on the selected folders, else on home.
+    ZKSharedActionHandler::setTerminalOpener([](const ZKFileDescList &folders) { ZKTerminalMgr::sharedInstance().showInTerminal(folders); });
+    setCommandCarrier(QStringLiteral("terminalAction:"), [](QObject *) { ZKTerminalMgr::sharedInstance().showInTerminal({ZKDefaultDirectory::home()}); });
     ZKFlagsChangedFilter::install();
     QOShelfsToggleButton::registerToolbarItem();
     setCommandCarrier(QStringLiteral("fileOperationsWindowAction:"), [](QObject *) { ZKFileOperationsManager::sharedInstance().toggleWindow(); });
