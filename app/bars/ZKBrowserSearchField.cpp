@@ -1,6 +1,7 @@
 #include "ZKBrowserSearchField.h"
 
 #include "ZKBrowserEventHub.h"
+#include "ZKBrowserToolbarItemCache.h"
 #include "ZKCurrentBrowserMgr.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKLocalizedString.h"
@@ -140,6 +141,14 @@ void ZKBrowserSearchField::searchFieldMenuItemAction(int mode)
 void ZKBrowserSearchField::sendAction()
 {
     ZKResponderChain::tryToPerform(QStringLiteral("searchText:"), this, this);
+}
+
+void ZKBrowserSearchField::addSearchTextField()
+{
+    auto *item = new ZKToolbarItem(ZKSearchToolbarItemIdentifier);
+    item->setAllLabels(menuText("Search"));
+    item->setViewMaker([](ZKToolbarItem *) -> QWidget * { return ZKBrowserSearchField::searchField(); });
+    ZKBrowserToolbarItemCache::sharedInstance().addToolbarItem(item, true);
 }
 
 void ZKBrowserSearchField::notifySearchFieldToSync(int mode, const QString &string, QWidget *window)

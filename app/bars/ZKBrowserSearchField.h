@@ -43,6 +43,9 @@ public:
     // The starting mode of a new field.
     static int storedMode();
 
+    // Registers the toolbar item holding a field (identifier "Search") in the browser toolbar's
+    // catalogue; each copy of the item makes its own field.
+    static void addSearchTextField();
     // Posts the sync notification for `window`.
     static void notifySearchFieldToSync(int mode, const QString &string, QWidget *window);
     // What a mode item does (the menu's items call it with their tag).

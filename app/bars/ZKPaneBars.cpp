@@ -3,6 +3,7 @@
 #include "QOBrowserContainerViewController.h"
 #include "QOBrowserViewController.h"
 #include "ZKBookmarksContainerView.h"
+#include "ZKBrowserSearchField.h"
 #include "ZKBrowserPathBar.h"
 #include "ZKBrowserStatusBar.h"
 
@@ -13,6 +14,7 @@ void ZKPaneBars::install()
         pane->setStatusBar(new ZKBrowserStatusBar);
     });
     QOBrowserContainerViewController::setBookmarksBarMaker([] { return new ZKBookmarksContainerView; });
+    ZKBrowserSearchField::addSearchTextField();
 }
 
 void ZKPaneBars::uninstall()

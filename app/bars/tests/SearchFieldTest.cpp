@@ -2,6 +2,7 @@
 // otherwise, Tab, recents, the modes of two windows, and following the window's browser.
 
 #include "ZKBrowserSearchField.h"
+#include "ZKBrowserToolbarItemCache.h"
 #include "ZKResponder.h"
 #include "ZKToolbarItemIdentifiers.h"
 #include "ZKUserDefaults.h"
@@ -121,4 +122,16 @@ TEST_F(SearchField, TwoWindowsKeepTheirOwnModes)
     ZKBrowserSearchField::notifySearchFieldToSync(0, QString(), &one);
     EXPECT_EQ(first->mode(), 50);
     EXPECT_EQ(first->text(), QStringLiteral("query"));
+}
+
+TEST_F(SearchField, TheToolbarItemMakesAFieldPerCopy)
+{
+    ZKBrowserSearchField::addSearchTextField();
+    ZKBrowserToolbarItemCache &cache = ZKBrowserToolbarItemCache::sharedInstance();
+    EXPECT_TRUE(cache.allKeys().contains(ZKSearchToolbarItemIdentifier));
+    std::unique_ptr<ZKToolbarItem> a(cache.itemForIdentifier(ZKSearchToolbarItemIdentifier, nullptr, nullptr));
+    std::unique_ptr<ZKToolbarItem> b(cache.itemForIdentifier(ZKSearchToolbarItemIdentifier, nullptr, nullptr));
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(qobject_cast<ZKBrowserSearchField *>(a->view()));
+    EXPECT_NE(a->view(), b->view());
 }
