@@ -120,6 +120,7 @@ void ZKPathBar::layoutItems()
         const QFontMetrics &fm = m_items[i].get() == m_selected ? strong : plain;
         textWidths << (t.isEmpty() ? 0 : fm.horizontalAdvance(t) + 4);
     }
+    const QList<int> naturalWidths = textWidths;
     auto total = [&] {
         int w = 0;
         for (int i = 0; i < n; ++i)
@@ -145,6 +146,11 @@ void ZKPathBar::layoutItems()
     int x = 2;
     for (int i = 0; i < n; ++i) {
         const int w = kMinimumItemWidth + textWidths[i];
+        if (textWidths[i] == naturalWidths[i]) {   // not cut: the whole name
+            m_rects << QRect(x, 0, w, height());
+            x += w + kChevronWidth;
+            continue;
+        }
         m_rects << QRect(x, 0, w, height());
         const QFontMetrics &fm = m_items[i].get() == m_selected ? strong : plain;
         const int textRoom = textWidths[i] - 4;
@@ -181,7 +187,7 @@ void ZKPathBar::paintEvent(QPaintEvent *)
         if (!m_titles[i].isEmpty()) {
             p.setFont(item == m_selected ? bold : font());
             p.setPen(text);
-            p.drawText(QRect(r.left() + kItemPadding + kIconSize + 4, r.top(), r.width() - kMinimumItemWidth - 4, r.height()),
+            p.drawText(QRect(r.left() + kItemPadding + kIconSize + 4, r.top(), r.width() - kMinimumItemWidth, r.height()),
                        Qt::AlignVCenter | Qt::AlignLeft, m_titles[i]);
         }
         if (i + 1 < m_items.size()) {
