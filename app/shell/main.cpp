@@ -1,6 +1,7 @@
 #include "ColumnBrowser.h"
 #include "IconBrowser.h"
 #include "OmbrixAppController.h"
+#include "ZKPaneBars.h"
 #include "ZKLaunchFailureObserver.h"
 #include "OmbrixProcess.h"
 #include "ZKBrowserRevealer.h"
@@ -166,6 +167,8 @@ int main(int argc, char **argv)
         ZKLaunchFailureObserver::setAskHandler(
             [](const ZKFileDescPtr &file, QWidget *window) { ZKFileLauncher::sharedInstance().askHexEditor(file, window); });
         ZKLaunchFailureObserver::install();
+        // Every pane gets its path bar and status bar.
+        ZKPaneBars::install();
     };
     controller.setHooks(hooks);
     ZKResponderChain::setApplicationDelegate(&controller);

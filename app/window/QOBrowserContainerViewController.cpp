@@ -29,6 +29,14 @@ const void *identity(const QWidget *w)
 }
 } // namespace
 
+namespace {
+QOBrowserContainerViewController::BookmarksBarMaker &bookmarksBarMaker()
+{
+    static QOBrowserContainerViewController::BookmarksBarMaker maker;
+    return maker;
+}
+} // namespace
+
 QOBrowserContainerViewController::QOBrowserContainerViewController(ZKBrowserOptionsModelPtr options, QWidget *parent)
     : QWidget(parent), m_options(std::move(options))
 {
@@ -59,6 +67,8 @@ QOBrowserContainerViewController::QOBrowserContainerViewController(ZKBrowserOpti
     m_splitViewController->addSplitViewItem(m_leftItem);
     m_splitViewController->addSplitViewItem(m_rightItem);
     updateBookmarksHeight(false);
+    if (bookmarksBarMaker())
+        setBookmarksBar(bookmarksBarMaker()());
 
     m_options->addObserver(this, [this](const ZKNotification &n) { browserOptionsChanged(n); });
     connect(split, &QOSplitView::didResizeSubviews, this, &QOBrowserContainerViewController::dualPaneResized);
@@ -622,6 +632,11 @@ void QOBrowserContainerViewController::documentOptionsChanged()
     }
     if (m_browserViewController)
         m_options->setAltBrowserActive(m_browserViewController == paneOf(m_rightItem));
+}
+
+void QOBrowserContainerViewController::setBookmarksBarMaker(BookmarksBarMaker maker)
+{
+    bookmarksBarMaker() = std::move(maker);
 }
 
 void QOBrowserContainerViewController::setBookmarksBar(QWidget *bar)

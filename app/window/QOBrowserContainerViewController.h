@@ -33,6 +33,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class Browser;
 class QOBarSlot;
@@ -104,6 +105,10 @@ public:
     // The bookmarks strip; it takes its height only while a bar is set and showBookmarksBar is on.
     QOBarSlot *bookmarksBarSlot() const { return m_bookmarksSlot; }
     void setBookmarksBar(QWidget *bar);
+    // What every new container runs at the end of its making: the application sets the window's
+    // bookmarks bar into its strip through it. Null leaves the strip empty.
+    using BookmarksBarMaker = std::function<QWidget *()>;
+    static void setBookmarksBarMaker(BookmarksBarMaker maker);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -31,7 +31,18 @@ constexpr int kPathBarAboveIndex = 1;   // tab bar, path bar, banner, browser ar
 constexpr int kPathBarBelowIndex = 3;   // tab bar, banner, browser area, path bar, status bar
 
 ZKUserDefaults &defaults() { return ZKUserDefaults::standardUserDefaults(); }
+
+QOBrowserViewController::BarsMaker &barsMaker()
+{
+    static QOBrowserViewController::BarsMaker maker;
+    return maker;
+}
 } // namespace
+
+void QOBrowserViewController::setBarsMaker(BarsMaker maker)
+{
+    barsMaker() = std::move(maker);
+}
 
 QOBrowserViewController::QOBrowserViewController(quint16 browserID, ZKBrowserOptionsModelPtr options, QWidget *parent)
     : QWidget(parent), m_browserID(browserID), m_options(std::move(options)), m_viewInfo(ZKInstalledViewInfo::info()),
@@ -98,6 +109,8 @@ QOBrowserViewController::QOBrowserViewController(quint16 browserID, ZKBrowserOpt
     m_switcher->setCurrentIndex(0);
     if (ZKCombiBrowser *browser = m_tabs->currentBrowser())
         syncSpecialFolderForServerRequest(browser->serverRequest());
+    if (barsMaker())
+        barsMaker()(this);
 }
 
 QOBrowserViewController::~QOBrowserViewController()

@@ -122,6 +122,12 @@ public:
     // Replaces the shared-folder test for this pane (tests); null goes back to the usershares.
     void setSharedFolderTest(SharedFolderTest test);
 
+    // What every new pane runs at the end of its making: the application sets the path bar and
+    // the status bar into their slots through it (the bars live above the window layer). Null
+    // leaves the slots empty.
+    using BarsMaker = std::function<void(QOBrowserViewController *pane)>;
+    static void setBarsMaker(BarsMaker maker);
+
 private:
     int tabBarFullHeight() const;
     void browserOptionsChanged(const ZKNotification &n);

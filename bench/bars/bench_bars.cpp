@@ -1,0 +1,138 @@
+// bench_bars [folder]: the bars' costs on the main thread, with ratios against `ls -f` in the same run.
+
+#include "BenchStats.h"
+#include "ZKBrowserPathBar.h"
+#include "ZKBrowserRevealer.h"
+#include "ZKBrowserStatusBar.h"
+#include "ZKCombiView.h"
+#include "ZKFileBrowserDocument.h"
+#include "ZKPaneBars.h"
+#include "ZKPathBarDelegate.h"
+#include "QOBarSlot.h"
+#include "QOBrowserContainerViewController.h"
+#include "QOBrowserWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+double lsF(const QString &dir)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess ls;
+    ls.start(QStringLiteral("ls"), {QStringLiteral("-f"), dir});
+    ls.waitForFinished(-1);
+    ls.readAllStandardOutput();
+    return t.nsecsElapsed() / 1e6;
+}
+
+// The longest gap between two turns of the event loop while `work` runs (ms).
+struct StallMeter {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    double worst = 0;
+    std::vector<double> gaps;
+    QTimer timer;
+    StallMeter()
+    {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            const double gap = (now - last) / 1e6;
+            gaps.push_back(gap);
+            worst = std::max(worst, gap);
+            last = now;
+        });
+        clock.start();
+        timer.start();
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QTemporaryDir tmp;
+    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
+
+    // ---- 1,000 folder changes in one pane ------------------------------------------------------
+    const QString tree = root + QStringLiteral("/walk");
+    QStringList folders;
+    for (int i = 0; i < 20; ++i) {
+        const QString deep = tree + QStringLiteral("/d%1/e/f/g").arg(i);
+        QDir().mkpath(deep);
+        folders << deep << tree + QStringLiteral("/d%1/e").arg(i) << tree + QStringLiteral("/d%1").arg(i);
+    }
+    ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
+    ZKFileBrowserDocument::installTabHandlers();
+    ZKPaneBars::install();
+    ZKFileBrowserDocument *doc = ZKFileBrowserDocument::makeDocumentAndShow(true);
+    auto *bar = qobject_cast<ZKBrowserPathBar *>(doc->container()->activeBrowserViewController()->pathBarSlot()->bar());
+    QTest::qWait(500);
+    StallMeter meter;
+    int upSteps = 0, upRebuilds = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const QString folder = folders[i % folders.size()];
+        const int before = bar->pathBarDelegate()->rebuildCount();
+        doc->showFolder(ZKFileDesc::descNoResolve(folder));
+        QTest::qWaitFor([&] {
+            ZKPathBarItem *s = bar->selectedItem();
+            return s && s->desc()->path() == folder && !bar->pathBarDelegate()->isBuilding();
+        }, 5000);
+        if (i % 3 != 0) {   // e and d: up from the folder shown before
+            ++upSteps;
+            upRebuilds += bar->pathBarDelegate()->rebuildCount() - before;
+        }
+    }
+    meter.timer.stop();
+    std::printf("folder changes: 1000; main thread busy at once: longest %.2f ms, p99 %.2f ms (target ≤ 16 ms)\n", meter.worst,
+                percentile(meter.gaps, 0.99));
+    std::printf("steps up to a shown folder: %d, rebuilds they cost: %d (target 0)\n", upSteps, upRebuilds);
+    doc->browserWindow()->closeWithoutAsking();
+
+    // ---- completion in a folder of 10,000 subfolders ------------------------------------------
+    const QString big = root + QStringLiteral("/big");
+    if (!QFileInfo::exists(big + QStringLiteral("/.complete"))) {
+        QDir().mkpath(big);
+        for (int i = 0; i < 10000; ++i)
+            ::mkdir((big + QStringLiteral("/sub%1").arg(i)).toUtf8().constData(), 0755);
+        touch((big + QStringLiteral("/.complete")).toUtf8());
+    }
+    std::vector<double> ls, first, later;
+    for (int run = 0; run < 7; ++run) {
+        ls.push_back(lsF(big));
+        ZKPathBarDelegate delegate(1);
+        QElapsedTimer t;
+        t.start();
+        bool got = false;
+        delegate.pathBar_completedPathsForPath(big + QStringLiteral("/"), [&](const QStringList &) { got = true; });
+        while (!got)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        first.push_back(t.nsecsElapsed() / 1e6);
+        for (const char *typed : {"s", "su", "sub", "sub1", "sub12", "sub123"}) {
+            t.restart();
+            bool answered = false;
+            delegate.pathBar_completedPathsForPath(big + QStringLiteral("/") + QString::fromLatin1(typed),
+                                                   [&](const QStringList &) { answered = true; });
+            later.push_back(t.nsecsElapsed() / 1e6);
+            if (!answered)
+                std::printf("a later keystroke was not answered at once\n");
+        }
+    }
+    const double l = median(ls), f = median(first), k = median(later);
+    std::printf("ls -f of 10,000 subfolders: %.2f ms\n", l);
+    std::printf("completion, first answer: %.2f ms (%.2f× ls -f; target ≤ 3×)\n", f, f / l);
+    std::printf("completion, later keystrokes: %.3f ms (%.3f× ls -f; target ≤ 0.05×)\n", k, k / l);
+    ZKPaneBars::uninstall();
+    return 0;
+}
