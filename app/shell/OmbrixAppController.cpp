@@ -4,6 +4,9 @@
 #include "QOCompressHelper.h"
 #include "ZKSharedActionHandler.h"
 #include "ZKTerminalMgr.h"
+#include "ZKBrowserToolbarItemCache.h"
+#include "ZKProgressToolbarButton.h"
+#include "ZKToolbarItemIdentifiers.h"
 #include "ZKFileMenuDelegate.h"
 #include "DynamicMenuManager.h"
 #include "ZKSoftwareUpdater.h"
@@ -299,6 +302,17 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     // Terminal: the user's terminal (or Ombrix's own) on the selected folders, else on home.
     ZKSharedActionHandler::setTerminalOpener([](const ZKFileDescList &folders) { ZKTerminalMgr::sharedInstance().showInTerminal(folders); });
     setCommandCarrier(QStringLiteral("terminalAction:"), [](QObject *) { ZKTerminalMgr::sharedInstance().showInTerminal({ZKDefaultDirectory::home()}); });
+    // The progress button joins the toolbar's catalogue; each toolbar gets its own, bound when shown.
+    {
+        auto *item = new ZKToolbarItem(ZKProgressToolbarItemIdentifier);
+        item->setAllLabels(tr("Progress"));
+        item->setViewMaker([](ZKToolbarItem *) -> QWidget * {
+            ZKProgressToolbarButton *button = ZKProgressToolbarButton::button();
+            button->enableBindings();
+            return button;
+        });
+        ZKBrowserToolbarItemCache::sharedInstance().addToolbarItem(item, true);
+    }
     ZKFlagsChangedFilter::install();
     QOShelfsToggleButton::registerToolbarItem();
     setCommandCarrier(QStringLiteral("fileOperationsWindowAction:"), [](QObject *) { ZKFileOperationsManager::sharedInstance().toggleWindow(); });
