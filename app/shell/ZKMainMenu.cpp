@@ -69,6 +69,19 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {QObject::tr("&View"), QObject::tr("Progress"), QStringLiteral("toggleProgressView:"), 0, {}},
         {QObject::tr("&Go"), QObject::tr("Go to Folder…"), QStringLiteral("goToFolder:"), 0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
         {QObject::tr("&Window"), QObject::tr("Combine Windows"), QStringLiteral("changeTabOptions:"), kCombineWindowsTag, {}},
+        // Back and forward in the active tab's history; the two-pane commands (F5 and F6 copy and
+        // move into the other pane, as two-pane managers do) and their preferences.
+        {QObject::tr("&Go"), QObject::tr("Back"), QStringLiteral("goBackPath:"), 0, QKeySequence(Qt::ALT | Qt::Key_Left)},
+        {QObject::tr("&Go"), QObject::tr("Forward"), QStringLiteral("goForwardPath:"), 0, QKeySequence(Qt::ALT | Qt::Key_Right)},
+        {QObject::tr("&View"), QObject::tr("Copy to Other Pane"), QStringLiteral("copyToOtherPane:"), 0, QKeySequence(Qt::Key_F5)},
+        {QObject::tr("&View"), QObject::tr("Move to Other Pane"), QStringLiteral("moveToOtherPane:"), 0, QKeySequence(Qt::Key_F6)},
+        {QObject::tr("&View"), QObject::tr("Compress to Other Pane"), QStringLiteral("compressToOtherPane:"), 0, {}},
+        {QObject::tr("&View"), QObject::tr("Decompress to Other Pane"), QStringLiteral("decompressToOtherPane:"), 0, {}},
+        {QObject::tr("&View"), QObject::tr("Compare"), QStringLiteral("compareInPanes:"), 0, {}},
+        {QObject::tr("&View"), QObject::tr("Synchronize Folders"), QStringLiteral("syncInPanes:"), 0, {}},
+        {QObject::tr("&View"), QObject::tr("Browse in Next Pane"), QStringLiteral("browseInNextPane:"), 0, {}},
+        {QObject::tr("&View"), QObject::tr("Preserve Collapsed Pane"), QStringLiteral("togglePreserveCollapsedPane:"), 0, {}},
+        {QObject::tr("&View"), QObject::tr("Show Two-Pane Command Arrows"), QStringLiteral("toggleShowDualPaneCommand:"), 0, {}},
     };
 }
 

@@ -105,6 +105,10 @@ public:
     QOBarSlot *bookmarksBarSlot() const { return m_bookmarksSlot; }
     void setBookmarksBar(QWidget *bar);
 
+Q_SIGNALS:
+    // The two panes changed sides (swapBrowserPanes).
+    void panesSwapped();
+
 protected:
     void showEvent(QShowEvent *event) override;
 

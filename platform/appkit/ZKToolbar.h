@@ -48,6 +48,9 @@ public:
                                                         bool willBeInsertedIntoToolbar) = 0;
     virtual void toolbarWillAddItem(ZKToolbar *toolbar, ZKToolbarItem *item) { Q_UNUSED(toolbar) Q_UNUSED(item) }
     virtual bool appendAcceptsDroppedItemsItem(ZKToolbar *toolbar) { Q_UNUSED(toolbar) return false; }
+    // The identifiers a stored arrangement may keep (besides standard and path items): the allowed
+    // ones, and items whose maker may join later.
+    virtual QStringList toolbarKnownItemIdentifiers(ZKToolbar *toolbar) { return toolbarAllowedItemIdentifiers(toolbar); }
 };
 
 class ZKToolbar : public QToolBar {
@@ -126,6 +129,12 @@ protected:
 private:
     struct Entry;
     struct Private;
+    void rebuild(const QStringList &identifiers);
+    QAction *place(Entry &entry);
+    void arrangementEdited(const QStringList &identifiers);
+    void save();
+    int dropIndexAt(const QPoint &pos) const;
+
     Private *d;
     QString m_identifier;
     ZKToolbarDelegate *m_delegate = nullptr;
