@@ -6,6 +6,7 @@
 
 #include "Browser.h"
 #include "QOBrowserContainerViewController.h"
+#include "QOCompress.h"
 #include "QOCompressManager.h"
 #include "QOCopyManager.h"
 #include "ZKActionToken.h"
@@ -19,6 +20,8 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -267,8 +270,15 @@ void ZKFileBrowserDocument::compressToOtherPane()
     if (!op.valid())
         return;
     const int format = int(ZKUserDefaults::standardUserDefaults().integerForKey(kDefaultCompressionFormat));
-    QOCompressManager::sharedManager().compressWithActionToken(ZKActionToken::compress(), urlsOf(op.sources), op.destination->URL(),
-                                                               format, false);
+    // The compress manager takes the archive's own address: named after the one item (else
+    // "Archive") in the other pane's folder, with a number added when that name is taken.
+    const QString base = op.sources.size() == 1 ? op.sources.first()->name() : QStringLiteral("Archive");
+    const QString extension = QOCompress::extensionForFormat(format);
+    QString archive = QDir(op.destination->path()).filePath(base + QLatin1Char('.') + extension);
+    for (int n = 2; QFileInfo::exists(archive) || QFileInfo(archive).isSymLink(); ++n)
+        archive = QDir(op.destination->path()).filePath(QStringLiteral("%1 %2.%3").arg(base).arg(n).arg(extension));
+    QOCompressManager::sharedManager().compressWithActionToken(ZKActionToken::compress(), urlsOf(op.sources),
+                                                               QUrl::fromLocalFile(archive), format, false);
     showDualPaneHUD(HUDCompress, info);
 }
 
