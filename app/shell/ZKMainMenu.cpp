@@ -175,6 +175,8 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {view, QObject::tr("Stacked"), QStringLiteral("changeDualBrowserLayout:"), kStackedTag, {}},
         {view, QObject::tr("Browse in Other Pane"), QStringLiteral("browseInNextPane:"), 0, {}},
         {view, QObject::tr("Switch Pane"), QStringLiteral("switchFirstResponder:"), 0, {}},
+        {view, QObject::tr("Preserve Collapsed Pane"), QStringLiteral("togglePreserveCollapsedPane:"), 0, {}},
+        {view, QObject::tr("Show Two-Pane Command Arrows"), QStringLiteral("toggleShowDualPaneCommand:"), 0, {}},
         {view, sep, {}, 0, {}},
         // Windows and their shelves: the shelf items are tagged 0 left, 1 right, 2 bottom, 3 top.
         {view, QObject::tr("Left Shelf"), QStringLiteral("toggleShelf:"), 0, {}},
@@ -188,8 +190,8 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {view, QObject::tr("Progress"), QStringLiteral("toggleProgressView:"), 0, {}},
 
         // ---- Go --------------------------------------------------------------------------------
-        {go, QObject::tr("Back"), QStringLiteral("goBackPath:"), 0, key(Qt::CTRL | Qt::Key_BracketLeft)},
-        {go, QObject::tr("Forward"), QStringLiteral("goForwardPath:"), 0, key(Qt::CTRL | Qt::Key_BracketRight)},
+        {go, QObject::tr("Back"), QStringLiteral("goBackPath:"), 0, key(Qt::ALT | Qt::Key_Left)},
+        {go, QObject::tr("Forward"), QStringLiteral("goForwardPath:"), 0, key(Qt::ALT | Qt::Key_Right)},
         {go, QObject::tr("Enclosing Folder"), QStringLiteral("openParent:"), kEnclosingFolderTag, key(Qt::CTRL | Qt::Key_Up)},
         {go, sep, {}, 0, {}},
         {go, QObject::tr("Home"), {}, kHomeTag, {}, true},

@@ -616,6 +616,7 @@ void QOBrowserContainerViewController::swapBrowserPanes()
         for (quint16 id : {quint16(1), quint16(2)})
             registry->selectionDidChange(w, id);
     }
+    Q_EMIT panesSwapped();
 }
 
 // ---------------------------------------------------------------------------------------------

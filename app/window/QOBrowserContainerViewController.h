@@ -110,6 +110,10 @@ public:
     using BookmarksBarMaker = std::function<QWidget *()>;
     static void setBookmarksBarMaker(BookmarksBarMaker maker);
 
+Q_SIGNALS:
+    // The two panes changed sides (swapBrowserPanes).
+    void panesSwapped();
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -1,5 +1,7 @@
 #include "ZKFileBrowserDocument.h"
 
+#include "ZKBrowserToolbarController.h"
+
 #include "QOBrowserContainerViewController.h"
 #include "QOBrowserViewController.h"
 #include "QOModuleViewController.h"
@@ -144,6 +146,8 @@ void ZKFileBrowserDocument::teardown()
     if (m_tornDown)
         return;
     m_tornDown = true;
+    if (m_window && m_window->keyFilter() == this)
+        m_window->setKeyFilter(nullptr);
     m_observations.clear();
     if (m_titleSetter)
         m_titleSetter->clearDelegate();
@@ -221,13 +225,17 @@ void ZKFileBrowserDocument::build()
     m_window->setCentralWidget(m_outer->splitView());
     m_window->setContentViewController(m_outer);
 
-    // The toolbar: the enclosing-folder command and the shelves control.
-    m_toolbar = m_window->addToolBar(ZKLocalizedString(QStringLiteral("Toolbar")));
-    m_toolbar->setObjectName(QStringLiteral("browserToolbar"));
+    // The toolbar, arranged as in every browser window; the shelves control is one of its items.
+    m_toolbarController = new ZKBrowserToolbarController(this, m_window);
+    m_toolbar = m_toolbarController->toolbar();
+    connect(m_toolbarController->toolbar(), &ZKToolbar::arrangementChanged, this, [this] {
+        findToolbarControls();
+        validateToolbar();
+    });
     registerAction(QStringLiteral("openParent:"), [this](QObject *) { openParent(); });
     m_openParent = new QAction(ZKLocalizedString(QStringLiteral("Enclosing Folder")), m_window);
     connect(m_openParent, &QAction::triggered, m_window, [w = m_window] { w->sendAction(QStringLiteral("openParent:")); });
-    m_toolbar->addAction(m_openParent);
+    m_window->addAction(m_openParent);
     // Shift+F4: a terminal in the folder shown, as a tab of the frontmost terminal window.
     registerAction(QStringLiteral("terminalAction:"), [this](QObject *) { openTerminal(); });
     // The view styles of the current browser, wherever the focus is in the window (the browser's
@@ -248,9 +256,7 @@ void ZKFileBrowserDocument::build()
     terminal->setShortcutContext(Qt::WindowShortcut);
     connect(terminal, &QAction::triggered, m_window, [w = m_window] { w->sendAction(QStringLiteral("terminalAction:")); });
     m_window->addAction(terminal);
-    m_shelvesControl = new QOShelfsToggleButton;
-    m_shelvesControl->setAction(QString::fromLatin1(QOShelfsToggleButton::kToggleShelfAction));
-    m_toolbar->addWidget(m_shelvesControl);
+    findToolbarControls();
     registerAction(
         QString::fromLatin1(QOShelfsToggleButton::kToggleShelfAction), [this](QObject *sender) { toggleShelf(sender); },
         [this](QObject *item) {

@@ -35,6 +35,8 @@
 #include "ZKResponder.h"
 #include "ZKRevealer.h"
 #include "ZKSelectionFacts.h"
+#include "ZKRevealParameters.h"
+#include "ZKWindow.h"
 #include "ZKWindowTitleSetter.h"
 
 #include <QAction>
@@ -47,16 +49,21 @@
 #include <vector>
 
 class QLineEdit;
+class QMenu;
 class QPrintDialog;
 class QPrinter;
 class QMenuBar;
 class ZKCombiBrowser;
+class ZKBrowserToolbarController;
 class QOBrowserContainerViewController;
 class ZKCurrentBrowserMgr;
 class ZKTabbedBrowserViewMgr;
 class ZKWindowSaveHelper;
 
 inline const QString kQOMakeBrowserFirstResponder = QStringLiteral("QOMakeBrowserFirstResponder");
+// The application's compare command: its sender carries the two paths under this property.
+inline const QString kZKCompareItemsAction = QStringLiteral("compareItems:");
+inline constexpr const char *kZKCompareItemsProperty = "ZKCompareItems";
 inline const QString kDisableWarnBrowserCloseWithTabs = QStringLiteral("disableWarnBrowserCloseWithTabs");
 
 class ZKFileBrowserDocument : public QObject,
@@ -67,7 +74,8 @@ class ZKFileBrowserDocument : public QObject,
                               public QOBrowserWindowDelegate,
                               public ZKBrowserOptionsDelegate,
                               public ZKBrowserWindowDocumentKind,
-                              public ZKWindowURLSetterDelegate {
+                              public ZKWindowURLSetterDelegate,
+                              public ZKWindowKeyFilter {
     Q_OBJECT
 public:
     using Shelf = QOWindowSettings::Shelf;
@@ -125,6 +133,7 @@ public:
     QOSplitViewController *shelfController(Shelf shelf) const;
     QToolBar *toolbar() const { return m_toolbar; }
     QOShelfsToggleButton *shelvesControl() const { return m_shelvesControl; }
+    ZKBrowserToolbarController *toolbarController() const { return m_toolbarController; }
     bool isSaveScheduled() const { return m_timer.isActive(); }
 
     // The browser area: the container of the window's one or two panes.
@@ -263,6 +272,51 @@ public:
     // "tabs", "selectedTab", "browserRect" and "dualBrowserRect" (screen rectangles).
     QVariantMap documentInfo() const;
 
+    // ---- Back and forward through the active tab's history (the history's file)
+    void goBackPath();
+    void goForwardPath();
+    // The back/forward control's action: its clicked segment 0 goes back, 1 forward; its menu
+    // form goes back; any other sender does nothing.
+    void goBackForwardPath(QObject *sender);
+    // A history menu item: shows the item's place without touching the lists.
+    void goBackForwardPopUp(QObject *sender);
+    // The active tab's back or forward history as a new menu (owned by the caller) whose items
+    // go there; null without a tab.
+    QMenu *buildBackForwardMenu(bool back);
+    // Shows the request in the current browser; going up to the folder's parent selects the folder
+    // one came from.
+    void setServerRequestSelectPrevious(const ZKFileServerRequestPtr &request, const ZKRevealParametersPtr &params);
+
+    // ---- Two-pane commands (the two-pane file)
+    // "kZKDualPaneCommandDirection" (where the other pane is: 0 left, 1 right, 2 top, 3 bottom),
+    // "kZKDualPaneSources" (the focused pane's selection, ZKFileDescList) and
+    // "kZKDualPaneDestination" (the other pane's folder, ZKFileDescPtr); empty with one pane.
+    QVariantMap dualPaneCommandInfo() const;
+    void copyToOtherPane();
+    void moveToOtherPane();
+    void compressToOtherPane();
+    void decompressToOtherPane();
+    // The toolbar's copy, move, compress and expand: into the other pane with two panes, else the
+    // browser's own command ("copyAction:", "moveAction:", "compress:", "decompress:").
+    void commandFromToolbar(const QString &dualPaneAction, const QString &singlePaneAction, QObject *sender);
+    // Compares the item selected in browser 1 with the one in browser 2 (each exactly one) through
+    // the application's compare command ("compareItems:", whose sender carries both).
+    void compareInPanes();
+    // Opens folder synchronisation for the two panes' folders (the one shown first first).
+    void syncInPanes();
+    void browseInNextPane();
+    // Shows the heads-up display for a command type (0 swap, 1 compress, 2 expand, 3 copy, 4 move)
+    // when "kShowDualPaneCommandNotifications" is on.
+    void showDualPaneHUD(int type, const QVariantMap &info);
+    // The folder synchronisation of the plug-in "com.velnor.Ombrix.Mirrorpair", when it is loaded:
+    // called with the two folders. None: the command is disabled.
+    using FolderSyncHandler = std::function<void(const ZKFileDescPtr &first, const ZKFileDescPtr &second)>;
+    static void setFolderSyncHandler(FolderSyncHandler handler);
+    static bool hasFolderSyncHandler();
+    // Tab and Shift+Tab (no Ctrl, Alt or Meta) move the focus to the other pane while the focus is
+    // in a pane and is not a text editor (a rename field or the path bar's editor keep Tab).
+    bool keyFilter_handleKeyEvent(QKeyEvent *event) override;
+
     // Layouts (see QOWindowSettings).
     static void getSettingsOfContoller(QOSplitViewController *controller, QVariantMap &identifiers);
     bool restoreViewController(QOSplitViewController *controller, const QVariant &identifiers);
@@ -288,6 +342,10 @@ private:
     void shelfCollapsedChanged(Shelf shelf);
     Browser *browserFor(quint16 browserID) const;
     void registerWindowCommands();
+    void registerHistoryCommands();
+    // The shelves control and the back/forward control of the toolbar, as the arrangement has them.
+    void findToolbarControls();
+    void registerDualPaneCommands();
     bool hasBack() const;
     bool hasForward() const;
     bool barExists(int tag) const;
@@ -330,6 +388,7 @@ private:
     double m_fallbackPosition[QOWindowSettings::kShelfCount] = {0, 0, 0, 0};
     QPointer<QToolBar> m_toolbar;
     QPointer<QOShelfsToggleButton> m_shelvesControl;
+    ZKBrowserToolbarController *m_toolbarController = nullptr;   // a child of this document
     QPointer<QAction> m_openParent;
     QPointer<QOBrowserContainerViewController> m_container;
     std::function<qsizetype()> m_tabCounter;

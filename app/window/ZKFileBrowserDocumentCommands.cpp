@@ -6,6 +6,9 @@
 #include "QOBarSlot.h"
 #include "QOBrowserContainerViewController.h"
 #include "QOBrowserViewController.h"
+#include "ZKBackForwardButton.h"
+#include "ZKBrowserToolbarController.h"
+#include "ZKToolbarItem.h"
 #include "ZKCombiView.h"
 #include "ZKFileOperationsManager.h"
 #include "ZKLocalizedString.h"
@@ -241,9 +244,21 @@ bool ZKFileBrowserDocument::validateMenuItem(QAction *item, const QString &actio
             item->setText(menuBarString(titles->titles[direction + 1]));
         return enabled;
     }
-    if (action == QLatin1String("compareInPanes:"))
-        // Needs a compare tool, which cannot be configured yet.
-        return false;
+    if (action == QLatin1String("compareInPanes:")) {
+        // One item on each side, and the application's compare command there to take them.
+        Browser *first = browserWithID(1);
+        Browser *second = browserWithID(2);
+        return two && first && second && first != second && selectionFacts(first).ready && selectionFacts(first).count == 1 &&
+               selectionFacts(second).ready && selectionFacts(second).count == 1 &&
+               ZKResponderChain::targetForAction(kZKCompareItemsAction, m_window) != nullptr;
+    }
+    if (action == QLatin1String("syncInPanes:")) {
+        Browser *first = browserWithID(1);
+        Browser *second = browserWithID(2);
+        return two && hasFolderSyncHandler() && first && second && first != second && first->containingDirectory() &&
+               second->containingDirectory() && !first->containingDirectory()->isComputer() &&
+               !second->containingDirectory()->isComputer();
+    }
     if (action == QLatin1String("togglePreserveCollapsedPane:")) {
         setState(item, two && defaults.boolForKey(QStringLiteral("QOPreserveCollapsedPane")));
         return two;
@@ -276,8 +291,13 @@ bool ZKFileBrowserDocument::validateToolbarItem(const QString &identifier, QObje
             setState(action, m_browserOptions && m_browserOptions->showDualBrowser());
         return m_browserOptions && m_browserOptions->allowsDualBrowser();
     }
-    if (identifier == ZKBackToolbarItemIdentifier)
-        return false;   // no back/forward control yet
+    if (identifier == ZKBackToolbarItemIdentifier) {
+        if (auto *button = qobject_cast<ZKBackForwardButton *>(item)) {
+            button->setBackButtonEnabled(hasBack());
+            button->setForwardButtonEnabled(hasForward());
+        }
+        return hasBack() || hasForward();
+    }
     if (identifier == ZKCopyToolbarItemIdentifier || identifier == ZKCompressToolbarItemIdentifier) {
         const ZKSelectionFacts facts = selectionFacts(current);
         return facts.ready && facts.count > 0;
@@ -334,6 +354,14 @@ bool ZKFileBrowserDocument::validateTabSetOptions(QAction *item) const
     return validateTabOptionsSets(int(ZKMenuItemTag(item)), item);
 }
 
+void ZKFileBrowserDocument::findToolbarControls()
+{
+    ZKToolbar *bar = m_toolbarController ? m_toolbarController->toolbar() : nullptr;
+    ZKToolbarItem *shelves = bar ? bar->itemWithIdentifier(QOShelfsToolbarItemIdentifier) : nullptr;
+    m_shelvesControl = shelves && shelves->hasView() ? qobject_cast<QOShelfsToggleButton *>(shelves->view()) : nullptr;
+    validateVisibleItems();
+}
+
 void ZKFileBrowserDocument::validateToolbar()
 {
     validateVisibleItems();
@@ -341,8 +369,20 @@ void ZKFileBrowserDocument::validateToolbar()
         return;
     for (QAction *a : m_toolbar->actions()) {
         const QVariant identifier = a->property(kZKToolbarItemIdentifierProperty);
-        if (identifier.isValid())
-            a->setEnabled(validateToolbarItem(identifier.toString(), a));
+        if (!identifier.isValid())
+            continue;
+        // A control validates itself through its widget (the back/forward control per segment).
+        QWidget *view = m_toolbar->widgetForAction(a);
+        const bool enabled = validateToolbarItem(identifier.toString(), qobject_cast<ZKBackForwardButton *>(view) ? static_cast<QObject *>(view) : static_cast<QObject *>(a));
+        if (ZKToolbar::isPathIdentifier(identifier.toString()) || identifier.toString() == ZKTrashToolbarItemIdentifier) {
+            // Path items and the trash take their answer from the toolbar's controller.
+            const bool own = m_toolbarController && m_toolbarController->validateToolbarItem();
+            a->setEnabled(own);
+            if (view)
+                view->setEnabled(own);
+            continue;
+        }
+        a->setEnabled(enabled);
     }
 }
 
@@ -353,6 +393,8 @@ void ZKFileBrowserDocument::registerWindowCommands()
 {
     m_selectionFacts = std::make_unique<ZKSelectionFactsCache>();
     connect(m_selectionFacts.get(), &ZKSelectionFactsCache::factsReady, this, &ZKFileBrowserDocument::validateToolbar);
+    registerHistoryCommands();
+    registerDualPaneCommands();
 
     registerAction(QStringLiteral("changeTabOptions:"), [this](QObject *sender) { changeTabOptions(sender); });
     registerAction(QString::fromLatin1(ZKCloseTabQuery::kAction), [this](QObject *sender) { supportsCloseTabMenuItemMessage(sender); });

@@ -42,7 +42,8 @@ QList<QAction *> itemsOf(const QList<QMenu *> &menus)
     return out;
 }
 
-// One pass: every menu item, then the toolbar items by identifier.
+// One pass: every menu item (the two-pane commands and Back and Forward among them), then the
+// toolbar items by identifier and the toolbar's two-pane variants by action.
 double passMs(ZKFileBrowserDocument *doc, const QList<QAction *> &items)
 {
     static const QString toolbar[] = {ZKViewToolbarItemIdentifier, ZKCopyToolbarItemIdentifier, ZKMoveToolbarItemIdentifier,
@@ -54,6 +55,9 @@ double passMs(ZKFileBrowserDocument *doc, const QList<QAction *> &items)
         a->setEnabled(doc->validateMenuItem(a));
     for (const QString &id : toolbar)
         (void)doc->validateToolbarItem(id, nullptr);
+    for (const char *action : {"copyFromToolbar:", "moveFromToolbar:", "compressFromToolbar:", "decompressFromToolbar:",
+                               "compareInPanes:", "syncInPanes:", "goBackForwardPath:"})
+        (void)doc->validateAction(QString::fromLatin1(action), nullptr);
     doc->validateToolbar();
     return t.nsecsElapsed() / 1e6;
 }

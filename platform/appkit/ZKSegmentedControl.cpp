@@ -44,6 +44,16 @@ QString ZKSegmentedControl::toolTip(int segment) const { return isValid(segment)
 double ZKSegmentedControl::width(int segment) const { return isValid(segment) ? m_segments.at(segment).width : 0; }
 bool ZKSegmentedControl::isSelected(int segment) const { return isValid(segment) && m_segments.at(segment).selected; }
 
+bool ZKSegmentedControl::isEnabled(int segment) const { return isValid(segment) && m_segments.at(segment).enabled; }
+
+void ZKSegmentedControl::setEnabled(bool enabled, int segment)
+{
+    if (isValid(segment) && m_segments.at(segment).enabled != enabled) {
+        m_segments[segment].enabled = enabled;
+        update();
+    }
+}
+
 void ZKSegmentedControl::setImage(const QImage &image, int segment)
 {
     if (isValid(segment)) {
@@ -160,7 +170,7 @@ void ZKSegmentedControl::paintEvent(QPaintEvent *)
         if (s.selected || down)
             p.fillRect(r, s.selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Midlight));
         const QColor ink = s.selected ? pal.color(QPalette::HighlightedText)
-                                      : pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
+                                      : pal.color(isEnabled() && s.enabled ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
         if (!s.image.isNull()) {
             const QSizeF size = s.image.deviceIndependentSize();
             const QPointF at(r.x() + (r.width() - size.width()) / 2, r.y() + (r.height() - size.height()) / 2);
@@ -185,6 +195,8 @@ void ZKSegmentedControl::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !isEnabled())
         return;
     m_pressed = segmentAt(event->position().toPoint());
+    if (!isEnabled(m_pressed))
+        m_pressed = -1;
     update();
 }
 

@@ -44,6 +44,11 @@ public:
     void setToolTip(const QString &toolTip, int segment);
     double width(int segment) const;
     void setWidth(double width, int segment);
+    // A disabled segment draws dimmed and takes no clicks (all are enabled at first).
+    using QWidget::isEnabled;
+    using QWidget::setEnabled;
+    bool isEnabled(int segment) const;
+    void setEnabled(bool enabled, int segment);
     bool isSelected(int segment) const;
     void setSelected(bool selected, int segment);
     // The last segment selected by a click or setSelected, -1 when none is selected.
@@ -63,6 +68,8 @@ Q_SIGNALS:
     void activated(int segment);
 
 protected:
+    int pressedSegment() const { return m_pressed; }
+    void setPressedSegment(int segment) { m_pressed = segment; update(); }
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -75,6 +82,7 @@ private:
         QString toolTip;
         double width = 0;
         bool selected = false;
+        bool enabled = true;
     };
     bool isValid(int segment) const { return segment >= 0 && segment < m_segments.size(); }
 

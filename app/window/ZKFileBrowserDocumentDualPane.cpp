@@ -1,0 +1,387 @@
+// The browser window's back and forward commands through the active tab's history, and the
+// commands of two panes: copying, moving, compressing and expanding into the other pane, comparing,
+// synchronising, browsing in the next pane, the two-pane preferences and Tab between the panes.
+
+#include "ZKFileBrowserDocument.h"
+
+#include "Browser.h"
+#include "QOBrowserContainerViewController.h"
+#include "QOCompress.h"
+#include "QOCompressManager.h"
+#include "QOCopyManager.h"
+#include "ZKActionToken.h"
+#include "ZKBackForwardButton.h"
+#include "ZKDualPaneHUDController.h"
+#include "ZKMenuItem.h"
+#include "ZKRecentListRequestManager.h"
+#include "ZKTabbedBrowserViewMgr.h"
+#include "ZKToolbarItemIdentifiers.h"
+#include "ZKUserDefaults.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+const QString kShowDualPaneCommandNotifications = QStringLiteral("kShowDualPaneCommandNotifications");
+const QString kDualPaneSources = QStringLiteral("kZKDualPaneSources");
+const QString kDualPaneDestination = QStringLiteral("kZKDualPaneDestination");
+const QString kDefaultCompressionFormat = QStringLiteral("ZKDefaultCompressionFormat");
+
+enum HUDType { HUDSwap = 0, HUDCompress = 1, HUDExpand = 2, HUDCopy = 3, HUDMove = 4 };
+
+ZKFileBrowserDocument::FolderSyncHandler &folderSyncHandler()
+{
+    static ZKFileBrowserDocument::FolderSyncHandler handler;
+    return handler;
+}
+
+ZKRevealParametersPtr historyParams()
+{
+    return ZKRevealParameters::params(true, {{QStringLiteral("ui"), QStringLiteral("backButton")}});
+}
+
+QList<QUrl> urlsOf(const ZKFileDescList &descs)
+{
+    QList<QUrl> urls;
+    urls.reserve(descs.size());
+    for (const ZKFileDescPtr &d : descs)
+        if (d)
+            urls.append(d->URL());
+    return urls;
+}
+
+bool isTextEditor(const QWidget *w)
+{
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
+           qobject_cast<const QAbstractSpinBox *>(w);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Back and forward
+
+void ZKFileBrowserDocument::registerHistoryCommands()
+{
+    registerAction(QStringLiteral("goBackPath:"), [this](QObject *) { goBackPath(); }, [this](QObject *) { return hasBack(); });
+    registerAction(QStringLiteral("goForwardPath:"), [this](QObject *) { goForwardPath(); },
+                   [this](QObject *) { return hasForward(); });
+    registerAction(QStringLiteral("goBackForwardPath:"), [this](QObject *sender) { goBackForwardPath(sender); });
+    registerAction(QStringLiteral("goBackForwardPopUp:"), [this](QObject *sender) { goBackForwardPopUp(sender); });
+}
+
+void ZKFileBrowserDocument::goBackPath()
+{
+    ZKTabbedBrowserViewMgr *tabs = activeTabs();
+    ZKRecentListRequestManager *history = tabs ? tabs->recentRequestManager() : nullptr;
+    if (!history || !history->hasBack())
+        return;
+    if (const ZKFileServerRequestPtr request = history->getBack())
+        setServerRequestSelectPrevious(request, historyParams());
+}
+
+void ZKFileBrowserDocument::goForwardPath()
+{
+    ZKTabbedBrowserViewMgr *tabs = activeTabs();
+    ZKRecentListRequestManager *history = tabs ? tabs->recentRequestManager() : nullptr;
+    if (!history || !history->hasForward())
+        return;
+    if (const ZKFileServerRequestPtr request = history->getForward())
+        setServerRequestSelectPrevious(request, historyParams());
+}
+
+void ZKFileBrowserDocument::goBackForwardPath(QObject *sender)
+{
+    if (auto *button = qobject_cast<ZKBackForwardButton *>(sender)) {
+        const int segment = button->clickedSegment() >= 0 ? button->clickedSegment() : button->selectedSegment();
+        if (segment == 0)
+            goBackPath();
+        else if (segment == 1)
+            goForwardPath();
+        return;
+    }
+    if (qobject_cast<QAction *>(sender))
+        goBackPath();
+}
+
+void ZKFileBrowserDocument::goBackForwardPopUp(QObject *sender)
+{
+    if (const ZKFileServerRequestPtr request = ZKRecentListRequestManager::requestOfMenuItem(qobject_cast<QAction *>(sender)))
+        setServerRequestSelectPrevious(request, historyParams());
+}
+
+QMenu *ZKFileBrowserDocument::buildBackForwardMenu(bool back)
+{
+    ZKTabbedBrowserViewMgr *tabs = activeTabs();
+    ZKRecentListRequestManager *history = tabs ? tabs->recentRequestManager() : nullptr;
+    if (!history)
+        return nullptr;
+    QMenu *menu = history->recentMenu(back, QStringLiteral("goBackForwardPopUp:"), m_window);
+    for (QAction *item : menu->actions())
+        connect(item, &QAction::triggered, this, [this, item] { goBackForwardPopUp(item); });
+    return menu;
+}
+
+void ZKFileBrowserDocument::setServerRequestSelectPrevious(const ZKFileServerRequestPtr &request, const ZKRevealParametersPtr &params)
+{
+    Browser *b = CBM_currentBrowser();
+    if (!b || !request)
+        return;
+    ZKFileServerRequestPtr shown = request;
+    const ZKFileServerRequestPtr current = b->serverRequest();
+    const ZKFileDescPtr from = current ? current->directory() : nullptr;
+    const ZKFileDescPtr parent = from ? from->parentDesc() : nullptr;
+    if (parent && request->directory() && parent->isEqualToDesc(request->directory())) {
+        // Going up selects the folder one came from.
+        shown = request->copy();
+        shown->setSelectionSpec(ZKSelectionSpec::spec({from}, true));
+    }
+    b->setServerRequest(shown, params);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two panes
+
+void ZKFileBrowserDocument::setFolderSyncHandler(FolderSyncHandler handler)
+{
+    folderSyncHandler() = std::move(handler);
+}
+
+bool ZKFileBrowserDocument::hasFolderSyncHandler()
+{
+    return bool(folderSyncHandler());
+}
+
+void ZKFileBrowserDocument::registerDualPaneCommands()
+{
+    if (m_window)
+        m_window->setKeyFilter(this);
+    // Asked without a menu item (a toolbar button, a script), these follow the menu's rules.
+    const auto asMenu = [this](const QString &action) {
+        return [this, action](QObject *) {
+            QAction probe;
+            ZKSetMenuItemAction(&probe, action);
+            return validateMenuItem(&probe);
+        };
+    };
+    registerAction(QStringLiteral("copyToOtherPane:"), [this](QObject *) { copyToOtherPane(); }, asMenu(QStringLiteral("copyToOtherPane:")));
+    registerAction(QStringLiteral("moveToOtherPane:"), [this](QObject *) { moveToOtherPane(); }, asMenu(QStringLiteral("moveToOtherPane:")));
+    registerAction(QStringLiteral("compressToOtherPane:"), [this](QObject *) { compressToOtherPane(); },
+                   asMenu(QStringLiteral("compressToOtherPane:")));
+    registerAction(QStringLiteral("decompressToOtherPane:"), [this](QObject *) { decompressToOtherPane(); },
+                   asMenu(QStringLiteral("decompressToOtherPane:")));
+    const std::pair<const char *, std::pair<const char *, const char *>> toolbarCommands[] = {
+        {"copyFromToolbar:", {"copyToOtherPane:", "copyAction:"}},
+        {"moveFromToolbar:", {"moveToOtherPane:", "moveAction:"}},
+        {"compressFromToolbar:", {"compressToOtherPane:", "compress:"}},
+        {"decompressFromToolbar:", {"decompressToOtherPane:", "decompress:"}},
+    };
+    for (const auto &[action, targets] : toolbarCommands)
+        registerAction(
+            QString::fromLatin1(action),
+            [this, dual = QString::fromLatin1(targets.first), single = QString::fromLatin1(targets.second)](QObject *sender) {
+                commandFromToolbar(dual, single, sender);
+            },
+            [this, single = QString::fromLatin1(targets.second)](QObject *) {
+                // With one pane, only while someone takes the browser's own command.
+                return showsTwoPanes() || ZKResponderChain::targetForAction(single, m_window ? m_window->focusWidget() : nullptr);
+            });
+    registerAction(QStringLiteral("compareInPanes:"), [this](QObject *) { compareInPanes(); }, asMenu(QStringLiteral("compareInPanes:")));
+    registerAction(QStringLiteral("syncInPanes:"), [this](QObject *) { syncInPanes(); }, asMenu(QStringLiteral("syncInPanes:")));
+    registerAction(QStringLiteral("browseInNextPane:"), [this](QObject *) { browseInNextPane(); },
+                   asMenu(QStringLiteral("browseInNextPane:")));
+    registerAction(QStringLiteral("togglePreserveCollapsedPane:"), [](QObject *) {
+        auto &defaults = ZKUserDefaults::standardUserDefaults();
+        defaults.setBool(kQOPreserveCollapsedPane, !defaults.boolForKey(kQOPreserveCollapsedPane));
+    });
+    registerAction(QStringLiteral("toggleShowDualPaneCommand:"), [](QObject *) {
+        auto &defaults = ZKUserDefaults::standardUserDefaults();
+        defaults.setBool(kShowDualPaneCommandNotifications, !defaults.boolForKey(kShowDualPaneCommandNotifications));
+    });
+    // A swap shows its new direction.
+    if (m_container)
+        connect(m_container, &QOBrowserContainerViewController::panesSwapped, this,
+                [this] { showDualPaneHUD(HUDSwap, dualPaneCommandInfo()); });
+}
+
+QVariantMap ZKFileBrowserDocument::dualPaneCommandInfo() const
+{
+    QVariantMap info;
+    Browser *current = CBM_currentBrowser();
+    Browser *first = browserWithID(1);
+    Browser *second = browserWithID(2);
+    if (!current || !first || !second || first == second || !showsTwoPanes())
+        return info;
+    const ZKFileDescList sources = current->selectedDescs(false);
+    Browser *other = current == first ? second : first;
+    const ZKFileDescPtr destination = other->containingDirectory();
+    info.insert(kZKDualPaneCommandDirection, uint(otherPaneDirection()));
+    if (!sources.isEmpty())
+        info.insert(kDualPaneSources, QVariant::fromValue(sources));
+    if (destination)
+        info.insert(kDualPaneDestination, QVariant::fromValue(destination));
+    return info;
+}
+
+namespace {
+struct PaneOperation {
+    ZKFileDescList sources;
+    ZKFileDescPtr destination;
+    bool valid() const { return !sources.isEmpty() && destination && !destination->isComputer(); }
+};
+
+PaneOperation operationOf(const QVariantMap &info)
+{
+    return {info.value(kDualPaneSources).value<ZKFileDescList>(), info.value(kDualPaneDestination).value<ZKFileDescPtr>()};
+}
+} // namespace
+
+void ZKFileBrowserDocument::copyToOtherPane()
+{
+    const QVariantMap info = dualPaneCommandInfo();
+    const PaneOperation op = operationOf(info);
+    if (!op.valid())
+        return;
+    // Names that exist in the destination are asked about by the copy manager.
+    QOCopyManager::sharedManager().kopyWithActionToken(ZKActionToken::kopy(), true, urlsOf(op.sources), op.destination->URL(), false);
+    showDualPaneHUD(HUDCopy, info);
+}
+
+void ZKFileBrowserDocument::moveToOtherPane()
+{
+    const QVariantMap info = dualPaneCommandInfo();
+    const PaneOperation op = operationOf(info);
+    if (!op.valid())
+        return;
+    QOCopyManager::sharedManager().kopyWithActionToken(ZKActionToken::move(), false, urlsOf(op.sources), op.destination->URL(), false);
+    showDualPaneHUD(HUDMove, info);
+}
+
+void ZKFileBrowserDocument::compressToOtherPane()
+{
+    const QVariantMap info = dualPaneCommandInfo();
+    const PaneOperation op = operationOf(info);
+    if (!op.valid())
+        return;
+    const int format = int(ZKUserDefaults::standardUserDefaults().integerForKey(kDefaultCompressionFormat));
+    // The compress manager takes the archive's own address: named after the one item (else
+    // "Archive") in the other pane's folder, with a number added when that name is taken.
+    const QString base = op.sources.size() == 1 ? op.sources.first()->name() : QStringLiteral("Archive");
+    const QString extension = QOCompress::extensionForFormat(format);
+    QString archive = QDir(op.destination->path()).filePath(base + QLatin1Char('.') + extension);
+    for (int n = 2; QFileInfo::exists(archive) || QFileInfo(archive).isSymLink(); ++n)
+        archive = QDir(op.destination->path()).filePath(QStringLiteral("%1 %2.%3").arg(base).arg(n).arg(extension));
+    QOCompressManager::sharedManager().compressWithActionToken(ZKActionToken::compress(), urlsOf(op.sources),
+                                                               QUrl::fromLocalFile(archive), format, false);
+    showDualPaneHUD(HUDCompress, info);
+}
+
+void ZKFileBrowserDocument::decompressToOtherPane()
+{
+    const QVariantMap info = dualPaneCommandInfo();
+    const PaneOperation op = operationOf(info);
+    if (!op.valid())
+        return;
+    QList<QUrl> sources;
+    QList<QUrl> destinations;
+    for (const ZKFileDescPtr &d : op.sources)
+        if (QOCompressManager::isExpandableFile(d)) {
+            sources.append(d->URL());
+            destinations.append(op.destination->URL());
+        }
+    if (sources.isEmpty())
+        return;
+    QOCompressManager::sharedManager().expandWithActionToken(ZKActionToken::expand(), sources, destinations);
+    showDualPaneHUD(HUDExpand, info);
+}
+
+void ZKFileBrowserDocument::commandFromToolbar(const QString &dualPaneAction, const QString &singlePaneAction, QObject *sender)
+{
+    if (m_browserOptions && m_browserOptions->showDualBrowser() && showsTwoPanes()) {
+        performAction(dualPaneAction, sender);
+        return;
+    }
+    // The browser's own command, from the focused view up.
+    ZKResponderChain::tryToPerform(singlePaneAction, sender, m_window ? m_window->focusWidget() : nullptr);
+}
+
+void ZKFileBrowserDocument::showDualPaneHUD(int type, const QVariantMap &info)
+{
+    if (!m_window || !ZKUserDefaults::standardUserDefaults().boolForKey(kShowDualPaneCommandNotifications))
+        return;
+    const QVariantMap command{{kZKDualPaneCommandType, type},
+                              {kZKDualPaneCommandDirection, info.value(kZKDualPaneCommandDirection, 0)}};
+    ZKDualPaneHUDController::showForParentWindow(m_window, command, documentInfo().value(QStringLiteral("dualBrowserRect")).toRect());
+}
+
+void ZKFileBrowserDocument::compareInPanes()
+{
+    Browser *first = browserWithID(1);
+    Browser *second = browserWithID(2);
+    if (!first || !second || first == second)
+        return;
+    const ZKFileDescList a = first->selectedDescs(false);
+    const ZKFileDescList b = second->selectedDescs(false);
+    if (a.size() != 1 || b.size() != 1)
+        return;
+    // The application's compare command takes both paths from its sender.
+    QObject carrier;
+    carrier.setProperty(kZKCompareItemsProperty, QStringList{a.first()->path(), b.first()->path()});
+    ZKResponderChain::tryToPerform(kZKCompareItemsAction, &carrier, m_window);
+}
+
+void ZKFileBrowserDocument::syncInPanes()
+{
+    Browser *first = browserWithID(1);
+    Browser *second = browserWithID(2);
+    if (!first || !second || first == second || !folderSyncHandler())
+        return;
+    if (m_browserOptions && m_browserOptions->dualBrowserSwapped())
+        std::swap(first, second);
+    const ZKFileDescPtr a = first->containingDirectory();
+    const ZKFileDescPtr b = second->containingDirectory();
+    if (!a || !b)
+        return;
+    folderSyncHandler()(a, b);
+}
+
+void ZKFileBrowserDocument::browseInNextPane()
+{
+    Browser *current = CBM_currentBrowser();
+    if (!current || !m_container || !showsTwoPanes())
+        return;
+    const ZKFileDescList selection = current->selectedDescs(false);
+    m_container->switchFirstResponder(m_container->altBrowserIsCurrent() ? 1 : 2);
+    for (const ZKFileDescPtr &d : selection)
+        if (d && d->isDirectory())
+            showTabWithDesc(d, {}, true);
+}
+
+bool ZKFileBrowserDocument::keyFilter_handleKeyEvent(QKeyEvent *event)
+{
+    if (!event || event->type() != QEvent::KeyPress || !m_container || !showsTwoPanes())
+        return false;
+    if (event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab)
+        return false;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    QWidget *focus = m_window ? m_window->focusWidget() : nullptr;
+    // The rename field and other editors keep Tab for themselves.
+    if (!focus || isTextEditor(focus))
+        return false;
+    bool inPane = false;
+    for (quint16 id : {quint16(1), quint16(2)})
+        if (Browser *b = browserWithID(id))
+            if (QWidget *view = b->containingView(); view && (view == focus || view->isAncestorOf(focus)))
+                inPane = true;
+    if (!inPane)
+        return false;
+    m_container->switchFirstResponder(m_container->altBrowserIsCurrent() ? 1 : 2);
+    return true;
+}
