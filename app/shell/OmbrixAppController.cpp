@@ -4,6 +4,7 @@
 #include "QOCompressHelper.h"
 #include "ZKSharedActionHandler.h"
 #include "ZKTerminalMgr.h"
+#include "ZKCommandHandler.h"
 #include "ZKBrowserToolbarItemCache.h"
 #include "ZKProgressToolbarButton.h"
 #include "ZKToolbarItemIdentifiers.h"
@@ -313,6 +314,14 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
         });
         ZKBrowserToolbarItemCache::sharedInstance().addToolbarItem(item, true);
     }
+    // Compare (the two panes' items, or two selected items): the comparison tool, started detached.
+    registerAction(kZKCompareItemsAction, [](QObject *sender) {
+        const QStringList paths = sender ? sender->property(kZKCompareItemsProperty).toStringList() : QStringList();
+        if (paths.size() != 2)
+            QApplication::beep();
+        else
+            ZKCommandHandler::compareItem(ZKFileDesc::descNoResolve(paths[0]), ZKFileDesc::descNoResolve(paths[1]));   // beeps when it cannot
+    });
     ZKFlagsChangedFilter::install();
     QOShelfsToggleButton::registerToolbarItem();
     setCommandCarrier(QStringLiteral("fileOperationsWindowAction:"), [](QObject *) { ZKFileOperationsManager::sharedInstance().toggleWindow(); });
