@@ -171,6 +171,7 @@ public:
     // `validate` answers).
     void setCommandCarrier(const QString &action, std::function<void(QObject *)> perform,
                            std::function<bool(QObject *)> validate = {});
+    bool hasCommandCarrier(const QString &action) const { return m_carriers.contains(action); }
 
     // The trash: the question ("warnBeforeEmptyTrash"), then one emptying at a time.
     static inline const QString kWarnBeforeEmptyTrash = QStringLiteral("warnBeforeEmptyTrash");

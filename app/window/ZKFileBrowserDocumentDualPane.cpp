@@ -188,9 +188,9 @@ void ZKFileBrowserDocument::registerDualPaneCommands()
             [this, dual = QString::fromLatin1(targets.first), single = QString::fromLatin1(targets.second)](QObject *sender) {
                 commandFromToolbar(dual, single, sender);
             },
-            [this, single = QString::fromLatin1(targets.second)](QObject *) {
-                // With one pane, only while someone takes the browser's own command.
-                return showsTwoPanes() || ZKResponderChain::targetForAction(single, m_window ? m_window->focusWidget() : nullptr);
+            [this, single = QString::fromLatin1(targets.second)](QObject *item) {
+                // With one pane, as the browser's own command can act.
+                return showsTwoPanes() || ZKResponderChain::validate(single, item, m_window ? m_window->focusWidget() : nullptr);
             });
     registerAction(QStringLiteral("compareInPanes:"), [this](QObject *) { compareInPanes(); }, asMenu(QStringLiteral("compareInPanes:")));
     registerAction(QStringLiteral("syncInPanes:"), [this](QObject *) { syncInPanes(); }, asMenu(QStringLiteral("syncInPanes:")));

@@ -350,19 +350,19 @@ TEST_F(ListViewTest, CommandsReachTheBrowserActions)
 {
     int copies = 0;
     bool enabled = true;
-    vc->browserActions()->registerAction(QStringLiteral("copy:"), [&](QObject *) { ++copies; },
+    vc->browserActions()->registerAction(QStringLiteral("recordingCommand:"), [&](QObject *) { ++copies; },
                                          [&](QObject *) { return enabled; });
     select("beta.txt");
     click(namePoint(rowOf("beta.txt")));
     ASSERT_TRUE(renamer()->isRenamePending());
 
     // Asking leaves the rename alone; carrying out ends it first.
-    EXPECT_EQ(ZKResponderChain::targetForAction(QStringLiteral("copy:"), view), static_cast<ZKResponder *>(view));
-    EXPECT_TRUE(ZKResponderChain::validate(QStringLiteral("copy:"), nullptr, view));
+    EXPECT_EQ(ZKResponderChain::targetForAction(QStringLiteral("recordingCommand:"), view), static_cast<ZKResponder *>(view));
+    EXPECT_TRUE(ZKResponderChain::validate(QStringLiteral("recordingCommand:"), nullptr, view));
     enabled = false;
-    EXPECT_FALSE(ZKResponderChain::validate(QStringLiteral("copy:"), nullptr, view));
+    EXPECT_FALSE(ZKResponderChain::validate(QStringLiteral("recordingCommand:"), nullptr, view));
     EXPECT_TRUE(renamer()->isRenamePending());
-    EXPECT_TRUE(ZKResponderChain::tryToPerform(QStringLiteral("copy:"), nullptr));   // from the focused list
+    EXPECT_TRUE(ZKResponderChain::tryToPerform(QStringLiteral("recordingCommand:"), nullptr));   // from the focused list
     EXPECT_EQ(copies, 1);
     EXPECT_FALSE(renamer()->isRenamePending());
 

@@ -150,7 +150,7 @@ TEST(AppCommands, AfterStartUpWorkingCommandsActWaitingOnesAreDisabledAndAbsentO
     // Waiting commands show, disabled, until their carrier comes; then they work.
     for (const QString &a : OmbrixAppController::commandsOfGroup(OmbrixAppController::CommandGroup::Waiting)) {
         const auto [enabled, visible] = c.check(a);
-        EXPECT_FALSE(enabled) << qPrintable(a);
+        EXPECT_EQ(enabled, c.controller.hasCommandCarrier(a)) << qPrintable(a);
         EXPECT_TRUE(visible) << qPrintable(a);
     }
     for (const QString &a : OmbrixAppController::commandsOfGroup(OmbrixAppController::CommandGroup::Absent)) {

@@ -186,15 +186,20 @@ TEST_F(DualPane, ToolbarVariantsFallBackToTheBrowsersOwnCommandsWithOnePane)
     Window w(left.path());
     w.select(w.doc->browser(), {left.abs("a.txt")});
     const char *const variants[] = {"copyFromToolbar:", "moveFromToolbar:", "compressFromToolbar:", "decompressFromToolbar:"};
-    // Nobody takes the single-pane commands: the variants are disabled, not silent.
+    // With one pane the variants are the browser's own commands: disabled while those cannot act,
+    // and sent to them when they can.
+    QStringList sent;
+    bool canAct = false;
+    w.focus(w.c()->leftBrowserViewController());
+    for (const char *a : {"copyAction:", "moveAction:", "compress:", "decompress:"}) {
+        ZKResponder *target = ZKResponderChain::targetForAction(QString::fromLatin1(a), w.window->focusWidget());
+        ASSERT_NE(target, nullptr) << a;
+        target->registerAction(
+            QString::fromLatin1(a), [&sent, a](QObject *) { sent << QString::fromLatin1(a); }, [&canAct](QObject *) { return canAct; });
+    }
     for (const char *a : variants)
         EXPECT_FALSE(w.doc->validateAction(QString::fromLatin1(a), nullptr)) << a;
-
-    QStringList sent;
-    ZKResponder app;
-    for (const char *a : {"copyAction:", "moveAction:", "compress:", "decompress:"})
-        app.registerAction(QString::fromLatin1(a), [&sent, a](QObject *) { sent << QString::fromLatin1(a); });
-    ZKResponderChain::setApplicationResponder(&app);
+    canAct = true;
     for (const char *a : variants) {
         EXPECT_TRUE(w.doc->validateAction(QString::fromLatin1(a), nullptr)) << a;
         w.doc->performAction(QString::fromLatin1(a), nullptr);
@@ -209,7 +214,6 @@ TEST_F(DualPane, ToolbarVariantsFallBackToTheBrowsersOwnCommandsWithOnePane)
     w.doc->performAction(QStringLiteral("copyFromToolbar:"), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return right.exists("a.txt"); }, 20000));
     EXPECT_TRUE(sent.isEmpty());
-    ZKResponderChain::setApplicationResponder(nullptr);
 }
 
 TEST_F(DualPane, TabSwitchesPanesExceptFromEditorsAndWithModifiers)
