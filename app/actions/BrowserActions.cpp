@@ -1,4 +1,5 @@
 #include "BrowserActions.h"
+#include "ZKRevealer.h"
 
 #include "BrowserModel.h"
 #include "QOCopyManager.h"
@@ -231,6 +232,20 @@ void BrowserActions::registerCommands()
         }
         return std::any_of(sel.begin(), sel.end(), [](const ZKFileDescPtr &d) { return d->isVolume(); });
     });
+    // Open: the selection opens as a double click opens it.
+    registerAction(QStringLiteral("openDocument:"), [this](QObject *) { m_browserModel->sendDoubleClick(); },
+                   [this](QObject *) { return m_browserModel->numItemsSelected() > 0; });
+    // Open in Tab and Show in New Window: the selected items open in a new tab or window.
+    for (const auto &[action, behavior] : {std::pair{"openInTabAction:", ZKRevealBehaviorNewTab},
+                                           std::pair{"openInNewWindowAction:", ZKRevealBehaviorNewWindow}})
+        registerAction(
+            QString::fromLatin1(action),
+            [this, behavior](QObject *) {
+                const ZKFileDescList descs = m_browserModel->selectedDescs(true);
+                if (!descs.isEmpty())
+                    ZKRevealer::openItems(descs, ZKRevealParameters::params(false, {}), sheetWindow(), behavior);
+            },
+            [this](QObject *) { return m_browserModel->numItemsSelected() > 0; });
     registerAction(QStringLiteral("viewControllerForFirstResponder:"), [this](QObject *sender) { viewControllerForFirstResponder(sender); });
     // The shared commands, and the clipboard (a cut hides what it cut, network items too).
     m_sharedActionHandler->registerForwardedActions(*this);

@@ -37,7 +37,7 @@ public:
     static ZKProgressToolbarButton *progressButtonInWindow(QWidget *window);
     ~ZKProgressToolbarButton() override;
 
-    void enableBindings();
+    Q_INVOKABLE void enableBindings();
     bool isBound() const { return m_bound; }
 
     void togglePopover();
