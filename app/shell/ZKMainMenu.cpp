@@ -144,6 +144,7 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {edit, QObject::tr("Copy"), QStringLiteral("copy:"), 0, key(Qt::CTRL | Qt::Key_C)},
         {edit, QObject::tr("Paste"), QStringLiteral("paste:"), 0, key(Qt::CTRL | Qt::Key_V)},
         {edit, QObject::tr("Select All"), QStringLiteral("selectAll:"), 0, key(Qt::CTRL | Qt::Key_A)},
+        {edit, QObject::tr("Select Items…"), QStringLiteral("selectionPanelAction:"), 0, {}},
         {edit, sep, {}, 0, {}},
         {edit, QObject::tr("Copy to..."), QStringLiteral("copyAction:"), 0, {}},
         {edit, QObject::tr("Move to..."), QStringLiteral("moveAction:"), 0, {}},

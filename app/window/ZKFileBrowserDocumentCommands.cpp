@@ -34,6 +34,8 @@
 #include <QToolBar>
 #include "ZKDefaultDirectory.h"
 #include "ZKGotoFolderPanelController.h"
+#include "ZKSelectionPanelController.h"
+#include "BrowserModel.h"
 
 namespace {
 const QString kMenuBarTable = QStringLiteral("menuBar");
@@ -446,6 +448,18 @@ void ZKFileBrowserDocument::registerWindowCommands()
         }
         ZKGotoFolderPanelController::gotoFolder(folder ? folder : ZKDefaultDirectory::home(), m_window);
     });
+    // Select Items: the sheet over the current browser's view.
+    registerAction(
+        QStringLiteral("selectionPanelAction:"),
+        [this](QObject *) {
+            Browser *b = CBM_currentBrowser();
+            if (b && b->browserModel() && b->browserModel()->viewController())
+                ZKSelectionPanelController::selectionPanel(m_window, b->browserModel()->viewController());
+        },
+        [this](QObject *) {
+            Browser *b = CBM_currentBrowser();
+            return b && b->browserModel() && b->browserModel()->viewController() && b->containingDirectory();
+        });
 }
 
 void ZKFileBrowserDocument::changeTabOptions(QObject *sender)
