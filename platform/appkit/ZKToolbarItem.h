@@ -135,7 +135,7 @@ private:
 // responder chain) or take the toolbar delegate as target.
 class ZKToolbarItemSpec {
 public:
-    // Takes the item (the spec owns it).
+    // Takes the item (its ZKToolbarItemSpec owns it).
     static std::shared_ptr<ZKToolbarItemSpec> itemWithItem(ZKToolbarItem *item, bool nilTarget);
     ZKToolbarItemSpec(ZKToolbarItem *item, bool nilTarget);
     ~ZKToolbarItemSpec();
