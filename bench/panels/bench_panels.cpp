@@ -13,6 +13,7 @@
 // Usage: bench_panels [folder for the test folders, default /tmp/obp] [rounds, default 5]
 
 #include "BenchStats.h"
+#include "ListingBench.h"
 #include "Browser.h"
 #include "TemporaryHome.h"
 #include "ZKBrowserViewController.h"
@@ -59,10 +60,7 @@ const QStringList kTyping = {"s", "su", "sub", "sub1", "sub12", "ub9", ""};
 int main(int argc, char **argv)
 {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ombrix-bench-XXXXXX"));
-    pointHomeAndXdgFoldersAt(QFile::encodeName(home.path()));
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    std::setlocale(LC_ALL, "C.UTF-8");
+    benchsupport::prepareOffscreenProcess(home);
     QApplication app(argc, argv);
 
     const QByteArray base = argc > 1 ? QByteArray(argv[1]) : QByteArray("/tmp/obp");

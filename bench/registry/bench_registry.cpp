@@ -14,6 +14,7 @@
 // Usage: bench_registry [folder for the test folder, default /tmp/obr] [rounds, default 5]
 
 #include "BenchStats.h"
+#include "ListingBench.h"
 #include "Browser.h"
 #include "ZKCombiView.h"
 #include "TemporaryHome.h"
@@ -74,10 +75,7 @@ struct BusyMeter {
 int main(int argc, char **argv)
 {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ombrix-bench-XXXXXX"));
-    pointHomeAndXdgFoldersAt(QFile::encodeName(home.path()));
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    std::setlocale(LC_ALL, "C.UTF-8");
+    benchsupport::prepareOffscreenProcess(home);
     QApplication app(argc, argv);
 
     const QByteArray base = argc > 1 ? QByteArray(argv[1]) : QByteArray("/tmp/obr");

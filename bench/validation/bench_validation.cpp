@@ -8,6 +8,7 @@
 // Usage: bench_validation [folder for the test folder, default /tmp/obv] [rounds, default 5]
 
 #include "BenchStats.h"
+#include "ListingBench.h"
 #include "Browser.h"
 #include "TemporaryHome.h"
 #include "ZKCombiView.h"
@@ -67,10 +68,7 @@ double passMs(ZKFileBrowserDocument *doc, const QList<QAction *> &items)
 int main(int argc, char **argv)
 {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ombrix-bench-XXXXXX"));
-    pointHomeAndXdgFoldersAt(QFile::encodeName(home.path()));
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    std::setlocale(LC_ALL, "C.UTF-8");
+    benchsupport::prepareOffscreenProcess(home);
     QApplication app(argc, argv);
 
     const QByteArray base = argc > 1 ? QByteArray(argv[1]) : QByteArray("/tmp/obv");
