@@ -89,6 +89,14 @@ void ZKMenuCommandMgr::setTarget(QAction *item, QWidget *target)
                          [item] { item->setProperty("ZKTarget", QVariant::fromValue<QObject *>(nullptr)); });
 }
 
+QWidget *ZKMenuCommandMgr::startOf(const QAction *item)
+{
+    if (item->property("ZKTarget").isValid() && !item->property("ZKTarget").value<QObject *>())
+        return nullptr;
+    QWidget *start = targetOf(item);
+    return start ? start : chainStart();
+}
+
 bool ZKMenuCommandMgr::validateItem(QAction *item)
 {
     const QString action = ZKMenuItemAction(item);
@@ -96,12 +104,7 @@ bool ZKMenuCommandMgr::validateItem(QAction *item)
         return false;
     if (action.isEmpty())
         return true;
-    // A target that is gone (its view closed) takes nothing.
-    if (item->property("ZKTarget").isValid() && !item->property("ZKTarget").value<QObject *>())
-        return false;
-    QWidget *start = targetOf(item);
-    if (!start)
-        start = chainStart();
+    QWidget *start = startOf(item);
     return start && ZKResponderChain::validate(action, item, start);
 }
 
@@ -110,11 +113,7 @@ bool ZKMenuCommandMgr::performItem(QAction *item)
     const QString action = ZKMenuItemAction(item);
     if (action.isEmpty())
         return false;
-    if (item->property("ZKTarget").isValid() && !item->property("ZKTarget").value<QObject *>())
-        return false;
-    QWidget *start = targetOf(item);
-    if (!start)
-        start = chainStart();
+    QWidget *start = startOf(item);
     return start && ZKResponderChain::tryToPerform(action, item, start);
 }
 

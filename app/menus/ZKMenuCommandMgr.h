@@ -65,6 +65,8 @@ public:
 
     // ---- Sending ------------------------------------------------------------------------------
     static QWidget *targetOf(const QAction *item);
+    // Where the item's action starts (its target, else the active window); null when the target is gone.
+    static QWidget *startOf(const QAction *item);
     static void setTarget(QAction *item, QWidget *target);
     // Whether the item's action is enabled now (its target's chain, else the active window's).
     static bool validateItem(QAction *item);

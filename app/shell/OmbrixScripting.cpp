@@ -768,17 +768,25 @@ bool elementRequest(const QString &path, const QString &element, ZKFileDescPtr *
 }
 } // namespace
 
-QStringList OmbrixScriptingAdaptor::Elements(const QString &path, const QString &element, const QDBusMessage &message)
+bool OmbrixScriptingAdaptor::elementArguments(const QString &path, const QString &element, const QDBusMessage &message,
+                                              ZKFileDescPtr *desc, OmbrixScriptPaths::Elements *kind)
 {
     if (!allowed(message))
-        return {};
+        return false;
+    QString why;
+    if (!elementRequest(path, element, desc, kind, &why)) {
+        fail(message, kScriptingErrorInvalidArgument, why);
+        return false;
+    }
+    return true;
+}
+
+QStringList OmbrixScriptingAdaptor::Elements(const QString &path, const QString &element, const QDBusMessage &message)
+{
     ZKFileDescPtr desc;
     OmbrixScriptPaths::Elements kind;
-    QString why;
-    if (!elementRequest(path, element, &desc, &kind, &why)) {
-        fail(message, kScriptingErrorInvalidArgument, why);
+    if (!elementArguments(path, element, message, &desc, &kind))
         return {};
-    }
     answerLater(m_scripting->bus(), message, [desc, kind, path](const QDBusMessage &m) {
         int error = 0;
         const QStringList list = OmbrixScriptPaths::listElements(desc->nativePath(), kind, &error);
@@ -789,15 +797,10 @@ QStringList OmbrixScriptingAdaptor::Elements(const QString &path, const QString 
 
 QString OmbrixScriptingAdaptor::ElementAt(const QString &path, const QString &element, qlonglong index, const QDBusMessage &message)
 {
-    if (!allowed(message))
-        return {};
     ZKFileDescPtr desc;
     OmbrixScriptPaths::Elements kind;
-    QString why;
-    if (!elementRequest(path, element, &desc, &kind, &why)) {
-        fail(message, kScriptingErrorInvalidArgument, why);
+    if (!elementArguments(path, element, message, &desc, &kind))
         return {};
-    }
     answerLater(m_scripting->bus(), message, [desc, kind, index, path](const QDBusMessage &m) {
         int error = 0;
         const QString found = OmbrixScriptPaths::elementAt(desc->nativePath(), kind, index, &error);
@@ -811,15 +814,10 @@ QString OmbrixScriptingAdaptor::ElementAt(const QString &path, const QString &el
 
 QString OmbrixScriptingAdaptor::ElementNamed(const QString &path, const QString &element, const QString &name, const QDBusMessage &message)
 {
-    if (!allowed(message))
-        return {};
     ZKFileDescPtr desc;
     OmbrixScriptPaths::Elements kind;
-    QString why;
-    if (!elementRequest(path, element, &desc, &kind, &why)) {
-        fail(message, kScriptingErrorInvalidArgument, why);
+    if (!elementArguments(path, element, message, &desc, &kind))
         return {};
-    }
     answerLater(m_scripting->bus(), message, [desc, kind, name, path](const QDBusMessage &m) {
         int error = 0;
         const QString found = OmbrixScriptPaths::elementNamed(desc->nativePath(), kind, name, &error);

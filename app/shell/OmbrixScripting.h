@@ -137,6 +137,10 @@ private:
     bool allowed(const QDBusMessage &message);
     ZKFileDescPtr itemOrError(const QVariant &value, const QDBusMessage &message);
     void fail(const QDBusMessage &message, const QString &name, const QString &text);
+    // The container and element kind a path and element name ask for; false after the refusal was
+    // answered (a caller who is not ours, or arguments that name no container).
+    bool elementArguments(const QString &path, const QString &element, const QDBusMessage &message, ZKFileDescPtr *desc,
+                          OmbrixScriptPaths::Elements *kind);
     void moveOrCopy(const QDBusVariant &paths, const QString &to, bool copy, const QDBusMessage &message);
     OmbrixScripting *m_scripting;
 };
