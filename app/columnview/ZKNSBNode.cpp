@@ -22,6 +22,97 @@ ZKNodeID nodeIDOfItem(const ZKFileServerItemPtr &item)
 }
 } // namespace
 
+// ---- ZKNSBRows ----
+
+ZKNSBRows::ZKNSBRows(std::shared_ptr<ZKNSBNodeMgrProxy> mgr, int columnIndex, ZKFileServerItemList items)
+    : m_mgr(std::move(mgr)), m_columnIndex(columnIndex), m_items(std::move(items))
+{
+}
+
+const std::shared_ptr<const ZKNSBRows> &ZKNSBRows::empty()
+{
+    static const std::shared_ptr<const ZKNSBRows> none = std::make_shared<const ZKNSBRows>();
+    return none;
+}
+
+bool ZKNSBRows::isGroupRow(qsizetype row) const
+{
+    const ZKFileServerItemPtr item = itemAt(row);
+    return item && item->isGroupHeader();
+}
+
+ZKNSBNodePtr ZKNSBRows::at(qsizetype row) const
+{
+    if (row < 0 || row >= m_items.size())
+        return nullptr;
+    ZKNSBNodePtr &node = m_nodes[row];
+    if (!node)
+        node = ZKNSBNode::nodeWithMgr(m_mgr, m_columnIndex, row, m_items[row]);
+    return node;
+}
+
+qsizetype ZKNSBRows::rowWithNodeID(const ZKNodeID &id) const
+{
+    if (!id.isValid())
+        return -1;
+    for (qsizetype row = 0; row < m_items.size(); ++row)
+        if (const ZKFileServerItemPtr &item = m_items[row]; item && !item->isGroupHeader() && nodeIDOfItem(item) == id)
+            return row;
+    return -1;
+}
+
+QList<qsizetype> ZKNSBRows::rowsOfNodes(const ZKNSBNodeList &nodes) const
+{
+    QList<const ZKNSBNode *> plain;
+    plain.reserve(nodes.size());
+    for (const ZKNSBNodePtr &node : nodes)
+        plain << node.get();
+    return rowsOfNodes(plain);
+}
+
+QList<qsizetype> ZKNSBRows::rowsOfNodes(const QList<const ZKNSBNode *> &nodes) const
+{
+    QList<qsizetype> out(nodes.size(), -1);
+    // What is looked for: by device and inode, by path for files gone from the disk; a group
+    // heading only as the very node made for one of these rows.
+    QMultiHash<ZKNodeID, qsizetype> byID;
+    QMultiHash<QByteArray, qsizetype> byPath;
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        const ZKNSBNode *node = nodes[i];
+        if (!node || !node->item())
+            continue;
+        if (node->isGroupRow()) {
+            for (auto it = m_nodes.cbegin(); it != m_nodes.cend(); ++it)
+                if (it.value().get() == node)
+                    out[i] = it.key();
+            continue;
+        }
+        if (const ZKNodeID id = nodeIDOfItem(node->item()); id.isValid())
+            byID.insert(id, i);
+        else if (node->item()->desc())
+            byPath.insert(node->item()->desc()->nativePath(), i);
+    }
+    qsizetype left = byID.size() + byPath.size();
+    for (qsizetype row = 0; row < m_items.size() && left > 0; ++row) {
+        const ZKFileServerItemPtr &item = m_items[row];
+        if (!item || item->isGroupHeader())
+            continue;
+        const ZKNodeID id = nodeIDOfItem(item);
+        const auto place = [&](auto range) {
+            for (auto it = range.first; it != range.second; ++it)
+                if (out[*it] < 0) {
+                    out[*it] = row;
+                    --left;
+                }
+        };
+        if (id.isValid())
+            place(byID.equal_range(id));
+        else if (!byPath.isEmpty() && item->desc())
+            place(byPath.equal_range(item->desc()->nativePath()));
+    }
+    return out;
+}
+
 // ---- ZKNSBNode ----
 
 ZKNSBNodePtr ZKNSBNode::nodeWithMgr(const std::shared_ptr<ZKNSBNodeMgrProxy> &mgr, int columnIndex, qsizetype rowIndex,
@@ -42,34 +133,24 @@ ZKNSBNodePtr ZKNSBNode::rootNodeWithMgr(const std::shared_ptr<ZKNSBNodeMgrProxy>
     return nodeWithMgr(mgr, -1, 0, nullptr, std::move(rootRequest));
 }
 
-const ZKNSBNodeList &ZKNSBNode::children()
+const ZKNSBRowsPtr &ZKNSBNode::childRows()
 {
     if (!m_childrenLoaded) {
-        if (ZKNSBNodeMgr *mgr = nodeMgr())
-            m_children = mgr->childrenForNode(*this);
+        ZKNSBNodeMgr *mgr = nodeMgr();
+        m_children = mgr ? mgr->childrenForNode(*this) : ZKNSBRows::empty();
         m_childrenLoaded = true;
-        m_childrenAsItemsValid = false;
     }
+    if (!m_children)
+        m_children = ZKNSBRows::empty();
     return m_children;
-}
-
-const ZKFileServerItemList &ZKNSBNode::childrenAsItems()
-{
-    if (!m_childrenAsItemsValid) {
-        m_childrenAsItems.clear();
-        for (const ZKNSBNodePtr &child : children())
-            m_childrenAsItems.append(child->item());
-        m_childrenAsItemsValid = true;
-    }
-    return m_childrenAsItems;
 }
 
 qsizetype ZKNSBNode::numberOfChildrenIgnoringGroups(bool ignoreGroups)
 {
-    const ZKNSBNodeList &all = children();
+    const ZKFileServerItemList &all = children().items();
     if (!ignoreGroups)
         return all.size();
-    return std::count_if(all.begin(), all.end(), [](const ZKNSBNodePtr &n) { return !n->isGroupRow(); });
+    return std::count_if(all.begin(), all.end(), [](const ZKFileServerItemPtr &i) { return i && !i->isGroupHeader(); });
 }
 
 ZKFileDescPtr ZKNSBNode::desc() const
@@ -125,18 +206,22 @@ bool ZKNSBNode::isEqual(const ZKNSBNode &other) const
 {
     if (this == &other)
         return true;
-    if (m_item && other.m_item) {
-        if (isGroupRow() || other.isGroupRow())
-            return false;
-        const ZKNodeID a = nodeIDOfItem(m_item), b = nodeIDOfItem(other.m_item);
-        if (a.isValid() || b.isValid())
-            return a == b;
-        // Neither exists on disk any more: the same path is the same node.
-        return m_item->desc() && other.m_item->desc() && m_item->desc()->nativePath() == other.m_item->desc()->nativePath();
-    }
+    if (m_item && other.m_item)
+        return m_item == other.m_item ? !isGroupRow() : isSameItem(m_item, other.m_item);
     if (!m_item && !other.m_item && m_rootRequest && other.m_rootRequest)
         return m_rootRequest->isLocationEqual(other.m_rootRequest);
     return false;
+}
+
+bool ZKNSBNode::isSameItem(const ZKFileServerItemPtr &a, const ZKFileServerItemPtr &b)
+{
+    if (!a || !b || a->isGroupHeader() || b->isGroupHeader())
+        return false;
+    const ZKNodeID x = nodeIDOfItem(a), y = nodeIDOfItem(b);
+    if (x.isValid() || y.isValid())
+        return x == y;
+    // Neither exists on disk any more: the same path is the same node.
+    return a->desc() && b->desc() && a->desc()->nativePath() == b->desc()->nativePath();
 }
 
 size_t ZKNSBNode::hash() const
@@ -152,18 +237,14 @@ size_t ZKNSBNode::hash() const
 
 void ZKNSBNode::private_clearChildren()
 {
-    m_children.clear();
+    m_children.reset();
     m_childrenLoaded = false;
-    m_childrenAsItems.clear();
-    m_childrenAsItemsValid = false;
 }
 
-void ZKNSBNode::private_updateChildren(ZKNSBNodeList children)
+void ZKNSBNode::private_updateChildren(ZKNSBRowsPtr children)
 {
     m_children = std::move(children);
     m_childrenLoaded = true;
-    m_childrenAsItems.clear();
-    m_childrenAsItemsValid = false;
 }
 
 void ZKNSBNode::private_reloadAfterUpdate()
@@ -208,20 +289,16 @@ ZKNSBNodePtr ZKNSBNodeMgr::nodeWithRequest(const ZKFileServerRequestPtr &request
     return node;
 }
 
-ZKNSBNodeList ZKNSBNodeMgr::itemsToNodes(const ZKFileServerItemList &items, const ZKNSBNode &parent) const
+ZKNSBRowsPtr ZKNSBNodeMgr::itemsToRows(const ZKFileServerItemList &items, const ZKNSBNode &parent) const
 {
-    ZKNSBNodeList nodes;
-    nodes.reserve(items.size());
-    for (qsizetype row = 0; row < items.size(); ++row)
-        nodes.append(ZKNSBNode::nodeWithMgr(m_selfProxy, parent.columnIndex() + 1, row, items[row]));
-    return nodes;
+    return std::make_shared<const ZKNSBRows>(m_selfProxy, parent.columnIndex() + 1, items);
 }
 
-ZKNSBNodeList ZKNSBNodeMgr::childrenForNode(ZKNSBNode &node)
+ZKNSBRowsPtr ZKNSBNodeMgr::childrenForNode(ZKNSBNode &node)
 {
     m_activeNodes[node.uniqueID()] = node.shared_from_this();
     const ZKFileServerItemList items = m_delegate ? m_delegate->nsbNodeMgr_listForNode(this, node) : ZKFileServerItemList();
-    return itemsToNodes(items, node);
+    return itemsToRows(items, node);
 }
 
 ZKNSBNodeList ZKNSBNodeMgr::activeNodes() const
@@ -249,7 +326,7 @@ void ZKNSBNodeMgr::setList(const ZKFileServerItemList &items, const ZKFileServer
 {
     const ZKNSBNodeList nodes = activeNodesForRequest(request);
     for (const ZKNSBNodePtr &node : nodes)
-        node->private_updateChildren(itemsToNodes(items, *node));
+        node->private_updateChildren(itemsToRows(items, *node));
     // Every folder's children are new before any column shows them.
     for (const ZKNSBNodePtr &node : nodes)
         node->private_reloadAfterUpdate();
@@ -266,9 +343,9 @@ void ZKNSBNodeMgr::reloadNodesWithItems(const ZKFileServerItemList &items, const
         if (!node->hasChildrenLoaded())
             continue;
         QList<qsizetype> rows;
-        const ZKNSBNodeList &children = node->children();
+        const ZKFileServerItemList &children = node->children().items();
         for (qsizetype i = 0; i < children.size(); ++i)
-            if (changed.contains(children[i]->item().get()))
+            if (changed.contains(children[i].get()))
                 rows.append(i);
         rowsByColumn[node->columnIndex() + 1] = rows;
     }

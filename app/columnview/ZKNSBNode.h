@@ -1,10 +1,16 @@
 #pragma once
-// The node tree of the column view. Every row of every column, and the root above the first
-// column, is a ZKNSBNode: one listed item (or, for the root, the root listing request) with its
-// place (column and row) and, once asked for, its children. ZKNSBNodeMgr keeps the active nodes
-// (the root and every node whose children were asked for), rebuilds their children wholesale when
-// a new listing of their folder arrives, asks its delegate to reload the columns concerned and,
-// 5 seconds after a listing update, drops the active nodes that no shown column needs.
+// The node tree of the column view. A ZKNSBNode is one listed item (or, for the root, the root
+// listing request) with its place (column and row) and, once asked for, its children: the rows of
+// its folder (ZKNSBRows). ZKNSBNodeMgr keeps the active nodes (the root and every node whose
+// children were asked for), gives them new rows when a new listing of their folder arrives, asks
+// its delegate to reload the columns concerned and, 5 seconds after a listing update, drops the
+// active nodes that no shown column needs.
+//
+// Rows. A folder's rows are its listed items as the file server delivered them (the list is
+// shared, not copied); the node of a row is made only when something asks for it (a selected
+// row, a painted row, the folder of the next column) and is then kept with the rows. A folder of
+// 100,000 items thus costs no object per row, and a new listing costs one rows object, however
+// long the folder.
 //
 // Two nodes are equal when they show the same file-system node (device and inode, ZKNodeID); two
 // roots when their requests list the same folder; a group heading only to itself.
@@ -24,6 +30,44 @@ class ZKNSBNode;
 class ZKNSBNodeMgr;
 using ZKNSBNodePtr = std::shared_ptr<ZKNSBNode>;
 using ZKNSBNodeList = QList<ZKNSBNodePtr>;
+struct ZKNSBNodeMgrProxy;
+
+// The rows of one folder: its items and the nodes made so far for them. A snapshot: a new
+// listing makes new rows, and whoever holds these keeps them as they were.
+class ZKNSBRows {
+public:
+    ZKNSBRows() = default;
+    ZKNSBRows(std::shared_ptr<ZKNSBNodeMgrProxy> mgr, int columnIndex, ZKFileServerItemList items);
+    // No rows.
+    static const std::shared_ptr<const ZKNSBRows> &empty();
+
+    qsizetype size() const { return m_items.size(); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+    const ZKFileServerItemList &items() const { return m_items; }
+    // Null out of range.
+    ZKFileServerItemPtr itemAt(qsizetype row) const { return row >= 0 && row < m_items.size() ? m_items[row] : nullptr; }
+    bool isGroupRow(qsizetype row) const;
+    // The row's node, made the first time it is asked for and kept with the rows; null out of range.
+    ZKNSBNodePtr at(qsizetype row) const;
+    ZKNSBNodePtr operator[](qsizetype row) const { return at(row); }
+    ZKNSBNodePtr first() const { return at(0); }
+    // The rows of the same file-system nodes as `nodes`, in their order (-1 for one not listed
+    // here), found in one pass over the items.
+    QList<qsizetype> rowsOfNodes(const QList<const ZKNSBNode *> &nodes) const;
+    QList<qsizetype> rowsOfNodes(const ZKNSBNodeList &nodes) const;
+    qsizetype rowOfNode(const ZKNSBNode &node) const { return rowsOfNodes(QList<const ZKNSBNode *>{&node}).first(); }
+    // The first row (not a heading) of the item with that device and inode; -1 for none.
+    qsizetype rowWithNodeID(const ZKNodeID &id) const;
+    // How many nodes were made so far (the rows asked for).
+    qsizetype numberOfNodesMade() const { return m_nodes.size(); }
+
+private:
+    std::shared_ptr<ZKNSBNodeMgrProxy> m_mgr;
+    int m_columnIndex = 0;
+    ZKFileServerItemList m_items;
+    mutable QHash<qsizetype, ZKNSBNodePtr> m_nodes;
+};
+using ZKNSBRowsPtr = std::shared_ptr<const ZKNSBRows>;
 
 class ZKNSBNodeMgrDelegateProtocol {
 public:
@@ -65,9 +109,10 @@ public:
     bool isGroupRow() const { return m_item && m_item->isGroupHeader(); }
 
     // The children, asked of the manager on first use (empty once the manager has gone).
-    const ZKNSBNodeList &children();
+    const ZKNSBRows &children() { return *childRows(); }
+    const ZKNSBRowsPtr &childRows();
     bool hasChildrenLoaded() const { return m_childrenLoaded; }
-    const ZKFileServerItemList &childrenAsItems();
+    const ZKFileServerItemList &childrenAsItems() { return children().items(); }
     qsizetype numberOfChildrenIgnoringGroups(bool ignoreGroups);
 
     bool leaf() const { return m_item ? m_item->leaf() : false; }
@@ -87,10 +132,13 @@ public:
     // is equal only to itself.
     bool isEqual(const ZKNSBNode &other) const;
     size_t hash() const;
+    // The same rule for two listed items: same device and inode (by path once neither exists); a
+    // group heading is the same only as itself.
+    static bool isSameItem(const ZKFileServerItemPtr &a, const ZKFileServerItemPtr &b);
 
     // For the manager alone.
     void private_clearChildren();
-    void private_updateChildren(ZKNSBNodeList children);
+    void private_updateChildren(ZKNSBRowsPtr children);
     void private_reloadAfterUpdate();
 
 private:
@@ -101,11 +149,9 @@ private:
     qsizetype m_rowIndex = 0;
     int m_columnIndex = -1;
     std::shared_ptr<ZKNSBNodeMgrProxy> m_mgr;
-    ZKNSBNodeList m_children;
+    ZKNSBRowsPtr m_children;
     bool m_childrenLoaded = false;
     mutable QString m_displayName;
-    ZKFileServerItemList m_childrenAsItems;
-    bool m_childrenAsItemsValid = false;
     bool m_beingRenamed = false;
 };
 
@@ -130,9 +176,9 @@ public:
     void setScheduler(Scheduler scheduler) { m_scheduler = std::move(scheduler); }
 
     ZKNSBNodePtr nodeWithRequest(const ZKFileServerRequestPtr &request);
-    ZKNSBNodeList childrenForNode(ZKNSBNode &node);
-    // A new listing of the request arrived: the children of every active node of that folder are
-    // made anew, then their columns reloaded, then a clean-up is scheduled.
+    ZKNSBRowsPtr childrenForNode(ZKNSBNode &node);
+    // A new listing of the request arrived: every active node of that folder gets the new rows,
+    // then their columns are reloaded, then a clean-up is scheduled.
     void setList(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request);
     // Items of the request changed in place: their rows are reloaded.
     void reloadNodesWithItems(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request);
@@ -147,7 +193,7 @@ public:
 
 private:
     explicit ZKNSBNodeMgr(ZKNSBNodeMgrDelegateProtocol *delegate);
-    ZKNSBNodeList itemsToNodes(const ZKFileServerItemList &items, const ZKNSBNode &parent) const;
+    ZKNSBRowsPtr itemsToRows(const ZKFileServerItemList &items, const ZKNSBNode &parent) const;
     void removeInactiveNodesAfterDelay();
 
     ZKNSBNodeMgrDelegateProtocol *m_delegate;

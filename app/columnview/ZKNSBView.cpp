@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,39 +27,39 @@
 
 // ---- ZKNSBColumnModel ----
 
-void ZKNSBColumnModel::setNodes(ZKNSBNodeList nodes)
+void ZKNSBColumnModel::setRows(ZKNSBRowsPtr rows)
 {
     beginResetModel();
-    m_nodes = std::move(nodes);
+    m_rows = rows ? std::move(rows) : ZKNSBRows::empty();
     endResetModel();
 }
 
 QVariant ZKNSBColumnModel::data(const QModelIndex &index, int role) const
 {
-    const ZKNSBNodePtr node = nodeAt(index.row());
-    if (!node)
+    const ZKFileServerItemPtr item = m_rows->itemAt(index.row());
+    if (!item)
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        if (node->isGroupRow())
-            return node->item()->valueForAttributeID(node->item()->groupAttributeID());
-        return node->displayName();
+        if (item->isGroupHeader())
+            return item->valueForAttributeID(item->groupAttributeID());
+        return item->desc() ? item->desc()->displayName() : QString();
     }
     return {};
 }
 
 Qt::ItemFlags ZKNSBColumnModel::flags(const QModelIndex &index) const
 {
-    const ZKNSBNodePtr node = nodeAt(index.row());
-    if (!node)
+    const ZKFileServerItemPtr item = m_rows->itemAt(index.row());
+    if (!item)
         return Qt::NoItemFlags;
     // A group heading can never be selected or dragged.
-    return node->isGroupRow() ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+    return item->isGroupHeader() ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
 }
 
 void ZKNSBColumnModel::rowsChanged(const QList<qsizetype> &rows)
 {
     for (qsizetype row : rows)
-        if (row >= 0 && row < m_nodes.size())
+        if (row >= 0 && row < m_rows->size())
             Q_EMIT dataChanged(index(int(row)), index(int(row)));
 }
 
@@ -171,6 +172,16 @@ protected:
         QWidget::mousePressEvent(event);
     }
 
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        // The titles and the grip have right clicks of their own; the rest is the browser's.
+        const QPoint pos = event->pos();
+        if (pos.y() < m_browser->titleHeight() || pos.x() >= width() - ZKNSBView::kGripWidth)
+            event->accept();
+        else
+            event->ignore();
+    }
+
     void mouseMoveEvent(QMouseEvent *event) override
     {
         const QPoint pos = event->position().toPoint();
@@ -235,13 +246,14 @@ void ZKNSBColumnList::mousePressEvent(QMouseEvent *event)
     QListView::mousePressEvent(event);
 }
 
-void ZKNSBColumnList::setNodes(const ZKNSBNodeList &nodes)
+void ZKNSBColumnList::setRows(const ZKNSBRowsPtr &rows)
 {
     // Rows of one height unless there are group headings: placing them then costs nothing per row.
-    const bool uniform = std::none_of(nodes.cbegin(), nodes.cend(), [](const ZKNSBNodePtr &n) { return n->isGroupRow(); });
+    // A listing arranged in groups starts with a heading.
+    const bool uniform = !rows || rows->isEmpty() || !rows->isGroupRow(0);
     if (uniformItemSizes() != uniform)
         setUniformItemSizes(uniform);
-    m_model->setNodes(nodes);
+    m_model->setRows(rows);
 }
 
 void ZKNSBColumnList::startDrag(Qt::DropActions)
@@ -298,6 +310,11 @@ void ZKNSBColumnList::keyPressEvent(QKeyEvent *event)
     QListView::keyPressEvent(event);
 }
 
+void ZKNSBColumnList::contextMenuEvent(QContextMenuEvent *event)
+{
+    m_browser->showContextualMenu(event, this);
+}
+
 void ZKNSBColumnList::focusInEvent(QFocusEvent *event)
 {
     m_browser->table_handleBecomeFirstResponder(this, m_browser->columnOfList(this));
@@ -343,6 +360,28 @@ ZKNSBView::~ZKNSBView()
     m_columns.clear();
 }
 
+void ZKNSBView::contextMenuEvent(QContextMenuEvent *event)
+{
+    showContextualMenu(event, nullptr);
+}
+
+void ZKNSBView::showContextualMenu(QContextMenuEvent *event, ZKNSBColumnList *table)
+{
+    // Only for a right click, and never on a group row.
+    if (!m_menu || event->reason() != QContextMenuEvent::Mouse) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (table) {
+        const QModelIndex index = table->indexAt(event->pos());
+        const ZKNSBNodePtr node = table->columnModel()->nodeAt(index.isValid() ? index.row() : -1);
+        if (node && node->isGroupRow())
+            return;
+    }
+    m_menu->popup(event->globalPos());
+}
+
 void ZKNSBView::loadColumnZero()
 {
     closeColumnsAfter(-1);
@@ -380,14 +419,14 @@ void ZKNSBView::addColumn(const ZKNSBNodePtr &parent)
         column->width = m_savedWidths[index];
     ZKNSBColumnList *list = column->list;
     m_columns.push_back(std::move(column));
-    const ZKNSBNodeList &children = parent->children();
-    list->setNodes(children);
+    const ZKNSBRowsPtr &children = parent->childRows();
+    list->setRows(children);
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, list] {
         if (!m_settingSelection)
             columnSelectionChanged(columnOfList(list));
     });
     if (m_delegate)
-        m_delegate->nsbView_columnLoaded(index, children.size());
+        m_delegate->nsbView_columnLoaded(index, children->size());
     layoutColumns();
     m_columns.back()->frame->show();
 }
@@ -428,30 +467,21 @@ void ZKNSBView::reloadColumn(int column)
     const QModelIndex current = c.list->currentIndex();
     const ZKNSBNodePtr oldCurrent = c.list->columnModel()->nodeAt(current.isValid() ? current.row() : -1);
     const int scroll = c.list->verticalScrollBar()->value();
-    const ZKNSBNodeList &children = c.parent->children();
+    const ZKNSBRowsPtr rows = c.parent->childRows();
+    const ZKNSBRows &children = *rows;
 
     m_settingSelection = true;
     m_cachedSelection.clearCache();
-    c.list->setNodes(children);
-    // The same items by identity: hash once, then look up each previously selected node.
-    QMultiHash<size_t, qsizetype> byHash;
-    if (!oldSelected.isEmpty() || oldCurrent) {
-        byHash.reserve(children.size());
-        for (qsizetype i = 0; i < children.size(); ++i)
-            byHash.insert(children[i]->hash(), i);
-    }
-    auto find = [&](const ZKNSBNodePtr &node) -> qsizetype {
-        if (!node)
-            return -1;
-        for (auto it = byHash.constFind(node->hash()); it != byHash.cend() && it.key() == node->hash(); ++it)
-            if (children[it.value()]->isEqual(*node))
-                return it.value();
-        return -1;
-    };
+    c.list->setRows(rows);
+    // The same items by identity, found in one pass over the new rows.
+    ZKNSBNodeList wanted = oldSelected;
+    wanted << oldCurrent;
+    const QList<qsizetype> found = children.rowsOfNodes(wanted);
+    const qsizetype currentRow = oldCurrent ? found.last() : -1;
     QItemSelection selection;
     QList<qsizetype> newRows;
-    for (const ZKNSBNodePtr &node : oldSelected) {
-        const qsizetype row = find(node);
+    for (qsizetype i = 0; i < oldSelected.size(); ++i) {
+        const qsizetype row = found[i];
         if (row >= 0) {
             newRows << row;
             const QModelIndex idx = c.list->columnModel()->index(int(row));
@@ -459,8 +489,8 @@ void ZKNSBView::reloadColumn(int column)
         }
     }
     c.list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (const qsizetype row = find(oldCurrent); row >= 0)
-        c.list->selectionModel()->setCurrentIndex(c.list->columnModel()->index(int(row)), QItemSelectionModel::NoUpdate);
+    if (currentRow >= 0)
+        c.list->selectionModel()->setCurrentIndex(c.list->columnModel()->index(int(currentRow)), QItemSelectionModel::NoUpdate);
     c.list->verticalScrollBar()->setValue(scroll);
     m_settingSelection = false;
     if (m_delegate)
@@ -551,7 +581,7 @@ ZKNSBNodePtr ZKNSBView::nodeAtRow(qsizetype row, int column) const
 
 qsizetype ZKNSBView::numberOfRowsInColumn(int column) const
 {
-    return column >= 0 && column < numberOfColumns() ? m_columns[column]->list->columnModel()->nodes().size() : 0;
+    return column >= 0 && column < numberOfColumns() ? m_columns[column]->list->columnModel()->rows().size() : 0;
 }
 
 ZKNSBColumnList *ZKNSBView::tableInColumn(int column) const
@@ -637,9 +667,9 @@ void ZKNSBView::selectRowsInColumn(const QList<qsizetype> &rows, int column, boo
         return;
     Column &c = *m_columns[column];
     QItemSelection selection;
+    const ZKNSBRows &columnRows = c.list->columnModel()->rows();
     for (qsizetype row : rows) {
-        const ZKNSBNodePtr node = c.list->columnModel()->nodeAt(row);
-        if (!node || node->isGroupRow())
+        if (row < 0 || row >= columnRows.size() || columnRows.isGroupRow(row))
             continue;
         const QModelIndex idx = c.list->columnModel()->index(int(row));
         selection.select(idx, idx);
@@ -842,7 +872,7 @@ int ZKNSBView::calculateSizeToFitWidthOfColumn(int column) const
     const int h = m_delegate->nsbView_rowHeight();
     const QRectF bounds(0, 0, 100000, h);
     double titleLeft[2] = {-1, -1};
-    const ZKNSBNodeList &nodes = m_columns[column]->list->columnModel()->nodes();
+    const ZKNSBRows &nodes = m_columns[column]->list->columnModel()->rows();
     for (qsizetype row = 0; row < nodes.size(); ++row) {
         const ZKNSBNode &node = *nodes[row];
         double &left = titleLeft[node.isGroupRow() ? 1 : 0];
@@ -1046,13 +1076,12 @@ ZKNSBNodePtr ZKNSBView::renamedNode(qsizetype *row, int *column, const void *ite
     if (!wanted)
         return nullptr;
     for (int c = 0; c < numberOfColumns(); ++c) {
-        const ZKNSBNodeList &nodes = m_columns[c]->list->columnModel()->nodes();
-        for (qsizetype r = 0; r < nodes.size(); ++r)
-            if (nodes[r].get() == wanted || nodes[r]->isEqual(*wanted)) {
-                *row = r;
-                *column = c;
-                return nodes[r];
-            }
+        const ZKNSBRows &nodes = m_columns[c]->list->columnModel()->rows();
+        if (const qsizetype r = nodes.rowOfNode(*wanted); r >= 0) {
+            *row = r;
+            *column = c;
+            return nodes[r];
+        }
     }
     return nullptr;
 }
@@ -1114,12 +1143,12 @@ std::optional<ZKFileRep> ZKNSBView::renamerDelegate_prepareToRenameNext(bool bac
     if (!renamedNode(&row, &column, item.get()))
         return std::nullopt;
     // Counted over the renamed item's own column, which need not be the active one.
-    const ZKNSBNodeList &nodes = m_columns[column]->list->columnModel()->nodes();
+    const ZKNSBRows &nodes = m_columns[column]->list->columnModel()->rows();
     const qsizetype n = nodes.size();
     for (qsizetype step = 1; step < n; ++step) {
         const qsizetype next = backwards ? (row - step + n) % n : (row + step) % n;
-        if (!nodes[next]->isGroupRow() && nodes[next]->desc())
-            return ZKFileRep::rep(nodes[next]->desc());
+        if (const ZKFileServerItemPtr item = nodes.itemAt(next); item && !item->isGroupHeader() && item->desc())
+            return ZKFileRep::rep(item->desc());
     }
     return std::nullopt;
 }
@@ -1132,14 +1161,10 @@ void ZKNSBView::renamerDelegate_renameNext(const ZKFileRep &next, const ZKRename
         column = activeColumn();
     if (column < 0 || column >= numberOfColumns())
         return;
-    const ZKNSBNodeList &nodes = m_columns[column]->list->columnModel()->nodes();
-    ZKFileServerItemList items;
-    items.reserve(nodes.size());
-    for (const ZKNSBNodePtr &node : nodes)
-        items << node->item();
+    const ZKNSBRows &nodes = m_columns[column]->list->columnModel()->rows();
     bool byName = false;
-    const qsizetype index = ZKFileServerItemSearch::search(items)->indexWithFileRep(next, &byName);
-    if (index == ZKFileServerItemSearch::kNotFound || nodes[index]->isGroupRow())
+    const qsizetype index = ZKFileServerItemSearch::search(nodes.items())->indexWithFileRep(next, &byName);
+    if (index == ZKFileServerItemSearch::kNotFound || nodes.isGroupRow(index))
         return;
     scrollRowToVisible(index, column);
     renameNode(nodes[index], false);
@@ -1163,9 +1188,9 @@ bool ZKNSBView::table_handleKeyDown(QKeyEvent *event, ZKNSBColumnList *table, in
         focusColumn(column + 1);
         if (numberOfRowsInColumn(column + 1) > 0) {
             if (!next.list->selectionModel()->hasSelection()) {
-                const ZKNSBNodeList &nodes = next.list->columnModel()->nodes();
+                const ZKNSBRows &nodes = next.list->columnModel()->rows();
                 for (qsizetype r = 0; r < nodes.size(); ++r)
-                    if (!nodes[r]->isGroupRow()) {
+                    if (!nodes.isGroupRow(r)) {
                         selectRow(r, column + 1);
                         scrollRowToVisible(r, column + 1);
                         break;

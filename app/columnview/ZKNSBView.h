@@ -24,7 +24,9 @@
 #include <QScrollArea>
 #include <functional>
 
+class QContextMenuEvent;
 class QDrag;
+class QMenu;
 class QDragMoveEvent;
 class QDropEvent;
 class QKeyEvent;
@@ -82,22 +84,23 @@ public:
     virtual void nsbView_dragEnded(Qt::DropAction action) = 0;
 };
 
-// The rows of one column: a snapshot of its parent node's children.
+// The rows of one column: a snapshot of its parent node's children. Rows are read from the items;
+// a row's node is made only when asked for (nodeAt).
 class ZKNSBColumnModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit ZKNSBColumnModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
-    void setNodes(ZKNSBNodeList nodes);
-    const ZKNSBNodeList &nodes() const { return m_nodes; }
-    ZKNSBNodePtr nodeAt(qsizetype row) const { return row >= 0 && row < m_nodes.size() ? m_nodes[row] : nullptr; }
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_nodes.size()); }
+    explicit ZKNSBColumnModel(QObject *parent = nullptr) : QAbstractListModel(parent), m_rows(ZKNSBRows::empty()) {}
+    void setRows(ZKNSBRowsPtr rows);
+    const ZKNSBRows &rows() const { return *m_rows; }
+    ZKNSBNodePtr nodeAt(qsizetype row) const { return m_rows->at(row); }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows->size()); }
     QVariant data(const QModelIndex &index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction; }
     void rowsChanged(const QList<qsizetype> &rows);
 
 private:
-    ZKNSBNodeList m_nodes;
+    ZKNSBRowsPtr m_rows;
 };
 
 class ZKNSBView : public QScrollArea, public ZKResponder, public ZKRenamerDelegate, public ZKRenamerView {
@@ -178,6 +181,9 @@ public:
     void setPreviewWidget(QWidget *widget);
     QWidget *previewWidget() const { return m_preview; }
     void refreshTitleView();
+    // The right-click menu of the rows and of the empty space (not owned).
+    QMenu *menu() const { return m_menu; }
+    void setMenu(QMenu *menu) { m_menu = menu; }
 
     // The cell prepared for a row (the delegate fills it).
     ZKNSBViewCell preparedCell(qsizetype row, int column) const;
@@ -240,6 +246,7 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     friend class ZKNSBColumnList;
@@ -265,12 +272,15 @@ private:
     qsizetype dropRowAtPoint(ZKNSBColumnList *table, const QPoint &point) const;
     void setDropTarget(int column, qsizetype row);
     void springStageFired();
+    // Pops the menu up for a right click in a column's list (`table`) or beside the columns.
+    void showContextualMenu(QContextMenuEvent *event, ZKNSBColumnList *table);
 
     ZKNSBViewDelegate *m_delegate;
     QWidget *m_content;
     std::vector<std::unique_ptr<Column>> m_columns;
     QList<int> m_savedWidths;
     QPointer<QWidget> m_preview;
+    QPointer<QMenu> m_menu;
     QColor m_background;
     bool m_titled = true;
     int m_titleHeight = 19;
@@ -303,7 +313,7 @@ public:
     ZKNSBColumnList(ZKNSBView *browser, QWidget *parent);
     ZKNSBView *browser() const { return m_browser; }
     ZKNSBColumnModel *columnModel() const { return m_model; }
-    void setNodes(const ZKNSBNodeList &nodes);
+    void setRows(const ZKNSBRowsPtr &rows);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -315,6 +325,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
 
 private:

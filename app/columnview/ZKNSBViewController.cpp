@@ -43,6 +43,9 @@ ZKNSBViewController::ZKNSBViewController(quint16 browserID, QObject *parent) : Z
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new ZKNSBView(this, m_container);
     layout->addWidget(m_view);
+    // The right-click menu, and the action menu's items for this browser.
+    m_menus = std::make_unique<ZKBrowserViewMenus>(this, this, m_view);
+    m_view->setMenu(m_menus->qmenu());
     setDataMgr(ZKNSBViewDataMgr::dataMgr(this));
     initWithPreferences();
     synchronizeAutoresizeColumnsState();
@@ -60,6 +63,7 @@ ZKNSBViewController::~ZKNSBViewController()
 {
     if (dataMgr())
         dataMgr()->clearDelegate();
+    m_menus.reset();
     if (m_view)
         m_view->clearDelegate();
     m_nodeMgr->clearDelegate();
@@ -74,6 +78,11 @@ std::shared_ptr<ZKColumnViewOptionsModel> ZKNSBViewController::columnViewOptions
 }
 
 // ---- Views and options ----
+
+ZKMenuCommandMgrDelegate *ZKNSBViewController::contextualMenuHelper(ZKBrowserContextualMenu *, QWidget **outTarget)
+{
+    return m_menus->helper(outTarget);
+}
 
 QWidget *ZKNSBViewController::imp_containingView() const { return m_container; }
 QWidget *ZKNSBViewController::imp_responderView() const { return m_view; }
@@ -500,20 +509,16 @@ bool ZKNSBViewController::dataMgr_selectColumnWithServerRequest(const ZKFileServ
     const ZKFileDescPtr parentOfWanted = wanted->parentDesc();
     if (lastParent && !lastParent->leaf() && parentOfWanted && lastParent->desc()
         && lastParent->desc()->isEqualToDesc(parentOfWanted)) {
-        const ZKNodeID id = wanted->nodeID();
-        const ZKNSBNodeList &rows = lastParent->children();
-        for (qsizetype r = 0; r < rows.size(); ++r) {
-            const ZKFileDescPtr d = rows[r]->desc();
-            if (!rows[r]->isGroupRow() && d && d->nodeID() == id) {
-                m_pendingPath.clear();
-                m_view->selectRow(r, last);
-                m_view->scrollRowToVisible(r, last);
-                if (m_view->lastColumn() != last) {
-                    m_view->scrollColumnToVisible(m_view->lastColumn());
-                    return true;
-                }
-                return false;
+        const qsizetype r = lastParent->children().rowWithNodeID(wanted->nodeID());
+        if (r >= 0) {
+            m_pendingPath.clear();
+            m_view->selectRow(r, last);
+            m_view->scrollRowToVisible(r, last);
+            if (m_view->lastColumn() != last) {
+                m_view->scrollColumnToVisible(m_view->lastColumn());
+                return true;
             }
+            return false;
         }
     }
     // A folder deeper below the root: walked down level by level, each level found by identity.
@@ -556,14 +561,12 @@ bool ZKNSBViewController::advancePendingPath()
             return false;
         const ZKNodeID id = m_pendingPath[level]->nodeID();
         const QList<qsizetype> selected = m_view->selectedRowsInColumn(level);
-        const ZKNSBNodeList &rows = parent->children();
-        if (selected.size() == 1 && selected.first() < rows.size() && rows[selected.first()]->desc()
-            && rows[selected.first()]->desc()->nodeID() == id && level + 1 < m_view->numberOfColumns())
+        const ZKNSBRows &rows = parent->children();
+        const ZKFileServerItemPtr selectedItem = selected.size() == 1 ? rows.itemAt(selected.first()) : nullptr;
+        if (selectedItem && selectedItem->desc() && selectedItem->desc()->nodeID() == id
+            && level + 1 < m_view->numberOfColumns())
             continue;
-        qsizetype found = -1;
-        for (qsizetype r = 0; r < rows.size() && found < 0; ++r)
-            if (!rows[r]->isGroupRow() && rows[r]->desc() && rows[r]->desc()->nodeID() == id)
-                found = r;
+        const qsizetype found = rows.rowWithNodeID(id);
         if (found < 0)
             return false;   // this level is still listing
         m_view->selectRow(found, level);

@@ -7,6 +7,7 @@
 // active column with the displayed request. Main thread only.
 
 #include "ZKBrowserViewController.h"
+#include "ZKBrowserViewMenus.h"
 #include "ZKNSBNode.h"
 #include "ZKNSBView.h"
 #include "ZKNSBViewDataMgr.h"
@@ -22,7 +23,8 @@ class ZKNSBViewController : public ZKBrowserViewController,
                             public ZKBrowserViewControllerImplementationProtocol,
                             public ZKNSBNodeMgrDelegateProtocol,
                             public ZKNSBViewDataMgrDelegateProtocol,
-                            public ZKNSBViewDelegate {
+                            public ZKNSBViewDelegate,
+                            public ZKBrowserContextualMenuProtocol {
     Q_OBJECT
 public:
     // A path walk waits this long, this many times, for a level still listing.
@@ -42,6 +44,10 @@ public:
     QString columnsAutosaveName() const;
     // The sort menu of the titles (a new one each time; the caller owns it).
     QMenu *sortingPopUpMenu();
+    // The right-click menu of the columns (filled each time it opens).
+    ZKBrowserContextualMenu *contextualMenu() const { return m_menus->contextualMenu(); }
+    // ZKBrowserContextualMenuProtocol: the browser's model as query delegate, the columns as target.
+    ZKMenuCommandMgrDelegate *contextualMenuHelper(ZKBrowserContextualMenu *menu, QWidget **outTarget) override;
     // Whether a path walk is under way.
     bool isSettingPath() const { return !m_pendingPath.isEmpty(); }
 
@@ -138,6 +144,7 @@ private:
 
     QPointer<QWidget> m_container;
     QPointer<ZKNSBView> m_view;
+    std::unique_ptr<ZKBrowserViewMenus> m_menus;
     std::unique_ptr<ZKNSBNodeMgr> m_nodeMgr;
     ZKNSBNodePtr m_rootNode;
     std::optional<QSet<int>> m_resizeAfterDelay;

@@ -22,6 +22,7 @@
 #include <QDrag>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -517,6 +518,17 @@ void ZKIconView::scrollContentsBy(int dx, int dy)
 }
 
 // ---- Mouse --------------------------------------------------------------------------------------------
+
+void ZKIconView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Only for a right click (the press chose the selection the menu is about).
+    if (!m_menu || event->reason() != QContextMenuEvent::Mouse) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    m_menu->popup(event->globalPos());
+}
 
 void ZKIconView::mousePressEvent(QMouseEvent *event)
 {

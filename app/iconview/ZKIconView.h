@@ -43,6 +43,7 @@ class ZKIconViewController;
 class ZKRubberbandSelector;
 class ZKSpringLoadedHelper;
 class QDrag;
+class QMenu;
 
 // The MIME type of the icon positions of a drag: a binary property list
 // {"startPoint": [x, y], "items": [{"path": raw path bytes, "origin": [x, y]}, …]}, global coordinates.
@@ -147,6 +148,10 @@ public:
     using DragRunner = std::function<Qt::DropAction(QDrag *drag, Qt::DropActions actions)>;
     void setDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
 
+    // The right-click menu of the items and of the empty space (not owned).
+    QMenu *menu() const { return m_menu; }
+    void setMenu(QMenu *menu) { m_menu = menu; }
+
     // ---- Commands (ZKBrowserCommandResponder) ----
     BrowserActions *commandTarget() const override { return browserActions(); }
     ZKRenamer *commandRenamer() const override { return m_renamer.get(); }
@@ -186,6 +191,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     struct Section {
@@ -224,6 +230,7 @@ private:
     void springStageFired();
 
     QPointer<ZKIconViewController> m_controller;
+    QPointer<QMenu> m_menu;
     ZKIconViewItemImager m_imager;
     std::unique_ptr<ZKRenamer> m_renamer;
     std::unique_ptr<ZKSpringLoadedHelper> m_springLoaded;

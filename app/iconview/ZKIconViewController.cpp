@@ -46,6 +46,9 @@ ZKIconViewController::ZKIconViewController(quint16 browserID, QObject *parent) :
                 shown.insert(item->desc()->nativePath());
         ZKThumbnailCache::sharedInstance().setWanted(shown);
     });
+    // The right-click menu, and the action menu's items for this browser.
+    m_menus = std::make_unique<ZKBrowserViewMenus>(this, this, m_view);
+    m_view->setMenu(m_menus->qmenu());
     initWithPreferences();
 
     ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
@@ -61,6 +64,7 @@ ZKIconViewController::ZKIconViewController(quint16 browserID, QObject *parent) :
 
 ZKIconViewController::~ZKIconViewController()
 {
+    m_menus.reset();
     if (dataMgr())
         dataMgr()->clearDelegate();
     if (m_view) {
@@ -74,6 +78,11 @@ ZKIconViewDataMgr *ZKIconViewController::iconDataMgr() const { return static_cas
 std::shared_ptr<ZKIconViewOptionsModel> ZKIconViewController::iconViewOptionsModel() const
 {
     return std::dynamic_pointer_cast<ZKIconViewOptionsModel>(viewOptionsModel());
+}
+
+ZKMenuCommandMgrDelegate *ZKIconViewController::contextualMenuHelper(ZKBrowserContextualMenu *, QWidget **outTarget)
+{
+    return m_menus->helper(outTarget);
 }
 
 QWidget *ZKIconViewController::containingView() const { return m_view; }

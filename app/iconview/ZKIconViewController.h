@@ -6,6 +6,7 @@
 // font, colours) to the view's imager. Main thread only.
 
 #include "ZKBrowserViewController.h"
+#include "ZKBrowserViewMenus.h"
 #include "ZKIconView.h"
 
 #include <QHash>
@@ -16,7 +17,7 @@
 class ZKIconViewDataMgr;
 class ZKIconViewOptionsModel;
 
-class ZKIconViewController : public ZKBrowserViewController {
+class ZKIconViewController : public ZKBrowserViewController, public ZKBrowserContextualMenuProtocol {
     Q_OBJECT
 public:
     explicit ZKIconViewController(quint16 browserID, QObject *parent = nullptr);
@@ -25,6 +26,10 @@ public:
     ZKIconView *iconView() const { return m_view; }
     ZKIconViewDataMgr *iconDataMgr() const;
     std::shared_ptr<ZKIconViewOptionsModel> iconViewOptionsModel() const;
+    // The right-click menu of the icons (filled each time it opens).
+    ZKBrowserContextualMenu *contextualMenu() const { return m_menus->contextualMenu(); }
+    // ZKBrowserContextualMenuProtocol: the browser's model as query delegate, the icons as target.
+    ZKMenuCommandMgrDelegate *contextualMenuHelper(ZKBrowserContextualMenu *menu, QWidget **outTarget) override;
 
     // ---- ZKBrowserViewController ----
     int viewOptionsStyle() const override { return ZKBrowserViewStyleIcon; }
@@ -76,6 +81,7 @@ private:
     void setBackgroundColor(const QColor &color);
 
     QPointer<ZKIconView> m_view;
+    std::unique_ptr<ZKBrowserViewMenus> m_menus;
     QColor m_itemInfoColor;
     QMimeDatabase m_mimeTypes;
     // Whether an item of the shown listing is a picture we make thumbnails of.

@@ -68,20 +68,8 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
     m_view->viewport()->installEventFilter(this);
 
     // The right-click menu, and the action menu's items for this browser.
-    m_contextualMenu = ZKBrowserContextualMenu::menu(this, this);
-    m_view->setMenu(m_contextualMenu->qmenu());
-    m_view->registerAction(ZKActionPopUpMenu::kProviderAction, [this](QObject *sender) {
-        auto *query = dynamic_cast<ZKActionPopUpMenuQuery *>(sender);
-        BrowserModel *model = browserModel();
-        if (!query || !model)
-            return;
-        if (!m_menuDelegate)
-            m_menuDelegate = ZKMakeBrowserMenuDelegate(model);
-        query->menu = ZKMenuCommandMgr::sharedInstance().contextualMenu(
-            m_menuDelegate.get(), m_view, QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier, true);
-        query->numSelected = m_menuDelegate->menuCommandMgr_numItemsSelected();
-        query->firstSelected = m_menuDelegate->menuCommandMgr_firstSelectedDesc(false);
-    });
+    m_menus = std::make_unique<ZKBrowserViewMenus>(this, this, m_view);
+    m_view->setMenu(m_menus->qmenu());
 
     setDataMgr(ZKListIconBaseViewDataMgr::dataMgr(this));
     initWithPreferences();
@@ -99,20 +87,12 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
 
 ZKMenuCommandMgrDelegate *ListViewController::contextualMenuHelper(ZKBrowserContextualMenu *, QWidget **outTarget)
 {
-    BrowserModel *model = browserModel();
-    if (!model)
-        return nullptr;
-    if (outTarget)
-        *outTarget = responderView();
-    if (!m_menuDelegate)
-        m_menuDelegate = ZKMakeBrowserMenuDelegate(model);
-    return m_menuDelegate.get();
+    return m_menus->helper(outTarget);
 }
 
 ListViewController::~ListViewController()
 {
-    if (m_contextualMenu)
-        m_contextualMenu->clearDelegate();
+    m_menus.reset();
     if (m_nodeMgr)
         m_nodeMgr->clearDelegate();
     if (m_view) {

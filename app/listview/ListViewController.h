@@ -27,8 +27,7 @@
 #include <QSet>
 
 #include <QHash>
-#include "ZKBrowserContextualMenu.h"
-#include "ZKMenuCommandMgrDelegate.h"
+#include "ZKBrowserViewMenus.h"
 
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -52,7 +51,7 @@ public:
 
     ListView *listView() const { return m_view; }
     // The right-click menu of the list (filled each time it opens).
-    ZKBrowserContextualMenu *contextualMenu() const { return m_contextualMenu; }
+    ZKBrowserContextualMenu *contextualMenu() const { return m_menus->contextualMenu(); }
     // ZKBrowserContextualMenuProtocol: the browser's model as query delegate, the list as target.
     ZKMenuCommandMgrDelegate *contextualMenuHelper(ZKBrowserContextualMenu *menu, QWidget **outTarget) override;
     ListOutlineModel *outlineModel() const { return m_model; }
@@ -240,8 +239,7 @@ protected:
     void reloadViewForRequest(const ZKFileServerRequestPtr &request, bool isRootRequest, bool rootIsNewLocation) override;
 
 private:
-    ZKBrowserContextualMenu *m_contextualMenu = nullptr;
-    std::unique_ptr<ZKMenuCommandMgrDelegate> m_menuDelegate;
+    std::unique_ptr<ZKBrowserViewMenus> m_menus;
     // ---- Outline tree ----
     // Expands the row and, below it, the rows whose children are loaded, down to kMaxExpandDepth.
     void expandLoadedRows(const QModelIndex &index, int level);

@@ -13,17 +13,22 @@
 #include "ZKDragDropUtils.h"
 #include "ZKNotificationCenter.h"
 #include "ZKNSBViewController.h"
+#include "ZKMenuItem.h"
 #include "ZKSpringLoadedHelper.h"
 #include "ZKUserDefaults.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDrag>
 #include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProcess>
 #include <cerrno>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <QFile>
 #include <QTest>
@@ -766,4 +771,183 @@ TEST(ColumnView, WideningAColumnPastTheBrowserGrowsItsWindowWhenThePaneMay)
         else
             EXPECT_GT(window->width(), before);
     }
+}
+
+namespace {
+QStringList menuActions(const QMenu *menu)
+{
+    QStringList out;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            out << (ZKMenuItemAction(a).isEmpty() ? a->text() : ZKMenuItemAction(a));
+    return out;
+}
+} // namespace
+
+TEST(ColumnView, RightClicksOnRowsAndBesideThemShowTheContextualMenuOfTheSelection)
+{
+    TestDir d;
+    d.file("sub/inner.txt");
+    d.file("one.txt");
+    d.file("two.txt");
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 3));
+    QMenu *menu = t.view()->menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu, t.c->contextualMenu()->qmenu());
+    // The items go to the columns.
+    QWidget *target = nullptr;
+    ASSERT_NE(t.c->contextualMenuHelper(t.c->contextualMenu(), &target), nullptr);
+    EXPECT_EQ(target, t.view());
+
+    struct Case {
+        const char *what;
+        const char *row;   // null: below the rows
+        QContextMenuEvent::Reason reason;
+        bool shown;
+        QString selected;   // afterwards
+        QStringList present, absent;
+    };
+    const Case cases[] = {
+        {"a file", "two.txt", QContextMenuEvent::Mouse, true, "two.txt", {"makeSymbolicLinkAction:", "showGetInfoPanelAction:"}, {"newFolderAction:"}},
+        {"a folder", "sub", QContextMenuEvent::Mouse, true, "sub", {"openInTabAction:"}, {"newFolderAction:"}},
+        {"the empty space below the rows", nullptr, QContextMenuEvent::Mouse, true, "", {"newFolderAction:", "paste:"}, {"makeSymbolicLinkAction:"}},
+        {"the keyboard's menu key", "one.txt", QContextMenuEvent::Keyboard, false, "one.txt", {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        t.view()->activateColumn(0);
+        ZKNSBColumnList *list = t.view()->tableInColumn(0);
+        const QPoint p = c.row ? list->visualRect(list->model()->index(int(t.rowOf(0, c.row)), 0)).center()
+                               : QPoint(10, list->viewport()->height() - 5);
+        if (c.reason == QContextMenuEvent::Mouse) {
+            QTest::mousePress(list->viewport(), Qt::RightButton, {}, p);
+            QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, p);
+        } else {
+            t.view()->selectRow(t.rowOf(0, c.row), 0);
+        }
+        QContextMenuEvent event(c.reason, p, list->viewport()->mapToGlobal(p));
+        QApplication::sendEvent(list->viewport(), &event);
+        EXPECT_EQ(menu->isVisible(), c.shown);
+        EXPECT_EQ(t.selectedName(), c.selected);
+        const QStringList got = menuActions(menu);
+        for (const QString &a : c.present)
+            EXPECT_TRUE(got.contains(a)) << a.toStdString() << " in " << got.join(',').toStdString();
+        for (const QString &a : c.absent)
+            EXPECT_FALSE(got.contains(a)) << a.toStdString();
+        menu->close();
+    }
+
+    // Beside the columns: the menu too; in the titles: the sort menu's business, not this one.
+    t.view()->selectRow(t.rowOf(0, "one.txt"), 0);
+    QWidget *viewport = t.view()->viewport();
+    const QPoint beside(viewport->width() - 5, viewport->height() / 2);
+    ASSERT_LT(t.view()->frameOfColumn(0).right(), beside.x());
+    QContextMenuEvent besideEvent(QContextMenuEvent::Mouse, beside, viewport->mapToGlobal(beside));
+    QApplication::sendEvent(viewport, &besideEvent);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_TRUE(menuActions(menu).contains("makeSymbolicLinkAction:"));
+    menu->close();
+    QWidget *frame = t.view()->tableInColumn(0)->parentWidget();
+    const QPoint title(20, t.view()->titleHeight() / 2);
+    QContextMenuEvent titleEvent(QContextMenuEvent::Mouse, title, frame->mapToGlobal(title));
+    QApplication::sendEvent(frame, &titleEvent);
+    EXPECT_FALSE(menu->isVisible());
+
+    // The window's action menu asks the focused columns for the same items.
+    t.view()->selectRow(t.rowOf(0, "two.txt"), 0);
+    ZKActionPopUpMenuQuery query;
+    ASSERT_TRUE(ZKResponderChain::tryToPerform(ZKActionPopUpMenu::kProviderAction, &query, t.view()->tableInColumn(0)));
+    ASSERT_TRUE(query.menu);
+    std::unique_ptr<QMenu> provided(query.menu.data());
+    EXPECT_EQ(query.numSelected, 1);
+    ASSERT_TRUE(query.firstSelected);
+    EXPECT_EQ(query.firstSelected->path(), d.abs("two.txt"));
+    EXPECT_TRUE(menuActions(provided.get()).contains("makeSymbolicLinkAction:"));
+}
+
+// Two fresh tmpfs mounts side by side: both roots are inode 1 and their first folders inode 2, so
+// only the device tells them apart. The mounts are made in a mount namespace of their own: the
+// test runs itself again under `unshare` and checks the columns there.
+TEST(ColumnView, TwoMountsWhoseInodesCoincideAreWalkedByIdentity)
+{
+    const QByteArray inner = "OMBRIX_COLUMNS_IN_MOUNT_NAMESPACE";
+    if (!qEnvironmentVariableIsSet(inner.constData())) {
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        QStringList args;
+        if (::geteuid() != 0)
+            args << QStringLiteral("--map-root-user");
+        args << QStringLiteral("--mount") << QStringLiteral("--propagation") << QStringLiteral("private")
+             << QCoreApplication::applicationFilePath()
+             << QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
+                                                          QString::fromLatin1(info->name()));
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(inner), QStringLiteral("1"));
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QStringLiteral("unshare"), args);
+        ASSERT_TRUE(run.waitForStarted(10000));
+        ASSERT_TRUE(run.waitForFinished(240000));
+        const QByteArray output = run.readAll();
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+
+    TestDir d;
+    const QByteArray m1 = QFile::encodeName(d.dir("m1")), m2 = QFile::encodeName(d.dir("m2"));
+    ASSERT_EQ(::mount("tmpfs", m1.constData(), "tmpfs", 0, "mode=0755"), 0) << errno;
+    ASSERT_EQ(::mount("tmpfs", m2.constData(), "tmpfs", 0, "mode=0755"), 0) << errno;
+    const std::shared_ptr<void> unmount(nullptr, [&](void *) {
+        ::umount2(m1.constData(), MNT_DETACH);
+        ::umount2(m2.constData(), MNT_DETACH);
+    });
+    ASSERT_EQ(::mkdir((m1 + "/x").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((m2 + "/x").constData(), 0755), 0);
+    d.file("m1/x/one.txt");
+    d.file("m2/x/two.txt");
+    struct stat r1 {}, r2 {}, x1 {}, x2 {};
+    ASSERT_EQ(::stat(m1.constData(), &r1) | ::stat(m2.constData(), &r2), 0);
+    ASSERT_EQ(::stat((m1 + "/x").constData(), &x1) | ::stat((m2 + "/x").constData(), &x2), 0);
+    // The fixture shows what it should: the same inode numbers on two devices.
+    ASSERT_EQ(r1.st_ino, r2.st_ino);
+    ASSERT_EQ(x1.st_ino, x2.st_ino);
+    ASSERT_NE(x1.st_dev, x2.st_dev);
+
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 2));
+    ASSERT_EQ(t.names(0), QStringList({"m1", "m2"}));
+    // The two roots and the two folders are four nodes; each equals itself, with one hash.
+    t.show(requestFor(m1 + "/x"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.view()->numberOfColumns() == 3; }, 10000));
+    ASSERT_TRUE(t.waitRows(2, 1));
+    EXPECT_EQ(t.names(2), QStringList{"one.txt"});
+    const ZKNSBNodePtr root1 = t.view()->parentForItemsInColumn(1), folder1 = t.view()->parentForItemsInColumn(2);
+    t.show(requestFor(m2 + "/x"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.parentPath(2) == QFile::decodeName(m2 + "/x"); }, 10000));
+    ASSERT_TRUE(t.waitRows(2, 1));
+    EXPECT_EQ(t.names(2), QStringList{"two.txt"});
+    EXPECT_EQ(t.parentPath(1), QFile::decodeName(m2));
+    EXPECT_EQ(t.view()->selectedRowsInColumn(0), QList<qsizetype>{t.rowOf(0, "m2")});
+    const ZKNSBNodePtr root2 = t.view()->parentForItemsInColumn(1), folder2 = t.view()->parentForItemsInColumn(2);
+    ASSERT_TRUE(root1 && root2 && folder1 && folder2);
+    EXPECT_FALSE(root1->isEqual(*root2));
+    EXPECT_FALSE(folder1->isEqual(*folder2));
+    EXPECT_FALSE(folder2->isEqual(*folder1));
+    const ZKNSBNodePtr again = t.view()->nodeAtRow(t.rowOf(0, "m2"), 0);
+    EXPECT_TRUE(again->isEqual(*root2));
+    EXPECT_EQ(again->hash(), root2->hash());
+
+    // Back to the first mount's folder, and a selection asked by identity in each of them.
+    t.show(requestFor(QFile::decodeName(m1), {descAt(QFile::decodeName(m1 + "/x"))}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.parentPath(1) == QFile::decodeName(m1); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.view()->numberOfColumns() == 3 && t.names(2) == QStringList{"one.txt"}; }, 10000));
+    EXPECT_EQ(t.view()->selectedRowsInColumn(0), QList<qsizetype>{t.rowOf(0, "m1")});
+    t.show(requestFor(QFile::decodeName(m2), {descAt(QFile::decodeName(m2 + "/x"))}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.view()->numberOfColumns() == 3 && t.names(2) == QStringList{"two.txt"}; }, 10000));
+    EXPECT_EQ(t.parentPath(1), QFile::decodeName(m2));
 }

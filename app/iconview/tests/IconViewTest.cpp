@@ -17,12 +17,15 @@
 #include "ZKIconViewController.h"
 #include "ZKIconViewDataMgr.h"
 #include "ZKIconViewOptionsModel.h"
+#include "ZKMenuItem.h"
 #include "ZKRubberbandSelector.h"
 #include "ZKSpringLoadedHelper.h"
 #include "ZKUserDefaults.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDir>
 #include <QDrag>
 #include <QLineEdit>
@@ -571,4 +574,63 @@ TEST_F(IconViewTest, ListingSettingsRedrawTheShownItemsInPlace)
     for (qsizetype i = 0; i < view->numberOfItems(); ++i)
         EXPECT_EQ(view->itemAtIndex(i), before.value(i)) << i;
     EXPECT_EQ(selectedNames(), QStringList{"beta.txt"});
+}
+
+TEST_F(IconViewTest, RightClicksOnIconsAndBesideThemShowTheContextualMenuOfTheSelection)
+{
+    QMenu *menu = view->menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu, vc->contextualMenu()->qmenu());
+    QWidget *target = nullptr;
+    ASSERT_NE(vc->contextualMenuHelper(vc->contextualMenu(), &target), nullptr);
+    EXPECT_EQ(target, view);
+    const auto menuActions = [](const QMenu *m) {
+        QStringList out;
+        for (QAction *a : m->actions())
+            if (!a->isSeparator())
+                out << (ZKMenuItemAction(a).isEmpty() ? a->text() : ZKMenuItemAction(a));
+        return out;
+    };
+    struct Case {
+        const char *what;
+        QPoint point;
+        QContextMenuEvent::Reason reason;
+        bool shown;
+        QStringList selected;   // afterwards
+        QStringList present, absent;
+    };
+    const Case cases[] = {
+        {"a file's icon", iconPoint("gamma.txt"), QContextMenuEvent::Mouse, true, {"gamma.txt"}, {"makeSymbolicLinkAction:", "showGetInfoPanelAction:"}, {"newFolderAction:"}},
+        {"a folder's name", namePoint("folder"), QContextMenuEvent::Mouse, true, {"folder"}, {"openInTabAction:"}, {"newFolderAction:"}},
+        {"the empty space", emptyPoint(), QContextMenuEvent::Mouse, true, {}, {"newFolderAction:", "paste:"}, {"makeSymbolicLinkAction:"}},
+        {"the keyboard's menu key", iconPoint("beta.txt"), QContextMenuEvent::Keyboard, false, {"alpha.txt"}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.reason == QContextMenuEvent::Mouse) {
+            QTest::mousePress(vp(), Qt::RightButton, {}, c.point);
+            QTest::mouseRelease(vp(), Qt::RightButton, {}, c.point);
+        } else {
+            select({"alpha.txt"});
+        }
+        QContextMenuEvent event(c.reason, c.point, vp()->mapToGlobal(c.point));
+        QApplication::sendEvent(vp(), &event);
+        EXPECT_EQ(menu->isVisible(), c.shown);
+        EXPECT_EQ(selectedNames(), c.selected);
+        const QStringList got = menuActions(menu);
+        for (const QString &a : c.present)
+            EXPECT_TRUE(got.contains(a)) << a.toStdString() << " in " << got.join(',').toStdString();
+        for (const QString &a : c.absent)
+            EXPECT_FALSE(got.contains(a)) << a.toStdString();
+        menu->close();
+    }
+
+    // The window's action menu asks the focused icons for the same items.
+    select({"beta.txt", "gamma.txt"});
+    ZKActionPopUpMenuQuery query;
+    ASSERT_TRUE(ZKResponderChain::tryToPerform(ZKActionPopUpMenu::kProviderAction, &query, view));
+    ASSERT_TRUE(query.menu);
+    std::unique_ptr<QMenu> provided(query.menu.data());
+    EXPECT_EQ(query.numSelected, 2);
+    EXPECT_TRUE(menuActions(provided.get()).contains("compareItemsAction:"));
 }
