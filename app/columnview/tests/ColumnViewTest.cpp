@@ -1,7 +1,8 @@
 // The column view over real folders: columns opening and closing with the selection, the arrow
 // keys, requests shown within the columns or as a new root, the selection kept by identity across
 // a rename, a folder that goes away, width fits and saved widths, the titles, and the combined
-// browser switching to and from the columns with the selection carried.
+// browser switching to and from the columns with the selection carried, the contextual and action
+// menus, and two mounts whose inode numbers coincide.
 
 #include "ColumnBrowser.h"
 #include "TestBrowserController.h"

@@ -1,6 +1,7 @@
 // The column node tree: identity of nodes (device and inode, also across two file systems whose
-// inode numbers coincide), the wholesale rebuild of children on each listing, reloads of changed
-// rows, and the delayed clean-up of nodes no column shows, driven by an injected clock.
+// inode numbers coincide), the wholesale rebuild of children on each listing, rows whose nodes are
+// made when asked for and found again by identity, reloads of changed rows, and the delayed
+// clean-up of nodes no column shows, driven by an injected clock.
 
 #include "TestDir.h"
 #include "Unprivileged.h"
@@ -208,6 +209,65 @@ TEST(ZKNSBNodeMgr, ListingRebuildsEveryNodeOfTheFolderBeforeAnyColumnReloads)
     t.mgr->setList(two, requestAt(d.path()));
     EXPECT_TRUE(t.delegate.reloadedColumns.isEmpty());
     EXPECT_EQ(t.clock.pending.size(), 1);
+}
+
+// The rows of a folder are its items: a row's node is made when asked for, once, and a node of
+// older rows (a selection kept across a listing) is found again among new rows by identity.
+TEST(ZKNSBRows, NodesAreMadeOnAskingAndFoundAgainByIdentityInNewRows)
+{
+    TestDir d;
+    d.file("a.txt");
+    d.file("b.txt");
+    d.file("gone.txt");
+    const auto group = ZKFileServerItem::groupHeader(ZKAttributeKind, "Documents");
+    const ZKFileServerItemList before = {group, itemAt(d.abs("a.txt")), itemAt(d.abs("b.txt")), itemAt(d.abs("gone.txt"))};
+    const ZKNSBRows old(nullptr, 2, before);
+    EXPECT_EQ(old.numberOfNodesMade(), 0);
+    const ZKNSBNodePtr a = old[1];
+    EXPECT_EQ(old[1], a);   // asked again: the same node
+    EXPECT_EQ(old.numberOfNodesMade(), 1);
+    EXPECT_EQ(a->rowIndex(), 1);
+    EXPECT_EQ(a->columnIndex(), 2);
+    EXPECT_EQ(old[4], nullptr);
+    EXPECT_EQ(old[-1], nullptr);
+    EXPECT_TRUE(old.isGroupRow(0));
+
+    // A new listing: re-sorted, a file renamed, and one deleted before either listing read it
+    // (neither knows its device and inode: the path tells).
+    const ZKNSBNodePtr b = old[2], gone = old[3], oldGroup = old[0];
+    ASSERT_TRUE(b->desc()->nodeID().isValid());   // read as a listing reads it
+    ASSERT_TRUE(QFile::rename(d.abs("b.txt"), d.abs("z.txt")));
+    ASSERT_TRUE(QFile::remove(d.abs("gone.txt")));
+    const ZKFileServerItemList after = {group, itemAt(d.abs("gone.txt")), itemAt(d.abs("z.txt")), itemAt(d.abs("a.txt")),
+                                        itemAt(d.abs("new.txt"))};
+    const ZKNSBRows rows(nullptr, 2, after);
+    const ZKNSBNodePtr sameGroup = rows[0];
+    struct Case {
+        const char *what;
+        ZKNSBNodePtr node;
+        qsizetype row;
+    };
+    const Case cases[] = {
+        {"moved by the sort", a, 3},
+        {"renamed", b, 2},
+        {"a file gone from the disk: by its path", gone, 1},
+        {"a heading of other rows", oldGroup, -1},
+        {"a heading of these rows", sameGroup, 0},
+        {"no node", nullptr, -1},
+    };
+    ZKNSBNodeList asked;
+    QList<qsizetype> expected;
+    for (const Case &c : cases) {
+        EXPECT_EQ(rows.rowsOfNodes(ZKNSBNodeList{c.node}), QList<qsizetype>{c.row}) << c.what;
+        asked << c.node;
+        expected << c.row;
+    }
+    // All at once, with one of them twice.
+    asked << a;
+    expected << 3;
+    EXPECT_EQ(rows.rowsOfNodes(asked), expected);
+    EXPECT_EQ(rows.rowWithNodeID(a->desc()->nodeID()), 3);
+    EXPECT_EQ(rows.rowWithNodeID(ZKNodeID()), -1);
 }
 
 TEST(ZKNSBNodeMgr, ChangedItemsReloadTheirRowsByObjectIdentity)

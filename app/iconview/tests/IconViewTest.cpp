@@ -1,7 +1,7 @@
 // The icon view over real folders in a window on the offscreen platform: the grid and its groups,
 // clicks on icons against their transparent corners, rubber bands, rename timing, keys, the data
 // of a drag, drops onto folder icons, spring-loading, and the combined browser's switch between
-// the list and the icons.
+// the list and the icons, and the contextual and action menus.
 
 #include "IconBrowser.h"
 #include "ListView.h"
