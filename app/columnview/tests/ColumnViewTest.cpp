@@ -876,24 +876,33 @@ TEST(ColumnView, TwoMountsWhoseInodesCoincideAreWalkedByIdentity)
     const QByteArray inner = "OMBRIX_COLUMNS_IN_MOUNT_NAMESPACE";
     if (!qEnvironmentVariableIsSet(inner.constData())) {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        QStringList args;
-        if (::geteuid() != 0)
-            args << QStringLiteral("--map-root-user");
-        args << QStringLiteral("--mount") << QStringLiteral("--propagation") << QStringLiteral("private")
-             << QCoreApplication::applicationFilePath()
-             << QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
-                                                          QString::fromLatin1(info->name()));
-        QProcess run;
+        const QStringList self = {QCoreApplication::applicationFilePath(),
+                                  QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
+                                                                             QString::fromLatin1(info->name()))};
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(inner), QStringLiteral("1"));
-        run.setProcessEnvironment(env);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QStringLiteral("unshare"), args);
-        ASSERT_TRUE(run.waitForStarted(10000));
-        ASSERT_TRUE(run.waitForFinished(240000));
-        const QByteArray output = run.readAll();
-        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+        // As root a mount namespace of its own; where root may not make one (or for an ordinary
+        // user), inside a user namespace as well.
+        QList<QStringList> ways = {{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private")}};
+        ways.append(QStringList{QStringLiteral("--map-root-user")} + ways.first());
+        if (::geteuid() != 0)
+            ways.removeFirst();
+        QByteArray output;
+        int exitCode = -1;
+        for (const QStringList &way : ways) {
+            QProcess run;
+            run.setProcessEnvironment(env);
+            run.setProcessChannelMode(QProcess::MergedChannels);
+            run.start(QStringLiteral("unshare"), way + self);
+            ASSERT_TRUE(run.waitForStarted(10000));
+            ASSERT_TRUE(run.waitForFinished(240000));
+            output = run.readAll();
+            exitCode = run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
+            // unshare itself refused: try the next way.
+            if (exitCode == 0 || output.contains("[=========="))
+                break;
+        }
+        EXPECT_EQ(exitCode, 0) << output.toStdString();
         EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
         return;
     }
