@@ -13,6 +13,9 @@ constexpr int kControlHeight = 18;
 
 ZKDocumentPreviewView::ZKDocumentPreviewView(const QString &path, QWidget *parent) : QWidget(parent)
 {
+    // The icon under the preview does not show through.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
     m_previous = new QToolButton(this);
     m_previous->setArrowType(Qt::LeftArrow);
     m_previous->setAutoRaise(true);

@@ -85,6 +85,8 @@ ZKIconInlinePreview::ZKIconInlinePreview(ZKPreviewViewMgr *mgr, const QRectF &fr
     m_startButton->resize(kStartImagePoints, kStartImagePoints);
     m_startButton->setToolTip(tr("Preview"));
     connect(m_startButton, &ZKImageButton::clicked, this, &ZKIconInlinePreview::start);
+    // The pointer can come onto the button without crossing the icon around it.
+    m_startButton->installEventFilter(this);
     addStartButton();
 }
 
@@ -203,6 +205,13 @@ void ZKIconInlinePreview::mouseMoveEvent(QMouseEvent *event)
         m_startButton->fadeTo(overIcon ? 1.0 : 0.0);
     }
     event->ignore();
+}
+
+bool ZKIconInlinePreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_startButton && event->type() == QEvent::Enter && !m_previewView)
+        m_startButton->fadeTo(1.0);
+    return QWidget::eventFilter(watched, event);
 }
 
 void ZKIconInlinePreview::leaveEvent(QEvent *event)

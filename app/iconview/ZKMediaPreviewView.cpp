@@ -19,7 +19,9 @@ ZKMediaPreviewView::ZKMediaPreviewView(const QUrl &url, bool isMovie, const QPix
     , m_audio(new QAudioOutput(this))
     , m_picture(picture)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The icon under the preview does not show through.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
     m_player->setAudioOutput(m_audio);
     if (isMovie) {
         m_video = new QVideoWidget(this);

@@ -250,6 +250,11 @@ TEST_F(InlinePreviewTest, ThePlayButtonShowsOverTheIconAndARightClickAsksForTheM
     EXPECT_TRUE(waitUntil([&] { return button->alpha() == 1.0; }));
     move(p->iconRect().topLeft() + QPointF(2, 2));
     EXPECT_EQ(button->targetAlpha(), 0.0);
+    // The pointer can land on the button itself without crossing the icon first.
+    QEnterEvent enter(button->rect().center(), p->mapTo(p->window(), button->geometry().center()), button->mapToGlobal(button->rect().center()));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_EQ(button->targetAlpha(), 1.0);
+    move(p->iconRect().topLeft() + QPointF(2, 2));
 
     // A right click asks the host for its menu, with the window and the browser; nothing starts.
     QList<ZKNotification> posted;
