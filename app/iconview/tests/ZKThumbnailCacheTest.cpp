@@ -336,8 +336,12 @@ TEST(ThumbnailCache, TheViewsGetPicturesAtTheSizeTheyAreDrawn)
         {"tall.png", {300, 400}, 200, {150, 200}},
         {"small.png", {40, 30}, 128, {40, 30}},     // never enlarged
     };
+    // Each file written once: a second write could move its modification time on.
+    for (const Case &c : cases)
+        if (!d.exists(c.name))
+            d.file(c.name, pngOf(c.picture, Qt::green));
     for (const Case &c : cases) {
-        const auto item = ZKFileServerItem::item(ZKFileDesc::descNoResolve(d.file(c.name, pngOf(c.picture, Qt::green))));
+        const auto item = ZKFileServerItem::item(ZKFileDesc::descNoResolve(d.abs(c.name)));
         EXPECT_TRUE(cache.thumbnail(*item, c.pixels).isNull()) << c.name << " " << c.pixels;
         ASSERT_TRUE(QTest::qWaitFor([&] { return cache.pendingCount() == 0; }, 20000));
         const QPixmap shown = cache.thumbnail(*item, c.pixels);
