@@ -7,6 +7,7 @@
 #include "ZKFileServerItemSearch.h"
 #include "ZKIconViewController.h"
 #include "ZKIconViewDataMgr.h"
+#include "ZKIconViewOptionsModel.h"
 #include "ListView.h"
 #include "ListViewOutlineViewDelegate.h"
 #include "ZKPropertyList.h"
@@ -56,10 +57,13 @@ ZKIconView::ZKIconView(ZKIconViewController *controller, QWidget *parent)
     viewport()->setMouseTracking(false);
     viewport()->setAutoFillBackground(true);
     connect(m_springLoaded.get(), &ZKSpringLoadedHelper::stageTimerFired, this, &ZKIconView::springStageFired);
+    m_previewMgr = ZKPreviewViewMgr::previewMgr(this);
 }
 
 ZKIconView::~ZKIconView()
 {
+    m_previewMgr->clearDelegate();
+    m_previewMgr.reset();
     m_renamer->clearDelegate();
     m_band.reset();
 }
@@ -82,6 +86,10 @@ void ZKIconView::reloadData()
     m_selectedCount = 0;
     m_anchor = -1;
     setDragSelection(-1);
+    // Previews belong to the old items (a deleted film stops here).
+    ++m_itemsGeneration;
+    if (m_previewMgr)
+        m_previewMgr->checkItemsGeneration();
     relayout();
     viewport()->update();
     Q_EMIT visibleItemsChanged();
@@ -89,7 +97,7 @@ void ZKIconView::reloadData()
 
 ZKFileServerItemPtr ZKIconView::itemAtIndex(qsizetype index) const
 {
-    return index >= 0 && index < m_items.size() ? m_items[index] : nullptr;
+    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
 }
 
 void ZKIconView::updateLayout()
@@ -134,6 +142,7 @@ void ZKIconView::relayout()
     }
     m_contentHeight = y;
     updateScrollBars();
+    updateInlinePreviews();
 }
 
 void ZKIconView::updateScrollBars()
@@ -185,7 +194,7 @@ bool ZKIconView::getRectsForItemAtIndex(qsizetype index, QRectF *iconRect, QRect
 {
     if (index < 0 || index >= m_items.size())
         return false;
-    m_imager.rectsForItem(*m_items[index], itemFrameAtIndex(index), iconRect, textRect, infoRect);
+    m_imager.rectsForItem(*m_items.at(index), itemFrameAtIndex(index), iconRect, textRect, infoRect);
     return true;
 }
 
@@ -212,7 +221,7 @@ qsizetype ZKIconView::indexOfItemAtPoint(const QPointF &point, bool *intersectsI
         QRectF iconRect, textRect;
         getRectsForItemAtIndex(index, &iconRect, &textRect, nullptr);
         if (iconRect.contains(point))
-            icon = m_imager.doesPointIntersectIcon(point, iconRect, *m_items[index]);
+            icon = m_imager.doesPointIntersectIcon(point, iconRect, *m_items.at(index));
         else
             text = textRect.contains(point);
     }
@@ -249,7 +258,7 @@ QList<qsizetype> ZKIconView::indexesIntersectingRect(const QRectF &rect) const
                     continue;
                 QRectF icon, text;
                 getRectsForItemAtIndex(index, &icon, &text, nullptr);
-                if (m_imager.doesRectIntersectIcon(r, icon, *m_items[index]) || text.intersects(r))
+                if (m_imager.doesRectIntersectIcon(r, icon, *m_items.at(index)) || text.intersects(r))
                     out.append(index);
             }
         }
@@ -424,6 +433,14 @@ void ZKIconView::paintEvent(QPaintEvent *event)
     // The listing's settings in force now (a change of options installs new ones).
     if (m_controller && m_controller->dataMgr())
         m_imager.setServerSettings(m_controller->dataMgr()->serverSettings());
+    // The previews follow what was drawn, once the painting is over.
+    if (!m_previewUpdatePosted) {
+        m_previewUpdatePosted = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_previewUpdatePosted = false;
+            updateInlinePreviews();
+        }, Qt::QueuedConnection);
+    }
     QPainter p(viewport());
     const double offset = verticalScrollBar()->value();
     p.translate(0, -offset);
@@ -477,7 +494,7 @@ void ZKIconView::paintContents(QPainter *p, const QRectF &dirty)
                 const qsizetype index = s.first + qsizetype(row) * m_columns + column;
                 if (index >= s.first + s.count)
                     break;
-                const ZKFileServerItemPtr &item = m_items[index];
+                const ZKFileServerItemPtr &item = m_items.at(index);
                 const bool skipTitle = renaming && renaming == item;
                 m_imager.drawItem(p, *item, itemFrameAtIndex(index), m_selected.testBit(index), false, this, focused, skipTitle);
             }
@@ -514,8 +531,41 @@ void ZKIconView::resizeEvent(QResizeEvent *event)
 void ZKIconView::scrollContentsBy(int dx, int dy)
 {
     QAbstractScrollArea::scrollContentsBy(dx, dy);
+    updateInlinePreviews();
     Q_EMIT visibleItemsChanged();
 }
+
+// ---- Inline previews -------------------------------------------------------------------------------
+
+void ZKIconView::updateInlinePreviews()
+{
+    if (!m_previewMgr)
+        return;
+    const ZKFileServerSettingsPtr settings = m_controller && m_controller->dataMgr() ? m_controller->dataMgr()->serverSettings() : nullptr;
+    const auto options = m_controller ? m_controller->iconViewOptionsModel() : nullptr;
+    if (!settings || !options || !settings->showIconPreview() || !options->enableInlinePreview()) {
+        m_previewMgr->removeAllPreviews();
+        return;
+    }
+    m_previewMgr->installPreviewsForIndexes(visibleItemIndexes(), m_imager.iconSize(), m_controller->browserID());
+}
+
+QWidget *ZKIconView::previewMgrView(ZKPreviewViewMgr *) { return viewport(); }
+
+QRectF ZKIconView::previewMgr_rectForPosition(ZKPreviewViewMgr *, qsizetype index, QRectF *iconRect)
+{
+    const QPointF offset(0, -verticalScrollBar()->value());
+    if (iconRect) {
+        QRectF text, info;
+        getRectsForItemAtIndex(index, iconRect, &text, &info);
+        iconRect->translate(offset);
+    }
+    return itemFrameAtIndex(index).translated(offset);
+}
+
+ZKFileServerItemList ZKIconView::previewMgrItems(ZKPreviewViewMgr *) { return m_items; }
+
+const ZKIconViewItemImager *ZKIconView::previewMgrImager(ZKPreviewViewMgr *) { return &m_imager; }
 
 // ---- Mouse --------------------------------------------------------------------------------------------
 
@@ -538,8 +588,7 @@ void ZKIconView::mousePressEvent(QMouseEvent *event)
     m_tracking = false;
     m_pressIndex = kNotFound;
     m_pressViewportPoint = event->position();
-    if (m_controller)
-        m_controller->stopAllPreviews();
+    m_previewMgr->stopAllPreviews();
     setFocus(Qt::MouseFocusReason);
 
     const QPointF point = contentPointForViewportPoint(event->position());
@@ -560,7 +609,7 @@ void ZKIconView::mousePressEvent(QMouseEvent *event)
     }
     if (event->button() == Qt::MiddleButton) {
         // A folder opens in a new tab, which the window makes; other items do nothing.
-        const ZKFileServerItemPtr item = index != kNotFound && (onIcon || onText) ? m_items[index] : nullptr;
+        const ZKFileServerItemPtr item = index != kNotFound && (onIcon || onText) ? m_items.at(index) : nullptr;
         const ZKFileDescPtr folder = item ? item->resolvedDesc() : nullptr;
         if (folder && folder->isDirectory()) {
             QAction sender;
@@ -907,7 +956,7 @@ QRect ZKIconView::renamerDelegate_screenRectForEditor()
         return {};
     QRectF title;
     m_imager.rectsForRect(itemFrameAtIndex(index), &title, nullptr, nullptr);
-    const auto name = m_imager.itemNameTextImager(*m_items[index], QColor(), 1, false, false);
+    const auto name = m_imager.itemNameTextImager(*m_items.at(index), QColor(), 1, false, false);
     const qreal caps = name->endcapWidth();
     title.adjust(caps, 0, -caps, 0);
     title.setHeight(m_imager.titleLineHeight() > 0 ? m_imager.titleLineHeight() + 4 : title.height());
@@ -963,7 +1012,7 @@ ZKIconPositionMapPtr ZKIconView::iconPositionMapForSelection(const QPoint &globa
         return nullptr;
     auto map = ZKIconPositionMap::map(globalStartPoint);
     for (qsizetype i : selected) {
-        const ZKFileServerItemPtr &item = m_items[i];
+        const ZKFileServerItemPtr &item = m_items.at(i);
         if (!item->desc())
             continue;
         // The corner under the icon's frame, as the desktop places items by it.
@@ -1018,8 +1067,8 @@ QMimeData *ZKIconView::mimeDataForSelection(const QPoint &globalStartPoint) cons
 {
     ZKFileDescList descs;
     for (qsizetype i : selectionIndexes())
-        if (m_items[i]->desc())
-            descs << m_items[i]->desc();
+        if (m_items.at(i)->desc())
+            descs << m_items.at(i)->desc();
     if (descs.isEmpty())
         return nullptr;
     auto *data = new QMimeData;
@@ -1049,7 +1098,7 @@ QPixmap ZKIconView::imageForSelection(qreal dpr, QPointF *topLeft) const
     QPainter p(&image);
     p.setOpacity(0.7);
     for (qsizetype i : drawn)
-        m_imager.drawItem(&p, *m_items[i], itemFrameAtIndex(i).translated(-bounds.topLeft()), false, true, nullptr);
+        m_imager.drawItem(&p, *m_items.at(i), itemFrameAtIndex(i).translated(-bounds.topLeft()), false, true, nullptr);
     p.end();
     return image;
 }
@@ -1141,7 +1190,7 @@ void ZKIconView::updateDrag(const QPointF &viewportPoint, const ZKDragInfoPtr &i
     qsizetype target = -1;
     if (m_springLoaded->isSpringLoadedMousePositionValid(global)) {
         const qsizetype index = dropIndexAtPoint(contentPointForViewportPoint(viewportPoint));
-        const ZKFileDescPtr desc = index >= 0 ? m_items[index]->desc() : nullptr;
+        const ZKFileDescPtr desc = index >= 0 ? m_items.at(index)->desc() : nullptr;
         const bool dragged = desc && info->hasFileData() && info->containsDesc(desc);
         if (desc && !dragged) {
             op = model->validateDrop(info, desc);
@@ -1223,7 +1272,7 @@ void ZKIconView::dropEvent(QDropEvent *event)
     }
     BrowserModel *model = m_controller->browserModel();
     const qsizetype index = dropIndexAtPoint(contentPointForViewportPoint(event->position()));
-    ZKFileDescPtr destination = index >= 0 ? m_items[index]->desc() : nullptr;
+    ZKFileDescPtr destination = index >= 0 ? m_items.at(index)->desc() : nullptr;
     if (destination && model->validateDrop(info, destination) == ZKDragOperationNone)
         destination = nullptr;
     // The source learns what the drop handler really started: a drop that did nothing is not

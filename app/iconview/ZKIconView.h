@@ -29,6 +29,7 @@
 #include "ZKDragInfo.h"
 #include "ZKRenamer.h"
 #include "ZKBrowserCommandResponder.h"
+#include "ZKPreviewViewMgr.h"
 
 #include <QAbstractScrollArea>
 #include <QBitArray>
@@ -49,7 +50,8 @@ class QMenu;
 // {"startPoint": [x, y], "items": [{"path": raw path bytes, "origin": [x, y]}, …]}, global coordinates.
 inline const QString kZKIconPositionsMimeType = QStringLiteral("application/x-ombrix-icon-positions");
 
-class ZKIconView : public QAbstractScrollArea, public ZKBrowserCommandResponder, public ZKRenamerDelegate, public ZKRenamerView {
+class ZKIconView : public QAbstractScrollArea, public ZKBrowserCommandResponder, public ZKRenamerDelegate, public ZKRenamerView,
+                   public ZKPreviewViewMgrDelegate {
     Q_OBJECT
 public:
     static constexpr qsizetype kNotFound = std::numeric_limits<qsizetype>::max();
@@ -167,6 +169,16 @@ public:
     void renamerDelegate_renameNext(const ZKFileRep &next, const ZKRenamerItem &item,
                                     const ZKRenamerContext &context) override;
 
+    // ---- Inline previews ----
+    ZKPreviewViewMgr *previewMgr() const { return m_previewMgr.get(); }
+    // The previews follow the cells on screen (all go when the options turn them off).
+    void updateInlinePreviews();
+    QWidget *previewMgrView(ZKPreviewViewMgr *mgr) override;
+    QRectF previewMgr_rectForPosition(ZKPreviewViewMgr *mgr, qsizetype index, QRectF *iconRect) override;
+    ZKFileServerItemList previewMgrItems(ZKPreviewViewMgr *mgr) override;
+    quint64 previewMgrItemsGeneration(ZKPreviewViewMgr *) override { return m_itemsGeneration; }
+    const ZKIconViewItemImager *previewMgrImager(ZKPreviewViewMgr *mgr) override;
+
     // Paints the cells, bands and the rubber band of a rectangle of the contents (the paint
     // event's work; benchmarks call it on an image).
     void paintContents(QPainter *painter, const QRectF &contentRect);
@@ -236,6 +248,7 @@ private:
     std::unique_ptr<ZKSpringLoadedHelper> m_springLoaded;
 
     ZKFileServerItemList m_items;
+    quint64 m_itemsGeneration = 0;   // counts the lists m_items has taken
     QList<std::pair<QString, std::pair<qsizetype, qsizetype>>> m_groups;   // title, (location, length)
     QSet<QString> m_collapsedGroups;
     std::vector<Section> m_sections;
@@ -264,4 +277,7 @@ private:
     ZKDragInfoPtr m_lastDragInfo;
     QPointF m_lastDragPoint;
     DragRunner m_dragRunner;
+
+    std::unique_ptr<ZKPreviewViewMgr> m_previewMgr;
+    bool m_previewUpdatePosted = false;
 };

@@ -73,6 +73,12 @@ ZKIconViewController::~ZKIconViewController()
     }
 }
 
+void ZKIconViewController::stopAllPreviews()
+{
+    if (m_view)
+        m_view->previewMgr()->stopAllPreviews();
+}
+
 ZKIconViewDataMgr *ZKIconViewController::iconDataMgr() const { return static_cast<ZKIconViewDataMgr *>(dataMgr()); }
 
 std::shared_ptr<ZKIconViewOptionsModel> ZKIconViewController::iconViewOptionsModel() const

@@ -67,7 +67,7 @@ public:
     const QColor &itemInfoColor() const { return m_itemInfoColor; }
 
     // The previews over the icons stop (a click, a drag).
-    void stopAllPreviews() {}
+    void stopAllPreviews();
 
 protected:
     void reloadViewForRequest(const ZKFileServerRequestPtr &request, bool isRootRequest, bool rootIsNewLocation) override;

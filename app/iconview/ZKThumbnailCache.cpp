@@ -323,7 +323,23 @@ ZKThumbnailCache::Result ZKThumbnailCache::thumbnailForPath(const QByteArray &pa
 
 QByteArray ZKThumbnailCache::keyFor(const QByteArray &path, int pixels, qint64 mtime)
 {
-    return path + '\0' + QByteArray::number(pixelsForFolder(folderForPixels(pixels))) + '\0' + QByteArray::number(mtime);
+    return path + '\0' + QByteArray::number(pixels) + '\0' + QByteArray::number(mtime);
+}
+
+QImage ZKThumbnailCache::displayImage(const QImage &entry, int pixels)
+{
+    if (entry.isNull())
+        return entry;
+    QImage image = entry;
+    // The cache's sizes are steps (128, 256…): the picture is brought to the size it is drawn at
+    // here, off the main thread, so that painting copies it instead of scaling it every time.
+    if (pixels > 0 && (image.width() > pixels || image.height() > pixels))
+        image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // And in the format the screen's pixmaps use, so that making the pixmap converts nothing.
+    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (image.format() != format)
+        image = image.convertToFormat(format);
+    return image;
 }
 
 QPixmap ZKThumbnailCache::thumbnail(const ZKFileServerItem &item, int pixels, bool request)
@@ -373,7 +389,7 @@ void ZKThumbnailCache::schedule()
         m_queued.remove(job.key);
         m_running.insert(job.key);
         // The pool is waited for before the cache goes, so the workers may hand results to it.
-        m_pool.start([this, job] { finished(job, thumbnailForPath(job.path, job.pixels).image); });
+        m_pool.start([this, job] { finished(job, displayImage(thumbnailForPath(job.path, job.pixels).image, job.pixels)); });
     }
 }
 

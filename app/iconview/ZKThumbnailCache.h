@@ -57,9 +57,13 @@ public:
     static Result thumbnailForPath(const QByteArray &nativePath, int pixels);
     // A valid entry of the cache for the file, or a null image.
     static QImage cachedThumbnail(const QByteArray &nativePath, int pixels);
+    // The cache's picture as the views draw it at that many pixels: no larger, in the screen's
+    // pixel format.
+    static QImage displayImage(const QImage &entry, int pixels);
 
     // ---- The views' side (main thread) ----
-    // The picture when it is ready; otherwise null, and it is asked for (when `request`).
+    // The picture when it is ready, at most `pixels` wide and high; otherwise null, and it is
+    // asked for (when `request`).
     QPixmap thumbnail(const ZKFileServerItem &item, int pixels, bool request = true);
     // The files a view shows now: work queued for others is dropped.
     void setWanted(const QSet<QByteArray> &nativePaths);

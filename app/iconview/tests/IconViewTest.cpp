@@ -3,6 +3,7 @@
 // of a drag, drops onto folder icons, spring-loading, and the combined browser's switch between
 // the list and the icons, and the contextual and action menus.
 
+#include "DiscIcons.h"
 #include "IconBrowser.h"
 #include "ListView.h"
 #include "ListViewController.h"
@@ -36,29 +37,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Icons with an opaque disc in the middle and transparent corners.
-struct DiscIcons {
-    DiscIcons()
-    {
-        ZKIconImageCache::sharedInstance().clear();
-        ZKIconImageCache::sharedInstance().setSource([](const ZKFileServerItem &, int size) {
-            QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter p(&image);
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::darkBlue);
-            p.drawEllipse(QRectF(0, 0, size, size));
-            p.end();
-            return QPixmap::fromImage(image);
-        });
-    }
-    ~DiscIcons()
-    {
-        ZKIconImageCache::sharedInstance().setSource({});
-        ZKIconImageCache::sharedInstance().clear();
-    }
-};
 
 // The window's revealer, recording the folders it is asked to show.
 struct Revealer : ZKBrowserRevealer {

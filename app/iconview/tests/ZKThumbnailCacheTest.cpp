@@ -317,3 +317,39 @@ TEST(ThumbnailCache, TheViewsGetEveryPictureOnceAndFailuresAreNotAskedForAgain)
     // Asked again, the failure starts no work.
     EXPECT_EQ(cache.pendingCount(), 0);
 }
+
+TEST(ThumbnailCache, TheViewsGetPicturesAtTheSizeTheyAreDrawn)
+{
+    CleanCache clean;
+    TestDir d;
+    ZKThumbnailCache cache;
+    struct Case {
+        const char *name;
+        QSize picture;
+        int pixels;
+        QSize shown;
+    };
+    const Case cases[] = {
+        {"wide.png", {400, 300}, 64, {64, 48}},     // below the smallest size of the cache
+        {"wide.png", {400, 300}, 100, {100, 75}},   // between two of its sizes
+        {"wide.png", {400, 300}, 128, {128, 96}},   // one of them
+        {"tall.png", {300, 400}, 200, {150, 200}},
+        {"small.png", {40, 30}, 128, {40, 30}},     // never enlarged
+    };
+    // Each file written once: a second write could move its modification time on.
+    for (const Case &c : cases)
+        if (!d.exists(c.name))
+            d.file(c.name, pngOf(c.picture, Qt::green));
+    for (const Case &c : cases) {
+        const auto item = ZKFileServerItem::item(ZKFileDesc::descNoResolve(d.abs(c.name)));
+        EXPECT_TRUE(cache.thumbnail(*item, c.pixels).isNull()) << c.name << " " << c.pixels;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cache.pendingCount() == 0; }, 20000));
+        const QPixmap shown = cache.thumbnail(*item, c.pixels);
+        EXPECT_EQ(shown.size(), c.shown) << c.name << " " << c.pixels;
+        EXPECT_EQ(shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::green)) << c.name;
+    }
+    // The same file at two sizes is kept at both.
+    const auto wide = ZKFileServerItem::item(ZKFileDesc::descNoResolve(d.abs("wide.png")));
+    EXPECT_EQ(cache.thumbnail(*wide, 64, false).size(), QSize(64, 48));
+    EXPECT_EQ(cache.thumbnail(*wide, 100, false).size(), QSize(100, 75));
+}
