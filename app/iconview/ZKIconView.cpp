@@ -5,6 +5,7 @@
 #include "ZKClickState.h"
 #include "ZKDragDropUtils.h"
 #include "ZKFileServerItemSearch.h"
+#include "ZKIconInlinePreview.h"
 #include "ZKIconViewController.h"
 #include "ZKIconViewDataMgr.h"
 #include "ZKIconViewOptionsModel.h"
@@ -58,6 +59,8 @@ ZKIconView::ZKIconView(ZKIconViewController *controller, QWidget *parent)
     viewport()->setAutoFillBackground(true);
     connect(m_springLoaded.get(), &ZKSpringLoadedHelper::stageTimerFired, this, &ZKIconView::springStageFired);
     m_previewMgr = ZKPreviewViewMgr::previewMgr(this);
+    m_previewMenuObservation = ZKNotificationCenter::defaultCenter().addObserver(
+        kZKInlinePreviewContextualMenuNotification, nullptr, [this](const ZKNotification &n) { previewAskedForMenu(n); });
 }
 
 ZKIconView::~ZKIconView()
@@ -580,6 +583,31 @@ void ZKIconView::contextMenuEvent(QContextMenuEvent *event)
     m_menu->popup(event->globalPos());
 }
 
+void ZKIconView::selectForContextualClick(qsizetype index)
+{
+    if (index != kNotFound) {
+        if (!isSelected(index))
+            setSelectionIndexes({index}, false);
+    } else {
+        clearSelection();
+    }
+}
+
+void ZKIconView::previewAskedForMenu(const ZKNotification &n)
+{
+    // A right click on an inline preview is a right click on its item's icon.
+    if (!m_menu || n.object != window())
+        return;
+    const QPoint global = n.userInfo.value(kZKInlinePreviewContextualMenuEvent).toPointF().toPoint();
+    const QPoint local = viewport()->mapFromGlobal(global);
+    if (!viewport()->rect().contains(local))
+        return;
+    bool onIcon = false, onText = false;
+    const qsizetype index = indexOfItemAtPoint(contentPointForViewportPoint(local), &onIcon, &onText);
+    selectForContextualClick(index != kNotFound && (onIcon || onText) ? index : kNotFound);
+    m_menu->popup(global);
+}
+
 void ZKIconView::mousePressEvent(QMouseEvent *event)
 {
     m_clickState = ZKClickState::clickState(event, viewport());
@@ -599,12 +627,7 @@ void ZKIconView::mousePressEvent(QMouseEvent *event)
         // The item under the pointer alone becomes the selection unless it is selected already;
         // a click beside every item empties it.
         m_clickState->setHandled(true);
-        if (index != kNotFound && (onIcon || onText)) {
-            if (!isSelected(index))
-                setSelectionIndexes({index}, false);
-        } else {
-            clearSelection();
-        }
+        selectForContextualClick(index != kNotFound && (onIcon || onText) ? index : kNotFound);
         return;
     }
     if (event->button() == Qt::MiddleButton) {

@@ -29,6 +29,7 @@
 #include "ZKDragInfo.h"
 #include "ZKRenamer.h"
 #include "ZKBrowserCommandResponder.h"
+#include "ZKNotificationCenter.h"
 #include "ZKPreviewViewMgr.h"
 
 #include <QAbstractScrollArea>
@@ -204,6 +205,9 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // The right-click selection rule: the item alone unless selected already; none beside every item.
+    void selectForContextualClick(qsizetype index);
+    void previewAskedForMenu(const ZKNotification &n);
 
 private:
     struct Section {
@@ -243,6 +247,7 @@ private:
 
     QPointer<ZKIconViewController> m_controller;
     QPointer<QMenu> m_menu;
+    ZKObservation m_previewMenuObservation;
     ZKIconViewItemImager m_imager;
     std::unique_ptr<ZKRenamer> m_renamer;
     std::unique_ptr<ZKSpringLoadedHelper> m_springLoaded;

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -269,6 +270,11 @@ TEST_F(InlinePreviewTest, ThePlayButtonShowsOverTheIconAndARightClickAsksForTheM
     EXPECT_EQ(posted[0].userInfo.value(kZKInlinePreviewContextualMenuEvent).toPointF(), QPointF(p->mapToGlobal(onIcon)));
     EXPECT_EQ(button->alpha(), 0.0);
     EXPECT_FALSE(p->isPreviewing());
+    // The icon view answers it with its menu about that item, as for a right click on the icon.
+    ASSERT_NE(view->menu(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return view->menu()->isVisible(); }));
+    EXPECT_EQ(view->selectionIndexes(), QList<qsizetype>{indexOf("song.wav")});
+    view->menu()->close();
     // A left click on the icon beside the button is the host's: it selects the item.
     QTest::mouseClick(p, Qt::LeftButton, {}, onIcon);
     EXPECT_EQ(view->selectionIndexes(), QList<qsizetype>{indexOf("song.wav")});
