@@ -389,6 +389,11 @@ void ZKPluginHost::pluginAuthorizationFailed(quint64 identifier, const QString &
     });
 }
 
+void ZKPluginHost::failRootRun(quint64 identifier, const QString &error)
+{
+    QTimer::singleShot(0, this, [this, identifier, error] { failRun(identifier, error); });
+}
+
 void ZKPluginHost::attachRootChannel(quint64 identifier, ZKPluginChannel *channel)
 {
     acceptChannel(channel);

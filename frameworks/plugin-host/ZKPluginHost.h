@@ -116,8 +116,9 @@ public:
     void pluginAuthorizationFailed(quint64 identifier, const QString &error = {});
     // The channel to the privileged helper serving a root run; the host owns it from now on.
     void attachRootChannel(quint64 identifier, ZKPluginChannel *channel);
-    // Ends a root run with {"key_error": error}, unless it has ended already.
-    void failRootRun(quint64 identifier, const QString &error) { failRun(identifier, error); }
+    // Ends a root run with {"key_error": error}, unless it has ended already; told later, as
+    // the caller registers the run after startPlugin() returns.
+    void failRootRun(quint64 identifier, const QString &error);
 
     // The plug-in bundles the loader found, built-in ones first.
     const QList<ZKPluginSpecPtr> &plugins() const { return m_plugins; }
