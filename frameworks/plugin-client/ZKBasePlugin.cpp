@@ -159,6 +159,11 @@ std::optional<uid_t> ZKBasePlugin::trustedOwner()
     return std::nullopt;
 }
 
+bool ZKBasePlugin::runsInPrivilegedHelper()
+{
+    return s_trustedOwner.has_value();
+}
+
 void ZKBasePlugin::setTrustedOwner(uid_t owner)
 {
     s_trustedOwner = owner;

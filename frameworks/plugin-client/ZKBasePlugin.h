@@ -70,6 +70,8 @@ public:
     // when the process runs as root anyway; nothing (no check) otherwise.
     static std::optional<uid_t> trustedOwner();
     static void setTrustedOwner(uid_t owner);
+    // Whether this process is the privileged helper (it set the trusted owner).
+    static bool runsInPrivilegedHelper();
     ZKPluginClient *client() const { return m_client.get(); }
 
     bool stoppedByUser = false;

@@ -1,10 +1,12 @@
 #include "ZKPluginBundle.h"
 #include "ZKPropertyList.h"
+#include "ZKTrustedPath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <dlfcn.h>
+#include <unistd.h>
 
 ZKPluginObject::~ZKPluginObject() = default;
 
@@ -27,6 +29,46 @@ std::optional<ZKPluginBundle> ZKPluginBundle::bundleWithPath(const QString &path
     ZKPluginBundle b;
     b.m_path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     b.m_info = info.toMap();
+    return b;
+}
+
+namespace {
+QString descriptorPath(int fd)
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+} // namespace
+
+std::optional<ZKPluginBundle> ZKPluginBundle::trustedBundleWithPath(const QString &path, uid_t owner, QString *error)
+{
+    auto refuse = [&](const QString &why) -> std::optional<ZKPluginBundle> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (!path.startsWith(QLatin1Char('/')) || QDir::cleanPath(path) != path)
+        return refuse(QStringLiteral("%1 is not a plain absolute path").arg(path));
+    QString why;
+    const int plistFd = ZKTrustedPath::open(QFile::encodeName(path + QStringLiteral("/Contents/Info.plist")), owner, &why);
+    if (plistFd < 0)
+        return refuse(why);
+    const QVariant info = ZKPropertyList::readFile(descriptorPath(plistFd), &why);
+    ::close(plistFd);
+    if (info.typeId() != QMetaType::QVariantMap)
+        return refuse(QStringLiteral("%1/Contents/Info.plist: %2").arg(path, why.isEmpty() ? QStringLiteral("not a dictionary") : why));
+    ZKPluginBundle b;
+    b.m_path = path;
+    b.m_info = info.toMap();
+    const QString library = b.executablePath();
+    if (library.isEmpty())
+        return refuse(QStringLiteral("%1: no CFBundleExecutable").arg(path));
+    const int libraryFd = ZKTrustedPath::open(QFile::encodeName(library), owner, &why);
+    if (libraryFd < 0)
+        return refuse(why);
+    b.m_checkedLibrary = std::shared_ptr<const int>(new int(libraryFd), [](const int *fd) {
+        ::close(*fd);
+        delete fd;
+    });
     return b;
 }
 
@@ -60,7 +102,7 @@ std::unique_ptr<ZKPluginObject> ZKPluginBundle::makePrincipalObject(QString *err
     const QString className = infoString(kZKPrincipalClassKey);
     if (className.isEmpty())
         return refuse(QStringLiteral("no NSPrincipalClass"));
-    const QString library = executablePath();
+    const QString library = m_checkedLibrary ? descriptorPath(*m_checkedLibrary) : executablePath();
     if (library.isEmpty())
         return refuse(QStringLiteral("no CFBundleExecutable"));
     // kept loaded for the life of the process, as a loaded bundle's code is

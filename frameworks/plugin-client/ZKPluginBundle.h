@@ -12,6 +12,7 @@
 #include <QVariantMap>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
 
 class ZKPluginObject {
 public:
@@ -35,6 +36,11 @@ public:
     // nullopt when the path is no bundle: no folder, or no "Contents/Info.plist" that reads as a
     // dictionary.
     static std::optional<ZKPluginBundle> bundleWithPath(const QString &path, QString *error = nullptr);
+    // The same for code run with more rights than its files' owners have: "Info.plist" and the
+    // library must pass ZKTrustedPath for `owner` (every component opened without following
+    // links, owned by root or `owner`, writable by nobody else). Both are read through the
+    // descriptors that were checked, so a file swapped in later is never read or loaded.
+    static std::optional<ZKPluginBundle> trustedBundleWithPath(const QString &path, uid_t owner, QString *error = nullptr);
 
     const QString &bundlePath() const { return m_path; }
     const QVariantMap &infoDictionary() const { return m_info; }
@@ -52,4 +58,5 @@ public:
 private:
     QString m_path;
     QVariantMap m_info;
+    std::shared_ptr<const int> m_checkedLibrary;   // descriptor of the checked library, when trusted
 };

@@ -3,8 +3,22 @@
 #include "ZKLog.h"
 
 #include <QDebug>
+#include <QPointer>
 
 // ---- ZKPluginClientConnection ----
+
+namespace {
+QPointer<ZKPluginChannel> &sharedServer()
+{
+    static QPointer<ZKPluginChannel> channel;
+    return channel;
+}
+} // namespace
+
+void ZKPluginClientConnection::setSharedServer(ZKPluginChannel *channel)
+{
+    sharedServer() = channel;
+}
 
 std::unique_ptr<ZKPluginClientConnection> ZKPluginClientConnection::manager(ZKPluginClientConnectionDelegateProtocol *delegate,
                                                                             const QString &hostName)
@@ -22,6 +36,13 @@ ZKPluginClientConnection::~ZKPluginClientConnection()
 
 ZKPluginChannel *ZKPluginClientConnection::server()
 {
+    if (const QPointer<ZKPluginChannel> &shared = sharedServer(); shared || m_usesShared) {
+        if (!m_usesShared && shared) {
+            m_usesShared = true;
+            connect(shared.data(), &ZKPluginChannel::closed, this, &ZKPluginClientConnection::connectionDied);
+        }
+        return shared && shared->isOpen() && !m_dead ? shared.data() : nullptr;
+    }
     if (!m_channel && !m_dead && !m_hostName.isEmpty())
         connectToHost();
     return m_channel && m_channel->isOpen() ? m_channel.get() : nullptr;
@@ -62,7 +83,7 @@ std::unique_ptr<ZKPluginClient> ZKPluginClient::client(qint64 identifier, const 
     c->m_subscribed = true;
     if (ZKPluginChannel *server = c->m_connection->server()) {
         connect(server, &ZKPluginChannel::frameReceived, c.get(), [client = c.get()](const ZKPluginFrame &f) {
-            if (f.op == ZKPluginOp::Input && f.data)
+            if (f.op == ZKPluginOp::Input && f.data && f.run == client->identifier())
                 client->sendInputFromHostToPlugin(*f.data);
         });
         server->send(ZKPluginFrame{ZKPluginOp::Subscribe, identifier, 0, std::nullopt});

@@ -3,6 +3,10 @@
 // the run's link over it (ZKPluginClient): subscribe, fetch the parameters once, send outputs,
 // pass inputs on, unsubscribe. The connection checks the host's folder and user before it is
 // used; when it cannot be made or dies, the client counts as finished.
+//
+// In the privileged helper the plug-in runs inside the helper's process and talks over the
+// helper's one channel to the application (setSharedServer): frames carry the run's number,
+// and a client hears only the inputs of its own run.
 
 #include "ZKPluginChannel.h"
 #include "ZKPluginKeys.h"
@@ -36,6 +40,8 @@ public:
     ZKPluginChannel *server();
     bool connectToHost();
     void clearDelegate() { m_delegate = nullptr; }
+    // Every connection of this process uses `channel` (not owned) instead of a socket of its own.
+    static void setSharedServer(ZKPluginChannel *channel);
 
     // How long the one call with a reply may take before the host counts as gone.
     static constexpr int kReplyTimeoutMs = 30000;
@@ -47,6 +53,7 @@ private:
     QString m_hostName;
     std::unique_ptr<ZKPluginChannel> m_channel;
     bool m_dead = false;
+    bool m_usesShared = false;
 };
 
 class ZKPluginClient : public QObject, public ZKPluginClientConnectionDelegateProtocol {

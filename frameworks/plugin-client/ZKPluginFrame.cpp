@@ -6,11 +6,13 @@
 
 namespace {
 
-const std::array<QString, 6> &opNames()
+const std::array<QString, 9> &opNames()
 {
-    static const std::array<QString, 6> names{QStringLiteral("SUBSCRIBE"),  QStringLiteral("PARAMS_REQ"),
+    static const std::array<QString, 9> names{QStringLiteral("SUBSCRIBE"),  QStringLiteral("PARAMS_REQ"),
                                               QStringLiteral("PARAMS_RESP"), QStringLiteral("OUTPUT"),
-                                              QStringLiteral("UNSUBSCRIBE"), QStringLiteral("INPUT")};
+                                              QStringLiteral("UNSUBSCRIBE"), QStringLiteral("INPUT"),
+                                              QStringLiteral("HELLO"),       QStringLiteral("LAUNCH"),
+                                              QStringLiteral("TOOL_FINISHED")};
     return names;
 }
 

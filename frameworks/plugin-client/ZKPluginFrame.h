@@ -9,6 +9,12 @@
 //   UNSUBSCRIBE  plug-in → host   the plug-in is done
 //   INPUT        host → plug-in   one input dictionary
 //
+// Between the application and the privileged helper (over the helper's standard input), the
+// same frames travel by run, and three more:
+//   HELLO          both ways        {"version": build version}; the helper answers once it accepted
+//   LAUNCH         app → helper     {"args": [run number, bundle path, ""]}
+//   TOOL_FINISHED  helper → app     the run's plug-in has ended
+//
 // A frame with any other operation, another key, a value of the wrong type or a body over the
 // codec's size limit is refused whole.
 
@@ -17,7 +23,11 @@
 #include <QVariantMap>
 #include <optional>
 
-enum class ZKPluginOp { Subscribe, ParamsReq, ParamsResp, Output, Unsubscribe, Input };
+// The data keys of HELLO and LAUNCH.
+inline const QString kZKPluginFrameVersionKey = QStringLiteral("version");
+inline const QString kZKPluginFrameArgsKey = QStringLiteral("args");
+
+enum class ZKPluginOp { Subscribe, ParamsReq, ParamsResp, Output, Unsubscribe, Input, Hello, Launch, ToolFinished };
 
 struct ZKPluginFrame {
     ZKPluginOp op = ZKPluginOp::Output;

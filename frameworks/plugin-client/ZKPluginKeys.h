@@ -2,6 +2,7 @@
 // The keys of the dictionaries that pass between the application and a task plug-in.
 
 #include <QString>
+#include <QStringList>
 
 inline const QString kZKPluginKey_bundleURL = QStringLiteral("key_bundleURL");
 inline const QString kZKPluginKey_authorizationRight = QStringLiteral("key_authorizationRight");
@@ -23,3 +24,13 @@ inline const QString kZKPluginKey_performedWork = QStringLiteral("key_performedW
 inline const QString kZKPluginKey_refreshURLs = QStringLiteral("key_refreshURLs");
 inline const QString kZKPluginKey_error = QStringLiteral("key_error");
 inline const QString kZKPluginKey_authorizationFailed = QStringLiteral("key_authorizationFailed");
+
+// The task bundles that may run as root (by folder name without ".plugin"); no other bundle, the
+// trash's and the user's own included, is ever loaded by the privileged helper.
+inline const QStringList &ZKRootTaskPluginNames()
+{
+    static const QStringList names{QStringLiteral("VelnorTaskPlugin"), QStringLiteral("Flagsetter"), QStringLiteral("Oddjobs"),
+                                   QStringLiteral("Clonepane"),        QStringLiteral("Matchpane"),  QStringLiteral("Packpane"),
+                                   QStringLiteral("Erasepane")};
+    return names;
+}

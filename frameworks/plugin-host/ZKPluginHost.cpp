@@ -4,6 +4,7 @@
 #include "ZKLog.h"
 #include "ZKPluginChannel.h"
 #include "ZKRetainUntilDoneMgr.h"
+#include "ZKSMPluginLaunchMgr.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -276,8 +277,9 @@ quint64 ZKPluginHost::startPlugin(const QVariantMap &parameters, bool setUID, co
         return identifier;
     }
     if (setUID) {
-        ZKLog("ZKPluginHost", "startPlugin", QStringLiteral("runs as root are not available; run %1 refused").arg(identifier));
-        pluginAuthorizationFailed(identifier);
+        const QVariant right = parameters.value(kZKPluginKey_authorizationRight);
+        ZKSMPluginLaunchMgr::launchMgr().launch(*this, {QString::number(identifier), bundle.toLocalFile(), QString()},
+                                                right.typeId() == QMetaType::QString ? right.toString() : QString(), identifier);
         return identifier;
     }
     const QString tool = toolPath();
@@ -373,17 +375,37 @@ void ZKPluginHost::addPlugin(quint64 identifier, const ZKActionTokenPtr &token)
     m_notifier->addPlugin(identifier, token);
 }
 
-void ZKPluginHost::pluginAuthorizationFailed(quint64 identifier)
+void ZKPluginHost::pluginAuthorizationFailed(quint64 identifier, const QString &error)
 {
-    QTimer::singleShot(kAuthorizationFailedDelayMs, this, [this, identifier] {
+    QTimer::singleShot(kAuthorizationFailedDelayMs, this, [this, identifier, error] {
         auto record = m_activePlugins.value(identifier);
         if (!record)
             return;
         QVariantMap output = record->parameters;
         output.insert(kZKPluginKey_authorizationFailed, true);
+        output.insert(kZKPluginKey_error, error.isEmpty() ? QStringLiteral("The operation needs the administrator's authorization.") : error);
         sendOutput(output, identifier, 0);
         activePluginDone(identifier);
     });
+}
+
+void ZKPluginHost::failRootRun(quint64 identifier, const QString &error)
+{
+    QTimer::singleShot(0, this, [this, identifier, error] { failRun(identifier, error); });
+}
+
+void ZKPluginHost::attachRootChannel(quint64 identifier, ZKPluginChannel *channel)
+{
+    acceptChannel(channel);
+    auto record = m_activePlugins.value(identifier);
+    if (!record) {
+        channel->close();
+        return;
+    }
+    // made for this run alone: no subscription needs to show whose it is
+    m_bound.insert(channel, identifier);
+    record->remoteClient = channel;
+    record->rootRun = true;
 }
 
 void ZKPluginHost::acceptChannel(ZKPluginChannel *channel)
@@ -403,6 +425,8 @@ void ZKPluginHost::channelFrame(ZKPluginChannel *channel, const ZKPluginFrame &f
             subscribeClient(channel, frame.run);
         return;
     }
+    if (frame.op == ZKPluginOp::Hello || frame.op == ZKPluginOp::ToolFinished)
+        return;   // the privileged helper's own, for its connection
     const bool ours = bound != m_bound.constEnd() && frame.run == qint64(*bound);
     if (!ours) {
         ZKLog("ZKPluginHost", "channelFrame",
@@ -531,6 +555,8 @@ void ZKPluginHost::channelClosed(ZKPluginChannel *channel, const QString &reason
     }
     if (!m_activePlugins.contains(identifier))
         return;
+    if (m_activePlugins.value(identifier)->rootRun)
+        return;   // the helper's connection ends the run when pkexec has ended and says how
     auto lost = [this, identifier, reason] {
         auto record = m_activePlugins.value(identifier);
         if (!record)

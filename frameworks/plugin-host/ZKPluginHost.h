@@ -13,8 +13,9 @@
 // A run also ends, with an output {"key_error": …} first, when its process exits or its
 // connection closes before UNSUBSCRIBE, when the launcher cannot be started, or when the
 // parameters name no bundle. A stop asked for before the plug-in subscribed is sent when it
-// does. Root runs are refused for now: 0.1 s later the delegate gets the parameters with
-// "key_authorizationFailed" and the run ends.
+// does. A root run goes to the privileged helper (ZKSMPluginLaunchMgr): its channel is bound to
+// the run from the start; a refused authorization gives the delegate, 0.1 s later, the
+// parameters with "key_authorizationFailed" and "key_error", and the run ends.
 
 #include "ZKActionGroupNotifier.h"
 #include "ZKActionToken.h"
@@ -97,6 +98,7 @@ public:
     bool stopRequested = false;               // kept until the plug-in subscribes
     bool launcherEnded = false;
     QString launcherEnd;                      // how the process ended, for the error text
+    bool rootRun = false;                     // served by the privileged helper
 };
 
 class ZKPluginHost : public QObject {
@@ -111,7 +113,12 @@ public:
     void stopPlugin(quint64 identifier);
     bool sendInput(const QVariantMap &input, quint64 identifier);
     void addPlugin(quint64 identifier, const ZKActionTokenPtr &token);
-    void pluginAuthorizationFailed(quint64 identifier);
+    void pluginAuthorizationFailed(quint64 identifier, const QString &error = {});
+    // The channel to the privileged helper serving a root run; the host owns it from now on.
+    void attachRootChannel(quint64 identifier, ZKPluginChannel *channel);
+    // Ends a root run with {"key_error": error}, unless it has ended already; told later, as
+    // the caller registers the run after startPlugin() returns.
+    void failRootRun(quint64 identifier, const QString &error);
 
     // The plug-in bundles the loader found, built-in ones first.
     const QList<ZKPluginSpecPtr> &plugins() const { return m_plugins; }

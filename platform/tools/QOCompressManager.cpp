@@ -9,10 +9,6 @@
 void QOCompressManager::compressWithActionToken(const ZKActionTokenPtr &token, const QList<QUrl> &srcUrls, const QUrl &dstUrl,
                                                 int format, bool setUID)
 {
-    if (setUID) {
-        QOFileOperationRuns::refuse(token, QORootRunRefusal());
-        return;
-    }
     // The format travels in the command's low byte, where 0 would mean "expand".
     if (!QOCompress::isValidFormat(format)) {
         QOFileOperationRuns::refuse(token, {{kKeyError, ZKLocalizedString(QStringLiteral("The archive format is not known."))}});
@@ -24,7 +20,8 @@ void QOCompressManager::compressWithActionToken(const ZKActionTokenPtr &token, c
     QVariantMap p{{kKeyCommandID, format}, {kKeyFileURLs, list}};
     if (!dstUrl.isEmpty())
         p[kKeyDestURL] = dstUrl;
-    QOFileOperationRuns::start(token, kQOTaskCompress, p, ZKLocalizedString(QStringLiteral("Compressing")));
+    QOFileOperationRuns::start(token, kQOTaskCompress, p, ZKLocalizedString(QStringLiteral("Compressing")),
+                               {QOResponseNone, {}, setUID});
 }
 
 void QOCompressManager::expandWithActionToken(const ZKActionTokenPtr &token, const QList<QUrl> &srcUrls,

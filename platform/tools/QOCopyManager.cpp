@@ -4,12 +4,6 @@
 #include "QOFileOperationRuns.h"
 #include "ZKLocalizedString.h"
 
-QVariantMap QORootRunRefusal()
-{
-    return {{kKeyError, ZKLocalizedString(QStringLiteral("The operation needs administrator rights, which are not available."))},
-            {kKeyAuthorizationFailed, true}};
-}
-
 void QOCopyManager::kopyWithActionToken(const ZKActionTokenPtr &token, bool isCopy, const QList<QUrl> &srcURLs,
                                         const QUrl &dstDirURL, bool setUID)
 {
@@ -24,10 +18,6 @@ void QOCopyManager::kopyWithActionToken(const ZKActionTokenPtr &token, bool isCo
                                         const QList<QUrl> &dstDirURLs, const QStringList &dstNames,
                                         bool setUniqueDstNames, bool setUID)
 {
-    if (setUID) {
-        QOFileOperationRuns::refuse(token, QORootRunRefusal());
-        return;
-    }
     if (srcURLs.isEmpty() || dstDirURLs.size() < srcURLs.size() || (!dstNames.isEmpty() && dstNames.size() < srcURLs.size())) {
         QOFileOperationRuns::refuse(token, {{kKeyError, ZKLocalizedString(QStringLiteral("The items to copy are not complete."))}});
         return;
@@ -52,6 +42,6 @@ void QOCopyManager::kopyWithActionToken(const ZKActionTokenPtr &token, bool isCo
         const QString title = ZKStringWithFormat(ZKLocalizedString(isCopy ? QStringLiteral("Copying to \"%@\"")
                                                                           : QStringLiteral("Moving to \"%@\"")),
                                                  folder.fileName().isEmpty() ? folder.toLocalFile() : folder.fileName());
-        QOFileOperationRuns::start(token, kQOTaskCopy, p, title, {m_conflict, {}});
+        QOFileOperationRuns::start(token, kQOTaskCopy, p, title, {m_conflict, {}, setUID});
     }
 }

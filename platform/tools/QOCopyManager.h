@@ -3,7 +3,7 @@
 // is one run of the copy task; the token's results hold "ZKFOPluginCopy",
 // "ZKFOPluginOriginalURLs" and "ZKFOPluginNewURLs" (in step) per run.
 // A name in the way is a decision: asked through the operation manager unless a conflict
-// response is set. Runs as root (setUID) are refused until the privileged helper exists.
+// response is set. Runs as root (setUID) go through the privileged helper.
 
 #include "QOOperationControl.h"
 #include "ZKActionToken.h"
@@ -36,6 +36,3 @@ private:
     QOResponse m_conflict = QOResponseNone;
     bool m_verify = false;
 };
-
-// The result of a request that needs root, until runs as root exist.
-QVariantMap QORootRunRefusal();

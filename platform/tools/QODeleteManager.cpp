@@ -8,17 +8,13 @@
 void QODeleteManager::deleteWithActionToken(const ZKActionTokenPtr &token, const ZKFileDescList &srcDescs, int securityLevel,
                                             bool setUID)
 {
-    if (setUID) {
-        QOFileOperationRuns::refuse(token, QORootRunRefusal());
-        return;
-    }
     QVariantList urls;
     for (const ZKFileDescPtr &d : srcDescs)
         if (d)
             urls << QUrl::fromLocalFile(d->path());
     QOFileOperationRuns::start(token, kQOTaskDelete,
                                {{kKeyFileURLs, urls}, {QStringLiteral("key_securityLevel"), securityLevel}},
-                               ZKLocalizedString(QStringLiteral("Deleting")));
+                               ZKLocalizedString(QStringLiteral("Deleting")), {QOResponseNone, {}, setUID});
 }
 
 void QODeleteManager::deleteMatchingItems(const ZKFileDescPtr &folder, const ZKFileDescList &, const QString &name,

@@ -53,7 +53,10 @@ quint64 start(const ZKActionTokenPtr &token, const QString &task, const QVariant
     const quint64 operationID = QOOperationManager::sharedManager().addOperation(title, control);
     ZKActionGroupNotifier::sharedNotifier().addPlugin(runID, token);
     std::shared_ptr<QOOperationRunner> keep = slot();
-    keep->start(runID, task, parameters, control,
+    QVariantMap p = parameters;
+    if (options.asRoot)
+        p.insert(kQORunAsRootKey, true);
+    keep->start(runID, task, p, control,
                 [token, runID, operationID, finished = options.finished, keep](const QVariantMap &result) {
                     QOOperationManager::sharedManager().removeOperation(operationID);
                     finish(token, runID, result, finished);

@@ -20,6 +20,7 @@ QOOperationRunner &runner();
 struct Options {
     QOResponse conflictResponse = QOResponseNone;   // none: ask the person
     std::function<void(const QVariantMap &)> finished;   // before the token is told
+    bool asRoot = false;                                  // through the privileged helper
 };
 
 // Starts one run; answers its run identifier. A null token runs without notification.

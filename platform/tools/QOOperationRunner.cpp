@@ -52,6 +52,12 @@ QVariantMap QOThreadRunner::perform(const QString &task, const QVariantMap &para
 void QOThreadRunner::start(quint64, const QString &task, const QVariantMap &parameters,
                            std::shared_ptr<QOOperationControl> control, Finished finished)
 {
+    if (parameters.value(kQORunAsRootKey).toBool()) {
+        const QVariantMap result{{kKeyError, ZKLocalizedString(QStringLiteral("The operation needs administrator rights, which are not available."))},
+                                 {kKeyAuthorizationFailed, true}};
+        ZKPerform::onMainThread([finished, result] { finished(result); });
+        return;
+    }
     d->pool.start([task, parameters, control, finished = std::move(finished)] {
         QVariantMap result;
         try {

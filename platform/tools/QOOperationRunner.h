@@ -26,6 +26,11 @@ inline const QString kQOTaskUtility = QStringLiteral("com.velnor.Ombrix.Oddjobs"
 inline const QString kQOTaskAttributes = QStringLiteral("com.velnor.Ombrix.Flagsetter");
 inline const QString kQOTaskTrash = QStringLiteral("com.velnor.Ombrix.Trash");
 
+// Set (true) in the parameters of a run that must run as root. The task-process runner hands
+// such runs to the privileged helper and drops the key; a run that asks for root itself
+// ("key_relaunchSUID") is run again that way. QOThreadRunner, which has no root side, refuses them.
+inline const QString kQORunAsRootKey = QStringLiteral("ombrix_runAsRoot");
+
 class QOOperationRunner {
 public:
     using Finished = std::function<void(const QVariantMap &finalMessage)>;

@@ -10,6 +10,7 @@
 #include "ZKPluginHost.h"
 #include "ZKPluginKeys.h"
 #include "ZKPluginLoader.h"
+#include "ZKSMPluginLaunchMgr.h"
 
 #include <QHash>
 #include <QPointer>
@@ -29,6 +30,8 @@ struct Run {
     std::optional<QVariantMap> final;
     QVariantMap errorMessage;   // the last output with "key_error" (the host's own when the process failed)
     bool relaunchAsRoot = false;
+    bool asRoot = false;        // the run goes through the privileged helper
+    QString bundleFolder;
     QList<QByteArray> temporaries;
     bool stopSent = false;
 };
@@ -121,6 +124,14 @@ struct QOTaskProcessRunner::Private : ZKPluginHostDelegate {
         // The process has ended its work: what it left under a temporary name is debris.
         for (const QByteArray &t : std::as_const(run->temporaries))
             removeTemporary(t);
+        run->temporaries.clear();
+        if (!run->final && run->errorMessage.isEmpty() && run->relaunchAsRoot && !run->asRoot
+            && !run->control->isCancelled()) {
+            // the same request once more, as root; the caller hears only how that one ended
+            run->relaunchAsRoot = false;
+            startRun(run, true);
+            return;
+        }
         QVariantMap result;
         if (run->final) {
             result = *run->final;
@@ -142,6 +153,22 @@ struct QOTaskProcessRunner::Private : ZKPluginHostDelegate {
         }
         if (run->finished)
             run->finished(result);
+    }
+
+    void startRun(const std::shared_ptr<Run> &run, bool asRoot)
+    {
+        QVariantMap params = run->parameters;
+        params[kZKPluginKey_bundleURL] = QUrl::fromLocalFile(run->bundleFolder);
+        if (asRoot)
+            params.insert(kZKPluginKey_authorizationRight, kZKSecurityDefaultRight);
+        run->asRoot = asRoot;
+        run->stopSent = false;
+        const quint64 identifier = host->startPlugin(params, asRoot, proxy);
+        runs.insert(identifier, run);
+        if (run->control->isCancelled()) {   // kept by the host until the plug-in subscribes
+            run->stopSent = true;
+            host->stopPlugin(identifier);
+        }
     }
 
     void pollStops()
@@ -184,18 +211,13 @@ void QOTaskProcessRunner::start(quint64, const QString &task, const QVariantMap 
         ZKPerform::onMainThread([finished, result] { finished(result); });
         return;
     }
-    QVariantMap params = parameters;
-    params[kZKPluginKey_bundleURL] = QUrl::fromLocalFile(spec->bundleFolder());
     auto run = std::make_shared<Run>();
     run->parameters = parameters;
+    run->parameters.remove(kQORunAsRootKey);
+    run->bundleFolder = spec->bundleFolder();
     run->control = std::move(control);
     run->finished = std::move(finished);
-    const quint64 identifier = d->host->startPlugin(params, false, d->proxy);
-    d->runs.insert(identifier, run);
-    if (run->control->isCancelled()) {   // kept by the host until the plug-in subscribes
-        run->stopSent = true;
-        d->host->stopPlugin(identifier);
-    }
+    d->startRun(run, parameters.value(kQORunAsRootKey).toBool());
     if (!d->stopPoll.isActive())
         d->stopPoll.start();
 }

@@ -5,7 +5,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
-std::unique_ptr<ZKTaskPluginProtocol> ZKPluginLauncher::loadBundle(const QString &path, QString *error)
+std::unique_ptr<ZKTaskPluginProtocol> ZKPluginLauncher::loadBundle(const QString &path, QString *error,
+                                                                   std::optional<uid_t> trustedOwner)
 {
     auto refuse = [&](const QString &why) -> std::unique_ptr<ZKTaskPluginProtocol> {
         if (error)
@@ -13,7 +14,8 @@ std::unique_ptr<ZKTaskPluginProtocol> ZKPluginLauncher::loadBundle(const QString
         return nullptr;
     };
     QString why;
-    const auto bundle = ZKPluginBundle::bundleWithPath(path, &why);
+    const auto bundle = trustedOwner ? ZKPluginBundle::trustedBundleWithPath(path, *trustedOwner, &why)
+                                     : ZKPluginBundle::bundleWithPath(path, &why);
     if (!bundle)
         return refuse(why);
     auto object = bundle->makePrincipalObject(&why);
@@ -28,11 +30,11 @@ std::unique_ptr<ZKTaskPluginProtocol> ZKPluginLauncher::loadBundle(const QString
 }
 
 std::unique_ptr<ZKPluginLauncher> ZKPluginLauncher::launch(qint64 identifier, const QString &pluginPath,
-                                                           const QString &hostServerName)
+                                                           const QString &hostServerName, std::optional<uid_t> trustedOwner)
 {
     auto launcher = std::make_unique<ZKPluginLauncher>();
     QString why;
-    launcher->m_pluginInstance = loadBundle(pluginPath, &why);
+    launcher->m_pluginInstance = loadBundle(pluginPath, &why, trustedOwner);
     launcher->m_description = pluginPath;
     if (!launcher->m_pluginInstance) {
         ZKLog("ZKPluginLauncher", "launch", QStringLiteral("no plug-in in %1: %2").arg(pluginPath, why));
@@ -71,6 +73,11 @@ void ZKPluginLauncherRunLoop::startRunloop()
 {
     unsigned idle = 0;
     QEventLoop events;
+    m_events = &events;
+    struct Clear {
+        QEventLoop *&events;
+        ~Clear() { events = nullptr; }
+    } clear{m_events};
     QTimer tick;
     tick.setSingleShot(true);
     QObject::connect(&tick, &QTimer::timeout, &events, &QEventLoop::quit);
@@ -81,8 +88,12 @@ void ZKPluginLauncherRunLoop::startRunloop()
     }
     for (;;) {
         try {
+            if (m_quit)
+                return;
             tick.start(tickMs());
             events.exec();
+            if (m_quit)
+                return;
             idle = m_running.empty() ? idle + 1 : 0;
             if (idle >= idleCountLimit)
                 return;
@@ -96,6 +107,13 @@ void ZKPluginLauncherRunLoop::startRunloop()
             ZKBasePluginExceptionHandler::reportUncaughtAndExit(e);
         }
     }
+}
+
+void ZKPluginLauncherRunLoop::quit()
+{
+    m_quit = true;
+    if (m_events)
+        m_events->quit();
 }
 
 void ZKPluginLauncherRunLoop::removeFinishedLaunchers()

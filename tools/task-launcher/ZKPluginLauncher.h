@@ -10,16 +10,21 @@
 #include "ZKBasePlugin.h"
 
 #include <QObject>
+#include <QEventLoop>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ZKPluginLauncher {
 public:
+    // With `trustedOwner` the bundle loads only when its files pass ZKTrustedPath for that owner.
     static std::unique_ptr<ZKPluginLauncher> launch(qint64 identifier, const QString &pluginPath,
-                                                    const QString &hostServerName);
+                                                    const QString &hostServerName,
+                                                    std::optional<uid_t> trustedOwner = std::nullopt);
     // The principal class's object when it is a task plug-in; null (and why) otherwise.
-    static std::unique_ptr<ZKTaskPluginProtocol> loadBundle(const QString &path, QString *error = nullptr);
+    static std::unique_ptr<ZKTaskPluginProtocol> loadBundle(const QString &path, QString *error = nullptr,
+                                                            std::optional<uid_t> trustedOwner = std::nullopt);
     bool finished() const { return !m_pluginInstance || m_pluginInstance->finished(); }
     ZKTaskPluginProtocol *pluginInstance() const { return m_pluginInstance.get(); }
     QString description() const { return m_description; }
@@ -38,6 +43,8 @@ public:
     virtual void setup() {}
     virtual void launcherIsDone(ZKPluginLauncher &) {}
     void startRunloop();
+    // Ends the loop at once (the current pass finishes first).
+    void quit();
     void removeFinishedLaunchers();
     const std::vector<std::unique_ptr<ZKPluginLauncher>> &runningLaunchers() const { return m_running; }
 
@@ -47,4 +54,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<ZKPluginLauncher>> m_running;
+    QEventLoop *m_events = nullptr;
+    bool m_quit = false;
 };

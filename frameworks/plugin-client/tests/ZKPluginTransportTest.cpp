@@ -125,7 +125,7 @@ TEST(ZKPluginFrame, AFrameComesBackAsSentAndAnythingElseIsRefused)
         const char *what;
         QVariantMap map;
     } bad[] = {
-        {"unknown operation", {{op, QStringLiteral("LAUNCH")}, {run, 1}}},
+        {"unknown operation", {{op, QStringLiteral("EXEC")}, {run, 1}}},
         {"operation in lower case", {{op, QStringLiteral("output")}, {run, 1}}},
         {"operation as a number", {{op, 3}, {run, 1}}},
         {"no run", {{op, QStringLiteral("OUTPUT")}}},

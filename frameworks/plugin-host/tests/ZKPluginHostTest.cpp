@@ -277,17 +277,18 @@ TEST(ZKPluginHost, ManyOutputsArriveInOrder)
         ASSERT_EQ(r.outputs[i].value("n").toLongLong(), i);
 }
 
-TEST(ZKPluginHost, ARootRunIsRefusedWithItsParametersAndTheFlag)
+TEST(ZKPluginHost, ARootRunWithoutARightIsRefusedWithItsParametersAndTheFlag)
 {
     Host h;
     Recorder r;
-    const QVariantMap p = params("echo", {{kZKPluginKey_authorizationRight, QStringLiteral("system.privilege.admin")}});
+    const QVariantMap p = params("echo", {{kZKPluginKey_authorizationRight, QString()}});
     const quint64 id = h.host.startPlugin(p, true, r.proxy);
     EXPECT_EQ(h.host.launcherPid(id), 0);
     ASSERT_TRUE(r.waitFinished());
     ASSERT_EQ(r.outputs.size(), 1);
     QVariantMap expected = p;
     expected.insert(kZKPluginKey_authorizationFailed, true);
+    expected.insert(kZKPluginKey_error, QStringLiteral("The operation needs the administrator's authorization."));
     EXPECT_EQ(r.outputs[0], expected);
     EXPECT_EQ(r.events, (QStringList{"output", "finished"}));
 }
