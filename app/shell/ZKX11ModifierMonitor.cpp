@@ -43,11 +43,16 @@ ZKX11ModifierMonitor::ZKX11ModifierMonitor(xcb_connection_t *connection, ZKModif
     if (!ext || !ext->present)
         return;
     m_opcode = ext->major_opcode;
+    // A connection announces its version once: Qt's own has done so already, and the server
+    // refuses a lower one afterwards. Ask for the newest Qt speaks; an error here leaves the
+    // answer to the selection below.
+    xcb_generic_error_t *versionError = nullptr;
     xcb_input_xi_query_version_reply_t *version =
-        xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 0), nullptr);
-    const bool hasXI2 = version && version->major_version >= 2;
+        xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 4), &versionError);
+    const bool tooOld = version && version->major_version < 2;
     free(version);
-    if (!hasXI2)
+    free(versionError);
+    if (tooOld)
         return;
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
     if (!screen)

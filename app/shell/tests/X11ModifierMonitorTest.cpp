@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 namespace {
 
@@ -101,6 +102,8 @@ TEST(X11ModifierMonitor, ADoubleTapSentToTheServerFiresItsModifiersNotification)
             fired << name;
         }));
 
+    // Like Qt's own connection, this one has announced its input-extension version already.
+    free(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 4), nullptr));
     ZKX11ModifierMonitor monitor(c, handler);
     ASSERT_TRUE(monitor.isListening());
 
