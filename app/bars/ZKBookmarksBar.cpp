@@ -52,6 +52,7 @@ void ZKBookmarksBar::reloadData()
             item->setParent(this);
             item->installEventFilter(this);
             item->setAcceptDrops(false);   // the bar takes drops for its buttons
+            connect(item, &ZKFileBookmarksBarItem::attributesChanged, this, &ZKBookmarksBar::layoutItems, Qt::UniqueConnection);
         }
         m_items << item;
     }
@@ -153,7 +154,7 @@ ZKFileBookmarksBarItem *ZKBookmarksBar::dropTargetAt(const QPoint &pos, int *ins
         }
         if (pos.x() <= r.right()) {
             const int margin = int(r.width() * kBetweenMargin);
-            const bool folder = item->desc() && item->desc()->isDirectory();
+            const bool folder = item->isFolder();
             if (folder && pos.x() >= r.left() + margin && pos.x() <= r.right() - margin)
                 return item;
             *insertIndex = pos.x() < r.center().x() ? i : i + 1;

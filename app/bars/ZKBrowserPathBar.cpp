@@ -6,6 +6,7 @@ ZKBrowserPathBar::ZKBrowserPathBar(quint16 browserID, QWidget *parent) : ZKPathB
 {
     m_pathBarDelegate = new ZKPathBarDelegate(browserID, this);
     setDelegate(m_pathBarDelegate);
+    m_pathBarDelegate->registerComponentMenuActions(*this);
 }
 
 ZKBrowserPathBar::~ZKBrowserPathBar()

@@ -16,6 +16,7 @@
 #include "ZKLocalizedString.h"
 #include "ZKNotificationCenter.h"
 #include "ZKProgressStopButton.h"
+#include "ZKResponder.h"
 #include "ZKStandardColors.h"
 #include "ZKUserDefaults.h"
 #include "ZKVolume.h"
@@ -64,12 +65,7 @@ ZKBrowserStatusBar::ZKBrowserStatusBar(QWidget *parent)
     m_iconSlider->setRange(kMinimumIconSize, kMaximumIconSize);
     m_iconSlider->resize(kSliderWidth, 20);
     m_iconSlider->hide();
-    connect(m_iconSlider, &QSlider::valueChanged, this, [this](int value) {
-        if (Browser *b = browser())
-            if (BrowserModel *model = b->browserModel())
-                if (auto options = model->viewOptionsModel())
-                    options->setIconSize(unsigned(value));
-    });
+    connect(m_iconSlider, &QSlider::valueChanged, this, [this](int value) { iconSliderValueChanged(value); });
 
     ZKCurrentBrowserMgr::addObserver(this, [this](const ZKNotification &n) { CBMNotification(n); });
     ZKNotificationCenter &center = ZKNotificationCenter::defaultCenter();
@@ -364,6 +360,19 @@ bool ZKBrowserStatusBar::isBusyShown() const
 bool ZKBrowserStatusBar::isSliderShown() const
 {
     return !m_iconSlider->isHidden();
+}
+
+// The slider first sends iconSizeAction: to the pane's browser, which moves the folder to its own
+// view options; the size then goes to the options in force, read again after that move.
+void ZKBrowserStatusBar::iconSliderValueChanged(int value)
+{
+    Browser *b = browser();
+    if (!b)
+        return;
+    ZKResponderChain::tryToPerform(QStringLiteral("iconSizeAction:"), m_iconSlider, b->responderView());
+    if (BrowserModel *model = b->browserModel())
+        if (auto options = model->viewOptionsModel())
+            options->setIconSize(unsigned(value));
 }
 
 // ---- Layout and drawing --------------------------------------------------------------------------

@@ -107,6 +107,7 @@ private:
     void updateViews(const Space &space);
     void updateViewsSelection(bool adjustViews);
     void watchFolder(const ZKFileDescPtr &folder, quint64 volumeRefNum);
+    void iconSliderValueChanged(int value);
     void setupIconSlider();
     void adjustSubviews();
     ZKFileDescPtr shownFolder() const;

@@ -15,25 +15,46 @@ ZKFileBookmarksBarItem *ZKFileBookmarksBarItem::itemWithAlias(const ZKAliasPtr &
 }
 
 ZKFileBookmarksBarItem::ZKFileBookmarksBarItem(const ZKAliasPtr &alias, const ZKFileDescPtr &resolved, QWidget *parent)
-    : QToolButton(parent), m_alias(alias), m_desc(resolved ? resolved : ZKFileDesc::descNoResolve(alias->path())), m_queue(std::make_unique<QODispatch>(QStringLiteral("com.velnor.Ombrix.BookmarkMenu")))
+    : QToolButton(parent), m_alias(alias), m_desc(resolved ? resolved : ZKFileDesc::descNoResolve(alias->path())),
+      m_queue(std::make_unique<QODispatch>(QStringLiteral("com.velnor.Ombrix.BookmarkMenu")))
 {
-    const ZKFileDescPtr d = desc();
     setObjectName(QStringLiteral("bookmark"));
-    setText(d ? d->displayName() : QString());
-    setToolTip(d ? d->path() : QString());
+    // The name needs no disk; the attributes do.
+    setText(m_desc ? m_desc->displayName() : QString());
+    setToolTip(m_desc ? m_desc->path() : QString());
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(true);
     setIconSize(QSize(kIconSize, kIconSize));
-    if (d)
-        setIcon(ZKImageStore::sharedInstance().iconImage(d, kIconSize));
+    QPixmap blank(kIconSize, kIconSize);
+    blank.fill(Qt::transparent);
+    setIcon(blank);
     connect(this, &QToolButton::clicked, this, [this] { sendAction(this); });
+    if (!m_desc)
+        return;
+    if (resolved) {
+        applyAttributes(resolved);
+        return;
+    }
+    const ZKFileDescPtr desc = m_desc;
+    m_queue->dispatchHandler([desc] { (void)desc->isValid(); }, [this, desc] { applyAttributes(desc); }, this);
+}
+
+void ZKFileBookmarksBarItem::applyAttributes(const ZKFileDescPtr &desc)
+{
+    m_desc = desc;
+    m_attributesRead = true;
+    m_isFolder = desc->isDirectory();
+    setText(desc->displayName());
+    setIcon(ZKImageStore::sharedInstance().iconImage(desc, kIconSize));
     // A folder's contents as a menu: held down or the arrow.
-    if (d && d->isDirectory()) {
-        auto *menu = new QMenu(this);
-        connect(menu, &QMenu::aboutToShow, this, &ZKFileBookmarksBarItem::fillMenu);
-        setMenu(menu);
+    if (m_isFolder && !menu()) {
+        auto *m = new QMenu(this);
+        connect(m, &QMenu::aboutToShow, this, &ZKFileBookmarksBarItem::fillMenu);
+        setMenu(m);
         setPopupMode(QToolButton::MenuButtonPopup);
     }
+    updateGeometry();
+    Q_EMIT attributesChanged();
 }
 
 ZKFileBookmarksBarItem::~ZKFileBookmarksBarItem()

@@ -3,6 +3,7 @@
 #include "Browser.h"
 #include "QODispatch.h"
 #include "ZKBrowserEventHub.h"
+#include "ZKCommandHandler.h"
 #include "ZKCurrentBrowserMgr.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKDropHandler.h"
@@ -11,14 +12,16 @@
 #include "ZKFileWatcher.h"
 #include "ZKImageStore.h"
 #include "ZKLocalizedString.h"
+#include "ZKMenuCommandMgr.h"
 #include "ZKResponder.h"
 #include "ZKRevealParameters.h"
 #include "ZKRevealer.h"
 #include "ZKSimpleAlert.h"
+#include "ZKTerminalMgr.h"
 #include "ZKWindow.h"
 
 #include <QAction>
-#include <QClipboard>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QThreadPool>
@@ -276,34 +279,9 @@ bool ZKPathBarDelegate::buttonItemCanSpringLoad(const ZKDragInfoPtr &info, ZKPat
 QMenu *ZKPathBarDelegate::buttonItemContextualMenu(ZKPathBarItem *item)
 {
     const ZKFileDescPtr folder = item ? item->desc() : nullptr;
-    if (!folder)
+    if (!folder || !m_pathBar)
         return nullptr;
-    auto *menu = new QMenu(m_pathBar);
-    QPointer<ZKPathBarDelegate> self(this);
-    menu->addAction(ZKLocalizedString(QStringLiteral("Open in Tab")), this, [self, folder] {
-        if (self)
-            self->openInTabAction(folder);
-    });
-    menu->addAction(ZKLocalizedString(QStringLiteral("Show in New Window")), this, [self, folder] {
-        if (self)
-            self->openInNewWindowAction(folder);
-    });
-    // Get Info belongs to the file commands; it shows disabled while nothing in the chain takes it.
-    QAction *info = menu->addAction(ZKLocalizedString(QStringLiteral("Get Info")));
-    info->setData(QVariant::fromValue(folder));
-    const QString infoAction = QStringLiteral("showGetInfoPanelAction:");
-    info->setEnabled(ZKResponderChain::validate(infoAction, info, m_pathBar));
-    connect(info, &QAction::triggered, this, [self, info, infoAction] {
-        if (self)
-            ZKResponderChain::tryToPerform(infoAction, info, self->m_pathBar);
-    });
-    menu->addSeparator();
-    QAction *copy = menu->addAction(ZKLocalizedString(QStringLiteral("Copy Path")), this, [self, folder] {
-        if (self)
-            self->copyUnixPathAction(folder);
-    });
-    copy->setEnabled(!folder->isComputer());
-    return menu;
+    return ZKMenuCommandMgr::sharedInstance().pathNavigatorMenu(folder, m_pathBar, QVariant::fromValue(folder));
 }
 
 void ZKPathBarDelegate::openInNewWindowAction(const ZKFileDescPtr &folder)
@@ -318,10 +296,68 @@ void ZKPathBarDelegate::openInTabAction(const ZKFileDescPtr &folder)
     ZKResponderChain::tryToPerform(QStringLiteral("createNewTab:"), &sender, m_pathBar);
 }
 
-void ZKPathBarDelegate::copyUnixPathAction(const ZKFileDescPtr &folder)
+namespace {
+ZKFileDescPtr folderOf(const QObject *sender)
 {
-    if (folder && !folder->isComputer())
-        QGuiApplication::clipboard()->setText(folder->path());
+    const auto *item = qobject_cast<const QAction *>(sender);
+    return item ? item->data().value<ZKFileDescPtr>() : nullptr;
+}
+
+// A component that stands for a place on disk (the computer component has no path).
+bool isOnDisk(const ZKFileDescPtr &folder)
+{
+    return folder && !folder->isComputer() && !folder->nativePath().isEmpty();
+}
+} // namespace
+
+void ZKPathBarDelegate::registerComponentMenuActions(ZKResponder &bar)
+{
+    QPointer<ZKPathBarDelegate> self(this);
+    const auto onFolder = [](std::function<void(const ZKFileDescPtr &)> act) {
+        return [act](QObject *sender) {
+            if (const ZKFileDescPtr folder = folderOf(sender))
+                act(folder);
+        };
+    };
+    const auto needsFolder = [](QObject *item) { return folderOf(item) != nullptr; };
+    const auto needsDiskFolder = [](QObject *item) { return isOnDisk(folderOf(item)); };
+
+    bar.registerAction(QStringLiteral("openInNewWindowAction:"), onFolder([self](const ZKFileDescPtr &folder) {
+                           if (self)
+                               self->openInNewWindowAction(folder);
+                       }),
+                       needsFolder);
+    bar.registerAction(QStringLiteral("openInTabAction:"), onFolder([self](const ZKFileDescPtr &folder) {
+                           if (self)
+                               self->openInTabAction(folder);
+                       }),
+                       [self](QObject *item) {
+                           return folderOf(item) && self
+                                  && ZKResponderChain::targetForAction(QStringLiteral("createNewTab:"), self->m_pathBar);
+                       });
+    bar.registerAction(QStringLiteral("terminalAction:"), onFolder([](const ZKFileDescPtr &folder) {
+                           ZKTerminalMgr::sharedInstance().showInTerminal({folder});
+                       }),
+                       needsDiskFolder);
+    bar.registerAction(QStringLiteral("showGetInfoPanelAction:"), onFolder([self](const ZKFileDescPtr &folder) {
+                           ZKCommandHandler::getInfoForDesc(folder, QRect(), self ? self->barWindow() : nullptr);
+                       }),
+                       [](QObject *item) { return isOnDisk(folderOf(item)) && ZKCommandHandler::canGetInfo(); });
+    bar.registerAction(QStringLiteral("showInFinderAction:"), onFolder([](const ZKFileDescPtr &folder) {
+                           if (!ZKCommandHandler::revealInFinder({folder}))
+                               QApplication::beep();
+                       }),
+                       [](QObject *item) { return isOnDisk(folderOf(item)) && ZKCommandHandler::canRevealInFileManager(); });
+    const std::pair<const char *, ZKCommandHandler::PathForm> copies[] = {
+        {"copyTerminalPathAction:", ZKCommandHandler::Terminal}, {"copyUnixPathAction:", ZKCommandHandler::Unix},
+        {"copyHFSPathAction:", ZKCommandHandler::HFS},           {"copyWindowsPathAction:", ZKCommandHandler::Windows},
+        {"copyURLPathAction:", ZKCommandHandler::URL},           {"copyNameAction:", ZKCommandHandler::Name},
+    };
+    for (const auto &[action, form] : copies)
+        bar.registerAction(QString::fromLatin1(action), onFolder([form = form](const ZKFileDescPtr &folder) {
+                               ZKCommandHandler::copyPaths({folder}, form);
+                           }),
+                           needsDiskFolder);
 }
 
 // ---- Typed paths ---------------------------------------------------------------------------------

@@ -31,6 +31,7 @@ class Browser;
 class QODispatch;
 class ZKDropHandler;
 class ZKFSWatcher;
+class ZKResponder;
 struct ZKNotification;
 class ZKFileServerRequest;
 using ZKFileServerRequestPtr = std::shared_ptr<ZKFileServerRequest>;
@@ -62,10 +63,12 @@ public:
     static void listSubfolders(const QByteArray &nativeDir, QStringList *paths, QStringList *names,
                                const std::atomic<bool> *stopped = nullptr);
 
-    // The component menu's actions; the sender's data is the item's folder.
+    // The component menu's actions; the sender's data is the item's folder. The menu's items
+    // start at the bar, so the bar registers these on itself (registerComponentMenuActions); a
+    // bar that does not shows them disabled.
     void openInNewWindowAction(const ZKFileDescPtr &folder);
     void openInTabAction(const ZKFileDescPtr &folder);
-    void copyUnixPathAction(const ZKFileDescPtr &folder);
+    void registerComponentMenuActions(ZKResponder &bar);
 
     void rebuildComponents();
     void updateServerRequest();

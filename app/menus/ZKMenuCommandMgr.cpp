@@ -678,6 +678,7 @@ static QMenu *buttonBarMenu(ZKMenuCommandMgr &mgr, bool pathBar, const ZKFileDes
     menu->addAction(mgr.item(tr("Get Info"), QStringLiteral("showGetInfoPanelAction:"), target, menu, object));
     menu->addAction(mgr.item(tr("Show Inspector"), QStringLiteral("toggleGetInfoInspectorPanel:"), nullptr, menu));
     menu->addAction(mgr.item(tr("Open in Terminal"), QStringLiteral("terminalAction:"), target, menu, object));
+    menu->addAction(mgr.item(tr("Reveal in File Manager"), QStringLiteral("showInFinderAction:"), target, menu, object));
     menu->addAction(mgr.item(tr("Show in New Window"), QStringLiteral("openInNewWindowAction:"), target, menu, object));
     menu->addSeparator();
     if (QAction *c = mgr.contents(directory, false, false, menu))

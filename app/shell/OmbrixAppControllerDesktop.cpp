@@ -18,6 +18,7 @@
 #include "ZKRevealParameters.h"
 #include "ZKRevealer.h"
 #include "ZKTerminalMgr.h"
+#include "ZKX11ModifierMonitor.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -100,9 +101,10 @@ void OmbrixAppController::installDesktopMenus()
     ZKOmbrixGlobalMenuMgr::install();
     ZKModifierKeyActionHandler::sharedInstance();
     QOGlobalHotKey::sharedInstance();
-    // Double taps need the modifier changes of every application; no monitor of them is built in
-    // yet (X11 would take them from the input extension; Wayland offers none).
-    ZKLog("OmbrixAppController", "installDesktopMenus",
-          QStringLiteral("no global monitor of modifier keys on the %1 platform; double taps of a modifier do nothing")
-              .arg(QGuiApplication::platformName()));
+    // Double taps need the modifier changes of every application: X11 gives them through its input
+    // extension; Wayland offers no such thing.
+    if (!ZKX11ModifierMonitor::installForApplication(ZKModifierKeyActionHandler::sharedInstance()))
+        ZKLog("OmbrixAppController", "installDesktopMenus",
+              QStringLiteral("no global monitor of modifier keys on the %1 platform; double taps of a modifier do nothing")
+                  .arg(QGuiApplication::platformName()));
 }

@@ -2,7 +2,9 @@
 
 #include "QOGlobalHotKey.h"
 #include "QORecentMenu.h"
+#include "ZKApplicationRaiser.h"
 #include "ZKDefaultDirectory.h"
+#include "ZKDesktopEntry.h"
 #include "ZKLog.h"
 #include "ZKMenu.h"
 #include "ZKMenuItem.h"
@@ -10,16 +12,20 @@
 #include "ZKResponder.h"
 #include "ZKRevealParameters.h"
 #include "ZKRevealer.h"
+#include "ZKRunningAppManager.h"
 #include "ZKTerminalMgr.h"
 #include "ZKUserDefaults.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -85,7 +91,19 @@ ZKOmbrixGlobalMenuMgr &ZKOmbrixGlobalMenuMgr::install()
 
 ZKOmbrixGlobalMenuMgr::ZKOmbrixGlobalMenuMgr() : m_menu(new QMenu)
 {
-    connect(m_menu, &QMenu::aboutToShow, this, &ZKOmbrixGlobalMenuMgr::menuNeedsUpdate);
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        // Nothing tells of programs starting or ending: look again at each opening.
+        if (ZKApplicationRaiser::canRaise())
+            ZKRunningAppManager::sharedInstance().refresh();
+        menuNeedsUpdate();
+    });
+    ZKNotificationCenter::defaultCenter().addObserver(this, kZKRunningAppManagerNotification, nullptr, [this](const ZKNotification &) {
+        m_menuIsValid = false;
+        // A list read while the menu is open shows at once, unless a submenu of it is open.
+        const QAction *active = m_menu->activeAction();
+        if (m_menu->isVisible() && !(active && active->menu()))
+            menuNeedsUpdate();
+    });
     ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
     m_observations.push_back(defaults.observeKey(kGlobalAppsMenuEnabledKey, [this](const QVariant &) { updateGlobalMenuFromPreference(); }));
     for (const QString &key : QOGlobalHotKey::prefKeys())
@@ -228,5 +246,61 @@ void ZKOmbrixGlobalMenuMgr::menuNeedsUpdate()
             if (w->isWindow() && w->isVisible() && !w->isMinimized() && !(w->windowFlags() & Qt::Popup))
                 w->showMinimized();
     });
+    if (ZKApplicationRaiser::canRaise())
+        addRunningApplications(ZKRunningAppManager::sharedInstance().regularApplications());
     setMenuCmdKeyInMenu(m_menu);
+}
+
+void ZKOmbrixGlobalMenuMgr::addRunningApplications(const ZKFileDescList &applications)
+{
+    struct Row {
+        QString title;
+        QString iconName;
+        ZKFileDescPtr desc;
+    };
+    QList<Row> rows;
+    QSet<QByteArray> seen;
+    for (const ZKFileDescPtr &desc : applications) {
+        if (!desc || seen.contains(desc->nativePath()))
+            continue;
+        seen.insert(desc->nativePath());
+        Row row{QFileInfo(desc->displayName()).completeBaseName(), {}, desc};
+        if (const ZKDesktopEntryPtr entry = ZKDesktopEntry::read(desc->path(), ZKDesktopEntry::desktopIdForPath(desc->path()))) {
+            if (!entry->name().isEmpty())
+                row.title = entry->name();
+            row.iconName = entry->iconName();
+        }
+        rows.append(row);
+    }
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) { return collator.compare(a.title, b.title) < 0; });
+
+    const QString action = QStringLiteral("switchToApplicationAction:");
+    const bool enabled = ZKResponderChain::targetForAction(action) != nullptr;
+    QAction *top = m_menu->actions().value(0);
+    bool separated = false;
+    for (const Row &row : rows) {
+        auto *item = new QAction(row.title, m_menu);
+        ZKSetMenuItemAction(item, action);
+        item->setData(QVariant::fromValue(row.desc));
+        item->setEnabled(enabled);
+        // The picture itself is loaded when the row is first drawn.
+        if (!row.iconName.isEmpty())
+            item->setIcon(QFileInfo(row.iconName).isAbsolute() ? QIcon(row.iconName) : QIcon::fromTheme(row.iconName));
+        connect(item, &QAction::triggered, item, [item, action] {
+            if (!ZKResponderChain::tryToPerform(action, item))
+                ZKLog("ZKOmbrixGlobalMenuMgr", "sendAction", QStringLiteral("%1 is not available").arg(action));
+        });
+        if (QFileInfo(row.desc->path()).completeBaseName() == QGuiApplication::desktopFileName()) {
+            m_menu->insertAction(top, item);
+            continue;
+        }
+        if (!separated) {
+            m_menu->addSeparator();
+            separated = true;
+        }
+        m_menu->addAction(item);
+    }
 }

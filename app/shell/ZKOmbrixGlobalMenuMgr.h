@@ -9,6 +9,9 @@
 // about to open and only when something it shows changed (the key preferences); the recent and
 // folder submenus keep themselves up to date. The launcher item's key equivalent is the function
 // key of "applicationLauncherFKey" with "…Modifiers" (none for a double-tap choice or when off).
+// Where another application's windows can be raised (X11), the running applications end the
+// menu, one row each by name, Ombrix's own row first of all; the list is read again each time the
+// menu opens, and a changed list rebuilds the menu.
 // Main thread.
 
 #include <QKeySequence>
@@ -17,6 +20,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "ZKFileDesc.h"
 #include "ZKNotificationCenter.h"
 
 class QAction;
@@ -47,6 +51,11 @@ public:
     // The key sequence of a function-key choice (63236 F1 … 63250 F15) with modifier flags;
     // empty for a double-tap choice or another code.
     static QKeySequence keyForChoice(int character, quint64 modifierFlags);
+
+    // Adds one row per application (their ".desktop" files; a file named twice gives one row),
+    // sending switchToApplicationAction: with the file: Ombrix's own at the top of the menu, the
+    // others after a separator at the end, by name.
+    void addRunningApplications(const ZKFileDescList &applications);
 
 private:
     void addFolderRow(const QString &title, const QByteArray &path, const QString &iconName);

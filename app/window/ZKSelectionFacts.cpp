@@ -7,7 +7,11 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
 
 ZKSelectionFacts ZKSelectionFacts::of(const ZKFileDescList &descs)
 {
@@ -49,15 +53,27 @@ ZKSelectionFacts ZKSelectionFactsCache::facts(Browser *browser)
     entry.model = model;
     entry.generation = generation;
     ++m_computations;
-    ZKFileDescList descs = browser->selectedDescs(false);
-    if (descs.size() <= kBackgroundThreshold) {
-        entry.facts = ZKSelectionFacts::of(descs);
+    const qsizetype count = model->numItemsSelected();
+    if (count <= kBackgroundThreshold) {
+        entry.facts = ZKSelectionFacts::of(model->selectedDescs(false));
         return entry.facts;
     }
     entry.facts = ZKSelectionFacts{};
     entry.facts.ready = false;
-    entry.facts.count = descs.size();
-    QThreadPool::globalInstance()->start([this, alive = m_alive, model, generation, descs = std::move(descs)] {
+    entry.facts.count = count;
+    // Gathering a large selection's descriptors is itself long: it runs in a turn of its own after
+    // this validation, and the look at them on a worker.
+    QTimer::singleShot(0, this, [this, model = QPointer<BrowserModel>(model), generation] { gather(model, generation); });
+    return entry.facts;
+}
+
+void ZKSelectionFactsCache::gather(BrowserModel *model, quint64 generation)
+{
+    // A selection changed meanwhile, or pushed out of the cache, is not looked at.
+    const auto wanted = [&](const Entry &e) { return model && e.model == model && e.generation == generation; };
+    if (!model || model->selectionGeneration() != generation || std::none_of(std::begin(m_entries), std::end(m_entries), wanted))
+        return;
+    QThreadPool::globalInstance()->start([this, alive = m_alive, model, generation, descs = model->selectedDescs(false)] {
         const ZKSelectionFacts facts = ZKSelectionFacts::of(descs);
         QMetaObject::invokeMethod(qApp, [this, alive, model, generation, facts] {
             if (!*alive)
@@ -69,5 +85,4 @@ ZKSelectionFacts ZKSelectionFactsCache::facts(Browser *browser)
                 }
         });
     });
-    return entry.facts;
 }

@@ -3,8 +3,9 @@
 // selection generation (BrowserModel::selectionGeneration) instead of at every validation.
 //
 // A small selection is looked at on the spot. A large one (more than kBackgroundThreshold items)
-// is looked at on a worker thread: until its answer arrives the facts say not ready, and the
-// commands that need them validate disabled; factsReady() then asks for validation again.
+// is gathered in a turn of the event loop of its own, after the validation that asked, and looked
+// at on a worker thread: until the answer arrives the facts say not ready (with the count), the
+// commands that need them validate disabled, and factsReady() then asks for validation again.
 // Main thread only, except the worker's look at its own copy of the descriptors.
 
 #include "ZKFileDesc.h"
@@ -14,6 +15,7 @@
 #include <memory>
 
 class Browser;
+class BrowserModel;
 
 struct ZKSelectionFacts {
     bool ready = true;                  // false while a large selection is still looked at
@@ -45,6 +47,8 @@ Q_SIGNALS:
     void factsReady();
 
 private:
+    void gather(BrowserModel *model, quint64 generation);
+
     struct Entry {
         const void *model = nullptr;
         quint64 generation = 0;

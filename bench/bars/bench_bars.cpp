@@ -1,4 +1,6 @@
 // bench_bars [folder]: the bars' costs on the main thread, with ratios against `ls -f` in the same run.
+// The walk through 1,000 folder changes runs in a window without bars and then in one with them,
+// so that the bars' share of the main thread's longest turn shows apart from the listing's.
 
 #include "BenchStats.h"
 #include "ZKBrowserPathBar.h"
@@ -6,6 +8,7 @@
 #include "ZKBrowserStatusBar.h"
 #include "ZKCombiView.h"
 #include "ZKFileBrowserDocument.h"
+#include "ZKFileServerRequest.h"
 #include "ZKPaneBars.h"
 #include "ZKPathBarDelegate.h"
 #include "QOBarSlot.h"
@@ -75,30 +78,54 @@ int main(int argc, char **argv)
     }
     ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
     ZKFileBrowserDocument::installTabHandlers();
-    ZKPaneBars::install();
-    ZKFileBrowserDocument *doc = ZKFileBrowserDocument::makeDocumentAndShow(true);
-    auto *bar = qobject_cast<ZKBrowserPathBar *>(doc->container()->activeBrowserViewController()->pathBarSlot()->bar());
-    QTest::qWait(500);
-    StallMeter meter;
-    int upSteps = 0, upRebuilds = 0;
-    for (int i = 0; i < 1000; ++i) {
-        const QString folder = folders[i % folders.size()];
-        const int before = bar->pathBarDelegate()->rebuildCount();
-        doc->showFolder(ZKFileDesc::descNoResolve(folder));
-        QTest::qWaitFor([&] {
-            ZKPathBarItem *s = bar->selectedItem();
-            return s && s->desc()->path() == folder && !bar->pathBarDelegate()->isBuilding();
-        }, 5000);
-        if (i % 3 != 0) {   // e and d: up from the folder shown before
-            ++upSteps;
-            upRebuilds += bar->pathBarDelegate()->rebuildCount() - before;
+
+    // The same walk in a window without bars first: the listing's and the views' share alone.
+    // The bars' share is what the walk with them costs more.
+    struct Walk {
+        double worst = 0, p99 = 0;
+        int upSteps = 0, upRebuilds = 0;
+    };
+    const auto walk = [&](bool withBars) {
+        if (withBars)
+            ZKPaneBars::install();
+        ZKFileBrowserDocument *doc = ZKFileBrowserDocument::makeDocumentAndShow(true);
+        auto *bar = withBars ? qobject_cast<ZKBrowserPathBar *>(doc->container()->activeBrowserViewController()->pathBarSlot()->bar())
+                             : nullptr;
+        QTest::qWait(500);
+        Walk w;
+        StallMeter meter;
+        for (int i = 0; i < 1000; ++i) {
+            const QString folder = folders[i % folders.size()];
+            const int before = bar ? bar->pathBarDelegate()->rebuildCount() : 0;
+            doc->showFolder(ZKFileDesc::descNoResolve(folder));
+            QTest::qWaitFor([&] {
+                if (!bar) {
+                    const ZKFileServerRequestPtr r = doc->browser()->serverRequest();
+                    return r && r->directory() && r->directory()->path() == folder && !doc->browser()->isBusy();
+                }
+                ZKPathBarItem *s = bar->selectedItem();
+                return s && s->desc()->path() == folder && !bar->pathBarDelegate()->isBuilding();
+            }, 5000);
+            if (bar && i % 3 != 0) {   // e and d: up from the folder shown before
+                ++w.upSteps;
+                w.upRebuilds += bar->pathBarDelegate()->rebuildCount() - before;
+            }
         }
-    }
-    meter.timer.stop();
-    std::printf("folder changes: 1000; main thread busy at once: longest %.2f ms, p99 %.2f ms (target ≤ 16 ms)\n", meter.worst,
-                percentile(meter.gaps, 0.99));
-    std::printf("steps up to a shown folder: %d, rebuilds they cost: %d (target 0)\n", upSteps, upRebuilds);
-    doc->browserWindow()->closeWithoutAsking();
+        meter.timer.stop();
+        w.worst = meter.worst;
+        w.p99 = percentile(meter.gaps, 0.99);
+        doc->browserWindow()->closeWithoutAsking();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w;
+    };
+    (void)walk(false);   // warms the disk caches for both
+    const Walk bare = walk(false);
+    const Walk barred = walk(true);
+    std::printf("folder changes: 1000 each; main thread busy at once (target ≤ 16 ms):\n");
+    std::printf("  without bars: longest %.2f ms, p99 %.2f ms\n", bare.worst, bare.p99);
+    std::printf("  with bars:    longest %.2f ms, p99 %.2f ms (bars' share of the longest: %.2f ms)\n", barred.worst,
+                barred.p99, std::max(0.0, barred.worst - bare.worst));
+    std::printf("steps up to a shown folder: %d, rebuilds they cost: %d (target 0)\n", barred.upSteps, barred.upRebuilds);
 
     // ---- completion in a folder of 10,000 subfolders ------------------------------------------
     const QString big = root + QStringLiteral("/big");

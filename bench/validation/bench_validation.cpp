@@ -1,8 +1,8 @@
 // One full validation pass of a browser window (every item of the File, View, Go and Window menus,
 // then the toolbar) with 100,000 files selected beside the same with one file selected, in the same
-// run, interleaved, medians. Measured twice: the first pass after the selection changed (the
-// selection's facts are worked out then; a large selection's on a worker) and a later pass (the
-// facts come from the cache). Target: a ratio of at most 1.5 for both.
+// run, interleaved, medians. Measured twice: the first pass after the selection changed (a small
+// selection's facts are worked out then; a large selection is gathered after the pass and looked
+// at on a worker) and a later pass (the facts come from the cache). Target: a ratio of at most 1.5 for both.
 // Prints figures and ratios; no pass or fail.
 //
 // Usage: bench_validation [folder for the test folder, default /tmp/obv] [rounds, default 5]

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
+#include <QScopeGuard>
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -375,8 +377,14 @@ void ZKFSWatcher::clear()
 
 void ZKFSWatcher::watchItems(const ZKFileDescList &descs)
 {
-    clear();
+    // The new watches come before the old ones go, so that a folder both lists watch keeps its
+    // kernel watch instead of losing and getting it again.
+    const QList<ZKFileWatcher::Token> old = std::exchange(m_tokens, {});
     m_items = descs;
+    const auto release = qScopeGuard([&old] {
+        for (ZKFileWatcher::Token t : old)
+            ZKFileWatcher::sharedInstance().unwatch(t);
+    });
     for (const ZKFileDescPtr &d : descs) {
         if (!d || d->isComputer())
             continue;

@@ -179,3 +179,26 @@ TEST_F(Bookmarks, ARenameElsewhereRefreshesTheBarsOfTwoWindows)
     mgr.reset();
     EXPECT_EQ(names(mgr.bookmarksBarItems()), (QStringList{d.abs(QStringLiteral("Other")), d.abs(QStringLiteral("Work"))}));
 }
+
+TEST_F(Bookmarks, AButtonShowsItsNameAtOnceAndItsKindWhenTheWorkerHasReadIt)
+{
+    d.dir(QStringLiteral("folder"));
+    d.file(QStringLiteral("note.txt"), "x");
+    const ZKAliasPtr gone = alias(d.dir(QStringLiteral("gone")).mid(d.path().size() + 1));
+    ASSERT_TRUE(QDir(d.abs(QStringLiteral("gone"))).removeRecursively());
+    const struct {
+        const char *name;
+        ZKAliasPtr alias;
+        bool folder;
+    } cases[] = {{"folder", alias(QStringLiteral("folder")), true}, {"note.txt", alias(QStringLiteral("note.txt")), false}, {"gone", gone, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ZKFileBookmarksBarItem> item(ZKFileBookmarksBarItem::itemWithAlias(c.alias));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->text(), QString::fromLatin1(c.name));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item->attributesRead(); }, 5000));
+        EXPECT_EQ(item->text(), QString::fromLatin1(c.name));
+        EXPECT_EQ(item->isFolder(), c.folder);
+        EXPECT_EQ(item->menu() != nullptr, c.folder);
+    }
+}

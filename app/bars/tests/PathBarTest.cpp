@@ -1,5 +1,5 @@
 // The path bar on real trees in real windows: the build decisions (nothing, selection only, new
-// components), clicks, a rename on disk, completion of typed paths and refused typed paths.
+// components), clicks, a rename on disk, the component menu, completion of typed paths and refused typed paths.
 
 #include "OpenDocument.h"
 #include "TestDir.h"
@@ -11,12 +11,20 @@
 #include "QOBrowserContainerViewController.h"
 #include "QOBarSlot.h"
 #include "ZKSimpleAlert.h"
+#include "ZKMenuCommandMgr.h"
+#include "ZKTerminalMgr.h"
+#include "ZKUserDefaults.h"
 
+#include <QClipboard>
 #include <QDirIterator>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -284,4 +292,75 @@ TEST_F(PathBarWindow, TypedPathsThatNameNoFolderAreRefusedAndNothingMoves)
     QTest::keyClick(bar()->editor(), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return folderShownBy(document->doc->browser()) == d.abs(QStringLiteral("a/b/c")); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar()->isEditing(); }, 5000));
+}
+
+namespace {
+QAction *menuItem(QMenu *menu, const QString &title)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->text() == title)
+            return a;
+        if (a->menu())
+            if (QAction *inner = menuItem(a->menu(), title))
+                return inner;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F(PathBarWindow, TheComponentMenuActsOnTheClickedComponent)
+{
+    d.dir(QStringLiteral("a/b c'd/e"));
+    show(QStringLiteral("a/b c'd/e"));
+    ASSERT_TRUE(selects(QStringLiteral("a/b c'd/e")));
+    const QString component = d.abs(QStringLiteral("a/b c'd"));
+    ZKPathBarItem *item = bar()->items().at(bar()->items().size() - 2).get();
+    ASSERT_EQ(item->desc()->path(), component);
+    std::unique_ptr<QMenu> menu(bar()->pathBarDelegate()->buttonItemContextualMenu(item));
+    ASSERT_TRUE(menu);
+
+    // The copy forms put the component's own path on the clipboard, not the shown folder's.
+    const struct {
+        const char *title;
+        QString clipboard;
+    } copies[] = {
+        {"UNIX", component},
+        {"Name", QStringLiteral("b c'd")},
+        {"Terminal", d.abs(QStringLiteral("a/")) + QStringLiteral("b\\ c\\'d")},
+    };
+    for (const auto &c : copies) {
+        SCOPED_TRACE(c.title);
+        QGuiApplication::clipboard()->clear();
+        QAction *a = menuItem(menu.get(), QString::fromLatin1(c.title));
+        ASSERT_TRUE(a);
+        EXPECT_TRUE(ZKMenuCommandMgr::validateItem(a));
+        EXPECT_TRUE(ZKMenuCommandMgr::performItem(a));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboard);
+    }
+
+    // Open in Terminal hands the component to the terminal manager.
+    const QString terminal = d.file(QStringLiteral("bin/foot"), "#!/bin/sh\n");
+    ::chmod(QFile::encodeName(terminal).constData(), 0755);
+    ZKUserDefaults::standardUserDefaults().setObject(kTerminalApplicationPathKey, terminal);
+    QList<QByteArray> started;
+    ZKTerminalMgr::sharedInstance().setStarterForTesting([&](const QList<QByteArray> &, const QByteArray &dir, QString *) {
+        started << dir;
+        return true;
+    });
+    QAction *open = menuItem(menu.get(), QStringLiteral("Open in Terminal"));
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(ZKMenuCommandMgr::validateItem(open));
+    EXPECT_TRUE(ZKMenuCommandMgr::performItem(open));
+    ZKTerminalMgr::sharedInstance().setStarterForTesting({});
+    EXPECT_EQ(started, QList<QByteArray>{QFile::encodeName(component)});
+    EXPECT_TRUE(menuItem(menu.get(), QStringLiteral("Reveal in File Manager")));
+
+    // The computer component has no path: the path commands show disabled.
+    std::unique_ptr<QMenu> computerMenu(bar()->pathBarDelegate()->buttonItemContextualMenu(bar()->items().first().get()));
+    ASSERT_TRUE(computerMenu);
+    for (const char *title : {"Open in Terminal", "UNIX", "Name", "Reveal in File Manager"}) {
+        QAction *a = menuItem(computerMenu.get(), QString::fromLatin1(title));
+        ASSERT_TRUE(a) << title;
+        EXPECT_FALSE(ZKMenuCommandMgr::validateItem(a)) << title;
+    }
 }

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -117,6 +118,41 @@ TEST(StatusMenu, TheTrayIconFollowsThePreference)
     defaults.setBool(kGlobalAppsMenuEnabledKey, true);
     ASSERT_NE(manager.trayIcon(), nullptr);
     EXPECT_EQ(manager.trayIcon()->contextMenu(), manager.statusMenu());
+}
+
+TEST(StatusMenu, RunningApplicationsOneRowEachOmbrixFirst)
+{
+    TestDir d;
+    const auto entry = [&](const QString &file, const QString &name) {
+        return ZKFileDesc::descNoResolve(d.file(QStringLiteral("applications/") + file,
+                                                (QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name
+                                                 + QStringLiteral("\nExec=true\nIcon=folder\n")).toUtf8()));
+    };
+    const QString ownName = QGuiApplication::desktopFileName();
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.ombrix.Ombrix"));
+    const ZKFileDescPtr zeta = entry(QStringLiteral("zeta.desktop"), QStringLiteral("Zeta"));
+    const ZKFileDescPtr alpha = entry(QStringLiteral("alpha.desktop"), QStringLiteral("alpha"));
+    const ZKFileDescPtr own = entry(QStringLiteral("org.ombrix.Ombrix.desktop"), QStringLiteral("Ombrix"));
+    const ZKFileDescPtr nameless = entry(QStringLiteral("Beta Tool.desktop"), QString());
+
+    ZKOmbrixGlobalMenuMgr manager;
+    manager.menuNeedsUpdate();
+    QMenu *menu = manager.statusMenu();
+    const QStringList before = titles(menu);
+    const qsizetype separatorsBefore = menu->actions().size() - before.size();
+    // Two processes of one application give one row; Ombrix's own row goes to the very top.
+    manager.addRunningApplications({zeta, alpha, own, zeta, nameless});
+    const QStringList expected = QStringList{QStringLiteral("Ombrix")} + before
+                                 + QStringList{QStringLiteral("alpha"), QStringLiteral("Beta Tool"), QStringLiteral("Zeta")};
+    EXPECT_EQ(titles(menu), expected);
+    EXPECT_EQ(menu->actions().size() - titles(menu).size(), separatorsBefore + 1);
+    for (const QString &title : {QStringLiteral("Ombrix"), QStringLiteral("Zeta")}) {
+        QAction *row = itemTitled(menu, title);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(ZKMenuItemAction(row), QStringLiteral("switchToApplicationAction:"));
+        EXPECT_EQ(row->data().value<ZKFileDescPtr>()->path(), title == QLatin1String("Zeta") ? zeta->path() : own->path());
+    }
+    QGuiApplication::setDesktopFileName(ownName);
 }
 
 TEST(RecentMenu, ReadsTheSharedListRebuildsOnlyAfterAChangeAndWatchesTheFile)
