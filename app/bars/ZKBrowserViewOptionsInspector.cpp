@@ -571,8 +571,11 @@ void ZKBrowserViewOptionsInspector::refreshControls()
         m_fontButton->setEnabled(m_currentOptions != nullptr);
         m_fontButton->setText(m_currentOptions ? fontTitle(m_currentOptions->font()) : QString());
     }
-    if (m_colorsButton)
+    if (m_colorsButton) {
         m_colorsButton->setEnabled(m_currentOptions && m_currentOptions->supportsColorOptions() && !m_usesSystemColors);
+        // The views draw in the system's colours then, whatever the options say.
+        m_colorsButton->setToolTip(m_usesSystemColors ? tr("The views use the desktop theme's colours") : QString());
+    }
     if (m_restoreButton)
         m_restoreButton->setEnabled(m_currentOptions != nullptr);
     updateWindowButton();

@@ -100,7 +100,7 @@ QSize ZKBrowserViewOptionsToggleButton::sizeHint() const
 {
     const QFontMetrics fm(font());
     const int textWidth = qMax(fm.horizontalAdvance(text()), fm.horizontalAdvance(m_alternateTitle));
-    return {textWidth + 2 * (buttonSize().width() + kButtonOffset) + 16, qMax(fm.height() + 8, 22)};
+    return {2 * (textWidth + buttonSize().width() + kButtonOffset) + 16, qMax(fm.height() + 8, 22)};
 }
 
 void ZKBrowserViewOptionsToggleButton::paintEvent(QPaintEvent *)
@@ -123,10 +123,8 @@ void ZKBrowserViewOptionsToggleButton::paintEvent(QPaintEvent *)
     const QString title = isChecked() ? m_alternateTitle : text();
     p.setFont(font());
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    QRect textRect = rect();
-    textRect.setRight(buttonRect().left() - 4);
-    textRect.setLeft(rect().width() - textRect.right());
-    p.drawText(textRect, Qt::AlignCenter, title);
+    // The title ends just before the switch, which sits right of the centre.
+    p.drawText(QRect(0, 0, buttonRect().left() - 6, height()), Qt::AlignRight | Qt::AlignVCenter, title);
 
     p.save();
     const QImage &image = !isEnabled() ? disabledButtonImage() : (isChecked() ? onButtonImage() : buttonImage());
