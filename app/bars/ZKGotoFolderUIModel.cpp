@@ -42,6 +42,9 @@ void ZKGotoFolderUIModel::setDirectory(const ZKFileDescPtr &directory)
     }
     m_filter.clear();
     m_list.reset();
+    m_sortedList.reset();
+    m_lastFolded.clear();
+    m_lastMatches.clear();
     m_pathComponents.reset();
     m_selectedIndex = -1;
     m_filteredList.clear();
@@ -64,6 +67,9 @@ void ZKGotoFolderUIModel::setFilter(const QString &filter)
 void ZKGotoFolderUIModel::setList(const std::optional<ZKGotoFolderList> &list)
 {
     m_list = list;
+    m_sortedList.reset();
+    m_lastFolded.clear();
+    m_lastMatches.clear();
     updateFilteredList();
 }
 
@@ -114,22 +120,33 @@ void ZKGotoFolderUIModel::updateFilteredList()
         return;
     }
     const QString folded = ZKGotoFolder::fold(m_filter);
-    // Each name was folded once, when its row was made: one search per row, no allocation.
-    std::vector<ZKGotoFolderPtr> begins, contains;
-    for (const ZKGotoFolderPtr &row : *m_list) {
-        const qsizetype at = row->foldedName.indexOf(folded);
-        if (at == 0)
-            begins.push_back(row);
-        else if (at > 0)
-            contains.push_back(row);
+    // The rows are looked at in name order, so the matches need no sorting; a filter that holds
+    // the last one (the person typed on) can only match rows that matched it.
+    const ZKGotoFolderList *candidates = nullptr;
+    if (!m_lastFolded.isEmpty() && folded.contains(m_lastFolded)) {
+        candidates = &m_lastMatches;
+    } else {
+        if (!m_sortedList) {
+            ZKGotoFolderList sorted = *m_list;
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](const ZKGotoFolderPtr &a, const ZKGotoFolderPtr &b) { return a->compareByName(*b) < 0; });
+            m_sortedList = std::move(sorted);
+        }
+        candidates = &*m_sortedList;
     }
-    const auto byName = [](const ZKGotoFolderPtr &a, const ZKGotoFolderPtr &b) { return a->compareByName(*b) < 0; };
-    std::sort(begins.begin(), begins.end(), byName);
-    std::sort(contains.begin(), contains.end(), byName);
-    ZKGotoFolderList rows;
-    rows.reserve(qsizetype(begins.size() + contains.size()));
-    rows.append(ZKGotoFolderList(begins.begin(), begins.end()));
-    rows.append(ZKGotoFolderList(contains.begin(), contains.end()));
+    // Each name was folded once, when its row was made: one search per row, no allocation.
+    ZKGotoFolderList begins, contains, matches;
+    for (const ZKGotoFolderPtr &row : *candidates) {
+        const qsizetype at = row->foldedName.indexOf(folded);
+        if (at < 0)
+            continue;
+        (at == 0 ? begins : contains).append(row);
+        matches.append(row);
+    }
+    m_lastFolded = folded;
+    m_lastMatches = std::move(matches);
+    ZKGotoFolderList rows = std::move(begins);
+    rows.append(contains);
     m_filteredList = std::move(rows);
     Q_EMIT filteredListChanged();
     if (!m_filteredList.isEmpty() && m_selectedIndex < 0)

@@ -70,6 +70,11 @@ private:
     std::optional<ZKFileDescList> m_pathComponents;
     QString m_filter;
     ZKGotoFolderList m_filteredList;
+    // The list in name order, made at the first filtering of a list, and the rows (in name order)
+    // that held the last folded filter: a longer filter that holds it looks only at those.
+    std::optional<ZKGotoFolderList> m_sortedList;
+    QString m_lastFolded;
+    ZKGotoFolderList m_lastMatches;
     ZKFolderListCache *m_cache = nullptr;
     int m_selectedIndex = -1;
     bool m_shortCutsVisible = false;
