@@ -109,6 +109,25 @@ ZKFileDescList ZKGotoFolderUIModel::pathComponents()
     return m_pathComponents.value_or(ZKFileDescList{});
 }
 
+ZKGotoFolderList ZKGotoFolderUIModel::inNameOrder(const ZKGotoFolderList &rows)
+{
+    // The listing ranked its rows: each goes to its place. Rows without a complete ranking are sorted.
+    ZKGotoFolderList sorted(rows.size());
+    bool ranked = true;
+    for (const ZKGotoFolderPtr &row : rows) {
+        if (row->nameRank < 0 || row->nameRank >= rows.size() || sorted[row->nameRank]) {
+            ranked = false;
+            break;
+        }
+        sorted[row->nameRank] = row;
+    }
+    if (ranked)
+        return sorted;
+    sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ZKGotoFolderPtr &a, const ZKGotoFolderPtr &b) { return a->compareByName(*b) < 0; });
+    return sorted;
+}
+
 void ZKGotoFolderUIModel::updateFilteredList()
 {
     if (!m_list)
@@ -122,31 +141,28 @@ void ZKGotoFolderUIModel::updateFilteredList()
     const QString folded = ZKGotoFolder::fold(m_filter);
     // The rows are looked at in name order, so the matches need no sorting; a filter that holds
     // the last one (the person typed on) can only match rows that matched it.
-    const ZKGotoFolderList *candidates = nullptr;
-    if (!m_lastFolded.isEmpty() && folded.contains(m_lastFolded)) {
-        candidates = &m_lastMatches;
-    } else {
-        if (!m_sortedList) {
-            ZKGotoFolderList sorted = *m_list;
-            std::stable_sort(sorted.begin(), sorted.end(),
-                             [](const ZKGotoFolderPtr &a, const ZKGotoFolderPtr &b) { return a->compareByName(*b) < 0; });
-            m_sortedList = std::move(sorted);
-        }
-        candidates = &*m_sortedList;
-    }
+    if (!m_sortedList)
+        m_sortedList = inNameOrder(*m_list);
+    const bool narrowing = !m_lastFolded.isEmpty() && folded.contains(m_lastFolded);
+    const size_t candidates = narrowing ? m_lastMatches.size() : size_t(m_sortedList->size());
     // Each name was folded once, when its row was made: one search per row, no allocation.
-    ZKGotoFolderList begins, contains, matches;
-    for (const ZKGotoFolderPtr &row : *candidates) {
-        const qsizetype at = row->foldedName.indexOf(folded);
+    std::vector<const ZKGotoFolderPtr *> begins, contains, matches;
+    matches.reserve(candidates);
+    for (size_t i = 0; i < candidates; ++i) {
+        const ZKGotoFolderPtr *row = narrowing ? m_lastMatches[i] : &m_sortedList->at(qsizetype(i));
+        const qsizetype at = (*row)->foldedName.indexOf(folded);
         if (at < 0)
             continue;
-        (at == 0 ? begins : contains).append(row);
-        matches.append(row);
+        (at == 0 ? begins : contains).push_back(row);
+        matches.push_back(row);
     }
     m_lastFolded = folded;
     m_lastMatches = std::move(matches);
-    ZKGotoFolderList rows = std::move(begins);
-    rows.append(contains);
+    ZKGotoFolderList rows;
+    rows.reserve(qsizetype(begins.size() + contains.size()));
+    for (const auto *group : {&begins, &contains})
+        for (const ZKGotoFolderPtr *row : *group)
+            rows.append(*row);
     m_filteredList = std::move(rows);
     Q_EMIT filteredListChanged();
     if (!m_filteredList.isEmpty() && m_selectedIndex < 0)
