@@ -112,6 +112,15 @@ ZKBrowserViewOptionsInspector::ZKBrowserViewOptionsInspector()
 ZKBrowserViewOptionsInspector::~ZKBrowserViewOptionsInspector()
 {
     ZKNotificationCenter::defaultCenter().removeObservers(this);
+    // The window goes after this part of the panel: nothing it or the application reports while it
+    // is taken down (a page changing, the focus moving) may reach the panel any more.
+    disconnect(qApp, nullptr, this, nullptr);
+    if (isWindowLoaded()) {
+        QWidget *w = window();
+        disconnect(w, nullptr, this, nullptr);
+        for (QObject *child : w->findChildren<QObject *>())
+            disconnect(child, nullptr, this, nullptr);
+    }
     if (m_backgroundSheet)
         m_backgroundSheet->closeButtonAction();
     setCurrentOptions(nullptr);

@@ -285,6 +285,34 @@ TEST(ViewOptionsPanel, TheBackgroundSheetFollowsTheTargetAndEndsWithItsNotificat
     ZKUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("QOUseSystemColors"));
 }
 
+TEST(ViewOptionsPanel, EndingItWhileShownWithItsSheetOpenLeavesNothingBehind)
+{
+    TestDir t;
+    t.file("a/x");
+    ZKUserDefaults::standardUserDefaults().setBool(QStringLiteral("QOUseSystemColors"), false);
+    BrowserWindow w(ZKBrowserViewStyleList, t.abs("a"));
+    w.activate();
+    ASSERT_TRUE(shows(w.vc->viewOptionsModel()));
+    panel().showWindow();
+    panel().tabView()->setCurrentIndex(1);
+    panel().setColorsButtonAction();
+    QPointer<ZKSetBackgroundWindowController> sheet = panel().backgroundSheet();
+    ASSERT_TRUE(sheet);
+    QPointer<QWidget> window = panel().window();
+    ZKWindowController::end<Inspector>();
+    EXPECT_EQ(ZKWindowController::shared<Inspector>(), nullptr);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+    // The views go on reporting; a new panel is made on the next command.
+    w.vc->setViewOptionsModel(w.vc->viewOptionsModel());
+    QCoreApplication::processEvents();
+    ZKWindowController::toggle<Inspector>();
+    ASSERT_TRUE(ZKWindowController::shared<Inspector>());
+    EXPECT_TRUE(panel().isWindowShown());
+    panel().close();
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("QOUseSystemColors"));
+}
+
 TEST(ViewOptionsPanel, SwitchingPagesFitsTheWindowAndKeepsItsTopEdge)
 {
     QWidget *w = panel().window();
