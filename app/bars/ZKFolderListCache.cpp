@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <dirent.h>
+#include <numeric>
 #include <sys/stat.h>
 
 std::shared_ptr<ZKGotoFolder> ZKGotoFolder::folder(const ZKFileDescPtr &desc)
@@ -74,20 +75,33 @@ bool ZKFolderListCache::isCached(const ZKFileDescPtr &directory) const
     return directory && m_cache.contains(directory->dictionaryKey());
 }
 
+void ZKGotoFolder::rankByName(QList<std::shared_ptr<ZKGotoFolder>> &rows)
+{
+    std::vector<int> order(size_t(rows.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&rows](int a, int b) { return rows[a]->compareByName(*rows[b]) < 0; });
+    for (size_t i = 0; i < order.size(); ++i)
+        rows[order[i]]->nameRank = int(i);
+}
+
 ZKGotoFolderList ZKFolderListCache::listSubfolders(const ZKFileDescPtr &directory, const std::atomic<bool> *stopped)
 {
-    ZKGotoFolderList rows;
+    QList<std::shared_ptr<ZKGotoFolder>> rows;
+    const auto done = [&rows] {
+        ZKGotoFolder::rankByName(rows);
+        return ZKGotoFolderList(rows.begin(), rows.end());
+    };
     if (!directory)
-        return rows;
+        return {};
     if (directory->isComputer()) {
         for (const ZKFileDescPtr &volume : ZKDefaultDirectory::computerContents())
             rows.append(ZKGotoFolder::folder(volume));
-        return rows;
+        return done();
     }
     const QByteArray base = directory->nativePath();
     DIR *dir = ::opendir(base.constData());
     if (!dir)
-        return rows;
+        return {};
     const QByteArray prefix = base.endsWith('/') ? base : base + '/';
     while (struct dirent *entry = ::readdir(dir)) {
         if (stopped && stopped->load(std::memory_order_relaxed))
@@ -108,7 +122,7 @@ ZKGotoFolderList ZKFolderListCache::listSubfolders(const ZKFileDescPtr &director
             rows.append(ZKGotoFolder::folder(desc));
     }
     ::closedir(dir);
-    return rows;
+    return done();
 }
 
 void ZKFolderListCache::requestList(const ZKFileDescPtr &directory)

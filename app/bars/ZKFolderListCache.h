@@ -27,6 +27,7 @@ struct ZKGotoFolder {
     QByteArray sortKey;     // ZKNaturalSort key of the name
     QString iconKey;        // ZKImageStore::iconKey, or the shared small-folder key
     bool isPackage = false;
+    int nameRank = -1;      // the row's place in name order within its listing (-1: not ranked)
 
     // Makes a row (on any thread).
     static std::shared_ptr<ZKGotoFolder> folder(const ZKFileDescPtr &desc);
@@ -34,6 +35,9 @@ struct ZKGotoFolder {
     int compareByName(const ZKGotoFolder &other) const;
     // The folding used for matching: decomposed, combining marks removed, case-folded.
     static QString fold(const QString &text);
+    // Gives each row its place in name order (compareByName), on the listing's thread, so that the
+    // panel never sorts while the person types.
+    static void rankByName(QList<std::shared_ptr<ZKGotoFolder>> &rows);
 };
 using ZKGotoFolderPtr = std::shared_ptr<const ZKGotoFolder>;
 using ZKGotoFolderList = QList<ZKGotoFolderPtr>;

@@ -42,6 +42,9 @@ void ZKGotoFolderUIModel::setDirectory(const ZKFileDescPtr &directory)
     }
     m_filter.clear();
     m_list.reset();
+    m_sortedList.reset();
+    m_lastFolded.clear();
+    m_lastMatches.clear();
     m_pathComponents.reset();
     m_selectedIndex = -1;
     m_filteredList.clear();
@@ -64,6 +67,9 @@ void ZKGotoFolderUIModel::setFilter(const QString &filter)
 void ZKGotoFolderUIModel::setList(const std::optional<ZKGotoFolderList> &list)
 {
     m_list = list;
+    m_sortedList.reset();
+    m_lastFolded.clear();
+    m_lastMatches.clear();
     updateFilteredList();
 }
 
@@ -103,6 +109,25 @@ ZKFileDescList ZKGotoFolderUIModel::pathComponents()
     return m_pathComponents.value_or(ZKFileDescList{});
 }
 
+ZKGotoFolderList ZKGotoFolderUIModel::inNameOrder(const ZKGotoFolderList &rows)
+{
+    // The listing ranked its rows: each goes to its place. Rows without a complete ranking are sorted.
+    ZKGotoFolderList sorted(rows.size());
+    bool ranked = true;
+    for (const ZKGotoFolderPtr &row : rows) {
+        if (row->nameRank < 0 || row->nameRank >= rows.size() || sorted[row->nameRank]) {
+            ranked = false;
+            break;
+        }
+        sorted[row->nameRank] = row;
+    }
+    if (ranked)
+        return sorted;
+    sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ZKGotoFolderPtr &a, const ZKGotoFolderPtr &b) { return a->compareByName(*b) < 0; });
+    return sorted;
+}
+
 void ZKGotoFolderUIModel::updateFilteredList()
 {
     if (!m_list)
@@ -114,22 +139,30 @@ void ZKGotoFolderUIModel::updateFilteredList()
         return;
     }
     const QString folded = ZKGotoFolder::fold(m_filter);
+    // The rows are looked at in name order, so the matches need no sorting; a filter that holds
+    // the last one (the person typed on) can only match rows that matched it.
+    if (!m_sortedList)
+        m_sortedList = inNameOrder(*m_list);
+    const bool narrowing = !m_lastFolded.isEmpty() && folded.contains(m_lastFolded);
+    const size_t candidates = narrowing ? m_lastMatches.size() : size_t(m_sortedList->size());
     // Each name was folded once, when its row was made: one search per row, no allocation.
-    std::vector<ZKGotoFolderPtr> begins, contains;
-    for (const ZKGotoFolderPtr &row : *m_list) {
-        const qsizetype at = row->foldedName.indexOf(folded);
-        if (at == 0)
-            begins.push_back(row);
-        else if (at > 0)
-            contains.push_back(row);
+    std::vector<const ZKGotoFolderPtr *> begins, contains, matches;
+    matches.reserve(candidates);
+    for (size_t i = 0; i < candidates; ++i) {
+        const ZKGotoFolderPtr *row = narrowing ? m_lastMatches[i] : &m_sortedList->at(qsizetype(i));
+        const qsizetype at = (*row)->foldedName.indexOf(folded);
+        if (at < 0)
+            continue;
+        (at == 0 ? begins : contains).push_back(row);
+        matches.push_back(row);
     }
-    const auto byName = [](const ZKGotoFolderPtr &a, const ZKGotoFolderPtr &b) { return a->compareByName(*b) < 0; };
-    std::sort(begins.begin(), begins.end(), byName);
-    std::sort(contains.begin(), contains.end(), byName);
+    m_lastFolded = folded;
+    m_lastMatches = std::move(matches);
     ZKGotoFolderList rows;
     rows.reserve(qsizetype(begins.size() + contains.size()));
-    rows.append(ZKGotoFolderList(begins.begin(), begins.end()));
-    rows.append(ZKGotoFolderList(contains.begin(), contains.end()));
+    for (const auto *group : {&begins, &contains})
+        for (const ZKGotoFolderPtr *row : *group)
+            rows.append(*row);
     m_filteredList = std::move(rows);
     Q_EMIT filteredListChanged();
     if (!m_filteredList.isEmpty() && m_selectedIndex < 0)

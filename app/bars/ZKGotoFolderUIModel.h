@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <optional>
+#include <vector>
 
 class ZKGotoFolderUIModel : public QObject {
     Q_OBJECT
@@ -62,6 +63,8 @@ Q_SIGNALS:
     void shortCutsVisibleChanged();
 
 private:
+    // The rows in name order (by the ranks the listing gave them).
+    static ZKGotoFolderList inNameOrder(const ZKGotoFolderList &rows);
     void updateFilteredList();
     void listArrived(const ZKGotoFolderList &list, const ZKFileDescPtr &directory);
 
@@ -70,6 +73,11 @@ private:
     std::optional<ZKFileDescList> m_pathComponents;
     QString m_filter;
     ZKGotoFolderList m_filteredList;
+    // The list in name order, made at the first filtering of a list, and the rows (in name order)
+    // that held the last folded filter: a longer filter that holds it looks only at those.
+    std::optional<ZKGotoFolderList> m_sortedList;
+    QString m_lastFolded;
+    std::vector<const ZKGotoFolderPtr *> m_lastMatches;   // into m_sortedList
     ZKFolderListCache *m_cache = nullptr;
     int m_selectedIndex = -1;
     bool m_shortCutsVisible = false;

@@ -1,5 +1,7 @@
 #include "ZKSelectionPanelModel.h"
 
+#include "ZKPathUtilities.h"
+
 #include "ZKKeyedArchive.h"
 #include "ZKLocalizedString.h"
 #include "ZKUserDefaults.h"
@@ -146,13 +148,27 @@ QDateTime ZKSelectionPanelModel::dateForMenuIndex(int index, const QDateTime &no
     return day.startOfDay();
 }
 
+namespace {
+// Bytes that show as themselves: printable ASCII. Most names are, and for them the shown name, the
+// decoded name and the bytes read alike, so the tests below need no decoding.
+bool isPrintableAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (uchar(c) < 0x20 || uchar(c) > 0x7E)
+            return false;
+    return true;
+}
+} // namespace
+
 bool ZKSelectionPanelModel::matchesName(const ZKFileDescPtr &desc) const
 {
     if (!desc || !hasNameCriteria())
         return false;
     // The extension never takes part in the name test.
-    QString name = desc->displayName();
-    const QString extension = desc->extension();
+    const QByteArray raw = desc->nativeName();
+    const bool plain = !raw.isEmpty() && isPrintableAscii(raw);
+    QString name = plain ? QString::fromLatin1(raw) : desc->displayName();
+    const QString extension = plain ? ZKPathUtilities::pathExtension(name) : desc->extension();
     if (!extension.isEmpty() && name.endsWith(QLatin1Char('.') + extension) && name.size() > extension.size() + 1)
         name.chop(extension.size() + 1);
     const Qt::CaseSensitivity cs = nameIgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -175,8 +191,18 @@ bool ZKSelectionPanelModel::matchesExtension(const ZKFileDescPtr &desc) const
     const QString wanted = extensionCriterion();
     if (!desc || wanted.isEmpty())
         return false;
+    const Qt::CaseSensitivity cs = extensionIgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const QByteArray raw = desc->nativeName();
+    if (!raw.isEmpty() && isPrintableAscii(raw)) {
+        // The same rule as the decoded name's extension: after the last ".", which neither starts
+        // nor ends the name.
+        const qsizetype dot = raw.lastIndexOf('.');
+        if (dot <= 0 || dot == raw.size() - 1)
+            return false;
+        return QString::compare(QLatin1StringView(QByteArrayView(raw).sliced(dot + 1)), wanted, cs) == 0;
+    }
     const QString extension = desc->extension();
-    return !extension.isEmpty() && extension.compare(wanted, extensionIgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+    return !extension.isEmpty() && extension.compare(wanted, cs) == 0;
 }
 
 bool ZKSelectionPanelModel::matchesLabels(const ZKFileDescPtr &desc) const

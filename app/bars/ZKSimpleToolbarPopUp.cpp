@@ -1,6 +1,7 @@
 #include "ZKSimpleToolbarPopUp.h"
 
 #include "ZKApplicationsMgr.h"
+#include "ZKBrowserContextualMenu.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKLog.h"
 #include "ZKMenu.h"
@@ -9,6 +10,7 @@
 #include "ZKRevealer.h"
 #include "ZKSegmentedControl.h"
 #include "ZKSimpleToolbarButtonCache.h"
+#include "ZKStandardMenus.h"
 #include "ZKTabBarContainer.h"
 #include "ZKToolbarItem.h"
 
@@ -83,6 +85,14 @@ QMenu *tabSetsMenu(QWidget *parent)
     });
     return menu;
 }
+
+// The standard menus are made without a parent: the pop-up takes them.
+QMenu *adopted(QMenu *menu, QWidget *parent)
+{
+    if (parent)
+        menu->setParent(parent, menu->windowFlags());
+    return menu;
+}
 }
 
 QHash<QString, ZKSimpleToolbarPopUp::MenuMaker> &ZKSimpleToolbarPopUp::makers()
@@ -91,6 +101,10 @@ QHash<QString, ZKSimpleToolbarPopUp::MenuMaker> &ZKSimpleToolbarPopUp::makers()
         {ZKDocumentsToolbarItemIdentifier, documentsMenu},
         {ZKApplicationsToolbarItemIdentifier, applicationsMenu},
         {ZKTabSetsToolbarItemIdentifier, tabSetsMenu},
+        {ZKActionToolbarItemIdentifier, [](QWidget *parent) -> QMenu * { return new ZKActionPopUpMenu(parent); }},
+        {ZKArrangeToolbarItemIdentifier, [](QWidget *parent) { return adopted(ZKStandardMenus::arrangeMenu(nullptr), parent); }},
+        {ZKSortToolbarItemIdentifier, [](QWidget *parent) { return adopted(ZKStandardMenus::sortMenu(nullptr), parent); }},
+        {ZKPathToolbarItemIdentifier, [](QWidget *parent) -> QMenu * { return new ZKPathPopUpMenu(parent); }},
     };
     return makers;
 }

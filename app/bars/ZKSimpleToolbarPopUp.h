@@ -1,8 +1,9 @@
 #pragma once
 // The toolbar's pop-up button for one item identifier (34 x 25, an arrowed image): a press opens
 // the identifier's menu. Menus come from makers registered by identifier (the menus of other
-// parts of the program register theirs); the pop-up builds the Documents, Applications and tab-set
-// menus itself. An identifier without a menu gives a pop-up without one (logged), and its item
+// parts of the program register theirs, as the Share menu does); the pop-up builds the Documents,
+// Applications and tab-set menus itself and takes the action, path, Arrange and Sort menus of the
+// menus layer. An identifier without a menu gives a pop-up without one (logged), and its item
 // validates disabled.
 
 #include <QHash>

@@ -36,6 +36,7 @@
 #include "ZKVolumeMountMgr.h"
 #include "Browser.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
@@ -50,6 +51,9 @@
 #include "ZKFlagsChangedFilter.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKGotoFolderPanelController.h"
+#include "ZKBrowserViewOptionsInspector.h"
+#include "QOShareMenu.h"
+#include "ZKSimpleToolbarPopUp.h"
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -326,6 +330,18 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     QOShelfsToggleButton::registerToolbarItem();
     setCommandCarrier(QStringLiteral("fileOperationsWindowAction:"), [](QObject *) { ZKFileOperationsManager::sharedInstance().toggleWindow(); });
     ZKFileBrowserDocument::setTerminationQuery([] { return attemptingToTerminate(); });
+    // The View Options panel: View > Show View Options shows it or closes it (the item names
+    // what it does).
+    setCommandCarrier(QStringLiteral("showViewOptionsAction:"),
+                      [](QObject *sender) { ZKWindowController::toggle<ZKBrowserViewOptionsInspector>(sender); },
+                      [](QObject *item) {
+                          auto *panel = ZKWindowController::shared<ZKBrowserViewOptionsInspector>();
+                          if (auto *action = qobject_cast<QAction *>(item))
+                              action->setText(panel && panel->isWindowShown() ? tr("Hide View Options") : tr("Show View Options"));
+                          return true;
+                      });
+    // The toolbar's Share pop-up shows the Share menu.
+    ZKSimpleToolbarPopUp::setMenuMaker(QOShareToolbarItemIdentifier, [](QWidget *parent) { return QOShareMenu::sharedInstance().menu(parent); });
 }
 
 OmbrixAppController::~OmbrixAppController()
@@ -381,6 +397,7 @@ QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
         {QStringLiteral("software update"), [] { ZKSoftwareUpdater::sharedUpdater().start(); }},
         {QStringLiteral("file operations manager"), [] { ZKFileOperationsManager::sharedInstance(); }},
         // initializeApplication
+        {QStringLiteral("view options panel"), [] { ZKWindowController::start<ZKBrowserViewOptionsInspector>(nullptr); }},
         {QStringLiteral("restore windows"), [this] {
              if (m_hooks.restoreFileBrowsers)
                  m_hooks.restoreFileBrowsers();
@@ -544,6 +561,7 @@ void OmbrixAppController::applicationWillTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
+    ZKWindowController::end<ZKBrowserViewOptionsInspector>(nullptr);
     m_revealTimer.stop();
     // Before start-up is done there are no windows of this run to keep; the stored ones stay.
     if (m_applicationInitialized && m_willTerminateSaver)

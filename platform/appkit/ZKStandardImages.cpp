@@ -30,3 +30,29 @@ QImage ZKStandardImages::shelfButtonImage(int index, qreal devicePixelRatio)
     p.drawRoundedRect(frame, 1.5, 1.5);
     return image;
 }
+
+QImage ZKStandardImages::gridImage(bool expanded, qreal devicePixelRatio)
+{
+    constexpr int kSide = 19;
+    QImage image(QSize(kSide, kSide) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.fillRect(expanded ? QRectF(0, 0, kSide, kSide) : QRectF(3, 3, 13, 13), Qt::black);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    const int cell = expanded ? 5 : 3;
+    const int origins[] = {expanded ? 1 : 4, expanded ? 7 : 8, expanded ? 13 : 12};
+    for (int x : origins)
+        for (int y : origins)
+            p.fillRect(QRectF(x, y, cell, cell), Qt::transparent);
+    return image;
+}
+
+QImage ZKStandardImages::imageNamed(const QString &name, qreal devicePixelRatio)
+{
+    if (name == QLatin1String("ZKCollapsedGridImage"))
+        return gridImage(false, devicePixelRatio);
+    if (name == QLatin1String("ZKExpandedGridImage"))
+        return gridImage(true, devicePixelRatio);
+    return {};
+}

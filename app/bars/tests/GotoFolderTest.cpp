@@ -61,8 +61,12 @@ TEST(GotoFolderModel, FilterShowsBeginnersThenContainersInNaturalOrder)
         const char *filter;
         QStringList rows;
     } cases[] = {
+        {"d", {"Desktop", "Do9", "Do10", "Docs link", "Documents", "Downloads", "Dropbox", "Ädobe", "Pseudo"}},
+        // Typing on narrows the last rows, erasing widens again: the same rows as typed afresh.
         {"do", {"Do9", "Do10", "Docs link", "Documents", "Downloads", "Ädobe", "Pseudo"}},
         {"DOC", {"Docs link", "Documents"}},
+        {"docu", {"Documents"}},
+        {"do", {"Do9", "Do10", "Docs link", "Documents", "Downloads", "Ädobe", "Pseudo"}},
         {"ado", {"Ädobe"}},     // diacritics ignored
         {"ädo", {"Ädobe"}},
         {"zz", {}},

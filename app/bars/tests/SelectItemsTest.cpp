@@ -51,8 +51,11 @@ struct FakeView : ZKBrowserViewController {
 TEST(SelectItemsModel, CriteriaOverRealFiles)
 {
     TestDir d;
-    for (const char *name : {"report.txt", "Report.md", "abcdef", "xabc", "abcabc", "photo.jpg", "photo.JPG", "noext", "bar.txt"})
-        d.file(QLatin1String(name), "x");
+    // Plain names, and names that are not plain ASCII (decoded before they are compared), a hidden
+    // file whose whole name follows its period, and a name that ends in one.
+    for (const char *name : {"report.txt", "Report.md", "abcdef", "xabc", "abcabc", "photo.jpg", "photo.JPG", "noext", "bar.txt",
+                             "café.JPG", ".jpg", "trail.", "tab\tphoto.jpg"})
+        d.file(QString::fromUtf8(name), "x");
     struct Case {
         const char *what;
         std::function<void(ZKSelectionPanelModel &)> set;
@@ -67,8 +70,12 @@ TEST(SelectItemsModel, CriteriaOverRealFiles)
         {"ends with abc", [](auto &m) { m.nameEndsWith = "abc"; }, &ZKSelectionPanelModel::matchesName, {"abcabc", "xabc"}},
         {"contains a and begins with b", [](auto &m) { m.nameContains = "a"; m.nameStartsWith = "b"; }, &ZKSelectionPanelModel::matchesName, {"bar.txt"}},
         {"nothing asked", [](auto &) {}, &ZKSelectionPanelModel::matchesName, {}},
-        {".JPG exactly", [](auto &m) { m.extensionText = ".JPG"; }, &ZKSelectionPanelModel::matchesExtension, {"photo.JPG"}},
-        {".JPG ignoring case", [](auto &m) { m.extensionText = ".JPG"; m.extensionIgnoreCase = true; }, &ZKSelectionPanelModel::matchesExtension, {"photo.JPG", "photo.jpg"}},
+        {"ends with é (extension left out)", [](auto &m) { m.nameEndsWith = "é"; }, &ZKSelectionPanelModel::matchesName, {"café.JPG"}},
+        {"contains a control character, as shown", [](auto &m) { m.nameContains = QString(QChar(0x2409)); }, &ZKSelectionPanelModel::matchesName, {"tab\tphoto.jpg"}},
+        {"ends with a period", [](auto &m) { m.nameEndsWith = "l."; }, &ZKSelectionPanelModel::matchesName, {"trail."}},
+        {".JPG exactly", [](auto &m) { m.extensionText = ".JPG"; }, &ZKSelectionPanelModel::matchesExtension, {"café.JPG", "photo.JPG"}},
+        {".JPG ignoring case", [](auto &m) { m.extensionText = ".JPG"; m.extensionIgnoreCase = true; }, &ZKSelectionPanelModel::matchesExtension,
+         {"café.JPG", "photo.JPG", "photo.jpg", "tab\tphoto.jpg"}},
         {"a lone period", [](auto &m) { m.extensionText = "."; }, &ZKSelectionPanelModel::matchesExtension, {}},
     };
     for (const Case &c : cases) {
@@ -77,7 +84,7 @@ TEST(SelectItemsModel, CriteriaOverRealFiles)
         m.setSavesToPreferences(false);
         c.set(m);
         QStringList got;
-        for (const QString &name : QDir(d.path()).entryList(QDir::Files))
+        for (const QString &name : QDir(d.path()).entryList(QDir::Files | QDir::Hidden))
             if ((m.*c.test)(D(d.abs(name))))
                 got << name;
         got.sort();

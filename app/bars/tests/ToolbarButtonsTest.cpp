@@ -135,3 +135,34 @@ TEST(ToolbarButtons, PopUpsOwnTheirMenusAndAPopUpWithoutOneIsDisabled)
     EXPECT_FALSE(burn->view()->isEnabled());
     EXPECT_FALSE(burn->menuFormRepresentation()->isEnabled());
 }
+
+TEST(ToolbarButtons, ActionArrangeSortAndPathPopUpsOpenTheMenusOfTheMenusLayer)
+{
+    auto &cache = ZKBrowserToolbarItemCache::sharedInstance();
+    struct Case {
+        QString identifier;
+        const char *menuClass;
+        QString itemAction;   // an action one of its items sends ("" when filled only on opening)
+    };
+    const Case cases[] = {
+        {ZKActionToolbarItemIdentifier, "ZKActionPopUpMenu", {}},
+        {ZKPathToolbarItemIdentifier, "ZKPathPopUpMenu", {}},
+        {ZKArrangeToolbarItemIdentifier, "QMenu", QStringLiteral("arrangeByAction:")},
+        {ZKSortToolbarItemIdentifier, "QMenu", QStringLiteral("sortAscendingAction:")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.identifier.toStdString());
+        std::unique_ptr<ZKSimpleToolbarPopUp> button(ZKSimpleToolbarPopUp::button(c.identifier));
+        ASSERT_TRUE(button->menu());
+        EXPECT_TRUE(button->menu()->inherits(c.menuClass));
+        EXPECT_EQ(button->menu()->parent(), button.get());
+        if (!c.itemAction.isEmpty()) {
+            const QList<QAction *> items = button->menu()->actions();
+            EXPECT_TRUE(std::any_of(items.begin(), items.end(),
+                                    [&](QAction *a) { return a->property("ZKAction").toString() == c.itemAction; }));
+        }
+        std::unique_ptr<ZKToolbarItem> item(cache.itemForIdentifier(c.identifier, nullptr, nullptr));
+        EXPECT_TRUE(item->validate());
+        EXPECT_TRUE(item->menuFormRepresentation()->menu());
+    }
+}

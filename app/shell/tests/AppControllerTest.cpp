@@ -81,7 +81,7 @@ TEST(AppControllerLaunch, StepsRunInOrderAndTheWindowsComeBeforeTheInitializedFl
         QStringLiteral("main menu"), QStringLiteral("settings store files"),
         QStringLiteral("quit guard"), QStringLiteral("sleep guard"), QStringLiteral("tab sets"), QStringLiteral("software update"),
         QStringLiteral("file operations manager"),
-        QStringLiteral("restore windows"), QStringLiteral("shared undo handler"), QStringLiteral("mail folders left behind"),
+        QStringLiteral("view options panel"), QStringLiteral("restore windows"), QStringLiteral("shared undo handler"), QStringLiteral("mail folders left behind"),
         QStringLiteral("new browser window"),
         QStringLiteral("delayed steps"), QStringLiteral("application initialized"), QStringLiteral("reveal waiting items"),
     };
