@@ -4,6 +4,7 @@
 #include "QOTagColorViewController.h"
 #include "ZKApplicationsMgr.h"
 #include "ZKContextualMenuItemMgr.h"
+#include "ZKDirectoryReader.h"
 #include "ZKFileMetadata.h"
 #include "ZKMenu.h"
 #include "ZKMenuCommandMgrDelegate.h"
@@ -24,7 +25,6 @@
 #include <QThreadPool>
 #include <QWidgetAction>
 #include <algorithm>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -309,22 +309,7 @@ ZKFileDescList ZKMenuCommandMgr::firstEntries(const ZKFileDescPtr &directory, bo
     if (!directory)
         return out;
     const QByteArray dirPath = directory->nativePath();
-    DIR *d = ::opendir(dirPath.constData());
-    if (!d)
-        return out;
-    QList<QByteArray> names;
-    while (names.size() < max) {
-        const dirent *de = ::readdir(d);
-        if (!de)
-            break;
-        const QByteArray name(de->d_name);
-        if (name == "." || name == "..")
-            continue;
-        if (!showInvisibles && name.startsWith('.'))
-            continue;
-        names.append(name);
-    }
-    ::closedir(d);
+    QList<QByteArray> names = ZKDirectoryReader::firstNames(dirPath, max, showInvisibles);
     std::sort(names.begin(), names.end(), [](const QByteArray &a, const QByteArray &b) {
         const int c = ZKNaturalSort::compare(ZKNaturalSort::key(a), ZKNaturalSort::key(b));
         return c != 0 ? c < 0 : a < b;

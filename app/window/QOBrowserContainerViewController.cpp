@@ -59,10 +59,13 @@ QOBrowserContainerViewController::QOBrowserContainerViewController(ZKBrowserOpti
     split->setDividerStyle(QOSplitView::DividerStyle::Thin);
     layout->addWidget(split, 1);
 
+    // With one pane shown, the other lists nothing until it comes into view (firstAppearance
+    // decides the same way which one that is).
     const bool swapped = m_options->dualBrowserSwapped();
-    m_left = new QOBrowserViewController(swapped ? 2 : 1, m_options);
+    const bool rightShownAlone = !dualBrowserMode() && preserveCollapsedPane() && m_options->altBrowserActive();
+    m_left = new QOBrowserViewController(swapped ? 2 : 1, m_options, nullptr, rightShownAlone);
     m_leftItem = makeItem(m_left);
-    m_right = new QOBrowserViewController(swapped ? 1 : 2, m_options);
+    m_right = new QOBrowserViewController(swapped ? 1 : 2, m_options, nullptr, !dualBrowserMode() && !rightShownAlone);
     m_rightItem = makeItem(m_right);
     m_splitViewController->addSplitViewItem(m_leftItem);
     m_splitViewController->addSplitViewItem(m_rightItem);
@@ -455,6 +458,8 @@ void QOBrowserContainerViewController::showSecondPane()
         position = centredDividerPosition();
     m_options->setAllowsDualBrowser(false);
     m_splitViewController->insertSplitViewItem(item, index);
+    if (QOBrowserViewController *pane = paneOf(item))
+        pane->showSelectedTab();
     split->setVertical(!m_options->verticalDualBrowser());
     ZKAnimationContext::runAnimationGroup(
         [&](ZKAnimationContext &) {

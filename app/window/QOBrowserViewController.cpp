@@ -44,7 +44,7 @@ void QOBrowserViewController::setBarsMaker(BarsMaker maker)
     barsMaker() = std::move(maker);
 }
 
-QOBrowserViewController::QOBrowserViewController(quint16 browserID, ZKBrowserOptionsModelPtr options, QWidget *parent)
+QOBrowserViewController::QOBrowserViewController(quint16 browserID, ZKBrowserOptionsModelPtr options, QWidget *parent, bool hidden)
     : QWidget(parent), m_browserID(browserID), m_options(std::move(options)), m_viewInfo(ZKInstalledViewInfo::info()),
       m_specialFolderQueue(std::make_unique<QODispatch>(QStringLiteral("com.velnor.Ombrix.SpecialFolders")))
 {
@@ -75,16 +75,17 @@ QOBrowserViewController::QOBrowserViewController(quint16 browserID, ZKBrowserOpt
     auto *bar = new ZKTabBarDelegateMgr(this);
     m_tabBar = new ZKTabBarContainer(bar);
     m_undo = new ZKBrowserUndoManager(this);
-    m_tabs = std::make_unique<ZKTabbedBrowserViewMgr>(bar, m_options, m_browserID, m_browserArea);
+    m_tabs = std::make_unique<ZKTabbedBrowserViewMgr>(bar, m_options, m_browserID, m_browserArea, nullptr, hidden);
     m_tabs->setUndoManager(m_undo);
     connect(m_tabs.get(), &ZKTabbedBrowserViewMgr::willSelectTab, this, [this] { setPathBarEditable(false); });
     // The selected tab's browser takes the keyboard when the pane is given it.
     connect(m_browserArea, &QStackedWidget::currentChanged, this, [this] {
-        if (ZKCombiBrowser *browser = m_tabs->currentBrowser())
+        ZKCombiBrowser *browser = m_tabs->currentBuiltBrowser();
+        if (browser)
             setFocusProxy(browser->responderView());
-        syncSpecialFolderForServerRequest(m_tabs->currentBrowser() ? m_tabs->currentBrowser()->serverRequest() : nullptr);
+        syncSpecialFolderForServerRequest(browser ? browser->serverRequest() : nullptr);
     });
-    if (ZKCombiBrowser *browser = m_tabs->currentBrowser())
+    if (ZKCombiBrowser *browser = m_tabs->currentBuiltBrowser())
         setFocusProxy(browser->responderView());
     m_tabBarSlot->setBar(m_tabBar);
 
@@ -107,7 +108,7 @@ QOBrowserViewController::QOBrowserViewController(quint16 browserID, ZKBrowserOpt
     updateAppearance();
     m_sharedFolderSlot->setHeight(0, false);
     m_switcher->setCurrentIndex(0);
-    if (ZKCombiBrowser *browser = m_tabs->currentBrowser())
+    if (ZKCombiBrowser *browser = m_tabs->currentBuiltBrowser())
         syncSpecialFolderForServerRequest(browser->serverRequest());
     if (barsMaker())
         barsMaker()(this);
@@ -124,6 +125,16 @@ QOBrowserViewController::~QOBrowserViewController()
     ZKNotificationCenter::defaultCenter().removeObservers(this);
     disconnect(m_browserArea, nullptr, this, nullptr);
     m_tabs.reset();
+}
+
+void QOBrowserViewController::showSelectedTab()
+{
+    ZKCombiBrowser *browser = m_tabs->buildCurrentBrowser();
+    // A browser built while the pane was hidden (asked for by a command) has not taken the pane yet.
+    if (!browser || focusProxy() == browser->responderView())
+        return;
+    setFocusProxy(browser->responderView());
+    syncSpecialFolderForServerRequest(browser->serverRequest());
 }
 
 ZKUndoManager *QOBrowserViewController::undoManager() const
@@ -184,6 +195,7 @@ void QOBrowserViewController::setTabSet(const ZKTabSetPtr &set)
 
 void QOBrowserViewController::switchFirstResponder()
 {
+    showSelectedTab();
     if (ZKCombiBrowser *browser = m_tabs->currentBrowser())
         if (QWidget *responder = browser->responderView())
             responder->setFocus(Qt::OtherFocusReason);
@@ -319,7 +331,7 @@ void QOBrowserViewController::CBMNotification(const ZKNotification &n)
         return;
     const int event = n.userInfo.value(ZKCurrentBrowserEventIDKey).toInt();
     if (event == ZKCurrentBrowserEventBrowserChanged || event == ZKCurrentBrowserEventContentChanged)
-        if (ZKCombiBrowser *browser = m_tabs->currentBrowser())
+        if (ZKCombiBrowser *browser = m_tabs->currentBuiltBrowser())
             syncSpecialFolderForServerRequest(browser->serverRequest());
 }
 

@@ -68,8 +68,12 @@ public:
     // Which test decides whether a folder is shared (tests put their own); runs on a worker.
     using SharedFolderTest = std::function<bool(const ZKFileDescPtr &dir)>;
 
-    QOBrowserViewController(quint16 browserID, ZKBrowserOptionsModelPtr options, QWidget *parent = nullptr);
+    // A pane made `hidden` (the window shows only its other pane) lists nothing until it is shown
+    // (showSelectedTab) or its browser is asked for.
+    QOBrowserViewController(quint16 browserID, ZKBrowserOptionsModelPtr options, QWidget *parent = nullptr, bool hidden = false);
     ~QOBrowserViewController() override;
+    // The pane comes into view: its selected tab builds its browser and takes the keyboard.
+    void showSelectedTab();
 
     quint16 browserID() const { return m_browserID; }
     const ZKBrowserOptionsModelPtr &browserOptions() const { return m_options; }

@@ -22,12 +22,15 @@ ZKFileDescList nilWhenEmpty(const ZKFileDescList &descs)
 }
 } // namespace
 
-// One selection comparison: runs on a pool thread, touches only its own fields.
+// One selection comparison: runs on a pool thread, touches only its own fields. When the lists
+// differ it also works out the new list's watches, so that recording it costs the main thread
+// only the watches themselves.
 struct ZKBrowserStateRegistry::Comparison {
     ZKFileDescList previous;
     ZKFileDescList current;
     std::atomic<bool> stopped{false};
     bool identical = false;
+    ZKFileListMonitor::LayoutPtr layout;
 };
 
 struct ZKBrowserStateRegistry::BrowserState : ZKFileListMonitorDelegate {
@@ -58,10 +61,17 @@ struct ZKBrowserStateRegistry::BrowserState : ZKFileListMonitorDelegate {
     ZKFileDescList selection() const { return selectionMonitor ? selectionMonitor->descs() : ZKFileDescList(); }
     void replaceMonitor(std::unique_ptr<ZKFileListMonitor> &field, std::unique_ptr<ZKFileListMonitor> monitor)
     {
-        if (field)
+        ZKFileListMonitor::LayoutPtr old;
+        if (field) {
             field->clearDelegate();
+            old = field->listLayout();
+        }
         field = std::move(monitor);
+        // A long list is let go on a worker.
+        if (old && old.use_count() == 1 && old->descs.size() > kFreeOnWorkerFrom)
+            QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
     }
+    static constexpr qsizetype kFreeOnWorkerFrom = 1000;
     void notifyObservers(qint64 event) const
     {
         const void *object = windowOf(windowIdentifier);
@@ -318,27 +328,32 @@ void ZKBrowserStateRegistry::updateSelection(BrowserState *state)
     const ZKFileDescList recorded = nilWhenEmpty(state->selection());
     if (live.isEmpty() && recorded.isEmpty())
         return;
-    if (!live.isEmpty() && live.size() == recorded.size()) {
-        state->stopComparison();
-        auto comparison = std::make_shared<Comparison>();
-        comparison->previous = recorded;
-        comparison->current = live;
-        state->thread = comparison;
-        const qint64 windowIdentifier = state->windowIdentifier;
-        const quint16 browserID = state->browserID;
-        QPointer<ZKBrowserStateRegistry> registry(this);
-        QThreadPool::globalInstance()->start([registry, comparison, windowIdentifier, browserID] {
-            comparison->identical = ZKFileDesc::isEqualToDescs(comparison->previous, comparison->current, true);
-            if (comparison->stopped)
-                return;
-            ZKPerform::onMainThread([registry, comparison, windowIdentifier, browserID] {
-                if (registry)
-                    registry->comparisonFinished(windowIdentifier, browserID, comparison);
-            });
-        });
+    if (live.isEmpty()) {
+        recordSelection(state, ZKFileListMonitor::layout(live));
         return;
     }
-    recordSelection(state, live);
+    // The new list is compared with the recorded one (when both are as long) and its watches are
+    // worked out on a worker.
+    state->stopComparison();
+    auto comparison = std::make_shared<Comparison>();
+    comparison->previous = recorded;
+    comparison->current = live;
+    state->thread = comparison;
+    const qint64 windowIdentifier = state->windowIdentifier;
+    const quint16 browserID = state->browserID;
+    QPointer<ZKBrowserStateRegistry> registry(this);
+    QThreadPool::globalInstance()->start([registry, comparison, windowIdentifier, browserID] {
+        comparison->identical = comparison->previous.size() == comparison->current.size()
+            && ZKFileDesc::isEqualToDescs(comparison->previous, comparison->current, true);
+        if (!comparison->identical && !comparison->stopped)
+            comparison->layout = ZKFileListMonitor::layout(comparison->current);
+        if (comparison->stopped)
+            return;
+        ZKPerform::onMainThread([registry, comparison, windowIdentifier, browserID] {
+            if (registry)
+                registry->comparisonFinished(windowIdentifier, browserID, comparison);
+        });
+    });
 }
 
 void ZKBrowserStateRegistry::comparisonFinished(qint64 windowIdentifier, quint16 browserID,
@@ -350,10 +365,10 @@ void ZKBrowserStateRegistry::comparisonFinished(qint64 windowIdentifier, quint16
         return;
     state->thread.reset();
     if (!comparison->identical)
-        recordSelection(state, comparison->current);
+        recordSelection(state, comparison->layout);
 }
 
-void ZKBrowserStateRegistry::recordSelection(BrowserState *state, const ZKFileDescList &selection)
+void ZKBrowserStateRegistry::recordSelection(BrowserState *state, const ZKFileListMonitor::LayoutPtr &selection)
 {
     if (!windowOf(state->windowIdentifier))
         return;

@@ -9,8 +9,9 @@
 //
 // - Records are made on the first question about a window or a browser and go when the window
 //   goes. Identifier 0 is the window's current browser.
-// - Selections of equal size are compared off the main thread; a newer change stops the older
-//   comparison, and only the comparison the record holds is heard.
+// - A new selection is compared with the recorded one, and its watches worked out, off the main
+//   thread; a newer change stops the older comparison, and only the comparison the record holds
+//   is heard.
 // - When the window record's current browser changes, event 0 then event 1 are posted at once.
 // Main thread (but the comparison).
 
@@ -75,7 +76,7 @@ private:
     void updateDirectory(BrowserState *state);
     void updateSelection(BrowserState *state);
     void comparisonFinished(qint64 windowIdentifier, quint16 browserID, const std::shared_ptr<Comparison> &comparison);
-    void recordSelection(BrowserState *state, const ZKFileDescList &selection);
+    void recordSelection(BrowserState *state, const ZKFileListMonitor::LayoutPtr &selection);
 
     std::map<qint64, std::unique_ptr<WindowState>> m_windows;
 };

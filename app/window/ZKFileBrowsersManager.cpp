@@ -1,18 +1,23 @@
 #include "ZKFileBrowsersManager.h"
 
 #include "QOWindowSettings.h"
+#include "ZKBaseViewDataMgr.h"
 #include "ZKBrowserOptionsModelMgr.h"
 #include "ZKBrowserSetManager.h"
+#include "ZKCombiView.h"
 #include "ZKDocumentOptionsNotification.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKLog.h"
 #include "ZKNextRequestInBrowserMgr.h"
+#include "ZKNotificationCenter.h"
 #include "ZKPropertyList.h"
 #include "ZKRevealer.h"
 #include "ZKUserDefaults.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 #include <QWindow>
@@ -261,6 +266,8 @@ void ZKFileBrowsersManager::saveFileBrowsers()
         document->setTerminating(true);
         entries << optionsForDocument(document);
     }
+    // Stored windows that have not had their turn yet (a quit right after launch) are kept, in front.
+    entries << m_restoreQueue;
     const QByteArray data = archiveEntries(entries, m_current);
     if (!data.isEmpty())
         ZKUserDefaults::standardUserDefaults().setObject(kQODocumentOptionsKey, data);
@@ -299,13 +306,67 @@ bool ZKFileBrowsersManager::restoreFileBrowsers()
         }
         defaults.removeObjectForKey(kZKBrowserOptionsModelLegacyKey);
     }
-    m_allDocumentsOptions = entries;
-    const qsizetype n = entries.size();
+    const bool idle = m_restoreQueue.isEmpty();
+    m_restoreQueue << entries;
+    if (entries.isEmpty())
+        return false;
+    if (idle)
+        restoreNextWindow();
+    return true;
+}
+
+void ZKFileBrowsersManager::restoreNextWindow()
+{
+    if (m_restoreQueue.isEmpty())
+        return;
+    m_allDocumentsOptions.prepend(m_restoreQueue.takeFirst());
     m_restoringBrowsers = true;
-    for (qsizetype i = 0; i < n; ++i)
-        ZKFileBrowserDocument::makeDocumentAndShow(true);
+    ZKFileBrowserDocument *document = ZKFileBrowserDocument::makeDocumentAndShow(true);
     m_restoringBrowsers = false;
-    return n > 0;
+    const bool first = std::exchange(m_restoreFirst, m_restoreQueue.isEmpty());
+    if (m_restoreQueue.isEmpty())
+        return;
+    if (first)
+        restoreAfterListing(document);
+    else
+        restoreInNextTurn();
+}
+
+void ZKFileBrowsersManager::restoreInNextTurn()
+{
+    QTimer::singleShot(0, qApp, [this, generation = m_restoreGeneration] {
+        if (generation == m_restoreGeneration)
+            restoreNextWindow();
+    });
+}
+
+// The next window opens once the document's browser has its listing, or after kRestoreHoldMsec.
+void ZKFileBrowsersManager::restoreAfterListing(ZKFileBrowserDocument *document)
+{
+    const QPointer<ZKFileBrowserDocument> shown(document);
+    const auto listed = [shown] {
+        ZKCombiBrowser *browser = shown ? shown->browser() : nullptr;
+        return !browser || !browser->isBusy();
+    };
+    if (listed()) {
+        restoreInNextTurn();
+        return;
+    }
+    auto *wait = new QObject(qApp);   // the wait's timer goes with it
+    auto observation = std::make_shared<ZKObservation>();
+    const auto next = [this, wait, observation] {
+        if (!observation->isActive())
+            return;   // the other of the two came first
+        observation->reset();
+        wait->deleteLater();
+        restoreInNextTurn();
+    };
+    *observation = ZKNotificationCenter::defaultCenter().addObserver(ZKBrowserBusyNotification, nullptr,
+                                                                     [listed, next](const ZKNotification &) {
+                                                                         if (listed())
+                                                                             next();
+                                                                     });
+    QTimer::singleShot(kRestoreHoldMsec, wait, next);
 }
 
 

@@ -53,8 +53,14 @@ class ZKFileBrowsersManager : public ZKSingleton<ZKFileBrowsersManager> {
 public:
     // At quit, before the windows close: stores every open window and the current-window slot.
     void saveFileBrowsers();
-    // At launch: opens the stored windows in stored order; true when at least one was opened.
+    // At launch: opens the stored windows in stored order; true when at least one was opened. The
+    // first opens at once; the others wait until it has listed its folder (at most
+    // kRestoreHoldMsec), then open one per turn of the event loop, so that the first window shows
+    // its folder without waiting for the others to be built.
     bool restoreFileBrowsers();
+    static constexpr int kRestoreHoldMsec = 300;
+    // Stored windows still waiting for their turn.
+    qsizetype windowsWaitingToRestore() const { return m_restoreQueue.size(); }
 
     ZKDocumentOptionsEntry documentOptions();
     // The window's entry, after the window, its container and its panes wrote their state into
@@ -73,7 +79,14 @@ public:
     // Entries waiting for a window; each new document takes the front one.
     void appendDocumentOptions(const ZKDocumentOptionsEntry &entry) { m_allDocumentsOptions.append(entry); }
     qsizetype waitingDocumentOptionsCount() const { return m_allDocumentsOptions.size(); }
-    void clearDocumentOptions() { m_allDocumentsOptions.clear(); }
+    // Forgets the waiting entries, stored windows still to be restored among them.
+    void clearDocumentOptions()
+    {
+        m_allDocumentsOptions.clear();
+        m_restoreQueue.clear();
+        m_restoreFirst = true;
+        ++m_restoreGeneration;
+    }
     bool restoringBrowsers() const { return m_restoringBrowsers; }
     void setRestoringBrowsers(bool restoring) { m_restoringBrowsers = restoring; }
     const std::optional<ZKDocumentOptionsEntry> &currentDocumentOptions() const { return m_current; }
@@ -96,9 +109,15 @@ private:
     friend ZKSingleton;
     ZKFileBrowsersManager();
     void followWindows();
+    void restoreNextWindow();
+    void restoreAfterListing(ZKFileBrowserDocument *document);
+    void restoreInNextTurn();
     static ZKBrowserOptionsModelPtr defaultOptionsCopy();
 
     QList<ZKDocumentOptionsEntry> m_allDocumentsOptions;
+    QList<ZKDocumentOptionsEntry> m_restoreQueue;
+    bool m_restoreFirst = true;
+    quint64 m_restoreGeneration = 0;   // a turn asked for before a clear does nothing
     std::optional<ZKDocumentOptionsEntry> m_current;
     std::optional<ZKDocumentOptionsEntry> m_previous;
     bool m_restoringBrowsers = false;

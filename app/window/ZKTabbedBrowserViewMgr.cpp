@@ -40,10 +40,11 @@ ZKFileDescPtr folderOfRequest(const ZKFileServerRequestPtr &request)
 } // namespace
 
 ZKTabbedBrowserViewMgr::ZKTabbedBrowserViewMgr(ZKTabBarDelegateMgr *tabBarMgr, const ZKBrowserOptionsModelPtr &options,
-                                               quint16 browserID, QStackedWidget *tabView, QObject *parent)
+                                               quint16 browserID, QStackedWidget *tabView, QObject *parent, bool buildWhenAsked)
     : QObject(parent), m_browserID(browserID), m_tabBarDelegateMgr(tabBarMgr), m_browserOptions(options),
       m_tabView(tabView), m_dropHandler(ZKDropHandler::dropHandler())
 {
+    m_buildWhenAsked = buildWhenAsked;
     ZKCurrentBrowserMgr::addObserver(this, [this](const ZKNotification &n) { CBMNotification(n); });
     if (m_tabBarDelegateMgr)
         m_tabBarDelegateMgr->setDelegate(this);
@@ -289,6 +290,18 @@ ZKCombiBrowser *ZKTabbedBrowserViewMgr::currentBrowser() const
     return view ? view->browser() : nullptr;
 }
 
+ZKCombiBrowser *ZKTabbedBrowserViewMgr::currentBuiltBrowser() const
+{
+    ZKTabbedBrowserView *view = currentTabbedBrowserView();
+    return view ? view->builtBrowser() : nullptr;
+}
+
+ZKCombiBrowser *ZKTabbedBrowserViewMgr::buildCurrentBrowser()
+{
+    m_buildWhenAsked = false;
+    return currentBrowser();
+}
+
 ZKRecentListRequestManager *ZKTabbedBrowserViewMgr::recentRequestManager() const
 {
     ZKTabbedBrowserView *view = currentTabbedBrowserView();
@@ -353,7 +366,7 @@ void ZKTabbedBrowserViewMgr::updateForSelectedTab()
     if (m_restoring)
         return;
     ZKTabbedBrowserView *view = currentTabbedBrowserView();
-    if (view)
+    if (view && !m_buildWhenAsked)
         view->browser();   // the shown tab builds its browser
     if (ZKCurrentBrowserMgr *hub = ZKCurrentBrowserMgr::CBM(m_tabView->window()))
         hub->browserEventType(ZKCurrentBrowserEventBrowserChanged, m_browserID);
@@ -412,7 +425,8 @@ void ZKTabbedBrowserViewMgr::CBMNotification(const ZKNotification &n)
     QWidget *window = m_tabView ? m_tabView->window() : nullptr;
     if (!window || n.userInfo.value(ZKCurrentBrowserWindowKey).value<QObject *>() != window)
         return;
-    ZKCombiBrowser *browser = currentBrowser();
+    // A tab that has not built its browser has shown nothing yet.
+    ZKCombiBrowser *browser = currentBuiltBrowser();
     if (!browser)
         return;
     switch (n.userInfo.value(ZKCurrentBrowserEventIDKey).toInt()) {

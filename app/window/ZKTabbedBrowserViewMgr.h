@@ -49,8 +49,10 @@ public:
     static constexpr qsizetype kAppend = -1;
 
     // `tabView` is the pane's browser area (the manager makes its own when null; see containingView).
+    // With `buildWhenAsked` (a pane its window keeps hidden) even the selected tab builds nothing
+    // until its browser is asked for (currentBrowser, buildCurrentBrowser).
     ZKTabbedBrowserViewMgr(ZKTabBarDelegateMgr *tabBarMgr, const ZKBrowserOptionsModelPtr &options, quint16 browserID,
-                           QStackedWidget *tabView = nullptr, QObject *parent = nullptr);
+                           QStackedWidget *tabView = nullptr, QObject *parent = nullptr, bool buildWhenAsked = false);
     ~ZKTabbedBrowserViewMgr() override;
 
     // What activating the pane does (the window document's setFirstResponderToBrowserID:inWindow:).
@@ -91,6 +93,10 @@ public:
     ZKTabbedBrowserView *currentTabbedBrowserView() const;
     // The selected tab's browser (built when needed).
     ZKCombiBrowser *currentBrowser() const;
+    // The selected tab's browser when it is built, else null (builds nothing).
+    ZKCombiBrowser *currentBuiltBrowser() const;
+    // The pane is shown: the selected tab builds its browser, and later selections build theirs.
+    ZKCombiBrowser *buildCurrentBrowser();
     ZKRecentListRequestManager *recentRequestManager() const;
     // In tab order, the browsers of the tabs that show a folder (this builds them).
     QList<Browser *> browsers() const;
@@ -148,6 +154,7 @@ private:
 
     QList<ZKTabBarItemPtr> m_buttonBarItems;
     bool m_restoring = false;
+    bool m_buildWhenAsked = false;
     bool m_reorderingTabs = false;
     quint16 m_browserID;
     QPointer<ZKTabBarDelegateMgr> m_tabBarDelegateMgr;

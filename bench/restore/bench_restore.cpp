@@ -91,6 +91,9 @@ double restoreMs(const QByteArray &root, int windows, int tabs, int *built)
         std::printf("the first window's tab was not listed in 30 s\n");
     first->browserWindow()->grab();
     const double ms = double(t.nsecsElapsed()) / 1e6;
+    // The later windows open in later turns: all of them count.
+    if (!QTest::qWaitFor([] { return ZKFileBrowsersManager::sharedInstance().windowsWaitingToRestore() == 0; }, 30000))
+        std::printf("the later windows were not restored in 30 s\n");
     *built = builtTabs();
     closeAll();
     return ms;

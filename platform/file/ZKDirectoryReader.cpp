@@ -18,6 +18,8 @@ namespace {
 
 // getdents64 fills this much at a time; large enough that a big folder takes few calls.
 constexpr size_t kDentsBuffer = 256 * 1024;
+// For a few first names: a few dozen entries a call.
+constexpr size_t kFirstNamesBuffer = 2048;
 
 struct linux_dirent64 {
     ino64_t d_ino;
@@ -178,4 +180,30 @@ int ZKDirectoryReader::read(const QByteArray &nativeDir, const Sink &sink, int t
     if (!error && cancelled && cancelled->load())
         error = ECANCELED;
     return error;
+}
+
+QList<QByteArray> ZKDirectoryReader::firstNames(const QByteArray &nativeDir, qsizetype max, bool withHidden)
+{
+    QList<QByteArray> names;
+    if (max <= 0)
+        return names;
+    const int fd = ::open(nativeDir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    alignas(linux_dirent64) char buf[kFirstNamesBuffer];
+    while (names.size() < max) {
+        const long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        for (long off = 0; off < n && names.size() < max;) {
+            const auto *e = reinterpret_cast<const linux_dirent64 *>(buf + off);
+            off += e->d_reclen;
+            const char *nm = e->d_name;
+            if (nm[0] == '.' && (nm[1] == 0 || (nm[1] == '.' && nm[2] == 0) || !withHidden))
+                continue;
+            names.append(QByteArray(nm));
+        }
+    }
+    ::close(fd);
+    return names;
 }

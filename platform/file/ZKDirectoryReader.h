@@ -21,6 +21,10 @@ public:
     // Entries that vanish between reading and statx are dropped.
     static int read(const QByteArray &nativeDir, const Sink &sink, int threads = 0,
                     const std::atomic<bool> *cancelled = nullptr);
+    // The first `max` names of the folder in the order the file system gives them ("." and ".."
+    // left out, and names starting with "." unless `withHidden`), read a few at a time so that a
+    // huge folder costs no more than a small one. Empty when the folder cannot be read.
+    static QList<QByteArray> firstNames(const QByteArray &nativeDir, qsizetype max, bool withHidden);
     // The number of threads `read` uses for 0: one per processor this process may use, at most kMaxThreads.
     static int defaultThreads();
 

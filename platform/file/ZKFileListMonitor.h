@@ -2,7 +2,10 @@
 // Watches a list of items and tells its delegate when one of them changes on disk (written,
 // removed, renamed away, its attributes changed). One watch per distinct folder that holds listed
 // items, on the shared ZKFileWatcher; a folder of the list changes when an item in it is made,
-// removed or renamed. Main thread.
+// removed or renamed.
+//
+// Which folders hold which items (the list's layout) may be worked out on any thread beforehand
+// (layout()); a long list then costs the main thread only its watches. Main thread otherwise.
 
 #include "ZKFileDesc.h"
 #include "ZKFileWatcher.h"
@@ -23,21 +26,32 @@ public:
 class ZKFileListMonitor : public QObject {
     Q_OBJECT
 public:
+    // The items of the list by the folder that holds them (the root is its own folder).
+    struct Layout {
+        ZKFileDescList descs;
+        QHash<QByteArray, QSet<QByteArray>> itemsOfFolder;
+    };
+    using LayoutPtr = std::shared_ptr<const Layout>;
+    // Any thread.
+    static LayoutPtr layout(const ZKFileDescList &descs);
+
     static std::unique_ptr<ZKFileListMonitor> monitor(const ZKFileDescList &descs, ZKFileListMonitorDelegate *delegate);
+    static std::unique_ptr<ZKFileListMonitor> monitor(LayoutPtr layout, ZKFileListMonitorDelegate *delegate);
     ~ZKFileListMonitor() override;
 
-    const ZKFileDescList &descs() const { return m_descs; }
+    const ZKFileDescList &descs() const { return m_layout->descs; }
+    // The list's layout: whoever holds it last frees it (a long one is best let go on a worker).
+    const LayoutPtr &listLayout() const { return m_layout; }
     // No call reaches the delegate after this.
     void clearDelegate() { m_delegate = nullptr; }
     // The watches held: one per distinct folder of the listed items.
     int watchCount() const { return int(m_tokens.size()); }
 
 private:
-    ZKFileListMonitor(const ZKFileDescList &descs, ZKFileListMonitorDelegate *delegate);
+    ZKFileListMonitor(LayoutPtr layout, ZKFileListMonitorDelegate *delegate);
     void changed(const QByteArray &folder, const QList<ZKFileChange> &changes);
 
-    ZKFileDescList m_descs;
+    LayoutPtr m_layout;
     ZKFileListMonitorDelegate *m_delegate = nullptr;
-    QHash<QByteArray, QSet<QByteArray>> m_itemsOfFolder;
     QList<ZKFileWatcher::Token> m_tokens;
 };

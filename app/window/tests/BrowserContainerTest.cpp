@@ -12,12 +12,14 @@
 #include "SplitViewMouse.h"
 #include "TestDir.h"
 #include "ZKAppearanceMgr.h"
+#include "ZKCombiView.h"
 #include "ZKBrowserStateMgr.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKMenuItem.h"
 #include "ZKNotificationCenter.h"
 #include "ZKSharedFolderBar.h"
 #include "ZKTabBarContainer.h"
+#include "ZKTabbedBrowserViewMgr.h"
 #include "ZKUserDefaults.h"
 #include "ZKUsershares.h"
 
@@ -168,6 +170,10 @@ TEST(BrowserContainer, SinglePaneStartShowsTheRememberedSideOnlyWithThePreferenc
         EXPECT_EQ(items.first()->view(), shown);
         EXPECT_EQ(k.c->activeBrowserViewController(), shown);
         EXPECT_TRUE(shown->isAncestorOf(k.c->window()->focusWidget()));
+        // The pane kept out of view has listed nothing.
+        QOBrowserViewController *hidden = c.rightShown ? k.left() : k.right();
+        EXPECT_NE(shown->tabbedBrowserViewMgr()->currentBuiltBrowser(), nullptr);
+        EXPECT_EQ(hidden->tabbedBrowserViewMgr()->currentBuiltBrowser(), nullptr);
         for (quint16 id : {quint16(0), quint16(1), quint16(2)})
             EXPECT_EQ(k.c->browserWithID(id), shown->browser());
     }
@@ -237,7 +243,10 @@ TEST(BrowserContainer, SecondPaneIsACopyWithoutThePreferenceAndComesBackAsItWasW
         k.options->setAltTabModels({tabAt(other)});
         k.make();
         QOBrowserViewController *hidden = k.right();
+        EXPECT_EQ(hidden->tabbedBrowserViewMgr()->currentBuiltBrowser(), nullptr);   // lists once shown
         k.c->toggleDualBrowser();
+        ASSERT_NE(hidden->tabbedBrowserViewMgr()->currentBuiltBrowser(), nullptr);
+        EXPECT_EQ(hidden->focusProxy(), hidden->tabbedBrowserViewMgr()->currentBuiltBrowser()->responderView());
         EXPECT_TRUE(QTest::qWaitFor([&] { return k.settled(); }));
         EXPECT_EQ(k.right(), hidden);
         EXPECT_EQ(folderOf(hidden), other);

@@ -60,6 +60,13 @@ ZKFileBrowserDocument *documentWithIdentifier(const QString &identifier)
     return nullptr;
 }
 
+// Restored windows after the first open in later turns (while they do, windows become key and
+// change the current entry: read it before).
+void waitForLaterWindows()
+{
+    EXPECT_TRUE(QTest::qWaitFor([] { return manager().windowsWaitingToRestore() == 0; }));
+}
+
 // Closes every browser window as at quit (records kept).
 void closeAllWindows()
 {
@@ -235,11 +242,32 @@ TEST_F(WindowsRestore, ThreeWindowsAreStoredAndComeBackAsTheyWere)
 
     closeAllWindows();
     manager().setCurrentDocumentOptions(std::nullopt);
+
+    // The first window opens at once and the others in later turns; a quit before they have come
+    // stores them all, in the same order.
+    const QByteArray saved = defaults().dataForKey(kQODocumentOptionsKey);
     ASSERT_TRUE(manager().restoreFileBrowsers());
-    EXPECT_EQ(manager().waitingDocumentOptionsCount(), 0);
-    EXPECT_FALSE(manager().restoringBrowsers());
+    EXPECT_EQ(openDocuments().size(), 1);
+    EXPECT_EQ(manager().windowsWaitingToRestore(), 2);
+    manager().saveFileBrowsers();
+    stored = storedWindows();
+    ASSERT_TRUE(stored);
+    storedOrder.clear();
+    for (const ZKDocumentOptionsEntry &e : stored->windows)
+        storedOrder << e.identifier;
+    EXPECT_EQ(storedOrder, backToFront);
+    closeAllWindows();
+    manager().clearDocumentOptions();
+    EXPECT_EQ(manager().windowsWaitingToRestore(), 0);
+    defaults().setObject(kQODocumentOptionsKey, saved);
+    manager().setCurrentDocumentOptions(std::nullopt);
+
+    ASSERT_TRUE(manager().restoreFileBrowsers());
     ASSERT_TRUE(manager().currentDocumentOptions());
     EXPECT_EQ(manager().currentDocumentOptions()->identifier, windows.at(1).identifier);
+    waitForLaterWindows();
+    EXPECT_EQ(manager().waitingDocumentOptionsCount(), 0);
+    EXPECT_FALSE(manager().restoringBrowsers());
     ASSERT_EQ(openDocuments().size(), 3);
     for (const Window &w : windows) {
         ZKFileBrowserDocument *d = documentWithIdentifier(w.identifier);
@@ -257,6 +285,8 @@ TEST_F(WindowsRestore, ThreeWindowsAreStoredAndComeBackAsTheyWere)
         // Only the shown tab of a pane is built.
         for (qsizetype i = 0; i < tabsOf(left)->numberOfTabs(); ++i)
             EXPECT_EQ(tabsOf(left)->tabAtIndex(i)->viewsHaveBeenBuilt(), i == w.selected) << i;
+        // The other pane lists its folder only when it shows.
+        EXPECT_EQ(tabsOf(container->rightBrowserViewController())->currentBuiltBrowser() != nullptr, dual);
         if (dual)
             EXPECT_EQ(tabNames(container->rightBrowserViewController()), (QStringList{"a", "b", "c"}));
         EXPECT_EQ(d->browserWindow()->geometry().size(), w.frame.size());
@@ -292,10 +322,11 @@ TEST_F(WindowsRestore, TheCurrentSlotDecidesNothingAboutTheWindows)
         EXPECT_EQ(raw.last().toMap().isEmpty(), !k.current);
 
         EXPECT_EQ(manager().restoreFileBrowsers(), k.windows > 0);
-        EXPECT_EQ(openDocuments().size(), k.windows);
         EXPECT_EQ(manager().currentDocumentOptions().has_value(), k.current);
         if (k.current)
             EXPECT_EQ(manager().currentDocumentOptions()->identifier, current->identifier);
+        waitForLaterWindows();
+        EXPECT_EQ(openDocuments().size(), k.windows);
         for (const ZKDocumentOptionsEntry &e : entries)
             EXPECT_NE(documentWithIdentifier(e.identifier), nullptr);
         closeAllWindows();
@@ -314,6 +345,7 @@ TEST_F(WindowsRestore, OlderKeyAndBadStoredValues)
     ASSERT_TRUE(manager().restoreFileBrowsers());
     EXPECT_FALSE(defaults().hasStoredValue(kZKBrowserOptionsModelLegacyKey));
     EXPECT_FALSE(manager().currentDocumentOptions());
+    waitForLaterWindows();
     QStringList shown;
     for (ZKFileBrowserDocument *d : openDocuments()) {
         EXPECT_TRUE(QOSettings::identifierParsesAsUUID(d->identifier()));
