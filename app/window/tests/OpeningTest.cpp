@@ -1,6 +1,6 @@
 // Opening items: the routes of the file launcher and their order, the questions before programs
-// and before addresses from location files, stationery, broken links, and the question before
-// many items are opened.
+// and before addresses from location files, stationery, broken links, links onto network volumes
+// resolved on a worker, and the question before many items are opened.
 
 #include "TestDir.h"
 #include "ZKBrowserRevealer.h"
@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -291,6 +292,42 @@ struct RecordingRecents : ZKRecentItemsRecorder {
     void addRecentApplications(const ZKFileDescList &l) override { calls << "applications " + names(l); }
 };
 } // namespace
+
+TEST_F(OpeningTest, LinksOntoNetworkVolumesOpenTheirOriginalsAfterTheWorkerAndOnlyTheNewestBatch)
+{
+    const QString network = d.dir("net");
+    ZKFileLauncher::setNetworkPathTest([network](const QByteArray &path) { return QFile::decodeName(path).startsWith(network + '/'); });
+    const auto link = [&](const QString &name, const QString &target) {
+        const QString path = d.abs(name);
+        EXPECT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+        return desc(path);
+    };
+    made("net/report.txt");
+    made("net/old.txt");
+    const ZKFileDescPtr report = link("report link", d.abs("net/report.txt"));
+    const ZKFileDescPtr old = link("old link", d.abs("net/old.txt"));
+    const ZKFileDescPtr local = link("local link", made("here.txt")->path());
+    const ZKFileDescPtr gone = link("gone link", network + "/gone.txt");
+    ZKFileLauncher &launcher = ZKFileLauncher::sharedInstance();
+    EXPECT_TRUE(ZKFileLauncher::isServerAlias(report));
+    EXPECT_FALSE(ZKFileLauncher::isServerAlias(local));
+    EXPECT_FALSE(ZKFileLauncher::isServerAlias(made("net/plain.txt")));
+
+    // The other items open at once; the original on the network volume once the worker found it.
+    launch({report, made("doc.txt")});
+    EXPECT_EQ(hands.calls, QStringList{"launch editor.desktop:doc.txt"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.isResolvingServerAliases(); }, 20000));
+    EXPECT_EQ(hands.calls, (QStringList{"launch editor.desktop:doc.txt", "launch editor.desktop:report.txt"}));
+
+    // A newer batch replaces one under way; an original that is gone opens nothing.
+    hands.calls.clear();
+    launch({old});
+    launch({gone, report});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.isResolvingServerAliases(); }, 20000));
+    QTest::qWait(50);   // a dropped batch's answer has come back by now too
+    EXPECT_EQ(hands.calls, QStringList{"launch editor.desktop:report.txt"});
+    ZKFileLauncher::setNetworkPathTest({});
+}
 
 TEST_F(OpeningTest, MoreThanFifteenItemsAreOpenedOnlyWhenConfirmed)
 {
