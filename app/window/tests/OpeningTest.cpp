@@ -1,6 +1,7 @@
 // Opening items: the routes of the file launcher and their order, the questions before programs
 // and before addresses from location files, stationery, broken links, links onto network volumes
-// resolved on a worker, and the question before many items are opened.
+// resolved on a worker, the question before many items are opened, and Ombrix's windows coming
+// forward.
 
 #include "TestDir.h"
 #include "ZKBrowserRevealer.h"
@@ -10,6 +11,7 @@
 #include "ZKSimpleAlert.h"
 #include "ZKStationeryLauncher.h"
 #include "ZKUserDefaults.h"
+#include "ZKWindow.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -397,4 +399,28 @@ TEST_F(OpeningTest, DoubleClicksReportedWithItemsADescriptorOrAPathOpen)
     // The end of the opening animation: the screen the rectangle meets, else the rectangle itself.
     const QRect far(-100000, -100000, 10, 10);
     EXPECT_EQ(ZKDoubleClickDelegate::endZoomRect(far), far);
+}
+
+TEST(ComingForward, TheFrontWindowIsActivatedAndTheOthersComeUpAsAsked)
+{
+    struct Case { bool allWindows, unminimize; bool minimisedStays; const char *what; };
+    const Case cases[] = {
+        {true, false, true, "all windows, minimised ones stay"},
+        {true, true, false, "all windows, minimised ones too"},
+        {false, true, true, "the front window only"},
+    };
+    for (const Case &c : cases) {
+        ZKWindow front, other, minimised;
+        for (ZKWindow *w : {&minimised, &other, &front})
+            w->show();
+        front.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&front)) << c.what;
+        minimised.showMinimized();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other)) << c.what;
+        ZKRevealer::activateAllWindows(c.allWindows, c.unminimize);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&other)) << c.what;   // the key window stays in front
+        EXPECT_EQ(minimised.isMinimized(), c.minimisedStays) << c.what;
+        EXPECT_FALSE(other.isMinimized()) << c.what;
+    }
 }
