@@ -17,6 +17,7 @@
 // a newer request exists. Main thread only.
 
 #include "ZKFileDesc.h"
+#include "QOTagColorViewController.h"
 #include "ZKMenu.h"
 #include "ZKUsersAndGroups.h"
 
@@ -28,7 +29,6 @@
 #include <QVariantMap>
 #include <functional>
 
-class QOTagColorViewController;
 class QStyleOptionMenuItem;
 
 class ZKLazyMenu : public QMenu {
