@@ -241,6 +241,9 @@ void ZKCommandHandler::fileMenuAction(const ZKFileDescPtr &desc)
     if (!desc)
         return;
     const ZKRevealBehavior behavior = ZKRevealer::behaviorForEvent(ZKRevealBehaviorThisBrowser);
+    // A document or folder is shown or opened from here: Ombrix comes forward first.
+    if (!desc->isApplication())
+        ZKRevealer::activateAllWindows(false, false);
     ZKRevealer::openItems({desc}, ZKRevealParameters::params(false, {{QStringLiteral("ui"), QStringLiteral("menu")}}), nullptr,
                           behavior);
 }

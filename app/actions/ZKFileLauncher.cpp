@@ -182,12 +182,29 @@ bool ZKFileLauncher::shouldOpenFileInImageViewer(const ZKFileDescPtr &) const
     return false;
 }
 
+namespace {
+std::function<bool(const QByteArray &)> &networkPathTest()
+{
+    static std::function<bool(const QByteArray &)> test;
+    return test;
+}
+} // namespace
+
+void ZKFileLauncher::setNetworkPathTest(std::function<bool(const QByteArray &nativePath)> test)
+{
+    networkPathTest() = std::move(test);
+}
+
 bool ZKFileLauncher::isServerAlias(const ZKFileDescPtr &desc)
 {
     if (!desc || !desc->isAlias())
         return false;
     const QByteArray target = linkTarget(desc);
-    const ZKVolumePtr volume = target.isEmpty() ? nullptr : ZKVolumeMgr::volumeForPath(target);
+    if (target.isEmpty())
+        return false;
+    if (networkPathTest())
+        return networkPathTest()(target);
+    const ZKVolumePtr volume = ZKVolumeMgr::volumeForPath(target);
     return volume && volume->network;
 }
 

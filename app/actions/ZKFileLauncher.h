@@ -110,6 +110,9 @@ public:
     static bool isSavedSearch(const ZKFileDescPtr &desc);
     // A symbolic link whose target lies on a network volume (reads the link, not its target).
     static bool isServerAlias(const ZKFileDescPtr &desc);
+    // Whether a path lies on a network volume: the mount table's answer unless a test gives its own
+    // (an empty function restores it).
+    static void setNetworkPathTest(std::function<bool(const QByteArray &nativePath)> test);
     // A program: an executable file that is no folder, or a ".desktop" launcher.
     static bool isProgram(const ZKFileDescPtr &desc);
     // Splits the list into items that are not server aliases (the result) and server aliases.

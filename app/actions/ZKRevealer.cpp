@@ -127,6 +127,38 @@ void ZKRevealer::bringToFront(QWidget *window)
     window->activateWindow();
 }
 
+void ZKRevealer::activateAllWindows(bool allWindows, bool unminimize)
+{
+    const QList<ZKWindow *> windows = ZKWindow::orderedWindows();
+    ZKWindow *front = ZKWindow::keyWindow();
+    if (!front)
+        front = ZKWindow::mainWindow();
+    if (!front || (front->isMinimized() && !unminimize)) {
+        const QList<ZKWindow *> shown = ZKWindow::visibleWindows();
+        front = shown.isEmpty() ? nullptr : shown.first();
+    }
+    if (allWindows) {
+        // Back to front, so that the most recently used ones end up nearest the front.
+        for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+            ZKWindow *window = *it;
+            if (window == front || !window->isVisible())
+                continue;
+            if (window->isMinimized()) {
+                if (!unminimize)
+                    continue;
+                window->showNormal();
+            }
+            window->raise();
+        }
+    }
+    if (front) {
+        if (front->isMinimized())
+            front->showNormal();
+        front->raise();
+        front->activateWindow();
+    }
+}
+
 bool ZKRevealer::isTabSelected(const ZKFileDescPtr &folder, bool activeWindowOnly, const ZKFileDescList &selectDescs)
 {
     ZKBrowserWindowDocumentKind *active = activeBrowserDocument();

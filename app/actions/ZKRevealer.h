@@ -97,6 +97,10 @@ public:
     static bool isTabSelected(const ZKFileDescPtr &folder, bool activeWindowOnly, const ZKFileDescList &selectDescs);
     // Makes the window the key window, in front.
     static void bringToFront(QWidget *window);
+    // Brings Ombrix forward: its front window (the key window, else the main one, else the first
+    // shown one) becomes the key window; with allWindows every other shown window of ours comes up
+    // behind it; with unminimize minimised windows are shown again too (else they stay minimised).
+    static void activateAllWindows(bool allWindows, bool unminimize);
 
     // The windows whose delegate is a browser window document, in the window list's order (most
     // recently active first): with visibleOnly the shown, not minimised ones (a window that is

@@ -387,7 +387,10 @@ void OmbrixAppController::registerCommands()
              box->open();
          }},
         {QStringLiteral("showLicenseAgreement:"), [](QObject *) { showLicenseWindow(); }},
-        {QStringLiteral("launchApplicationPanelAction:"), [](QObject *) { ZKApplicationLauncherController::launch(); }},
+        {QStringLiteral("launchApplicationPanelAction:"), [](QObject *) {
+             ZKRevealer::activateAllWindows(true, false);
+             ZKApplicationLauncherController::launch();
+         }},
         {QStringLiteral("checkForUpdates:"), [](QObject *) {
              ZKSoftwareUpdater::sharedUpdater().checkForUpdates(QGuiApplication::queryKeyboardModifiers());
          }},

@@ -6,10 +6,12 @@
 #include "QOTrashManager.h"
 #include "ZKActionToken.h"
 #include "ZKDefaultDirectory.h"
+#include "ZKBrowserToolbarController.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKFileLauncher.h"
 #include "ZKFileServerRequest.h"
 #include "ZKPathUtilities.h"
+#include "ZKPerform.h"
 #include "ZKRevealParameters.h"
 #include "ZKRevealer.h"
 #include "ZKVolume.h"
@@ -701,16 +703,84 @@ void OmbrixScriptingAdaptor::EmptyTrash(const QDBusMessage &message)
         QOTrashManager::sharedManager().emptyTrash(ZKActionToken::emptyTrash());
 }
 
-// The browser windows' toolbar does not take items of files yet: both answer -1.
-int OmbrixScriptingAdaptor::AddCustomToolbarItem(const QDBusVariant &, int, const QDBusMessage &message)
+namespace {
+// The toolbar of the front browser window.
+ZKToolbar *frontBrowserToolbar()
 {
-    allowed(message);
+    auto *document = dynamic_cast<ZKFileBrowserDocument *>(ZKRevealer::activeBrowserDocument());
+    return document && document->toolbarController() ? document->toolbarController()->toolbar() : nullptr;
+}
+
+// Whether the item exists, asked on a worker; `then` runs on the main thread with the answer.
+void existsThen(const ZKFileDescPtr &desc, std::function<void(bool)> then)
+{
+    QThreadPool::globalInstance()->start([desc, then = std::move(then)]() mutable {
+        const bool exists = desc && desc->stillExists();
+        ZKPerform::onMainThread([exists, then = std::move(then)] { then(exists); });
+    });
+}
+} // namespace
+
+// A path item for an existing file at `position` (lowered to the item count); an item for the
+// same path moves there. Answers the index, or -1.
+int OmbrixScriptingAdaptor::AddCustomToolbarItem(const QDBusVariant &path, int position, const QDBusMessage &message)
+{
+    if (!allowed(message))
+        return -1;
+    const QVariant v = unwrap(path.variant());
+    if (v.userType() != QMetaType::QString || v.toString().isEmpty() || position < 0 || !frontBrowserToolbar())
+        return -1;
+    const ZKFileDescPtr desc = OmbrixScriptPaths::descForPath(v.toString());
+    if (!desc || desc->isComputer() || !ZKToolbar::isPathIdentifier(desc->path()))
+        return -1;
+    message.setDelayedReply(true);
+    QDBusConnection bus = m_scripting->bus();
+    existsThen(desc, [bus, message, desc, position](bool exists) mutable {
+        int answer = -1;
+        ZKToolbar *toolbar = frontBrowserToolbar();
+        if (exists && toolbar) {
+            const QString identifier = desc->path();
+            int old = -1;
+            toolbar->itemWithIdentifier(identifier, &old);
+            if (old >= 0)
+                toolbar->removeItemAtIndex(old);
+            answer = qMin(position, int(toolbar->itemIdentifiers().size()));
+            toolbar->insertItemWithItemIdentifier(identifier, answer);
+        }
+        bus.send(message.createReply(answer));
+    });
     return -1;
 }
 
-int OmbrixScriptingAdaptor::RemoveCustomToolbarItem(const QString &, const QDBusMessage &message)
+// The first item labelled `label` goes when it stands for an existing file. Answers the index it
+// had, or -1 (a standard item keeps its place).
+int OmbrixScriptingAdaptor::RemoveCustomToolbarItem(const QString &label, const QDBusMessage &message)
 {
-    allowed(message);
+    if (!allowed(message))
+        return -1;
+    ZKToolbar *toolbar = frontBrowserToolbar();
+    if (!toolbar || label.isEmpty())
+        return -1;
+    const QStringList identifiers = toolbar->itemIdentifiers();
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < identifiers.size() && found < 0; ++i)
+        if (toolbar->labelOfItemAtIndex(int(i)) == label)
+            found = i;
+    if (found < 0 || !ZKToolbar::isPathIdentifier(identifiers.at(found)))
+        return -1;
+    const QString identifier = identifiers.at(found);
+    message.setDelayedReply(true);
+    QDBusConnection bus = m_scripting->bus();
+    existsThen(ZKFileDesc::descNoResolve(identifier), [bus, message, identifier](bool exists) mutable {
+        int answer = -1;
+        ZKToolbar *toolbar = frontBrowserToolbar();
+        if (exists && toolbar) {
+            toolbar->itemWithIdentifier(identifier, &answer);
+            if (answer >= 0)
+                toolbar->removeItemAtIndex(answer);
+        }
+        bus.send(message.createReply(answer));
+    });
     return -1;
 }
 

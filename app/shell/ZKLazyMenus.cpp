@@ -1,5 +1,7 @@
 #include "ZKLazyMenus.h"
 
+#include "QOTagColorViewController.h"
+
 #include "ZKApplicationRaiser.h"
 #include "ZKApplicationsMgr.h"
 #include "ZKDefaultDirectory.h"
@@ -20,8 +22,10 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyleOptionMenuItem>
 #include <QThreadPool>
+#include <QWidgetAction>
 #include <atomic>
 
 namespace {
@@ -36,18 +40,6 @@ std::function<ZKFileDescPtr()> &selectionSource()
 {
     static std::function<ZKFileDescPtr()> source;
     return source;
-}
-
-QIcon labelIcon(int label)
-{
-    QPixmap pixmap(12, 12);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(ZKLabelColorMgr::sharedInstance()->borderColor(label));
-    painter.setBrush(ZKLabelColorMgr::sharedInstance()->fillColor(label));
-    painter.drawEllipse(QRectF(0.5, 0.5, 11, 11));
-    return QIcon(pixmap);
 }
 
 } // namespace
@@ -329,21 +321,40 @@ ZKLabelLazyMenu::ZKLabelLazyMenu(QWidget *parent) : ZKSelectionLazyMenu(QObject:
 
 void ZKLabelLazyMenu::initializeMenu()
 {
-    ZKLabelColorMgr *colors = ZKLabelColorMgr::sharedInstance();
-    for (int label = 1; label <= 7; ++label) {
-        QAction *item = addCommandItem(colors->labelName(label), label);
-        item->setIcon(labelIcon(label));
-        ZKSetMenuItemTag(item, label);
-        ZKSetMenuItemState(item, ZKMenuItemStateOff);
-    }
+    if (m_picker)
+        return;
+    m_picker = new QOTagColorViewController(QOTagColorViewController::kMenuMode, this);
+    QWidgetAction *item = m_picker->makeMenuAction(this);
+    item->setText(title());
+    ZKSetMenuItemAction(item, itemAction());
+    addAction(item);
+    connect(m_picker, &QOTagColorViewController::labelsEdited, this, [this, item](const QList<int> &now, const QList<int> &before) {
+        const QList<int> added = QOTagColorViewController::addedLabels(before, now);
+        const int label = added.isEmpty() ? 0 : added.first();
+        item->setData(label);
+        performItem(item);
+        item->setData({});
+        {
+            QSignalBlocker block(m_picker.data());
+            m_picker->setLabels(label ? QList<int>{label} : QList<int>{});
+        }
+        // The menu and the menus it opened from close, as after any item.
+        close();
+        for (int open = 0; open < 8; ++open) {
+            auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!popup)
+                break;
+            popup->close();
+        }
+    });
 }
 
 void ZKLabelLazyMenu::rebuildMenu()
 {
-    const QList<int> labels = selection() ? selection()->displayLabels() : QList<int>{};
-    for (QAction *a : actions())
-        if (ZKMenuItemHasTag(a))
-            ZKSetMenuItemState(a, labels.contains(int(ZKMenuItemTag(a))) ? ZKMenuItemStateOn : ZKMenuItemStateOff);
+    if (!m_picker)
+        return;
+    QSignalBlocker block(m_picker.data());
+    m_picker->setLabels(selection() ? selection()->displayLabels() : QList<int>{});
 }
 
 // ---- Open With

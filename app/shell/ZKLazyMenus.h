@@ -17,6 +17,7 @@
 // a newer request exists. Main thread only.
 
 #include "ZKFileDesc.h"
+#include "QOTagColorViewController.h"
 #include "ZKMenu.h"
 #include "ZKUsersAndGroups.h"
 
@@ -149,14 +150,22 @@ private:
     bool m_loaded = false;
 };
 
-// Labels: the seven label colours; the selection's labels are checked.
+// Labels: the label picker (the seven colour swatches) showing the selection's labels. An item has
+// one label: a click on another swatch makes that its label, a click on its own label's swatch
+// takes the label away; either sends the menu's action with the label number (0 for none) as the
+// item's data, and the menu closes.
 class ZKLabelLazyMenu : public ZKSelectionLazyMenu {
 public:
     explicit ZKLabelLazyMenu(QWidget *parent = nullptr);
+    // Made with the menu's first opening.
+    QOTagColorViewController *picker() const { return m_picker; }
 
 protected:
     void initializeMenu() override;
     void rebuildMenu() override;
+
+private:
+    QPointer<QOTagColorViewController> m_picker;
 };
 
 class ZKOpenWithLazyMenu : public ZKSelectionLazyMenu {

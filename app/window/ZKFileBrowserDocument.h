@@ -36,6 +36,7 @@
 #include "ZKRevealer.h"
 #include "ZKSelectionFacts.h"
 #include "ZKRevealParameters.h"
+#include "ZKUserWindow.h"
 #include "ZKWindow.h"
 #include "ZKWindowTitleSetter.h"
 
@@ -50,6 +51,7 @@
 
 class QLineEdit;
 class QMenu;
+class QFileDialog;
 class QPrintDialog;
 class QPrinter;
 class QMenuBar;
@@ -75,6 +77,7 @@ class ZKFileBrowserDocument : public QObject,
                               public ZKBrowserOptionsDelegate,
                               public ZKBrowserWindowDocumentKind,
                               public ZKWindowURLSetterDelegate,
+                              public ZKUserWindowDelegate,
                               public ZKWindowKeyFilter {
     Q_OBJECT
 public:
@@ -269,6 +272,20 @@ public:
     QWidget *viewToPrint() const;
     QPrintDialog *printDocument();
     static bool printView(QWidget *view, QPrinter *printer);
+    // "Add Custom Items…": a window-modal panel that takes files and folders together (answered
+    // with the panel, which deletes itself when closed); what is chosen goes to
+    // addCustomToolbarItemPaths.
+    QFileDialog *addCustomToolbarItems();
+    // Appends a path item to the toolbar for each path, in order, that is absolute, exists and is
+    // not in the toolbar yet; answers how many were added.
+    int addCustomToolbarItemPaths(const QStringList &paths);
+    // An item of a path menu (its data a file URL or an absolute path): shows that place in this
+    // window's current browser.
+    void selectWindowDocumentPath(QObject *sender);
+    // The person hid or showed the toolbar. With Alt held, hiding it hides the bookmarks bar, the
+    // status bar and the path bar too, and showing it shows those of them the default options show.
+    void window_toolbarWasHidden(QWidget *window, bool hidden) override;
+    void toolbarWasHidden(bool hidden, Qt::KeyboardModifiers modifiers);
     // "tabs", "selectedTab", "browserRect" and "dualBrowserRect" (screen rectangles).
     QVariantMap documentInfo() const;
 

@@ -8,6 +8,7 @@
 #include "QOBrowserViewController.h"
 #include "ZKBackForwardButton.h"
 #include "ZKBrowserToolbarController.h"
+#include "ZKBrowserOptionsModelMgr.h"
 #include "ZKToolbarItem.h"
 #include "ZKCombiView.h"
 #include "ZKFileOperationsManager.h"
@@ -27,6 +28,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
@@ -424,6 +427,10 @@ void ZKFileBrowserDocument::registerWindowCommands()
             panel->toggle(false);
     });
     registerAction(QStringLiteral("searchText:"), [this](QObject *sender) { searchText(sender); });
+    registerAction(QStringLiteral("addCustomToolbarItems:"), [this](QObject *) { addCustomToolbarItems(); },
+                   [this](QObject *) { return m_window && m_toolbarController && m_toolbarController->toolbar(); });
+    registerAction(QStringLiteral("selectWindowDocumentPath:"), [this](QObject *sender) { selectWindowDocumentPath(sender); },
+                   [](QObject *) { return true; });
     registerAction(QStringLiteral("printDocument:"), [this](QObject *) { printDocument(); }, [this](QObject *) { return viewToPrint() != nullptr; });
     // The running file operations: the popover of this window's progress button when the toolbar
     // shows it, else the Progress window.
@@ -649,6 +656,131 @@ void ZKFileBrowserDocument::handleToolbarItemIdentifier(const QString &identifie
     }
     if (Browser *b = CBM_currentBrowser())
         b->setServerRequest(ZKFileServerRequest::requestWithDirectory(folder));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Custom toolbar items, path menus and the toolbar's hiding
+
+namespace {
+// A file dialog that takes folders as well as files: its accept button takes what is selected as
+// it stands, where the plain dialog would go into a selected folder. Double-clicking a folder
+// still opens it.
+class ZKFilesAndFoldersDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    std::function<void(const QStringList &)> chosen;
+
+    void accept() override
+    {
+        QStringList paths;
+        for (const QString &path : selectedFiles())
+            if (!path.isEmpty() && QFileInfo::exists(path))
+                paths << path;
+        if (paths.isEmpty()) {
+            QFileDialog::accept();   // a typed folder name to go to, or nothing
+            return;
+        }
+        if (chosen)
+            chosen(paths);
+        QDialog::accept();
+    }
+};
+} // namespace
+
+QFileDialog *ZKFileBrowserDocument::addCustomToolbarItems()
+{
+    if (!m_window || !m_toolbarController || !m_toolbarController->toolbar())
+        return nullptr;
+    auto *dialog = new ZKFilesAndFoldersDialog(m_window, ZKLocalizedString(QStringLiteral("Add Custom Items")));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setLabelText(QFileDialog::Accept, ZKLocalizedString(QStringLiteral("Add")));
+    dialog->setWindowModality(Qt::WindowModal);
+    if (Browser *b = CBM_currentBrowser())
+        if (const ZKFileDescPtr dir = b->containingDirectory(); dir && !dir->isComputer())
+            dialog->setDirectory(dir->path());
+    QPointer<ZKFileBrowserDocument> self(this);
+    dialog->chosen = [self](const QStringList &paths) {
+        if (self)
+            self->addCustomToolbarItemPaths(paths);
+    };
+    dialog->open();
+    return dialog;
+}
+
+int ZKFileBrowserDocument::addCustomToolbarItemPaths(const QStringList &paths)
+{
+    ZKToolbar *toolbar = m_toolbarController ? m_toolbarController->toolbar() : nullptr;
+    if (!toolbar)
+        return 0;
+    int index = int(toolbar->itemIdentifiers().size());
+    int added = 0;
+    for (const QString &path : paths) {
+        if (!ZKToolbar::isPathIdentifier(path) || toolbar->itemIdentifiers().contains(path))
+            continue;
+        const ZKFileDescPtr desc = ZKFileDesc::descNoResolve(path);
+        if (!desc || !desc->stillExists())
+            continue;
+        toolbar->insertItemWithItemIdentifier(path, index++);
+        ++added;
+    }
+    return added;
+}
+
+void ZKFileBrowserDocument::selectWindowDocumentPath(QObject *sender)
+{
+    auto *item = qobject_cast<QAction *>(sender);
+    if (!item || !m_window)
+        return;
+    const QVariant data = item->data();
+    QString path;
+    if (data.userType() == QMetaType::QUrl) {
+        const QUrl url = data.toUrl();
+        if (!url.isLocalFile())
+            return;
+        path = url.toLocalFile();
+    } else if (data.userType() == QMetaType::QString) {
+        path = data.toString();
+    }
+    if (!path.startsWith(QLatin1Char('/')))
+        return;
+    const ZKFileDescPtr desc = ZKFileDesc::descResolve(path);
+    if (desc && desc->isValid())
+        ZKRevealer::revealItem(desc, ZKRevealParameters::params(true), m_window.data());
+}
+
+void ZKFileBrowserDocument::window_toolbarWasHidden(QWidget *window, bool hidden)
+{
+    if (window && window == m_window)
+        toolbarWasHidden(hidden, QGuiApplication::keyboardModifiers());
+}
+
+void ZKFileBrowserDocument::toolbarWasHidden(bool hidden, Qt::KeyboardModifiers modifiers)
+{
+    if (m_window)
+        m_window->update();
+    if (!(modifiers & Qt::AltModifier) || !m_browserOptions)
+        return;
+    ZKBrowserOptionsModel &options = *m_browserOptions;
+    if (hidden) {
+        if (options.showBookmarksBar())
+            options.setShowBookmarksBar(false);
+        if (options.showStatusBar())
+            options.setShowStatusBar(false);
+        if (options.showPathNavigator())
+            options.setShowPathNavigator(false);
+        return;
+    }
+    const ZKBrowserOptionsModelPtr &defaults = ZKBrowserOptionsModelMgr::sharedInstance().defaultOptionsModel();
+    if (!defaults)
+        return;
+    if (defaults->showBookmarksBar())
+        options.setShowBookmarksBar(true);
+    if (defaults->showStatusBar())
+        options.setShowStatusBar(true);
+    if (defaults->showPathNavigator())
+        options.setShowPathNavigator(true);
 }
 
 // ---------------------------------------------------------------------------------------------

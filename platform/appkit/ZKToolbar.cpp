@@ -448,7 +448,13 @@ QMenu *ZKToolbar::makeContextMenu(QWidget *parent)
     }
     menu->addSeparator();
     QAction *hide = menu->addAction(ZKLocalizedString(QStringLiteral("Hide Toolbar")));
-    connect(hide, &QAction::triggered, this, [this] { setVisible(false); });
+    // Through the toolbar's own toggle, so that the window hears that the person hid it.
+    connect(hide, &QAction::triggered, this, [this] {
+        if (toggleViewAction()->isChecked())
+            toggleViewAction()->trigger();
+        else
+            setVisible(false);
+    });
     return menu;
 }
 

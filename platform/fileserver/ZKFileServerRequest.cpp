@@ -15,6 +15,40 @@ bool ZKSelectionSpec::isEqualToDescs(const ZKFileDescList &descs, bool matchOrde
     return ZKFileDesc::isEqualToDescs(m_selection, descs, matchOrder);
 }
 
+ZKFindFileParamPtr ZKFindFileParam::findByNameParam(const QString &name, const ZKFileDescList &searchLocations)
+{
+    if (name.isEmpty() || searchLocations.isEmpty())
+        return nullptr;
+    auto p = std::make_shared<ZKFindFileParam>();
+    p->m_name = name;
+    p->m_locations = searchLocations;
+    return p;
+}
+
+bool ZKFindFileParam::isEqualTo(const ZKFindFileParam &other) const
+{
+    return m_name == other.m_name && ZKFileDesc::isEqualToDescs(m_locations, other.m_locations, true);
+}
+
+ZKSpotlightPredicatePtr ZKSpotlightPredicate::spotlightPredicateWithString(const QString &string,
+                                                                           const ZKFileDescList &locations,
+                                                                           bool contentSearch)
+{
+    if (string.isEmpty() || locations.isEmpty())
+        return nullptr;
+    auto p = std::make_shared<ZKSpotlightPredicate>();
+    p->m_string = string;
+    p->m_locations = locations;
+    p->m_contentSearch = contentSearch;
+    return p;
+}
+
+bool ZKSpotlightPredicate::isEqualTo(const ZKSpotlightPredicate &other) const
+{
+    return m_string == other.m_string && m_contentSearch == other.m_contentSearch
+        && ZKFileDesc::isEqualToDescs(m_locations, other.m_locations, true);
+}
+
 ZKFileServerRequestPtr ZKFileServerRequest::nullRequest()
 {
     return std::make_shared<ZKFileServerRequest>(Null, nullptr);
@@ -27,8 +61,46 @@ ZKFileServerRequestPtr ZKFileServerRequest::requestWithDirectory(const ZKFileDes
     return std::make_shared<ZKFileServerRequest>(Directory, dir);
 }
 
+ZKFileServerRequestPtr ZKFileServerRequest::requestWithFind(const ZKFindFileParamPtr &param)
+{
+    if (!param)
+        return nullptr;
+    auto r = std::make_shared<ZKFileServerRequest>(Find, nullptr);
+    r->m_findParam = param;
+    return r;
+}
+
+ZKFileServerRequestPtr ZKFileServerRequest::requestWithSpotlight(const ZKSpotlightPredicatePtr &predicate)
+{
+    if (!predicate)
+        return nullptr;
+    auto r = std::make_shared<ZKFileServerRequest>(Spotlight, nullptr);
+    r->m_predicate = predicate;
+    return r;
+}
+
+ZKFileDescList ZKFileServerRequest::searchLocations() const
+{
+    if (m_findParam)
+        return m_findParam->searchLocations();
+    if (m_predicate)
+        return m_predicate->searchLocations();
+    return {};
+}
+
+QString ZKFileServerRequest::searchString() const
+{
+    if (m_findParam)
+        return m_findParam->name();
+    if (m_predicate)
+        return m_predicate->string();
+    return {};
+}
+
 QString ZKFileServerRequest::displayName() const
 {
+    if (isSearch())
+        return searchString();
     return m_directory ? m_directory->displayName() : QString();
 }
 
@@ -40,6 +112,10 @@ bool ZKFileServerRequest::isLocationEqual(const ZKFileServerRequestPtr &other) c
         return true;
     if (m_type != other->m_type)
         return false;
+    if (m_type == Find)
+        return m_findParam && other->m_findParam && m_findParam->isEqualTo(*other->m_findParam);
+    if (m_type == Spotlight)
+        return m_predicate && other->m_predicate && m_predicate->isEqualTo(*other->m_predicate);
     if (!m_directory || !other->m_directory)
         return !m_directory && !other->m_directory;
     if (m_directory->nativePath() == other->m_directory->nativePath())
@@ -63,6 +139,8 @@ bool ZKFileServerRequest::isEqualTo(const ZKFileServerRequestPtr &other) const
 ZKFileServerRequestPtr ZKFileServerRequest::copy() const
 {
     auto r = std::make_shared<ZKFileServerRequest>(m_type, m_directory);
+    r->m_findParam = m_findParam;
+    r->m_predicate = m_predicate;
     r->m_selectionSpec = m_selectionSpec;
     return r;
 }

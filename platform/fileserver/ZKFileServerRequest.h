@@ -1,9 +1,11 @@
 #pragma once
-// A request to list one folder, and the selection to apply when its listing arrives.
+// A request to list one folder, or to search folders (by name, or by name and content), and the
+// selection to apply when its listing arrives.
 //
 // Requests are shared, immutable in their location and compared by location (isLocationEqual):
-// two requests for the same folder share one listing in a server. The selection spec is the only
-// part that changes (main thread only).
+// two requests for the same folder share one listing in a server; two searches are the same
+// location when they look for the same text the same way in the same folders. The selection spec
+// is the only part that changes (main thread only).
 
 #include "ZKFileDesc.h"
 
@@ -11,8 +13,12 @@
 
 class ZKSelectionSpec;
 class ZKFileServerRequest;
+class ZKFindFileParam;
+class ZKSpotlightPredicate;
 using ZKSelectionSpecPtr = std::shared_ptr<const ZKSelectionSpec>;
 using ZKFileServerRequestPtr = std::shared_ptr<ZKFileServerRequest>;
+using ZKFindFileParamPtr = std::shared_ptr<const ZKFindFileParam>;
+using ZKSpotlightPredicatePtr = std::shared_ptr<const ZKSpotlightPredicate>;
 
 // Items to select once a listing is delivered.
 class ZKSelectionSpec {
@@ -28,18 +34,61 @@ private:
     bool m_optional = false;
 };
 
+// A search by name: items whose name holds the text, in the search
+// locations and the folders below them.
+class ZKFindFileParam {
+public:
+    // Null for an empty name or no location.
+    static ZKFindFileParamPtr findByNameParam(const QString &name, const ZKFileDescList &searchLocations);
+    const QString &name() const { return m_name; }
+    const ZKFileDescList &searchLocations() const { return m_locations; }
+    bool isEqualTo(const ZKFindFileParam &other) const;
+
+private:
+    QString m_name;
+    ZKFileDescList m_locations;
+};
+
+// A search by metadata: items whose name (and, with contentSearch, whose text content) holds the
+// string, in the search locations and the folders below them.
+class ZKSpotlightPredicate {
+public:
+    // Null for an empty string or no location.
+    static ZKSpotlightPredicatePtr spotlightPredicateWithString(const QString &string, const ZKFileDescList &locations,
+                                                                bool contentSearch);
+    const QString &string() const { return m_string; }
+    const ZKFileDescList &searchLocations() const { return m_locations; }
+    bool contentSearch() const { return m_contentSearch; }
+    bool isEqualTo(const ZKSpotlightPredicate &other) const;
+
+private:
+    QString m_string;
+    ZKFileDescList m_locations;
+    bool m_contentSearch = false;
+};
+
 class ZKFileServerRequest {
 public:
-    enum Type { Null = 0, Directory = 1 };
+    enum Type { Null = 0, Directory = 1, Find = 2, Spotlight = 3 };
 
     // Lists nothing; a server answers it with no items and never lists it.
     static ZKFileServerRequestPtr nullRequest();
     // Null for a null descriptor. The computer root lists the mounted volumes.
     static ZKFileServerRequestPtr requestWithDirectory(const ZKFileDescPtr &dir);
+    // Null for a null parameter or predicate. A search has no directory().
+    static ZKFileServerRequestPtr requestWithFind(const ZKFindFileParamPtr &param);
+    static ZKFileServerRequestPtr requestWithSpotlight(const ZKSpotlightPredicatePtr &predicate);
 
     int type() const { return m_type; }
     bool isNull() const { return m_type == Null; }
+    bool isSearch() const { return m_type == Find || m_type == Spotlight; }
     const ZKFileDescPtr &directory() const { return m_directory; }
+    const ZKFindFileParamPtr &findParam() const { return m_findParam; }
+    const ZKSpotlightPredicatePtr &spotlightPredicate() const { return m_predicate; }
+    // The folders a search looks in (none for a folder's request), and the text it looks for.
+    ZKFileDescList searchLocations() const;
+    QString searchString() const;
+    // The folder's shown name; a search's text.
     QString displayName() const;
 
     // Same folder: the same path, or (when both folders' attributes are already known) the same
@@ -57,5 +106,7 @@ public:
 private:
     int m_type;
     ZKFileDescPtr m_directory;
+    ZKFindFileParamPtr m_findParam;
+    ZKSpotlightPredicatePtr m_predicate;
     ZKSelectionSpecPtr m_selectionSpec;
 };

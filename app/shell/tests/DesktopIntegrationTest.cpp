@@ -1,6 +1,7 @@
 // The desktop's interfaces over a bus of the test's own: FileManager1 called by gdbus from another
-// process, the scripting interface introspected and called over real files, the caller's uid
-// checked, and the launcher actions of the shipped desktop file.
+// process, the scripting interface introspected and called over real files (the front window's
+// toolbar edited too), the caller's uid checked, and the launcher actions of the shipped desktop
+// file.
 
 #include "OmbrixAppController.h"
 #include "OmbrixBusAccess.h"
@@ -9,6 +10,9 @@
 #include "OmbrixScripting.h"
 #include "PrivateBus.h"
 #include "TestDir.h"
+#include "ZKBrowserToolbarController.h"
+#include "ZKFileBrowserDocument.h"
+#include "ZKToolbarItemIdentifiers.h"
 #include "ZKRevealParameters.h"
 #include "ZKRevealer.h"
 
@@ -378,6 +382,69 @@ TEST(Scripting, ElementsFollowTheFoldersOwnOrderAndAnswerNonUtf8NamesAsURLs)
         if (t.error.isEmpty())
             EXPECT_EQ(reply.arguments().value(0).toString(), t.answer);
     }
+}
+
+TEST(Scripting, CustomToolbarItemsOfTheFrontWindow)
+{
+    TestDir d;
+    PrivateBus bus(d.abs(QStringLiteral("bus")));
+    ASSERT_TRUE(bus.isRunning());
+    Instance instance(bus);
+    const QDBusConnection client = bus.newConnection(QStringLiteral("client"));
+    const QString folder = d.dir(QStringLiteral("Folder")), file = d.file(QStringLiteral("file.txt"));
+    const auto answer = [&](const QString &method, const QVariantList &arguments) {
+        const QDBusMessage reply = script(client, method, arguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method.toStdString();
+        return reply.arguments().value(0, -2).toInt();
+    };
+    // No browser window: nothing to put it in.
+    EXPECT_EQ(answer(QStringLiteral("AddCustomToolbarItem"), {v(folder), 0}), -1);
+
+    QPointer<ZKFileBrowserDocument> doc = ZKFileBrowserDocument::makeDocumentAndShow(true);
+    ASSERT_TRUE(doc);
+    ZKToolbar *bar = doc->toolbarController()->toolbar();
+    const QStringList start = bar->itemIdentifiers();
+    const int count = int(start.size());
+
+    struct Add { QVariant path; int position; int expected; const char *what; };
+    const Add adds[] = {
+        {folder, 0, 0, "a folder at the front"},
+        {file, 99, count + 1, "past the end: at the end"},
+        {folder, 2, 2, "the same path again moves it"},
+        {QStringLiteral("Folder"), 0, -1, "a relative path"},
+        {d.abs(QStringLiteral("none")), 0, -1, "a missing item"},
+        {7, 0, -1, "a number"},
+        {QStringLiteral("computer"), 0, -1, "the computer level"},
+        {folder, -1, -1, "a negative position"},
+    };
+    for (const Add &a : adds)
+        EXPECT_EQ(answer(QStringLiteral("AddCustomToolbarItem"), {v(a.path), a.position}), a.expected) << a.what;
+    QStringList expected = start;
+    expected.insert(2, folder);
+    expected.append(file);
+    EXPECT_EQ(bar->itemIdentifiers(), expected);
+
+    int back = -1;
+    bar->itemWithIdentifier(ZKBackToolbarItemIdentifier, &back);
+    ASSERT_GE(back, 0);
+    const QString fileLabel = bar->labelOfItemAtIndex(int(expected.indexOf(file)));
+    ASSERT_FALSE(fileLabel.isEmpty());
+    struct Remove { QString label; int expected; const char *what; };
+    const Remove removes[] = {
+        {bar->labelOfItemAtIndex(back), -1, "a standard item stays"},
+        {QStringLiteral("No Such Item"), -1, "no such label"},
+        {QString(), -1, "no label"},
+        {fileLabel, int(expected.indexOf(file)), "the file's item goes"},
+    };
+    for (const Remove &r : removes)
+        EXPECT_EQ(answer(QStringLiteral("RemoveCustomToolbarItem"), {r.label}), r.expected) << r.what;
+    expected.removeAll(file);
+    EXPECT_EQ(bar->itemIdentifiers(), expected);
+
+    bar->setItemIdentifiers({});
+    doc->setTerminating(true);
+    doc->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(Scripting, EveryMethodRefusesCallersOfAnotherUser)

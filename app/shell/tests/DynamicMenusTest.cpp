@@ -1,14 +1,17 @@
 // The self-filling submenus: Home built once from the XDG folders, Computer rebuilt on volume
 // changes only, Open With over applications of the test's own (the default checked, "None",
-// a stale result dropped), Owner and Group with the test's own user, and the placeholders found
-// by tag.
+// a stale result dropped), Owner and Group with the test's own user, Labels through the label
+// picker, and the placeholders found by tag.
 
 #include "DynamicMenuManager.h"
+#include "QOTagColorViewController.h"
 #include "ZKDefaultDirectory.h"
+#include "ZKFileMetadata.h"
 #include "ZKLaunchServices.h"
 #include "ZKLazyMenus.h"
 #include "ZKMainMenu.h"
 #include "ZKMenuItem.h"
+#include "ZKResponder.h"
 #include "ZKUsersAndGroups.h"
 #include "ZKVolume.h"
 #include "TestDir.h"
@@ -16,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -259,6 +263,53 @@ TEST(OwnerAndGroupMenus, ListTheTestsOwnUserAndGroupAndCheckTheSelections)
         EXPECT_EQ(ZKMenuItemTag(checked), own);
         EXPECT_EQ(ZKMenuItemAction(checked), kind == ZKAccountLazyMenu::Owner ? QStringLiteral("ownerAction:") : QStringLiteral("groupAction:"));
     }
+}
+
+TEST(LabelsMenu, ThePickerShowsTheItemsLabelAndAClickSendsTheLabelChosen)
+{
+    TestDir dir;
+    const QString path = dir.file(QStringLiteral("tagged.txt"), "x");
+    ASSERT_TRUE(QOTags::setTags(QFile::encodeName(path), {QOTags::labelNames().value(2), QStringLiteral("plain")}));
+    GivenSelection selection(ZKFileDesc::descNoResolve(path));
+
+    // Who receives the command: the application's delegate, at the end of an active window's chain.
+    ZKResponder recorder;
+    QList<QVariant> sent;
+    recorder.registerAction(QStringLiteral("labelAction:"), [&](QObject *sender) {
+        if (auto *item = qobject_cast<QAction *>(sender))
+            sent << item->data();
+    });
+    ZKResponderChain::setApplicationDelegate(&recorder);
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    ZKLabelLazyMenu menu;
+    menu.menuNeedsUpdate();
+    ASSERT_TRUE(menu.picker());
+    EXPECT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.picker()->labels(), QList<int>{3});
+
+    struct Click { int swatch; QVariant sent; QList<int> shown; const char *what; };
+    const Click clicks[] = {
+        {5, 5, {5}, "another swatch: that label"},
+        {5, 0, {}, "its own label's swatch: no label"},
+        {1, 1, {1}, "a swatch of an item without a label"},
+    };
+    for (const Click &c : clicks) {
+        sent.clear();
+        menu.picker()->clickLabel(c.swatch);
+        EXPECT_EQ(sent, QList<QVariant>{c.sent}) << c.what;
+        EXPECT_EQ(menu.picker()->labels(), c.shown) << c.what;
+        EXPECT_FALSE(menu.actions().constFirst()->data().isValid()) << c.what;
+    }
+    ZKResponderChain::setApplicationDelegate(nullptr);
+
+    // Opened again for an item without labels: no swatch is on.
+    GivenSelection plain(ZKFileDesc::descNoResolve(dir.file(QStringLiteral("plain.txt"), "y")));
+    menu.menuNeedsUpdate();
+    EXPECT_TRUE(menu.picker()->labels().isEmpty());
 }
 
 TEST(DynamicMenuManager, FindsItsPlaceholdersByTagAndSkipsMissingOnes)

@@ -1,17 +1,20 @@
 // The browser window's toolbar over real folders: the default items of a new user, one
 // arrangement shared by every window (open, new, and after a restart), a stored arrangement that is
-// not usable, the palette (no path items), the context menu, the display modes, and drops on
-// folder, application, trash and read-only items checked on disk.
+// not usable, the palette (no path items), the context menu, the display modes, custom items
+// chosen in a panel, the bars following a hidden toolbar, and drops on folder, application, trash
+// and read-only items checked on disk.
 
 #include "ActiveToolbarItem.h"
 #include "OpenDocument.h"
 #include "TestDir.h"
 #include "ZKBrowserToolbarController.h"
+#include "ZKBrowserOptionsModelMgr.h"
 #include "ZKFileBrowsersManager.h"
 #include "ZKFileLauncher.h"
 #include "ZKToolbarItem.h"
 #include "ZKUserDefaults.h"
 
+#include <QFileDialog>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
@@ -214,4 +217,78 @@ TEST_F(BrowserToolbar, DropsOnFolderApplicationTrashAndReadOnlyItems)
     EXPECT_FALSE(w.bar()->itemIdentifiers().contains(target));
 
     ZKFileLauncher::sharedInstance().setBackEnd(nullptr);
+}
+
+TEST_F(BrowserToolbar, CustomItemsGoAfterTheOthersOnceEachInTheOrderChosen)
+{
+    TestDir d;
+    const QString a = d.dir("A"), b = d.file("b.txt"), c = d.dir("C"), gone = d.dir("Gone");
+    QDir(gone).removeRecursively();
+    Window w;
+    const QStringList before = w.bar()->itemIdentifiers();
+
+    std::unique_ptr<QMenu> menu(w.bar()->makeContextMenu(nullptr));
+    QAction *add = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Add Custom Items…"))
+            add = action;
+    ASSERT_NE(add, nullptr);
+    EXPECT_TRUE(add->isEnabled());
+
+    // Chosen twice, vanished, relative, repeated within one choice: each path once, in order.
+    EXPECT_EQ(w.doc->addCustomToolbarItemPaths({a, b}), 2);
+    EXPECT_EQ(w.doc->addCustomToolbarItemPaths({a, gone, QStringLiteral("relative/C"), c, c}), 1);
+    EXPECT_EQ(w.bar()->itemIdentifiers(), before + QStringList({a, b, c}));
+
+    // The panel takes a folder as it stands (it does not go into it) and adds it at the end.
+    const QString e = d.dir("E");
+    d.file("E/inside.txt");
+    QPointer<QFileDialog> panel = w.doc->addCustomToolbarItems();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+    panel->selectFile(e);
+    static_cast<QDialog *>(panel.data())->accept();   // the Add button
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(panel);
+    EXPECT_EQ(w.bar()->itemIdentifiers(), before + QStringList({a, b, c, e}));
+
+    // Cancelled: nothing changes.
+    panel = w.doc->addCustomToolbarItems();
+    ASSERT_TRUE(panel);
+    panel->selectFile(d.dir("F"));
+    panel->reject();
+    EXPECT_EQ(w.bar()->itemIdentifiers(), before + QStringList({a, b, c, e}));
+}
+
+TEST_F(BrowserToolbar, HidingTheToolbarWithAltTakesTheBarsAlong)
+{
+    Window w;
+    ZKBrowserOptionsModelMgr &mgr = ZKBrowserOptionsModelMgr::sharedInstance();
+    const ZKBrowserOptionsModelPtr savedDefaults = mgr.defaultOptionsModel();
+    const ZKBrowserOptionsModelPtr defaults = ZKBrowserOptionsModel::create();
+    defaults->setShowBookmarksBar(false);
+    defaults->setShowStatusBar(true);
+    defaults->setShowPathNavigator(true);
+    mgr.setDefaultOptionsModel(defaults);
+    ZKBrowserOptionsModel &options = *w.doc->browserOptions();
+    const auto bars = [&] {
+        return QList<bool>{options.showBookmarksBar(), options.showStatusBar(), options.showPathNavigator()};
+    };
+    options.setShowBookmarksBar(true);
+    options.setShowStatusBar(true);
+    options.setShowPathNavigator(false);
+
+    struct Step { bool hidden; Qt::KeyboardModifiers modifiers; QList<bool> expected; const char *what; };
+    const Step steps[] = {
+        {true, Qt::NoModifier, {true, true, false}, "hidden without Alt: the bars stay"},
+        {true, Qt::ShiftModifier | Qt::ControlModifier, {true, true, false}, "other keys: the bars stay"},
+        {true, Qt::AltModifier, {false, false, false}, "hidden with Alt: every bar goes"},
+        {false, Qt::NoModifier, {false, false, false}, "shown without Alt: no bar comes"},
+        {false, Qt::AltModifier, {false, true, true}, "shown with Alt: the bars the defaults show"},
+    };
+    for (const Step &step : steps) {
+        w.doc->toolbarWasHidden(step.hidden, step.modifiers);
+        EXPECT_EQ(bars(), step.expected) << step.what;
+    }
+    mgr.setDefaultOptionsModel(savedDefaults);
 }

@@ -1,6 +1,7 @@
 // Opening items: the routes of the file launcher and their order, the questions before programs
-// and before addresses from location files, stationery, broken links, and the question before
-// many items are opened.
+// and before addresses from location files, stationery, broken links, links onto network volumes
+// resolved on a worker, the question before many items are opened, and Ombrix's windows coming
+// forward.
 
 #include "TestDir.h"
 #include "ZKBrowserRevealer.h"
@@ -10,6 +11,7 @@
 #include "ZKSimpleAlert.h"
 #include "ZKStationeryLauncher.h"
 #include "ZKUserDefaults.h"
+#include "ZKWindow.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -292,6 +295,42 @@ struct RecordingRecents : ZKRecentItemsRecorder {
 };
 } // namespace
 
+TEST_F(OpeningTest, LinksOntoNetworkVolumesOpenTheirOriginalsAfterTheWorkerAndOnlyTheNewestBatch)
+{
+    const QString network = d.dir("net");
+    ZKFileLauncher::setNetworkPathTest([network](const QByteArray &path) { return QFile::decodeName(path).startsWith(network + '/'); });
+    const auto link = [&](const QString &name, const QString &target) {
+        const QString path = d.abs(name);
+        EXPECT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+        return desc(path);
+    };
+    made("net/report.txt");
+    made("net/old.txt");
+    const ZKFileDescPtr report = link("report link", d.abs("net/report.txt"));
+    const ZKFileDescPtr old = link("old link", d.abs("net/old.txt"));
+    const ZKFileDescPtr local = link("local link", made("here.txt")->path());
+    const ZKFileDescPtr gone = link("gone link", network + "/gone.txt");
+    ZKFileLauncher &launcher = ZKFileLauncher::sharedInstance();
+    EXPECT_TRUE(ZKFileLauncher::isServerAlias(report));
+    EXPECT_FALSE(ZKFileLauncher::isServerAlias(local));
+    EXPECT_FALSE(ZKFileLauncher::isServerAlias(made("net/plain.txt")));
+
+    // The other items open at once; the original on the network volume once the worker found it.
+    launch({report, made("doc.txt")});
+    EXPECT_EQ(hands.calls, QStringList{"launch editor.desktop:doc.txt"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.isResolvingServerAliases(); }, 20000));
+    EXPECT_EQ(hands.calls, (QStringList{"launch editor.desktop:doc.txt", "launch editor.desktop:report.txt"}));
+
+    // A newer batch replaces one under way; an original that is gone opens nothing.
+    hands.calls.clear();
+    launch({old});
+    launch({gone, report});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.isResolvingServerAliases(); }, 20000));
+    QTest::qWait(50);   // a dropped batch's answer has come back by now too
+    EXPECT_EQ(hands.calls, QStringList{"launch editor.desktop:report.txt"});
+    ZKFileLauncher::setNetworkPathTest({});
+}
+
 TEST_F(OpeningTest, MoreThanFifteenItemsAreOpenedOnlyWhenConfirmed)
 {
     RecordingRecents recents;
@@ -360,4 +399,28 @@ TEST_F(OpeningTest, DoubleClicksReportedWithItemsADescriptorOrAPathOpen)
     // The end of the opening animation: the screen the rectangle meets, else the rectangle itself.
     const QRect far(-100000, -100000, 10, 10);
     EXPECT_EQ(ZKDoubleClickDelegate::endZoomRect(far), far);
+}
+
+TEST(ComingForward, TheFrontWindowIsActivatedAndTheOthersComeUpAsAsked)
+{
+    struct Case { bool allWindows, unminimize; bool minimisedStays; const char *what; };
+    const Case cases[] = {
+        {true, false, true, "all windows, minimised ones stay"},
+        {true, true, false, "all windows, minimised ones too"},
+        {false, true, true, "the front window only"},
+    };
+    for (const Case &c : cases) {
+        ZKWindow front, other, minimised;
+        for (ZKWindow *w : {&minimised, &other, &front})
+            w->show();
+        front.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&front)) << c.what;
+        minimised.showMinimized();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other)) << c.what;
+        ZKRevealer::activateAllWindows(c.allWindows, c.unminimize);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&other)) << c.what;   // the key window stays in front
+        EXPECT_EQ(minimised.isMinimized(), c.minimisedStays) << c.what;
+        EXPECT_FALSE(other.isMinimized()) << c.what;
+    }
 }

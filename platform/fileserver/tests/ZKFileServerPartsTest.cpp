@@ -91,6 +91,48 @@ TEST(ZKFileServerRequest, LocationAndSelection)
     Q_UNUSED(b)
 }
 
+TEST(ZKFileServerRequest, SearchesAreTheSameLocationOnlyForTheSameSearch)
+{
+    TestDir t;
+    const ZKFileDescList ab{ZKFileDesc::descNoResolve(t.dir("a")), ZKFileDesc::descNoResolve(t.dir("b"))};
+    const ZKFileDescList ba{ab[1], ab[0]};
+    const auto find = [](const QString &s, const ZKFileDescList &l) {
+        return ZKFileServerRequest::requestWithFind(ZKFindFileParam::findByNameParam(s, l));
+    };
+    const auto meta = [](const QString &s, const ZKFileDescList &l, bool content) {
+        return ZKFileServerRequest::requestWithSpotlight(ZKSpotlightPredicate::spotlightPredicateWithString(s, l, content));
+    };
+    const auto base = find(QStringLiteral("x"), ab);
+    ASSERT_TRUE(base);
+    EXPECT_TRUE(base->isSearch());
+    EXPECT_FALSE(base->directory());
+    EXPECT_EQ(base->searchString(), QStringLiteral("x"));
+    EXPECT_TRUE(ZKFileDesc::isEqualToDescs(base->searchLocations(), ab, true));
+    struct Case { ZKFileServerRequestPtr other; bool same; const char *what; };
+    const Case cases[] = {
+        {find(QStringLiteral("x"), ab), true, "same text and folders"},
+        {base->copy(), true, "a copy"},
+        {find(QStringLiteral("X"), ab), false, "other text"},
+        {find(QStringLiteral("x"), ba), false, "folders in another order"},
+        {find(QStringLiteral("x"), {ab[0]}), false, "fewer folders"},
+        {meta(QStringLiteral("x"), ab, true), false, "a metadata search"},
+        {ZKFileServerRequest::requestWithDirectory(ab[0]), false, "the first folder itself"},
+        {ZKFileServerRequest::nullRequest(), false, "nothing"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(c.other) << c.what;
+        EXPECT_EQ(base->isLocationEqual(c.other), c.same) << c.what;
+        EXPECT_EQ(c.other->isLocationEqual(base), c.same) << c.what;
+    }
+    EXPECT_TRUE(meta(QStringLiteral("x"), ab, true)->isLocationEqual(meta(QStringLiteral("x"), ab, true)));
+    EXPECT_FALSE(meta(QStringLiteral("x"), ab, true)->isLocationEqual(meta(QStringLiteral("x"), ab, false)));
+    // Nothing to look for, or nowhere to look: no search.
+    EXPECT_FALSE(find(QString(), ab));
+    EXPECT_FALSE(find(QStringLiteral("x"), {}));
+    EXPECT_FALSE(meta(QString(), ab, true));
+    EXPECT_FALSE(ZKFileServerRequest::requestWithFind(nullptr));
+}
+
 TEST(ZKFileServerItemSearch, FindsByNodePathAndName)
 {
     TestDir t;
