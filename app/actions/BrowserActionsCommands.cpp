@@ -559,8 +559,9 @@ bool BrowserActions::validateToolbarItem(const QString &identifier, QObject *ite
         return destFolderForNewFile(false) != nullptr;
     if (identifier == ZKOpenToolbarItemIdentifier)
         return n > 0;
-    // Converting images needs the image editor, which this system does not have.
-    if (identifier == ZKConvertImageToolbarItemIdentifier)
+    // Converting images needs the image editor, and the size browser a window of its own: this
+    // system has neither yet.
+    if (identifier == ZKConvertImageToolbarItemIdentifier || identifier == ZKSizeBrowserToolbarItemIdentifier)
         return false;
     if (identifier == ZKGetInfoToolbarItemIdentifier)
         return ZKCommandHandler::canGetInfo() && (n > 0 || m_browserModel->containingDirectory());
