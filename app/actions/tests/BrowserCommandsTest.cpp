@@ -10,6 +10,7 @@
 #include "ZKCommandHandler.h"
 #include "ZKCommonViewOptionsModel.h"
 #include "ZKMenuItem.h"
+#include "ZKToolbarItemIdentifiers.h"
 #include "ZKSimpleAlert.h"
 #include "ZKUserDefaults.h"
 
@@ -401,4 +402,52 @@ TEST_F(BrowserCommandsTest, DeveloperCommands)
         const QStringList names = QDir(d.abs("f/rename-test-folder")).entryList(QDir::Files);
         return names.size() == 2 && renamed.match(names[0]).hasMatch() && renamed.match(names[1]).hasMatch();
     })) << QDir(d.abs("f/rename-test-folder")).entryList(QDir::Files).join(',').toStdString();
+}
+
+// The toolbar items the browser decides, asked through the window as the toolbar asks.
+TEST_F(BrowserCommandsTest, ToolbarItemRules)
+{
+    d.file("f/plain.txt");
+    d.file("f/frozen.txt");
+    lock(d.abs("f/frozen.txt"));
+    ActionsWindow w(d.abs("f"));
+    QAction showHidden;
+    showHidden.setProperty(kZKToolbarItemIdentifierProperty, ZKShowInvisiblesToolbarItemIdentifier);
+    struct Case {
+        QStringList selection;
+        QString identifier;
+        bool enabled;
+    } cases[] = {
+        {{}, ZKRenameToolbarItemIdentifier, false},
+        {{"plain.txt"}, ZKRenameToolbarItemIdentifier, true},
+        {{"frozen.txt"}, ZKRenameToolbarItemIdentifier, false},
+        {{}, ZKOpenToolbarItemIdentifier, false},
+        {{"plain.txt"}, ZKOpenToolbarItemIdentifier, true},
+        {{}, ZKNewFolderToolbarItemIdentifier, true},
+        {{}, ZKNewFileToolbarItemIdentifier, true},
+        {{}, ZKEjectToolbarItemIdentifier, false},
+        {{"plain.txt"}, ZKEjectToolbarItemIdentifier, false},
+        {{"plain.txt"}, ZKConvertImageToolbarItemIdentifier, false},
+        {{"plain.txt"}, ZKSizeBrowserToolbarItemIdentifier, false},
+        {{}, ZKShowInvisiblesToolbarItemIdentifier, true},
+        {{}, ZKReloadToolbarItemIdentifier, true},
+    };
+    for (const Case &c : cases) {
+        if (c.selection.isEmpty())
+            w.browser()->selectDescs({}, false, false);
+        else
+            w.select(c.selection);
+        EXPECT_EQ(w.actions()->validateToolbarItem(c.identifier, &showHidden), c.enabled)
+            << c.identifier.toStdString() << " [" << c.selection.join(',').toStdString() << "]";
+    }
+    // Show Hidden Files shows the folder's setting.
+    EXPECT_FALSE(showHidden.isChecked());
+    w.perform("showInvisiblesAction:");
+    w.actions()->validateToolbarItem(ZKShowInvisiblesToolbarItemIdentifier, &showHidden);
+    EXPECT_TRUE(showHidden.isChecked());
+    // The window asks the browser for the items it does not decide itself.
+    w.select({"plain.txt"});
+    EXPECT_TRUE(w.doc->validateToolbarItem(ZKRenameToolbarItemIdentifier, nullptr));
+    w.select({"frozen.txt"});
+    EXPECT_FALSE(w.doc->validateToolbarItem(ZKRenameToolbarItemIdentifier, nullptr));
 }
