@@ -132,8 +132,10 @@ void BrowserActions::registerBrowserCommands()
     // Sorting on two levels. An item that names a direction (its represented object) sets that
     // direction; a sender that names none turns it round.
     reg("arrangeByAction:", &BrowserActions::arrangeByAction, [this](QObject *item) {
+        // The menu's own numbers and the attribute numbers name the same groupings.
         const QVariant code = representedObject(item);
-        setTick(item, code.isValid() && code.toInt() == m_viewController->key_arrangeOrder());
+        setTick(item, code.isValid() && ZKFileServer::attributeIDForArrangeOrder(code.toInt()) ==
+                                            ZKFileServer::attributeIDForArrangeOrder(m_viewController->key_arrangeOrder()));
         return true;
     });
     reg("arrangeAscendingAction:", &BrowserActions::arrangeAscendingAction, [this](QObject *item) {

@@ -646,13 +646,7 @@ ZKAttributeID ZKFileServer::attributeIDForArrangeOrder(int arrangeOrder)
 
 int ZKFileServer::arrangeOrderForSortDescriptors(const ZKSortDescriptors &descriptors)
 {
-    if (descriptors.size() < 2)
-        return 0;
-    const ZKAttributeID id = descriptors.first().attributeID;
-    for (const auto &[order, attribute] : kArrangeMenuOrders)
-        if (attribute == id)
-            return order;
-    return int(id);
+    return descriptors.size() >= 2 ? int(descriptors.first().attributeID) : 0;
 }
 
 int ZKFileServer::sortOrderForSortDescriptors(const ZKSortDescriptors &descriptors)

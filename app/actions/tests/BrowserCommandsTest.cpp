@@ -9,6 +9,7 @@
 #include "TestDir.h"
 #include "ZKCommandHandler.h"
 #include "ZKCommonViewOptionsModel.h"
+#include "ZKFileServerAttributes.h"
 #include "ZKMenuItem.h"
 #include "ZKToolbarItemIdentifiers.h"
 #include "ZKSimpleAlert.h"
@@ -98,12 +99,13 @@ TEST_F(BrowserCommandsTest, ArrangeAndSortOnTwoLevels)
     ZKBrowserViewController *c = w.model()->viewController();
     const int sortOrder = c->key_sortOrder();
 
-    // Arrange by Kind: only the arrange order changes; without a represented object nothing does.
+    // Arrange by Kind (the menu's 27): only the arrange order changes; without a represented
+    // object nothing does.
     w.perform("arrangeByAction:", item("arrangeByAction:", 27).get());
-    EXPECT_EQ(c->key_arrangeOrder(), 27);
+    EXPECT_EQ(c->key_arrangeOrder(), int(ZKAttributeKind));
     EXPECT_EQ(c->key_sortOrder(), sortOrder);
     w.perform("arrangeByAction:", item("arrangeByAction:").get());
-    EXPECT_EQ(c->key_arrangeOrder(), 27);
+    EXPECT_EQ(c->key_arrangeOrder(), int(ZKAttributeKind));
 
     // A sender naming no direction turns it round: twice gives the first direction back.
     const bool arrangeAscending = c->key_arrangeAscending();
@@ -116,7 +118,7 @@ TEST_F(BrowserCommandsTest, ArrangeAndSortOnTwoLevels)
     // Sort by Size inside the arrangement; "Sort Descending" chosen twice stays descending.
     w.perform("sortByAction:", item("sortByAction:", 4).get());
     EXPECT_EQ(c->key_sortOrder(), 4);
-    EXPECT_EQ(c->key_arrangeOrder(), 27);
+    EXPECT_EQ(c->key_arrangeOrder(), int(ZKAttributeKind));
     for (int i = 0; i < 2; ++i) {
         w.perform("sortAscendingAction:", item("sortAscendingAction:", false).get());
         EXPECT_FALSE(c->key_sortAscending());
@@ -130,6 +132,8 @@ TEST_F(BrowserCommandsTest, ArrangeAndSortOnTwoLevels)
         bool enabled, ticked;
     } ticks[] = {
         {"arrangeByAction:", 27, true, true},
+        {"arrangeByAction:", int(ZKAttributeKind), true, true},   // the same grouping by its attribute
+        {"arrangeByAction:", 0, true, false},
         {"arrangeByAction:", 1, true, false},
         {"sortByAction:", 4, true, true},
         {"sortByAction:", 1, true, false},
