@@ -132,7 +132,13 @@ bool BrowserActions::validateAction(const QString &action, QObject *item) const
 {
     bool handled = false;
     const bool enabled = m_sharedActionHandler->validateMenuItem(action, item, &handled);
-    return handled ? enabled : ZKResponder::validateAction(action, item);
+    if (handled)
+        return enabled;
+    // An item tagged 217 where the menus are built acts on the selection, whatever its action.
+    if (const auto *menuItem = qobject_cast<const QAction *>(item);
+        menuItem && ZKMenuItemTag(menuItem) == kSelectionItemTag && m_browserModel->numItemsSelected() == 0)
+        return false;
+    return validateOwnMenuItem(action, item);
 }
 
 void BrowserActions::setBatchRenamer(BatchRenamer renamer) { batchRenamer() = std::move(renamer); }
@@ -232,20 +238,7 @@ void BrowserActions::registerCommands()
         }
         return std::any_of(sel.begin(), sel.end(), [](const ZKFileDescPtr &d) { return d->isVolume(); });
     });
-    // Open: the selection opens as a double click opens it.
-    registerAction(QStringLiteral("openDocument:"), [this](QObject *) { m_browserModel->sendDoubleClick(); },
-                   [this](QObject *) { return m_browserModel->numItemsSelected() > 0; });
-    // Open in Tab and Show in New Window: the selected items open in a new tab or window.
-    for (const auto &[action, behavior] : {std::pair{"openInTabAction:", ZKRevealBehaviorNewTab},
-                                           std::pair{"openInNewWindowAction:", ZKRevealBehaviorNewWindow}})
-        registerAction(
-            QString::fromLatin1(action),
-            [this, behavior](QObject *) {
-                const ZKFileDescList descs = m_browserModel->selectedDescs(true);
-                if (!descs.isEmpty())
-                    ZKRevealer::openItems(descs, ZKRevealParameters::params(false, {}), sheetWindow(), behavior);
-            },
-            [this](QObject *) { return m_browserModel->numItemsSelected() > 0; });
+    registerBrowserCommands();
     registerAction(QStringLiteral("viewControllerForFirstResponder:"), [this](QObject *sender) { viewControllerForFirstResponder(sender); });
     // The shared commands, and the clipboard (a cut hides what it cut, network items too).
     m_sharedActionHandler->registerForwardedActions(*this);

@@ -34,6 +34,7 @@
 #include <functional>
 
 class BrowserModel;
+class ZKCommonViewOptionsModel;
 class QWidget;
 class ZKBrowserViewController;
 class ZKSharedActionHandler;
@@ -57,6 +58,8 @@ public:
     ZKBrowserViewController *viewController() const { return m_viewController; }
     ZKSharedActionHandler *sharedActionHandler() const { return m_sharedActionHandler.get(); }
 
+    // Menu items with this tag need a selection, whatever their action.
+    static constexpr qint64 kSelectionItemTag = 217;
     // The shared handler validates the commands it knows first.
     bool validateAction(const QString &action, QObject *item) const override;
 
@@ -82,6 +85,10 @@ public:
     const ZKFileServerItemPtr &afterSelectionItem() const { return m_afterSelectionItem; }
     const ZKFileDescList &newlyFolderSelection() const { return m_newlyFolderSelection; }
 
+    // The toolbar items the browser decides (eject, rename, show hidden files, new folder and
+    // file, open, Get Info); the shared handler's items first. Any other item: true.
+    bool validateToolbarItem(const QString &identifier, QObject *item) const;
+
     // ---- The file commands (each also registered under its action name) ----
     void moveToTrashAction(QObject *sender);
     void deleteAction(QObject *sender);
@@ -101,6 +108,35 @@ public:
     void decompress(QObject *sender);
     void ejectAction(QObject *sender);
 
+    // ---- The commands that sort, show, select, open and inspect, and the Debug menu's ----
+    void arrangeByAction(QObject *sender);
+    void arrangeAscendingAction(QObject *sender);
+    void sortByAction(QObject *sender);
+    void sortAscendingAction(QObject *sender);
+    void smartSortAction(QObject *sender);
+    void showInvisiblesAction(QObject *sender);
+    void treatPackagesAsFoldersAction(QObject *sender);
+    void iconSizeAction(QObject *sender);
+    void reloadAction(QObject *sender);
+    void parentDirectoryAction(QObject *sender);
+    void invertSelection(QObject *sender);
+    void openDocument(QObject *sender);
+    void openInTabAction(QObject *sender);
+    void openInNewWindowAction(QObject *sender);
+    void openAsRoot(QObject *sender);
+    void showOriginalAction(QObject *sender);
+    void showGetInfoPanelAction(QObject *sender);
+    void showGetSummaryInfoPanelAction(QObject *sender);
+    void compareItemsAction(QObject *sender);
+    void deleteSubversionDirectories(QObject *sender);
+    void showSubversionDirectories(QObject *sender);
+    void renameUnitTestAction(QObject *sender);
+
+    // How Open with nothing selected asks for files: `done` gets the chosen paths. None set: a
+    // file dialog over the browser's window.
+    using OpenPanel = std::function<void(QWidget *window, std::function<void(const QStringList &paths)> done)>;
+    static void setOpenPanel(OpenPanel panel);
+
     // How several items are handed to batch rename (the menu plug-in, when one is loaded); none
     // set: the command does nothing.
     using BatchRenamer = std::function<void(const ZKFileDescList &descs)>;
@@ -112,6 +148,12 @@ public:
 
 private:
     void registerCommands();
+    void registerBrowserCommands();
+    // The rules for the items whose enabling reads more than the selection count (titles too).
+    bool validateOwnMenuItem(const QString &action, QObject *item) const;
+    void applySortOrder(int arrangeOrder, bool arrangeAscending, int sortOrder, bool sortAscending);
+    void toggleViewOption(bool (ZKCommonViewOptionsModel::*getter)() const, void (ZKCommonViewOptionsModel::*setter)(bool));
+    void showGetInfo(bool summary);
     void actionTokenNotification(const ZKNotification &n);
     void actionTokenFailedNotification(const ZKNotification &n);
     void trashCanceledNotification();

@@ -23,7 +23,6 @@ ZKBrowserViewController::ZKBrowserViewController(quint16 browserID, QObject *par
 {
     m_browserModel = std::make_unique<BrowserModel>(browserID, this);
     m_browserActions = std::make_unique<BrowserActions>(m_browserModel.get(), this);
-    registerSortCommands();
     ZKNotificationCenter &nc = ZKNotificationCenter::defaultCenter();
     nc.addObserver(this, ZKWindowThemeSupportNotification, nullptr, [this](const ZKNotification &) {
         handleDefaultColorOptionsChanged();
@@ -94,48 +93,6 @@ QWidget *ZKBrowserViewController::sheetWindow() const
 {
     QWidget *w = window();
     return (w && (w->windowFlags() & Qt::FramelessWindowHint)) ? nullptr : w;
-}
-
-// ---- The sort commands of the menus ------------------------------------------------------------------
-
-void ZKBrowserViewController::registerSortCommands()
-{
-    // The sort direction: the one the item stands for ("Sort Ascending" true, "Sort Descending"
-    // false), or the other way round for a sender that names none. Reversing on every item would
-    // turn a list that is ascending to descending when "Sort Ascending" is chosen.
-    const auto dataOf = [](QObject *sender) {
-        const auto *action = qobject_cast<QAction *>(sender);
-        return action ? action->data() : QVariant();
-    };
-    m_browserActions->registerAction(
-        QStringLiteral("sortAscendingAction:"),
-        [this, dataOf](QObject *sender) {
-            const QVariant wanted = dataOf(sender);
-            const bool ascending = wanted.isValid() ? wanted.toBool() : !key_sortAscending();
-            updateToSortDescriptors(sortDescriptorsForArrangeOrder(key_arrangeOrder(), key_arrangeAscending(),
-                                                                   key_sortOrder(), ascending),
-                                    true);
-        },
-        [this, dataOf](QObject *item) {
-            if (auto *action = qobject_cast<QAction *>(item); action && action->isCheckable())
-                action->setChecked(dataOf(item).isValid() && dataOf(item).toBool() == key_sortAscending());
-            return m_dataMgr != nullptr;
-        });
-    m_browserActions->registerAction(
-        QStringLiteral("sortByAction:"),
-        [this, dataOf](QObject *sender) {
-            const QVariant order = dataOf(sender);
-            if (!order.isValid())
-                return;
-            updateToSortDescriptors(sortDescriptorsForArrangeOrder(key_arrangeOrder(), key_arrangeAscending(),
-                                                                   order.toInt(), key_sortAscending()),
-                                    true);
-        },
-        [this, dataOf](QObject *item) {
-            if (auto *action = qobject_cast<QAction *>(item); action && action->isCheckable())
-                action->setChecked(dataOf(item).isValid() && dataOf(item).toInt() == key_sortOrder());
-            return m_dataMgr != nullptr;
-        });
 }
 
 void ZKBrowserViewController::showParentDirectory()

@@ -228,9 +228,6 @@ protected:
     virtual void scrollToTop() { restoreViewVisibleRectWithRect(QRect(0, 0, 1, 1)); }
 
 private:
-    // "sortAscendingAction:" and "sortByAction:" on the browser's actions: the data of the menu
-    // item that sends them is the direction (a bool) or the sort number.
-    void registerSortCommands();
     void doSendNumItemsChangedNotification();
     void observeViewOptionsModel();
     QColor textColorForOptions(const ZKCommonViewOptionsModel &model) const;

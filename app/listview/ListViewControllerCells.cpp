@@ -126,7 +126,7 @@ void ListViewController::syncUISortSettings(const ZKSortDescriptors &descriptors
     ZKSortDescriptors outline{ZKFileServer::sortDescriptorForAttributeID(ZKFileServer::attributeIDForSortOrder(sortOrder),
                                                                          ZKSortDescriptor::sortAscending(descriptors))};
     if (arrangeOrder != 0)
-        outline.append(ZKFileServer::sortDescriptorForAttributeID(ZKFileServer::attributeIDForSortOrder(arrangeOrder),
+        outline.append(ZKFileServer::sortDescriptorForAttributeID(ZKFileServer::attributeIDForArrangeOrder(arrangeOrder),
                                                                   ZKSortDescriptor::arrangeAscending(descriptors)));
     m_outlineSortDescriptors = outline;
     const int column = m_model->columnForIdentifier(outline.first().key());

@@ -39,6 +39,8 @@
 #include "ZKGotoFolderPanelController.h"
 #include "ZKSelectionPanelController.h"
 #include "BrowserModel.h"
+#include "BrowserActions.h"
+#include "ZKBrowserViewController.h"
 
 namespace {
 const QString kMenuBarTable = QStringLiteral("menuBar");
@@ -317,6 +319,10 @@ bool ZKFileBrowserDocument::validateToolbarItem(const QString &identifier, QObje
     }
     if (identifier == ZKSwapPanesToolbarItemIdentifier)
         return showsTwoPanes();
+    // The items of the browser's own commands: its rules.
+    if (current && current->browserModel() && current->browserModel()->viewController())
+        if (const BrowserActions *actions = current->browserModel()->viewController()->browserActions())
+            return actions->validateToolbarItem(identifier, item);
     return true;
 }
 

@@ -628,6 +628,22 @@ ZKSortDescriptor ZKFileServer::sortDescriptorForAttributeID(const QString &ident
     return sortDescriptorForAttributeID(ZKAttributes::forIdentifier(identifier), ascending);
 }
 
+namespace {
+// The Arrange By menu's own numbers and the attributes they group by.
+constexpr std::pair<int, ZKAttributeID> kArrangeMenuOrders[] = {
+    {22, ZKAttributeSize}, {23, ZKAttributeDate}, {24, ZKAttributeCDate},
+    {25, ZKAttributeLastOpened}, {26, ZKAttributeAdded}, {27, ZKAttributeKind},
+};
+}
+
+ZKAttributeID ZKFileServer::attributeIDForArrangeOrder(int arrangeOrder)
+{
+    for (const auto &[order, id] : kArrangeMenuOrders)
+        if (order == arrangeOrder)
+            return id;
+    return arrangeOrder != 0 && ZKAttributes::isValid(arrangeOrder) ? ZKAttributeID(arrangeOrder) : ZKAttributeNone;
+}
+
 int ZKFileServer::arrangeOrderForSortDescriptors(const ZKSortDescriptors &descriptors)
 {
     return descriptors.size() >= 2 ? int(descriptors.first().attributeID) : 0;
@@ -641,8 +657,8 @@ int ZKFileServer::sortOrderForSortDescriptors(const ZKSortDescriptors &descripto
 ZKSortDescriptors ZKFileServer::sortDescriptors(int arrangeOrder, bool arrangeAscending, int sortOrder, bool sortAscending)
 {
     ZKSortDescriptors out;
-    if (arrangeOrder != 0 && ZKAttributes::isValid(arrangeOrder))
-        out.append(ZKSortDescriptor{ZKAttributeID(arrangeOrder), arrangeAscending});
+    if (const ZKAttributeID arrange = attributeIDForArrangeOrder(arrangeOrder); arrange != ZKAttributeNone)
+        out.append(ZKSortDescriptor{arrange, arrangeAscending});
     out.append(sortDescriptorForAttributeID(attributeIDForSortOrder(sortOrder), sortAscending));
     return out;
 }

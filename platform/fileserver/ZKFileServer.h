@@ -101,7 +101,11 @@ public:
     static ZKAttributeID attributeIDForSortOrder(int sortOrder);   // ZKAttributeNone when unknown
     static ZKSortDescriptor sortDescriptorForAttributeID(ZKAttributeID id, bool ascending);
     static ZKSortDescriptor sortDescriptorForAttributeID(const QString &identifier, bool ascending);
+    // Arrange orders are the attribute numbers too, and are answered so; the Arrange By menu names
+    // the size, the dates and kind with numbers of its own, which are taken as well: 22 size, 23
+    // date modified, 24 date created, 25 date last opened, 26 date added, 27 kind.
     static int arrangeOrderForSortDescriptors(const ZKSortDescriptors &descriptors);   // 0: not grouped
+    static ZKAttributeID attributeIDForArrangeOrder(int arrangeOrder);                  // ZKAttributeNone when unknown
     static int sortOrderForSortDescriptors(const ZKSortDescriptors &descriptors);      // 1 when empty
     static ZKSortDescriptors sortDescriptors(int arrangeOrder, bool arrangeAscending, int sortOrder, bool sortAscending);
 

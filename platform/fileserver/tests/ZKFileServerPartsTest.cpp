@@ -30,14 +30,23 @@ TEST(ZKNaturalSort, OrdersNamesAsPeopleExpect)
 
 TEST(ZKFileServer, SortMappingRoundTrips)
 {
-    struct Case { int arrange; bool arrangeAsc; int sort; bool sortAsc; int count; };
-    const Case cases[] = {{0, true, 1, true, 1}, {5, false, 2, true, 2}, {0, true, 21, false, 1}, {19, true, 17, false, 2}};
+    // The Arrange By menu names size, the dates and kind with numbers of its own (22–27); they
+    // group by those attributes, and the grouping reads back as the attribute.
+    struct Case { int arrange; bool arrangeAsc; int sort; bool sortAsc; int count; int arrangeBack; ZKAttributeID grouped; };
+    const Case cases[] = {{0, true, 1, true, 1, 0, ZKAttributeNone},           {5, false, 2, true, 2, 5, ZKAttributeKind},
+                          {0, true, 21, false, 1, 0, ZKAttributeNone},         {19, true, 17, false, 2, 19, ZKAttributeRating},
+                          {27, true, 1, true, 2, 5, ZKAttributeKind},          {22, false, 1, true, 2, 4, ZKAttributeSize},
+                          {23, true, 4, false, 2, 2, ZKAttributeDate},         {24, true, 1, true, 2, 3, ZKAttributeCDate},
+                          {25, true, 1, true, 2, 21, ZKAttributeLastOpened},   {26, true, 1, true, 2, 20, ZKAttributeAdded},
+                          {16, true, 1, true, 1, 0, ZKAttributeNone},          {99, true, 1, true, 1, 0, ZKAttributeNone}};
     for (const Case &c : cases) {
         const auto d = ZKFileServer::sortDescriptors(c.arrange, c.arrangeAsc, c.sort, c.sortAsc);
-        EXPECT_EQ(d.size(), c.count);
-        EXPECT_EQ(ZKFileServer::arrangeOrderForSortDescriptors(d), c.arrange);
+        EXPECT_EQ(d.size(), c.count) << c.arrange;
+        if (c.count == 2)
+            EXPECT_EQ(d.first().attributeID, c.grouped) << c.arrange;
+        EXPECT_EQ(ZKFileServer::arrangeOrderForSortDescriptors(d), c.arrangeBack) << c.arrange;
         EXPECT_EQ(ZKFileServer::sortOrderForSortDescriptors(d), c.sort);
-        EXPECT_EQ(ZKSortDescriptor::arrangeAscending(d), c.arrange ? c.arrangeAsc : true);
+        EXPECT_EQ(ZKSortDescriptor::arrangeAscending(d), c.arrangeBack ? c.arrangeAsc : true);
         EXPECT_EQ(ZKSortDescriptor::sortAscending(d), c.sortAsc);
     }
     for (ZKAttributeID a : ZKAttributes::all()) {
