@@ -78,6 +78,7 @@ ZKBrowserStatusBar::ZKBrowserStatusBar(QWidget *parent)
     center.addObserver(this, kZKVolumeFreespaceModifiedNotification, ZKVolumeModifiedWatcher::sharedInstance(),
                        [this](const ZKNotification &n) { freeSpaceUpdated(n); });
     center.addObserver(this, kZKAppearanceMgrNotification, nullptr, [this](const ZKNotification &) { adjustSubviews(); });
+    center.addObserver(this, ZKBrowserViewOptionsChangedNotification, nullptr, [this](const ZKNotification &) { setupIconSlider(); });
     center.addObserver(this, ZKBrowserBusyNotification, nullptr, [this](const ZKNotification &) { busyChanged(); });
 }
 
@@ -382,6 +383,18 @@ void ZKBrowserStatusBar::setupIconSlider()
     Browser *b = browser();
     BrowserModel *model = b ? b->browserModel() : nullptr;
     const auto options = model ? model->viewOptionsModel() : nullptr;
+    // The slider follows the size however it changes (the View Options panel, another window on
+    // the same folder), so it watches the options it shows.
+    if (options != m_sliderOptions.lock()) {
+        if (const auto old = m_sliderOptions.lock())
+            old->removeObserver(this);
+        m_sliderOptions = options;
+        if (options)
+            options->addObserver(this, [this](const ZKNotification &n) {
+                if (n.containsKey(QStringLiteral("iconSize")))
+                    setupIconSlider();
+            });
+    }
     if (options && isIconView()) {
         const QSignalBlocker block(m_iconSlider);
         m_iconSlider->setValue(int(options->iconSize()));

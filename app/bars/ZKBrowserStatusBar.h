@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+class ZKCommonViewOptionsModel;
 class Browser;
 class QLabel;
 class QODispatch;
@@ -113,6 +114,7 @@ private:
     ZKFileDescPtr shownFolder() const;
 
     quint16 m_browserID = 0;
+    std::weak_ptr<ZKCommonViewOptionsModel> m_sliderOptions;   // the options the slider watches
     bool m_dualMode = false;
     bool m_sentUpdateAfterDelay = false;
     ZKInstalledViewInfoPtr m_viewInfo;
