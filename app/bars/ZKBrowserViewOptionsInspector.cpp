@@ -265,22 +265,27 @@ QWidget *ZKBrowserViewOptionsInspector::makeCommonOptions(QWidget *parent)
     return box;
 }
 
+// The list and column styles take their small icon sizes from a number box.
+QSpinBox *ZKBrowserViewOptionsInspector::iconSizeBox(QWidget *page, Page which, const ModelPtr *options)
+{
+    auto *size = new QSpinBox(page);
+    size->setRange(12, 128);
+    size->setObjectName(QStringLiteral("iconSize"));
+    m_bindings.push_back(std::make_unique<Binding>(Binding{which, QStringLiteral("iconSize"), size, size,
+                                                           [size](const QVariant &v) { size->setValue(v.toInt()); }}));
+    connect(size, &QSpinBox::valueChanged, this, [options](int v) {
+        if (*options)
+            (*options)->setIconSize(quint64(v));
+    });
+    return size;
+}
+
 QWidget *ZKBrowserViewOptionsInspector::makeListPage()
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     auto *form = new QFormLayout;
-    auto *size = new QSpinBox(page);
-    size->setRange(12, 128);
-    size->setObjectName(QStringLiteral("iconSize"));
-    auto binding = std::make_unique<Binding>(Binding{ListPage, QStringLiteral("iconSize"), size, size,
-                                                     [size](const QVariant &v) { size->setValue(v.toInt()); }});
-    connect(size, &QSpinBox::valueChanged, this, [this](int v) {
-        if (m_listOptions)
-            m_listOptions->setIconSize(quint64(v));
-    });
-    m_bindings.push_back(std::move(binding));
-    form->addRow(tr("Icon size:"), size);
+    form->addRow(tr("Icon size:"), iconSizeBox(page, ListPage, &m_listOptions));
     layout->addLayout(form);
     for (const auto &[key, title] : QList<QPair<QString, QString>>{
              {QStringLiteral("useRelativeDates"), tr("Use relative dates")},
@@ -330,16 +335,7 @@ QWidget *ZKBrowserViewOptionsInspector::makeColumnPage()
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     auto *form = new QFormLayout;
-    auto *size = new QSpinBox(page);
-    size->setRange(12, 128);
-    size->setObjectName(QStringLiteral("iconSize"));
-    m_bindings.push_back(std::make_unique<Binding>(Binding{ColumnPage, QStringLiteral("iconSize"), size, size,
-                                                           [size](const QVariant &v) { size->setValue(v.toInt()); }}));
-    connect(size, &QSpinBox::valueChanged, this, [this](int v) {
-        if (m_columnOptions)
-            m_columnOptions->setIconSize(quint64(v));
-    });
-    form->addRow(tr("Icon size:"), size);
+    form->addRow(tr("Icon size:"), iconSizeBox(page, ColumnPage, &m_columnOptions));
     layout->addLayout(form);
     layout->addWidget(check(page, ColumnPage, QStringLiteral("autoresizeColumns"), tr("Resize columns to fit names")));
     layout->addWidget(check(page, ColumnPage, QStringLiteral("showColumnHeaders"), tr("Show column headers")));

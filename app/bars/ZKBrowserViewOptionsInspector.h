@@ -38,6 +38,7 @@
 #include <optional>
 #include <vector>
 
+class QSpinBox;
 class Browser;
 class QCheckBox;
 class QComboBox;
@@ -143,6 +144,7 @@ private:
     QCheckBox *check(QWidget *parent, Page page, const QString &key, const QString &title);
     QComboBox *combo(QWidget *parent, Page page, const QString &key, const QList<QPair<QString, QVariant>> &items);
     QWidget *slider(QWidget *parent, Page page, const QString &key, int minimum, int maximum, double scale, bool gridImages);
+    QSpinBox *iconSizeBox(QWidget *page, Page which, const ModelPtr *options);
 
     bool m_useDefaultOptions = true;
     bool m_updatingSetUseDefaultOptions = false;
