@@ -9,6 +9,8 @@
 #include "ZKBackForwardButton.h"
 #include "ZKBrowserToolbarController.h"
 #include "ZKBrowserOptionsModelMgr.h"
+#include "ZKRevealParameters.h"
+#include "ZKRevealer.h"
 #include "ZKToolbarItem.h"
 #include "ZKCombiView.h"
 #include "ZKFileOperationsManager.h"
@@ -27,7 +29,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -652,7 +653,8 @@ void ZKFileBrowserDocument::handleToolbarItemIdentifier(const QString &identifie
         if (!item || !item->stillExists())
             return;
         if (!item->isDirectory()) {
-            QDesktopServices::openUrl(item->URL());
+            // A file on the toolbar opens as a double click would open it: through the launcher.
+            ZKRevealer::openItems({item}, ZKRevealParameters::params(false, {}), m_window.data(), ZKRevealBehaviorThisBrowser);
             return;
         }
         folder = item;
