@@ -28,6 +28,9 @@ endfunction()
 function(ombrix_target_defaults target)
   cmake_parse_arguments(A "NO_PCH" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  # Line tables are enough for backtraces and profiles; full debug information costs a quarter of
+  # the build (docs/build.md). A Debug build keeps it.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
   if(OMBRIX_PCH AND NOT A_NO_PCH)
     target_precompile_headers(${target} REUSE_FROM ombrix_pch)
@@ -55,6 +58,8 @@ function(ombrix_tests name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} ombrix_testsupport)
   ombrix_target_defaults(${name})
+  # Test code is built for a quick build rather than speed; what it tests keeps its optimisation.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
