@@ -146,7 +146,7 @@ int QOCopy::resolveConflict(size_t index, int dstDir, const QByteArray &dstDirPa
         if (m_io->fstatat(dstDir, name->constData(), &ex, AT_SYMLINK_NOFOLLOW) != 0)
             return Proceed;   // free (or unreadable: creating it will tell)
         if (ex.st_dev == srcSt.st_dev && ex.st_ino == srcSt.st_ino) {
-            if (!m_options.isCopy)
+            if (!m_options.isCopy || m_options.replaceWithoutAsking)
                 return SameItem;
             *name = unique(dstDirPath, *name);   // a copy onto itself gets a name of its own
             continue;
@@ -156,6 +156,10 @@ int QOCopy::resolveConflict(size_t index, int dstDir, const QByteArray &dstDirPa
             continue;
         }
         const QByteArray target = QOFileOp::joined(dstDirPath, *name);
+        if (m_options.replaceWithoutAsking && !QOFileOp::isSameOrInside(src, target)) {
+            *replace = true;
+            return Proceed;
+        }
         QOQuestion q;
         q.kind = QOQuestionKind::Conflict;
         q.path = QOFileOp::fromNative(src);
@@ -309,6 +313,7 @@ QOCopy::Outcome QOCopy::copyInto(size_t index, int srcParent, const QByteArray &
     copier.resetSkipped();
     copier.setSyncFiles(moving);
     copier.setVerify(m_options.verify);
+    copier.setLeaveOut(m_options.leaveOut);
     m_control->announceTemporary(QOFileOp::joined(item.destinationDir, tmp));
     const QOTreeCopier::Result res = copier.copy(srcParent, srcName, item.source, dstDir, tmp,
                                                  QOFileOp::joined(item.destinationDir, tmp), typeOf(srcSt));

@@ -41,6 +41,11 @@ struct QOCopyOptions {
     QOFileOp::UniqueNamer namer;   // default QOFileOp::defaultUniqueName
     // Sends an item that the user chose to replace to the trash; 0 or -errno. Default: QOTrash.
     std::function<int(const QByteArray &path)> trashReplaced;
+    // An item in the way is replaced (it goes to the trash) without a question, unless it holds
+    // the source; the same item already in place is left as it is.
+    bool replaceWithoutAsking = false;
+    // Entries inside copied folders that are not copied (given their source path).
+    std::function<bool(const QByteArray &srcPath)> leaveOut;
 };
 
 class QOCopy {

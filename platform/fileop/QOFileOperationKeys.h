@@ -31,6 +31,7 @@ inline const QString kKeyAuthorizationFailed = QStringLiteral("key_authorization
 inline const QString kKeyFileAttributeID = QStringLiteral("key_fileAttributeID");
 inline const QString kKeyFileAttributeValue = QStringLiteral("key_fileAttributeValue");
 inline const QString kKeyRefreshURLs = QStringLiteral("key_refreshURLs");
+inline const QString kKeyDataInput = QStringLiteral("key_dataInput");
 // What could not be kept although the data was copied (extended attributes, ACLs, owner): one
 // line per kind, so that nothing is dropped without the user hearing of it.
 inline const QString kKeyWarnings = QStringLiteral("key_warnings");

@@ -6,10 +6,12 @@
 #include "QOFileCreation.h"
 #include "QOFileOpSupport.h"
 #include "QOFileOperationKeys.h"
+#include "QOSync.h"
 #include "QOTrash.h"
 #include "ZKFileAttributeID.h"
 #include "ZKFileMetadata.h"
 #include "ZKFileNamingManager.h"
+#include "ZKICNSImage.h"
 #include "ZKLocalizedString.h"
 
 #include <QFile>
@@ -68,6 +70,29 @@ QList<QByteArray> uniqueParents(const QList<QByteArray> &items)
     return out;
 }
 
+
+// The paths of a list of file URLs under `key` (absent: none); false when the value is something
+// else, or a member is no local file URL.
+bool strictPaths(const QVariantMap &p, const QString &key, QList<QByteArray> *out)
+{
+    if (!p.contains(key))
+        return true;
+    const QVariant v = p.value(key);
+    if (v.typeId() != QMetaType::QVariantList)
+        return false;
+    for (const QVariant &u : v.toList()) {
+        if (u.typeId() != QMetaType::QUrl || !u.toUrl().isLocalFile())
+            return false;
+        *out << QOFileOp::pathOfUrl(u.toUrl());
+    }
+    return true;
+}
+
+bool isFolder(const QByteArray &path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 bool isNumber(const QVariant &v)
 {
@@ -238,6 +263,35 @@ QVariantMap QOTaskWork::compress(const QVariantMap &p, const std::shared_ptr<QOO
     return m;
 }
 
+QVariantMap QOTaskWork::sync(const QVariantMap &p, const std::shared_ptr<QOOperationControl> &control)
+{
+    QOSyncRequest r;
+    bool ok = strictPaths(p, kKeyFileURLs, &r.sources);
+    if (ok && !p.contains(kKeyFileURLs) && p.contains(kKeyFileURL)) {
+        const QUrl one = p.value(kKeyFileURL).toUrl();
+        ok = p.value(kKeyFileURL).typeId() == QMetaType::QUrl && one.isLocalFile();
+        r.sources << QOFileOp::pathOfUrl(one);
+    }
+    ok = ok && strictPaths(p, kKeyDestURLs, &r.destinations) && strictPaths(p, kKeyDestNames, &r.deletes)
+        && strictPaths(p, kKeyRefreshURLs, &r.ignores);
+    r.verify = p.value(kZKFOPluginVerifyCopiedFiles).toBool();
+    if (!ok) {
+        QVariantMap m{{kZKFOPluginMessage, kZKFOPluginMessageDone},
+                      {kKeyError, ZKLocalizedString(QStringLiteral("The items to synchronize are not complete."))}};
+        addDoneKeys(m, false, false, {});
+        return m;
+    }
+    // The folders copied into, then theirs, then those the deleted items leave.
+    QList<QByteArray> refresh;
+    for (const QByteArray &d : r.destinations + parents(r.destinations) + parents(r.deletes))
+        if (isFolder(d))
+            refresh << d;
+    QOSync sync(std::move(r), control);
+    QVariantMap m = sync.run();
+    addDoneKeys(m, sync.performedWork(), sync.stoppedByUser(), m.contains(kKeyError) && !sync.performedWork() ? QList<QByteArray>() : refresh);
+    return m;
+}
+
 QVariantMap QOTaskWork::remove(const QVariantMap &p, const std::shared_ptr<QOOperationControl> &control)
 {
     if (p.contains(kQOMatchNameKey)) {
@@ -328,10 +382,44 @@ QVariantMap QOTaskWork::trash(const QVariantMap &p, const std::shared_ptr<QOOper
     return m;
 }
 
+static QVariantMap customIcon(const QVariantMap &p)
+{
+    QVariantMap out = p;
+    out.remove(kKeyDataInput);   // the icon data is not sent back
+    const QVariant item = p.value(kKeyFileURL);
+    const QByteArray path = item.typeId() == QMetaType::QUrl ? QOFileOp::pathOfUrl(item.toUrl()) : QByteArray();
+    struct stat st;
+    const int err = !path.startsWith('/') || path.contains('\0') ? -EINVAL : ::lstat(path.constData(), &st) != 0 ? -errno : 0;
+    if (err) {
+        out[kKeyError] = QOFileOp::errorText(err, QOFileOp::fromNative(path));
+        return out;
+    }
+    const bool folder = S_ISDIR(st.st_mode);
+    const QVariant data = p.value(kKeyDataInput);
+    int r = 0;
+    if (data.isValid() && !data.isNull()) {
+        if (data.typeId() != QMetaType::QByteArray || !ZKICNSImage::isICNSData(data.toByteArray())) {
+            out[kKeyError] = ZKLocalizedString(QStringLiteral("The icon is not in the icon-family (.icns) format."));
+            return out;
+        }
+        r = folder ? ZKICNSImage::setAsCustomIconForDirectory(path, data.toByteArray())
+                   : ZKICNSImage::setAsCustomIconForFile(path, data.toByteArray());
+    } else {
+        r = folder ? ZKICNSImage::removeCustomIconFromDirectory(path) : ZKICNSImage::removeCustomIconFromFile(path);
+    }
+    if (r < 0)
+        out[kKeyError] = QOFileOp::errorText(r, QOFileOp::fromNative(path));
+    else
+        out[kKeyRefreshURLs] = QOFileOp::urlList(folder ? QList<QByteArray>{QOFileOp::parentOf(path), path} : QList<QByteArray>{QOFileOp::parentOf(path)});
+    return out;
+}
+
 QVariantMap QOTaskWork::utility(const QVariantMap &p)
 {
     QVariantMap out = p;   // the output starts as the parameters
     const quint64 command = p.value(kKeyCommandID).toULongLong();
+    if (command == 6)
+        return customIcon(p);
     if (command == 2 || command == 3) {
         const QByteArray path = QOFileOp::pathOfUrl(p.value(kKeyFileURL).toUrl());
         QByteArray made;

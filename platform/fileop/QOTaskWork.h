@@ -35,6 +35,9 @@ public:
     static QVariantMap copy(const QVariantMap &parameters, const std::shared_ptr<QOOperationControl> &control);
     // Compress ("key_commandID" & 0xff: the format) or expand (0).
     static QVariantMap compress(const QVariantMap &parameters, const std::shared_ptr<QOOperationControl> &control);
+    // Synchronise: the sources ("key_fileURLs") copied into their folders ("key_destURLs"), the
+    // items of "key_destNames" to the trash, those of "key_refreshURLs" left alone (see QOSync).
+    static QVariantMap sync(const QVariantMap &parameters, const std::shared_ptr<QOOperationControl> &control);
     // Delete the items, or the items matching a name in a folder.
     static QVariantMap remove(const QVariantMap &parameters, const std::shared_ptr<QOOperationControl> &control);
     // Move to the trash (0), put back (1) or empty the trash (2), by "key_trashCommand".
@@ -43,6 +46,7 @@ public:
     // answer is the request plus "key_error" with the first failure. A failure does not stop the
     // other items.
     static QVariantMap attributes(const QVariantMap &parameters);
-    // The utility commands: new file (2), new folder (3), links (4), renames (5).
+    // The utility commands: new file (2), new folder (3), links (4), renames (5), custom icon (6:
+    // "key_dataInput" .icns data sets it, no data removes it; see ZKICNSImage).
     static QVariantMap utility(const QVariantMap &parameters);
 };

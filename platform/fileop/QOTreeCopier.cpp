@@ -397,6 +397,8 @@ int QOTreeCopier::copyDirectory(int srcDir, const QByteArray &srcName, const QBy
     }
     for (const QOFileIO::Entry &e : entries) {
         const QByteArray name = QByteArray::fromStdString(e.name);
+        if (m_leaveOut && m_leaveOut(QOFileOp::joined(srcPath, name)))
+            continue;
         const Result res = copy(src.get(), name, QOFileOp::joined(srcPath, name), dst.get(), name,
                                 QOFileOp::joined(dstPath, name), e.type);
         if (res == Result::Aborted) {

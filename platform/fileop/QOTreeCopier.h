@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -35,6 +36,9 @@ public:
     void setSyncFiles(bool sync) { m_syncFiles = sync; }
     // Read every copied file back and compare it with its source.
     void setVerify(bool verify) { m_verify = verify; }
+    // Entries inside a copied folder for which this answers true (given the entry's source path)
+    // are left out without a word: items the caller wants left alone.
+    void setLeaveOut(std::function<bool(const QByteArray &srcPath)> leaveOut) { m_leaveOut = std::move(leaveOut); }
 
     // Copies `srcName` in `srcDir` to `dstName` in `dstDir`. The paths are for messages and for
     // hard links. Skipped entries inside a folder make skippedSomething() true but answer Ok.
@@ -74,6 +78,7 @@ private:
     std::shared_ptr<QOOperationControl> m_control;
     bool m_syncFiles = false;
     bool m_verify = false;
+    std::function<bool(const QByteArray &)> m_leaveOut;
     bool m_skipped = false;
     bool m_cloneUnsupported = false;
     bool m_rangeUnsupported = false;

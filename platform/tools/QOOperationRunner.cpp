@@ -40,6 +40,8 @@ QVariantMap QOThreadRunner::perform(const QString &task, const QVariantMap &para
         return QOTaskWork::compress(parameters, shared);
     if (task == kQOTaskDelete)
         return QOTaskWork::remove(parameters, shared);
+    if (task == kQOTaskSync)
+        return QOTaskWork::sync(parameters, shared);
     if (task == kQOTaskTrash)
         return QOTaskWork::trash(parameters, shared);
     if (task == kQOTaskUtility)

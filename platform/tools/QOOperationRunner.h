@@ -25,6 +25,7 @@ inline const QString kQOTaskDelete = QStringLiteral("com.velnor.Ombrix.Erasepane
 inline const QString kQOTaskUtility = QStringLiteral("com.velnor.Ombrix.Oddjobs");
 inline const QString kQOTaskAttributes = QStringLiteral("com.velnor.Ombrix.Flagsetter");
 inline const QString kQOTaskTrash = QStringLiteral("com.velnor.Ombrix.Trash");
+inline const QString kQOTaskSync = QStringLiteral("com.velnor.Ombrix.Matchpane");
 
 // Set (true) in the parameters of a run that must run as root. The task-process runner hands
 // such runs to the privileged helper and drops the key; a run that asks for root itself

@@ -7,6 +7,7 @@
 #include "QODeleteManager.h"
 #include "QOFileOperationRuns.h"
 #include "QOOperationManager.h"
+#include "QOSyncManager.h"
 #include "QOTrash.h"
 #include "QOTrashManager.h"
 #include "ZKPerform.h"
@@ -204,5 +205,35 @@ TEST(QOCompressManager, CompressesAndExpands)
     EXPECT_EQ(t.read("out/report.txt"), "report");
     TokenWaiter bad(ZKActionToken::compress());
     QOCompressManager::sharedManager().compressWithActionToken(bad.token(), {U(t.abs("w/report.txt"))}, QUrl(), 256, false);
+    EXPECT_EQ(bad.wait(), kActionTokenFailedNotificationName);
+}
+
+TEST(QOSyncManager, SynchronisesAndTrashesWhatItReplacesOrDeletes)
+{
+    QOTrash().empty([] { return true; });
+    TestDir t;
+    t.file("L/doc.txt", "left");
+    t.file("L/dir/in.txt", "in");
+    t.file("R/doc.txt", "right");
+    t.file("R/old.txt", "old");
+    TokenWaiter w(ZKActionToken::kopy());
+    QOSyncManager::sharedManager().syncURL(U(t.abs("L")), U(t.abs("R")), {U(t.abs("L/doc.txt")), U(t.abs("L/dir"))},
+                                           {U(t.abs("R")), U(t.abs("R"))}, {U(t.abs("R/old.txt"))}, {}, false, w.token());
+    EXPECT_EQ(w.count(), 0);   // returns at once
+    ASSERT_EQ(w.wait(), kActionTokenNotificationName);
+    EXPECT_TRUE(w.result()[kKeyPerformedWork].toBool());
+    EXPECT_EQ(t.read("R/doc.txt"), "left");
+    EXPECT_EQ(t.read("R/dir/in.txt"), "in");
+    EXPECT_FALSE(t.exists("R/old.txt"));
+    QStringList originals;
+    for (const QOTrashItem &i : QOTrash().list())
+        originals << QFile::decodeName(i.originalPath);
+    originals.sort();
+    EXPECT_EQ(originals, (QStringList{t.abs("R/doc.txt"), t.abs("R/old.txt")}));
+    EXPECT_TRUE(QOOperationManager::sharedManager().operations().isEmpty());
+
+    TokenWaiter bad(ZKActionToken::kopy());
+    QOSyncManager::sharedManager().syncURL(U(t.abs("L")), U(t.abs("R")), {U(t.abs("L/dir"))}, {U(t.abs("L/dir"))}, {}, {},
+                                           false, bad.token());
     EXPECT_EQ(bad.wait(), kActionTokenFailedNotificationName);
 }

@@ -1,5 +1,5 @@
 // Oddjobs: the utility commands in a task process: opening items (1), new file (2), new folder
-// (3), links (4), renames (5).
+// (3), links (4), renames (5), custom icons (6: set from .icns data, or removed; see ZKICNSImage).
 //
 // Opening goes through the desktop's launcher as the user who runs the process (no sudo, no
 // shell): an application entry or a program starts itself, a document opens in its default
@@ -45,6 +45,9 @@ protected:
         switch (commandID()) {
         case 1:
             launch(p);
+            return;
+        case 6:
+            QOEngineTaskPlugin::start();
             return;
         case 2:
         case 3:

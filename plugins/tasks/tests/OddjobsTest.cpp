@@ -2,9 +2,14 @@
 #include "TestDir.h"
 #include "Unprivileged.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QStandardPaths>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,14 +33,6 @@ void writeFile(const QString &path, const QByteArray &content)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(content);
-}
-
-QVariantList urls(const QStringList &paths)
-{
-    QVariantList out;
-    for (const QString &p : paths)
-        out << QUrl::fromLocalFile(p);
-    return out;
 }
 
 } // namespace
@@ -141,4 +138,129 @@ TEST(Oddjobs, LinksIntoAFolderTheUserCannotWriteAskForRoot)
         }
     });
     EXPECT_TRUE(QDir(t.abs("locked")).isEmpty());
+}
+
+namespace {
+
+// A real, small icon family: one 16×16 PNG element.
+QByteArray icnsOf(QColor colour)
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    auto be32 = [](quint32 v) {
+        QByteArray b(4, 0);
+        qToBigEndian(v, b.data());
+        return b;
+    };
+    const QByteArray element = "icp4" + be32(8 + png.size()) + png;
+    return "icns" + be32(8 + element.size()) + element;
+}
+
+QString storedPathOf(const QByteArray &icns)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Ombrix/CustomIcons/")
+        + QString::fromLatin1(QCryptographicHash::hash(icns, QCryptographicHash::Sha256).toHex()) + QStringLiteral(".icns");
+}
+
+QString uriOf(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+} // namespace
+
+// Custom icons: kept once by content, set as the GIO attribute and, for folders, in ".directory";
+// data that is not an icon family, or a place that cannot take it, changes nothing.
+TEST(Oddjobs, CustomIconsAreKeptAndSetWhereFileManagersLook)
+{
+    TestDir t;
+    const QByteArray red = icnsOf(Qt::red), blue = icnsOf(Qt::blue);
+    QByteArray longer = red;
+    qToBigEndian(quint32(red.size() + 1), longer.data() + 4);
+    const QString record = t.abs("gio-calls");
+    const QString works = t.abs("gio-works"), refuses = t.abs("gio-refuses");
+    writeScript(works + QStringLiteral("/gio"), "printf '%s\\n' \"$@\" >> '" + QFile::encodeName(record) + "'");
+    writeScript(refuses + QStringLiteral("/gio"), "echo 'gio: Setting attribute metadata::custom-icon not supported' >&2\nexit 1");
+    t.file("outside", "[Desktop Entry]\nName=Outside\n");
+    const QByteArray path = qgetenv("PATH");
+
+    struct Case {
+        const char *what;
+        QString item;               // a folder when it ends in "/"
+        QByteArray directoryBefore; // its ".directory"; empty: none
+        bool gioWorks;
+        QVariant data;              // invalid: no "key_dataInput"
+        QByteArray directoryAfter;  // "<none>": absent; "%ICON%" stands for the kept file's path
+        QStringList gioCalled;      // the arguments the gio tool got; empty: it took nothing
+        bool error;
+    };
+    const QString redIcon = storedPathOf(red);
+    const QStringList setRed{QStringLiteral("set"), QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("string")};
+    const Case cases[] = {
+        {"a folder without the GIO service", "plain/", {}, false, red, "[Desktop Entry]\nIcon=%ICON%\n", {}, false},
+        {"a folder with a .directory of its own", "kde/", "[Desktop Entry]\nName=Mine\nIcon=old\n\n[Other]\nIcon=other\n", true, red,
+         "[Desktop Entry]\nName=Mine\nIcon=%ICON%\n\n[Other]\nIcon=other\n",
+         setRed + QStringList{uriOf(t.abs("kde")), QStringLiteral("metadata::custom-icon"), uriOf(redIcon)}, false},
+        {"a file through GIO", "f.txt", {}, true, red, "<none>",
+         setRed + QStringList{uriOf(t.abs("f.txt")), QStringLiteral("metadata::custom-icon"), uriOf(redIcon)}, false},
+        {"a file where nothing takes it", "g.txt", {}, false, blue, "<none>", {}, true},
+        {"removing from a folder", "rm/", "[Desktop Entry]\nName=Mine\nIcon=/x.icns\n", false, {}, "[Desktop Entry]\nName=Mine\n", {}, false},
+        {"removing the only icon", "rm2/", "[Desktop Entry]\nIcon=/x.icns\n", false, {}, "<none>", {}, false},
+        {"removing from a file through GIO", "h.txt", {}, true, {}, "<none>",
+         {QStringLiteral("set"), QStringLiteral("-n"), QStringLiteral("-d"), uriOf(t.abs("h.txt")), QStringLiteral("metadata::custom-icon")}, false},
+        {"data that is not an icon family", "bad/", "[Desktop Entry]\nName=Mine\n", true, QByteArray("\x89PNG\r\n\x1a\n0000000000"),
+         "[Desktop Entry]\nName=Mine\n", {}, true},
+        {"an icon family of the wrong length", "bad2/", {}, true, longer, "<none>", {}, true},
+        {"icon data that is text", "bad3/", {}, true, QString::fromLatin1(red.toBase64()), "<none>", {}, true},
+        {"a .directory that links elsewhere", "linked/", {}, false, red, "-> outside", {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool folder = c.item.endsWith(QLatin1Char('/'));
+        const QString item = t.abs(folder ? c.item.chopped(1) : c.item);
+        if (folder)
+            t.dir(c.item.chopped(1));
+        else
+            t.file(c.item, "content");
+        const QString directoryFile = (folder ? item : t.path()) + QStringLiteral("/.directory");
+        if (c.directoryAfter == "-> outside")
+            t.link(c.item + QStringLiteral(".directory"), t.abs("outside"));
+        else if (!c.directoryBefore.isEmpty())
+            t.file(c.item + QStringLiteral(".directory"), c.directoryBefore);
+        QFile::remove(record);
+        ::setenv("PATH", QFile::encodeName(c.gioWorks ? works : refuses) + ":" + path, 1);
+
+        QVariantMap parameters{{kZKPluginKey_commandID, 6}, {kZKPluginKey_fileURL, QUrl::fromLocalFile(item)}};
+        if (c.data.isValid())
+            parameters.insert(QStringLiteral("key_dataInput"), c.data);
+        TaskBundleRun r;
+        r.start(QStringLiteral("Oddjobs"), parameters);
+        ASSERT_TRUE(r.finish());
+        ::setenv("PATH", path.constData(), 1);
+
+        EXPECT_EQ(!r.joined(kZKPluginKey_error).isEmpty(), c.error) << r.joined(kZKPluginKey_error).toStdString();
+        if (c.directoryAfter == "-> outside") {
+            EXPECT_EQ(QFileInfo(directoryFile).symLinkTarget(), t.abs("outside"));
+            EXPECT_EQ(t.read("outside"), "[Desktop Entry]\nName=Outside\n");
+        } else {
+            EXPECT_EQ(readAll(directoryFile), QByteArray(c.directoryAfter).replace("%ICON%", QFile::encodeName(redIcon)));
+        }
+        const QStringList called = QString::fromUtf8(readAll(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(called, c.gioCalled.isEmpty() ? QStringList{QStringLiteral("<none>")} : c.gioCalled);
+        if (c.data.typeId() == QMetaType::QByteArray && !c.error) {
+            EXPECT_EQ(readAll(storedPathOf(c.data.toByteArray())), c.data.toByteArray());
+        } else if (c.data.isValid() && c.data.toByteArray() != red) {
+            EXPECT_FALSE(QFile::exists(storedPathOf(c.data.toByteArray())));   // nothing kept for it
+        }
+    }
 }

@@ -49,3 +49,12 @@ struct TaskBundleRun : ZKPluginHostDelegate {
         return text;
     }
 };
+
+// File URLs of the paths, as the task parameters carry them.
+inline QVariantList urls(const QStringList &paths)
+{
+    QVariantList out;
+    for (const QString &p : paths)
+        out << QUrl::fromLocalFile(p);
+    return out;
+}

@@ -67,7 +67,7 @@ TEST(InstallHelper, InstallsIntoAPrefixAndRemovesAgain)
     const QString helper = prefix + QStringLiteral("/libexec/ombrix/Privhelper");
     const QString lib = prefix + QStringLiteral("/lib/ombrix/privileged");
     EXPECT_TRUE(QFileInfo(helper).isExecutable());
-    for (const char *bundle : {"VelnorTaskPlugin", "Flagsetter", "Oddjobs", "Clonepane", "Packpane", "Erasepane"}) {
+    for (const char *bundle : {"VelnorTaskPlugin", "Flagsetter", "Oddjobs", "Clonepane", "Matchpane", "Packpane", "Erasepane"}) {
         SCOPED_TRACE(bundle);
         const QString b = lib + QStringLiteral("/%1.plugin/Contents").arg(QLatin1String(bundle));
         EXPECT_TRUE(QFileInfo(b + QStringLiteral("/Info.plist")).isFile());

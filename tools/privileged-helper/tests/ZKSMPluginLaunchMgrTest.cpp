@@ -1,7 +1,10 @@
 // Root runs from the application's side: the plug-in host starts "pkexec <helper>" on a socket;
 // here a stand-in takes pkexec's place (it exits as pkexec does when the authorization is refused,
 // or starts the helper's test build), so no test ever needs a real password prompt.
+#include "ActionTokenWait.h"
 #include "PrivhelperSession.h"
+#include "QOFileOperationRuns.h"
+#include "QOSyncManager.h"
 #include "QOTaskProcessRunner.h"
 #include "QOOperationRunner.h"
 #include "ZKPluginHost.h"
@@ -138,4 +141,41 @@ TEST(ZKSMPluginLaunchMgr, ARunAskingForRootIsRunAgainAsRootAndFinishesOnce)
     EXPECT_EQ(results.first().value(QStringLiteral("echo")).toString(), QStringLiteral("again"));
     EXPECT_TRUE(results.first().contains(QStringLiteral("canary")));
     ::unsetenv("OMBRIX_CANARY_ASK_ROOT");
+}
+
+// A synchronisation asked to run as root goes from the manager through the helper to the real
+// synchronisation bundle.
+TEST(ZKSMPluginLaunchMgr, ASynchronisationAskedAsRootRunsThroughTheHelper)
+{
+    PluginFolder folder;
+    const QString built = QStringLiteral(OMBRIX_BUILD_DIR "/lib/ombrix/plugins/Matchpane.plugin");
+    PluginFolder::copyBundle(built, folder.bundle(QStringLiteral("Matchpane")));
+    useHelper(folder, standIn(folder, QStringLiteral("pkexec"), "touch \"$0.ran\"\nexec \"$@\""));
+    ::setenv("OMBRIX_LAUNCHER_TICK_MS", "50", 1);
+    ZKPluginHost host;
+    host.setToolPath(QStringLiteral(OMBRIX_LAUNCHSTUB));
+    QString why;
+    const auto bundle = ZKPluginBundle::bundleWithPath(built, &why);
+    ASSERT_TRUE(bundle) << why.toStdString();
+    host.setPlugins({ZKPluginSpec::spec(kZKTaskPluginType, *bundle)});
+    QOFileOperationRuns::setRunner(std::make_shared<QOTaskProcessRunner>(host));
+    // only new items: a run as root must not need a trash here
+    const QString left = folder.path(QStringLiteral("L")), right = folder.path(QStringLiteral("R"));
+    QDir().mkpath(left + QStringLiteral("/dir"));
+    QDir().mkpath(right);
+    QFile f(left + QStringLiteral("/dir/new.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("new");
+    f.close();
+    TokenWaiter w(ZKActionToken::kopy());
+    QOSyncManager::sharedManager().syncURL(QUrl::fromLocalFile(left), QUrl::fromLocalFile(right),
+                                           {QUrl::fromLocalFile(left + QStringLiteral("/dir"))}, {QUrl::fromLocalFile(right)}, {}, {},
+                                           true, w.token());
+    const QString name = w.wait(60000);
+    QOFileOperationRuns::setRunner(nullptr);
+    ASSERT_EQ(name, kActionTokenNotificationName) << w.result().value(kZKPluginKey_error).toString().toStdString();
+    EXPECT_TRUE(QFile::exists(folder.path(QStringLiteral("pkexec.ran"))));
+    QFile copied(right + QStringLiteral("/dir/new.txt"));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), "new");
 }
