@@ -12,9 +12,9 @@
 namespace {
 
 // Every item below `root`: relative path → content (folders: "<dir>", links: "-> target").
-std::map<QString, QByteArray> snapshot(const QString &root)
+std::map<std::string, std::string> snapshot(const QString &root)
 {
-    std::map<QString, QByteArray> out;
+    std::map<std::string, std::string> out;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
@@ -26,7 +26,7 @@ std::map<QString, QByteArray> snapshot(const QString &root)
             QFile f(p);
             content = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
         }
-        out[QDir(root).relativeFilePath(p)] = content;
+        out[QDir(root).relativeFilePath(p).toStdString()] = content.toStdString();
     }
     return out;
 }
@@ -94,6 +94,7 @@ TEST(QOSync, TwoTreesEndAsAskedAndNothingIsLost)
     t.file("R/olddir/x.txt", "x");
     t.file("R/olddir/keep.txt", "kept: ignored inside a deleted folder");
     const struct stat sameBefore = lstatOf(t.abs("R/same.txt"));
+    const auto leftBefore = snapshot(t.abs("L"));
 
     QOSyncRequest r;
     for (const char *s : {"L/new.txt", "L/changed.txt", "L/ignored.txt", "L/dir", "L/gone.txt"}) {
@@ -138,6 +139,7 @@ TEST(QOSync, TwoTreesEndAsAskedAndNothingIsLost)
             EXPECT_EQ(t.read(c.path), QByteArray(c.content));
         }
     }
+    EXPECT_EQ(snapshot(t.abs("L")), leftBefore);   // the source side, a destination too, gains nothing
     const struct stat sameAfter = lstatOf(t.abs("R/same.txt"));
     EXPECT_EQ(sameAfter.st_ino, sameBefore.st_ino);
     EXPECT_EQ(sameAfter.st_mtim.tv_nsec, sameBefore.st_mtim.tv_nsec);
