@@ -24,6 +24,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -303,9 +304,12 @@ std::vector<ReadEntry> readEntries(qsizetype count, const std::function<std::pai
             out[i].usable = out[i].entry && out[i].entry->isUsableApplication(&programsFound);
         }
     };
+    // As many threads as processors this process may run on, at most four, and none for a few entries.
     constexpr qsizetype kPerThread = 64;
-    const int threads = int(std::clamp<qsizetype>(std::min<qsizetype>(std::thread::hardware_concurrency(), 4), 1,
-                                                   std::max<qsizetype>(1, count / kPerThread)));
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const qsizetype processors = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    const int threads = int(std::clamp<qsizetype>(std::min<qsizetype>(processors, 4), 1, std::max<qsizetype>(1, count / kPerThread)));
     std::vector<std::thread> helpers;
     for (int t = 1; t < threads; ++t)
         helpers.emplace_back(work);
