@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMimeData>
 #include <QPointer>
 
@@ -107,6 +108,108 @@ bool readGnomeBody(const QByteArray &body, ZKOmbrixPasteboardHelper::Contents *o
     return true;
 }
 
+// The data of one copy or cut. Every form is announced at once; each is made from the items as
+// they were copied the first time a reader asks for it, and kept, so every reader (ourselves, a
+// peer, a clipboard manager taking a copy) gets the same complete bytes. The URI list the URI
+// forms share is made once.
+class FileListMimeData : public QMimeData {
+public:
+    FileListMimeData(const QList<QByteArray> &paths, bool cut, const QByteArray &marker)
+        : m_paths(paths), m_cut(cut), m_marker(marker)
+    {
+        m_formats = {kZKUriListMimeType, kZKOmbrixFilenamesMimeType, kZKGnomeCopiedFilesMimeType,
+                     kZKMateCopiedFilesMimeType, kZKKdeCutSelectionMimeType};
+        if (!paths.isEmpty())
+            m_formats << kZKPlainTextMimeType;
+        if (!marker.isEmpty())
+            m_formats << kZKOmbrixClipboardIDMimeType;
+    }
+
+    const QList<QByteArray> &paths() const { return m_paths; }
+    bool isCut() const { return m_cut; }
+
+    QStringList formats() const override
+    {
+        QStringList all = m_formats;
+        for (const QString &other : QMimeData::formats())
+            if (!all.contains(other))
+                all << other;
+        return all;
+    }
+    bool hasFormat(const QString &type) const override { return m_formats.contains(type) || QMimeData::hasFormat(type); }
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType metaType) const override
+    {
+        if (!m_formats.contains(type))
+            return QMimeData::retrieveData(type, metaType);
+        auto it = m_made.constFind(type);
+        if (it == m_made.constEnd())
+            it = m_made.insert(type, make(type));
+        return *it;
+    }
+
+private:
+    QByteArray make(const QString &type) const
+    {
+        if (type == kZKUriListMimeType) {
+            qsizetype size = 0;
+            for (const QByteArray &u : uris())
+                size += u.size() + 2;
+            QByteArray out;
+            out.reserve(size);
+            for (const QByteArray &u : uris()) {
+                out += u;
+                out += "\r\n";
+            }
+            return out;
+        }
+        if (type == kZKGnomeCopiedFilesMimeType || type == kZKMateCopiedFilesMimeType) {
+            // The two forms are the same bytes.
+            const QString twin = type == kZKGnomeCopiedFilesMimeType ? kZKMateCopiedFilesMimeType : kZKGnomeCopiedFilesMimeType;
+            if (const auto it = m_made.constFind(twin); it != m_made.constEnd())
+                return *it;
+            return ZKOmbrixPasteboardHelper::gnomeCopiedFiles(uris(), m_cut);
+        }
+        if (type == kZKOmbrixFilenamesMimeType)
+            return ZKDragDropUtils::encodeFilenames(m_paths, m_cut);
+        if (type == kZKKdeCutSelectionMimeType)
+            return m_cut ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+        if (type == kZKPlainTextMimeType) {
+            qsizetype size = 0;
+            for (const QByteArray &p : m_paths)
+                size += p.size() + 1;
+            QByteArray out;
+            out.reserve(size);
+            for (qsizetype i = 0; i < m_paths.size(); ++i) {
+                if (i)
+                    out += '\n';
+                out += m_paths[i];
+            }
+            return out;
+        }
+        return m_marker;
+    }
+
+    const QList<QByteArray> &uris() const
+    {
+        if (m_uris.size() != m_paths.size()) {
+            m_uris.clear();
+            m_uris.reserve(m_paths.size());
+            for (const QByteArray &p : m_paths)
+                m_uris << ZKPathUtilities::fileURIForPath(p);
+        }
+        return m_uris;
+    }
+
+    const QList<QByteArray> m_paths;
+    const bool m_cut;
+    const QByteArray m_marker;
+    QStringList m_formats;
+    mutable QList<QByteArray> m_uris;
+    mutable QHash<QString, QByteArray> m_made;
+};
+
 } // namespace
 
 QByteArray ZKOmbrixPasteboardHelper::gnomeCopiedFiles(const QList<QByteArray> &uris, bool cut)
@@ -127,39 +230,7 @@ QByteArray ZKOmbrixPasteboardHelper::gnomeCopiedFiles(const QList<QByteArray> &u
 QMimeData *ZKOmbrixPasteboardHelper::mimeDataForPaths(const QList<QByteArray> &nativePaths, bool cut,
                                                       const QByteArray &marker)
 {
-    auto *data = new QMimeData;
-    QList<QByteArray> uris;
-    uris.reserve(nativePaths.size());
-    qsizetype uriBytes = 0, pathBytes = 0;
-    for (const QByteArray &p : nativePaths) {
-        uris << ZKPathUtilities::fileURIForPath(p);
-        uriBytes += uris.last().size() + 2;
-        pathBytes += p.size() + 1;
-    }
-    QByteArray uriList;
-    uriList.reserve(uriBytes);
-    for (const QByteArray &u : uris) {
-        uriList += u;
-        uriList += "\r\n";
-    }
-    QByteArray text;
-    text.reserve(pathBytes);
-    for (qsizetype i = 0; i < nativePaths.size(); ++i) {
-        if (i)
-            text += '\n';
-        text += nativePaths[i];
-    }
-    const QByteArray gnome = gnomeCopiedFiles(uris, cut);
-    data->setData(kZKUriListMimeType, uriList);
-    data->setData(kZKOmbrixFilenamesMimeType, ZKDragDropUtils::encodeFilenames(nativePaths, cut));
-    data->setData(kZKGnomeCopiedFilesMimeType, gnome);
-    data->setData(kZKMateCopiedFilesMimeType, gnome);
-    data->setData(kZKKdeCutSelectionMimeType, cut ? QByteArrayLiteral("1") : QByteArrayLiteral("0"));
-    if (!text.isEmpty())
-        data->setData(kZKPlainTextMimeType, text);
-    if (!marker.isEmpty())
-        data->setData(kZKOmbrixClipboardIDMimeType, marker);
-    return data;
+    return new FileListMimeData(nativePaths, cut, marker);
 }
 
 bool ZKOmbrixPasteboardHelper::writePaths(const QList<QByteArray> &nativePaths, bool cut, const QString &notificationName)
@@ -192,6 +263,15 @@ ZKOmbrixPasteboardHelper::Contents ZKOmbrixPasteboardHelper::readContents(const 
     Contents out;
     if (!data)
         return out;
+    // Our own data, read in this process: the items as copied, without a round trip through bytes.
+    if (const auto *ours = dynamic_cast<const FileListMimeData *>(data)) {
+        for (const QByteArray &p : ours->paths())
+            if (p.startsWith('/') && !p.contains('\0'))
+                out.paths << ZKPathUtilities::normalize(p);
+        out.cut = ours->isCut();
+        out.ours = true;
+        return out;
+    }
     if (data->hasFormat(kZKOmbrixFilenamesMimeType)) {
         QList<QByteArray> paths;
         bool cut = false;

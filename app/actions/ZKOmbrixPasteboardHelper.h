@@ -1,8 +1,10 @@
 #pragma once
 // Files on the clipboard, in every form the Linux file managers read and write.
 //
-// A copy or cut writes complete bytes (never data served later: clipboard managers and Wayland
-// read again after we exit), all naming the same items in the same order:
+// A copy or cut offers these forms, all naming the same items in the same order. Each is made
+// from the items as they were copied, the first time a reader asks for it, and then kept: what a
+// reader gets never depends on when it asks, and a clipboard manager that takes its copy of every
+// form (as Qt hands the clipboard over when we exit) keeps complete bytes.
 //   "text/uri-list"                   file URIs, CRLF after each (RFC 2483);
 //   "application/x-ombrix-filenames"  our own list {"paths", "cut"} (ZKDragDropUtils);
 //   "x-special/gnome-copied-files"    "copy" or "cut", then one URI a line, LF, no trailing newline
@@ -48,7 +50,7 @@ public:
     static bool helper(const ZKFileDescList &descs, bool cut, const QString &notificationName);
     static bool writePaths(const QList<QByteArray> &nativePaths, bool cut, const QString &notificationName);
 
-    // The data of a copy or cut of these paths, every form filled in (the caller owns it).
+    // The data of a copy or cut of these paths, every form offered (the caller owns it).
     static QMimeData *mimeDataForPaths(const QList<QByteArray> &nativePaths, bool cut, const QByteArray &marker = {});
 
     // The files the data names, and whether they were cut.

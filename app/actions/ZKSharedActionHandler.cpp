@@ -3,6 +3,10 @@
 #include "Browser.h"
 #include "QOCompressHelper.h"
 #include "QOCopyManager.h"
+#include "QOModulePlugin.h"
+#include "QOModulePluginLoader.h"
+#include "QOPluginHost.h"
+#include "QOPluginSettings.h"
 #include "QODeleteManager.h"
 #include "ZKActionToken.h"
 #include "ZKCommandHandler.h"
@@ -28,12 +32,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QSet>
 #include <QStandardPaths>
 #include <QUuid>
 #include <QWidget>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -98,6 +106,12 @@ const std::unordered_map<QString, Command> &ownTable()
 } // namespace
 struct ZKSharedActionHandler::Private {
     ZKActionTokenPtr pasteActionToken;
+    // The tags popover, made once, and what it shows now.
+    QPointer<QWidget> tagsPopover;
+    std::unique_ptr<QOPluginHost> pluginHost;
+    std::unique_ptr<QOModulePlugin> tagsModule;
+    QPointer<QWidget> tagsView;
+    QOPluginSettingsPtr tagsSettings;
 };
 
 namespace {
@@ -162,6 +176,8 @@ ZKSharedActionHandler::ZKSharedActionHandler(ZKSharedActionDelegate *delegate, Q
 ZKSharedActionHandler::~ZKSharedActionHandler()
 {
     ZKNotificationCenter::defaultCenter().removeObservers(this);
+    clearTagsModule();
+    delete d->tagsPopover.data();
     m_delegate = nullptr;
 }
 
@@ -252,7 +268,7 @@ bool ZKSharedActionHandler::validateMenuItem(const QString &action, QObject *ite
     // Commands whose carrier is not on this system: they show disabled.
     static const QSet<QString> noCarrier = {
         QStringLiteral("classDumpReportAction:"), QStringLiteral("symbolTableReportAction:"),
-        QStringLiteral("disassembleReportAction:"), QStringLiteral("burnAction:"), QStringLiteral("showTagsPopup:"),
+        QStringLiteral("disassembleReportAction:"), QStringLiteral("burnAction:"),
         QStringLiteral("tagsViewAction:"), QStringLiteral("openWithApplicationPanelAction:"), QStringLiteral("quickLookAction:"),
         QStringLiteral("hideExtensionAction:"), QStringLiteral("shareOnDropbox:"), QStringLiteral("copyDropboxLink:"),
         QStringLiteral("manageDropboxAccess:"), QStringLiteral("viewOnDropbox:"), QStringLiteral("viewDropboxHistory:"),
@@ -268,6 +284,8 @@ bool ZKSharedActionHandler::validateMenuItem(const QString &action, QObject *ite
         return s_terminalOpener && (n > 0 || folderNotComputer() || !sheetWindow());
     if (selectionOrFolder.contains(action))
         return n > 0 || folderNotComputer();
+    if (action == QLatin1String("showTagsPopup:"))
+        return modifiable(true, false) && QOModulePluginLoader::isInstalled(tagsModuleIdentifier());
     if (noCarrier.contains(action)) {
         if (action == QLatin1String("hideExtensionAction:"))
             setState(item, 0);
@@ -643,7 +661,88 @@ void ZKSharedActionHandler::printDocument(QObject *sender)
         doc->performAction(QStringLiteral("printDocument:"), sender);
 }
 
-void ZKSharedActionHandler::showTagsPopup(QObject *) { QApplication::beep(); }
+const QString &ZKSharedActionHandler::tagsModuleIdentifier()
+{
+    static const QString identifier = QStringLiteral("com.velnor.Ombrix.Labelpane");
+    return identifier;
+}
+
+QWidget *ZKSharedActionHandler::tagsPopover() const { return d->tagsPopover; }
+QOModulePlugin *ZKSharedActionHandler::tagsModule() const { return d->tagsModule.get(); }
+QOPluginHost *ZKSharedActionHandler::tagsPluginHost() const { return d->pluginHost.get(); }
+
+void ZKSharedActionHandler::clearTagsModule()
+{
+    // The module goes first: it may delete its own view; a view it left is ours to delete.
+    d->tagsModule.reset();
+    delete d->tagsView.data();
+    d->pluginHost.reset();
+    // The record was made for this popover alone.
+    if (d->tagsSettings)
+        d->tagsSettings->deleteSettings();
+    d->tagsSettings.reset();
+}
+
+// The tags module over the selection, in a small popover under the first selected item's icon.
+void ZKSharedActionHandler::showTagsPopup(QObject *)
+{
+    if (!d->tagsPopover) {
+        // Transient: a click elsewhere closes it. It has no parent, so the module's view inside
+        // it never dies with a window while the module still holds it.
+        auto *popover = new QWidget(nullptr, Qt::Popup);
+        popover->setObjectName(QStringLiteral("ZKTagsPopover"));
+        popover->setFixedSize(260, 140);
+        auto *layout = new QVBoxLayout(popover);
+        layout->setContentsMargins(0, 0, 0, 0);
+        d->tagsPopover = popover;
+    }
+    QWidget *window = m_delegate ? m_delegate->window_SAD() : nullptr;
+    if (!window)
+        return;
+    const ZKFileDescList items = m_delegate->selectedDescs_SAD(false);
+    QStringList paths;
+    for (const ZKFileDescPtr &item : items)
+        if (item)
+            paths << QFile::decodeName(item->nativePath());
+
+    d->tagsPopover->hide();
+    clearTagsModule();
+    d->pluginHost = std::make_unique<QOPluginHost>(window, paths);
+    d->tagsSettings = QOPluginSettings::create();
+    QString identifier;
+    if (d->tagsSettings) {
+        d->tagsSettings->setBundleIdentifier(tagsModuleIdentifier());
+        identifier = d->tagsSettings->identifier();
+    } else {
+        // Without a settings store the module still works, on a record of its own.
+        identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    }
+    d->tagsModule = QOModulePluginLoader::pluginWithIdentifier(tagsModuleIdentifier(), identifier, d->pluginHost.get(), false);
+    QWidget *view = d->tagsModule ? d->tagsModule->mainViewController() : nullptr;
+    if (!view) {
+        clearTagsModule();
+        QApplication::beep();
+        return;
+    }
+    d->pluginHost->addModulePlugin(d->tagsModule.get());
+    d->tagsView = view;
+    d->tagsPopover->layout()->addWidget(view);
+    view->show();
+
+    // Under the first item's icon, centred on it; the window's middle when the item is not shown.
+    QRect iconRect;
+    m_delegate->screenRectForItemWithDesc_SAD(m_delegate->firstSelectedDesc_SAD(false), &iconRect);
+    QPoint anchor = iconRect.isEmpty() ? window->mapToGlobal(window->rect().center()) : QPoint(iconRect.center().x(), iconRect.bottom());
+    QRect frame(QPoint(anchor.x() - d->tagsPopover->width() / 2, anchor.y()), d->tagsPopover->size());
+    if (const QScreen *screen = window->screen()) {
+        const QRect available = screen->availableGeometry();
+        if (frame.bottom() > available.bottom() && !iconRect.isEmpty())
+            frame.moveBottom(iconRect.top());
+        frame.moveLeft(std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() - frame.width())));
+    }
+    d->tagsPopover->move(frame.topLeft());
+    d->tagsPopover->show();
+}
 void ZKSharedActionHandler::tagsViewAction(QObject *) { QApplication::beep(); }
 
 void ZKSharedActionHandler::lockedAction(QObject *)

@@ -26,6 +26,8 @@
 #include <functional>
 #include <memory>
 
+class QOModulePlugin;
+class QOPluginHost;
 class QWidget;
 class ZKResponder;
 class ZKSharedActionDelegate;
@@ -144,6 +146,15 @@ public:
     using TerminalOpener = std::function<void(const ZKFileDescList &folders)>;
     static void setTerminalOpener(TerminalOpener opener);
 
+    // ---- Tags popover ----
+    // The module bundle the tags popover shows; without it installed the command shows disabled.
+    static const QString &tagsModuleIdentifier();
+    // The popover (made on first use; null before) and the module it shows now (null before the
+    // first showTagsPopup:, or when the module could not be made).
+    QWidget *tagsPopover() const;
+    QOModulePlugin *tagsModule() const;
+    QOPluginHost *tagsPluginHost() const;
+
 private:
     ZKFileDescList selection(bool resolveAliases) const;
     QString notificationName() const;
@@ -151,6 +162,8 @@ private:
     QStringList printableFiles() const;
     // The window's own printing (its document's printDocument:), or null.
     ZKResponder *windowPrinter() const;
+    // Drops the tags popover's module, its view, host and settings record.
+    void clearTagsModule();
     static TerminalOpener s_terminalOpener;
 
     ZKSharedActionDelegate *m_delegate;   // not owned

@@ -9,6 +9,7 @@
 #include "QORecentMenu.h"
 #include "QOShareMenu.h"
 #include "ZKMainMenu.h"
+#include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
 #include "ZKModifierKeyActionHandler.h"
 #include "ZKOmbrixGlobalMenuMgr.h"
@@ -97,6 +98,12 @@ void OmbrixAppController::installDesktopMenus()
                 QORecentMenu::installWithTag(tag, menu);
         if (QAction *share = ZKMainMenu::itemWithTag(menu, 244); share && !share->menu())
             share->setMenu(QOShareMenu::sharedInstance().menu(menu));
+        // "Tags and Rating…" opens the tags popover of the front browser; its validation shows it
+        // disabled while no tags module is installed.
+        if (QAction *tags = ZKMainMenu::itemWithTag(menu, ZKMainMenu::kTagsTag); tags && !tags->menu() && ZKMainMenu::action(tags).isEmpty()) {
+            ZKSetMenuItemAction(tags, QStringLiteral("showTagsPopup:"));
+            QObject::connect(tags, &QAction::triggered, tags, [tags] { ZKMenuExtensions::performKeyEquivalent(tags); });
+        }
     }
     ZKOmbrixGlobalMenuMgr::install();
     ZKModifierKeyActionHandler::sharedInstance();

@@ -1,6 +1,8 @@
 // bench_clipboard [folder]: 100,000 items copied to the clipboard (every form, complete bytes)
 // beside QMimeData::setUrls with the same URLs, and 100,000 pasted paths checked (one lstat each)
-// beside a bare lstat loop. Ratios are of medians of the same run.
+// beside a bare lstat loop. Ratios are of medians of the same run. Also printed: the cost of a
+// reader taking every form once as bytes (a clipboard manager's copy), beside the anchor's
+// URL list read back the same way.
 
 #include "BenchStats.h"
 #include "ZKOmbrixPasteboardHelper.h"
@@ -10,6 +12,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -26,7 +30,7 @@ int main(int argc, char **argv)
         paths << dir + "/file " + QByteArray::number(i) + ".txt";
         urls << QUrl::fromLocalFile(QString::fromUtf8(paths.last()));
     }
-    std::vector<double> ours, anchor, check, bare;
+    std::vector<double> ours, anchor, check, bare, readOurs, readAnchor;
     for (int round = 0; round < 7; ++round) {
         QElapsedTimer t;
         t.start();
@@ -38,6 +42,24 @@ int main(int argc, char **argv)
             data.setUrls(urls);
         }
         anchor.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        {
+            std::unique_ptr<QMimeData> data(ZKOmbrixPasteboardHelper::mimeDataForPaths(paths, true, "bench"));
+            qsizetype bytes = 0;
+            for (const QString &type : data->formats())
+                bytes += data->data(type).size();
+            if (!bytes)
+                std::printf("no bytes\n");
+        }
+        readOurs.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        {
+            QMimeData data;
+            data.setUrls(urls);
+            if (data.data(QStringLiteral("text/uri-list")).isEmpty())
+                std::printf("no bytes\n");
+        }
+        readAnchor.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
         const qsizetype kept = ZKOmbrixPasteboardHelper::existingPaths(paths).size();
         check.push_back(t.nsecsElapsed() / 1e6);
@@ -52,6 +74,9 @@ int main(int argc, char **argv)
     }
     std::printf("copy of %d items, every form: %.1f ms; QMimeData::setUrls: %.1f ms; ratio %.2f (target <= 3)\n", kCount,
                 median(ours), median(anchor), median(ours) / median(anchor));
+    std::printf("copy of %d items, then every form read once as bytes: %.1f ms; setUrls then its URI list read: %.1f ms; "
+                "ratio %.2f (printed only)\n",
+                kCount, median(readOurs), median(readAnchor), median(readOurs) / median(readAnchor));
     std::printf("paste check of %d paths: %.1f ms; bare lstat loop: %.1f ms; ratio %.2f (target <= 2)\n", kCount,
                 median(check), median(bare), median(check) / median(bare));
     return 0;

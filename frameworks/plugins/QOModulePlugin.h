@@ -12,8 +12,9 @@
 
 class QWidget;
 class QOSettings;
-// The module host of a browser window; modules keep it without owning it.
-class QOModulePluginHost;
+// The module host of a browser window (QOPluginHost.h); modules keep it without owning it.
+class QOPluginHost;
+using QOModulePluginHost = QOPluginHost;
 
 inline const QString QOPluginTypeKey = QStringLiteral("QOPluginType");
 inline const QString QOPluginTypeModule = QStringLiteral("QOPluginTypeModule");

@@ -17,10 +17,21 @@
 #include <QMimeDatabase>
 #include <QSet>
 #include <QStandardPaths>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <functional>
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <chrono>
 #include <mutex>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -236,18 +247,76 @@ public:
     }
 };
 
-void scanApplications(const QString &root, const QString &dir, const QString &prefix, Dir *out, int depth)
+// The entries of an application folder and its subfolders (IDs take the subfolders' names with
+// "-"), read with one directory listing per folder: a stat only where the listing cannot tell a
+// folder from a file.
+void scanApplications(const QString &dir, const QString &prefix, Dir *out, int depth)
 {
-    QDir d(dir);
-    const QFileInfoList list = d.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo &fi : list) {
-        if (fi.isDir()) {
-            if (depth < 8)
-                scanApplications(root, fi.filePath(), prefix + fi.fileName() + u'-', out, depth + 1);
-        } else if (fi.fileName().endsWith(QLatin1String(".desktop"))) {
-            out->files.insert(prefix + fi.fileName(), fi.filePath());
+    const QByteArray native = QFile::encodeName(dir);
+    DIR *d = ::opendir(native.constData());
+    if (!d)
+        return;
+    // Hidden names are skipped; names are taken in order, so that of two ways to one ID (a file
+    // "a-b.desktop" and "a/b.desktop") the later name wins, always the same.
+    QList<std::pair<QByteArray, bool>> found;   // name, is a folder
+    while (const dirent *e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (name.startsWith('.'))
+            continue;
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN || type == DT_LNK) {
+            struct stat st;
+            if (::stat((native + '/' + name).constData(), &st) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
+        if (type == DT_DIR || (type == DT_REG && name.endsWith(".desktop")))
+            found.append({name, type == DT_DIR});
     }
+    ::closedir(d);
+    std::sort(found.begin(), found.end());
+    for (const auto &[name, isFolder] : std::as_const(found)) {
+        const QString file = QFile::decodeName(name);
+        if (!isFolder)
+            out->files.insert(prefix + file, dir + u'/' + file);
+        else if (depth < 8)
+            scanApplications(dir + u'/' + file, prefix + file + u'-', out, depth + 1);
+    }
+}
+
+struct ReadEntry {
+    ZKDesktopEntryPtr entry;
+    bool usable = false;
+};
+
+// Reads and checks `count` entries (the path and desktop-file ID of each from `item`), on a few
+// threads when there are many: reading and parsing the entries is most of a cold build. The
+// results keep the order of the items.
+std::vector<ReadEntry> readEntries(qsizetype count, const std::function<std::pair<QString, QString>(qsizetype)> &item)
+{
+    std::vector<ReadEntry> out(count);
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        QHash<QString, bool> programsFound;   // per thread: whether each program is installed
+        for (qsizetype i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+            const auto [path, id] = item(i);
+            out[i].entry = ZKDesktopEntry::read(path, id);
+            out[i].usable = out[i].entry && out[i].entry->isUsableApplication(&programsFound);
+        }
+    };
+    // As many threads as processors this process may run on, at most four, and none for a few entries.
+    constexpr qsizetype kPerThread = 64;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const qsizetype processors = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    const int threads = int(std::clamp<qsizetype>(std::min<qsizetype>(processors, 4), 1, std::max<qsizetype>(1, count / kPerThread)));
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &t : helpers)
+        t.join();
+    return out;
 }
 
 std::shared_ptr<Index> Index::build()
@@ -287,7 +356,7 @@ std::shared_ptr<Index> Index::build()
         Dir d;
         d.appsPath = a;
         readLists(a, &d, true);
-        scanApplications(a, a, QString(), &d, 0);
+        scanApplications(a, QString(), &d, 0);
         const QString cache = a + QStringLiteral("/mimeinfo.cache");
         index->stamps << stampOf(cache);
         Tweaks cached;
@@ -311,28 +380,49 @@ std::shared_ptr<Index> Index::build()
         }
         index->dirs << std::move(d);
     }
-    // The winning entry of every ID, in folder order.
-    QHash<QString, bool> programsFound;
+    // The winning entry of every ID, in folder order: the first folder holding an ID wins.
+    struct Todo {
+        QString id, path;
+        qsizetype dir;
+    };
+    QList<Todo> todo;
+    {
+        QSet<QString> seen;
+        for (qsizetype i = 0; i < index->dirs.size(); ++i) {
+            const Dir &d = index->dirs[i];
+            if (d.appsPath.isEmpty())
+                continue;
+            QStringList ids = d.files.keys();
+            ids.sort();
+            for (const QString &id : ids)
+                if (!seen.contains(id)) {
+                    seen.insert(id);
+                    todo.append({id, d.files.value(id), i});
+                }
+        }
+    }
+    const std::vector<ReadEntry> read = readEntries(todo.size(), [&](qsizetype i) { return std::pair(todo[i].path, todo[i].id); });
+    QList<bool> hasCache(index->dirs.size());
+    for (qsizetype i = 0; i < index->dirs.size(); ++i)
+        hasCache[i] = !index->dirs[i].appsPath.isEmpty() && QFile::exists(index->dirs[i].appsPath + QStringLiteral("/mimeinfo.cache"));
+    index->entries.reserve(todo.size());
+    for (qsizetype k = 0; k < todo.size(); ++k) {
+        const Todo &t = todo[k];
+        const ZKDesktopEntryPtr &e = read[k].entry;
+        index->entries.insert(t.id, e);
+        if (read[k].usable)
+            index->usable.insert(t.id);
+        index->appIdsInOrder << t.id;
+        // Without the folder's cache, its entries' own MimeType lines stand in for it.
+        if (!hasCache[t.dir] && e && e->isApplication())
+            for (const QString &type : e->mimeTypes())
+                if (QStringList &ids = index->dirs[t.dir].mimeMap[type]; !ids.contains(t.id))
+                    ids << t.id;
+    }
     for (qsizetype i = 0; i < index->dirs.size(); ++i) {
         Dir &d = index->dirs[i];
         if (d.appsPath.isEmpty())
             continue;
-        const bool hasCache = QFile::exists(d.appsPath + QStringLiteral("/mimeinfo.cache"));
-        QStringList ids = d.files.keys();
-        ids.sort();
-        for (const QString &id : ids) {
-            if (index->entries.contains(id))
-                continue;
-            ZKDesktopEntryPtr e = ZKDesktopEntry::read(d.files.value(id), id);
-            index->entries.insert(id, e);
-            if (e && e->isUsableApplication(&programsFound))
-                index->usable.insert(id);
-            index->appIdsInOrder << id;
-            if (!hasCache && e && e->isApplication())
-                for (const QString &t : e->mimeTypes())
-                    if (!d.mimeMap[t].contains(id))
-                        d.mimeMap[t] << id;
-        }
         // Subfolders of an application folder are watched by their own time too.
         for (auto it = d.files.cbegin(); it != d.files.cend(); ++it)
             if (it.key().contains(u'-')) {
@@ -369,8 +459,94 @@ std::shared_ptr<Index> currentIndex()
 
 // ---- Starting children --------------------------------------------------------------------------
 
-// Starts argv[0] detached (its own session, reparented to init) in `dir`; false with a reason
-// when the program could not be executed.
+// Reaps the children spawnDetached() starts, so that none is left a zombie: one thread waits on
+// their process descriptors. Without process descriptors (an old kernel) a child gets a thread of
+// its own that waits for it.
+class ChildReaper {
+public:
+    static ChildReaper &instance()
+    {
+        static ChildReaper *reaper = new ChildReaper;
+        return *reaper;
+    }
+
+    void adopt(pid_t pid)
+    {
+        const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd < 0 || m_wake < 0) {
+            if (fd >= 0)
+                ::close(fd);
+            std::thread([pid] {
+                while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+            return;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_incoming.push_back({pid, fd});
+            if (!m_running) {
+                m_running = true;
+                std::thread([this] { run(); }).detach();
+            }
+        }
+        const uint64_t one = 1;
+        (void)!::write(m_wake, &one, sizeof one);
+    }
+
+private:
+    ChildReaper() : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+    void run()
+    {
+        std::vector<std::pair<pid_t, int>> children;
+        std::vector<pollfd> fds;
+        for (;;) {
+            fds.assign(1, pollfd{m_wake, POLLIN, 0});
+            for (const auto &child : children)
+                fds.push_back(pollfd{child.second, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            std::vector<std::pair<pid_t, int>> alive;
+            for (size_t i = 0; i < children.size(); ++i) {
+                const auto [pid, fd] = children[i];
+                if (!fds[i + 1].revents) {
+                    alive.push_back(children[i]);
+                    continue;
+                }
+                pid_t r;
+                while ((r = ::waitpid(pid, nullptr, WNOHANG)) < 0 && errno == EINTR) {
+                }
+                if (r == 0) {
+                    alive.push_back(children[i]);
+                    continue;
+                }
+                ::close(fd);
+            }
+            children.swap(alive);
+            if (fds[0].revents) {
+                uint64_t n;
+                (void)!::read(m_wake, &n, sizeof n);
+                std::lock_guard lock(m_mutex);
+                children.insert(children.end(), m_incoming.begin(), m_incoming.end());
+                m_incoming.clear();
+            }
+        }
+    }
+
+    const int m_wake;
+    std::mutex m_mutex;
+    std::vector<std::pair<pid_t, int>> m_incoming;
+    bool m_running = false;
+};
+
+// Starts argv[0] (looked up in PATH when it has no slash) detached in `dir`: its own session,
+// default signal handling, input from /dev/null, none of our descriptors but the standard
+// output and error; false with a reason when the program could not be executed. The child is
+// started without copying this process (posix_spawn), and we return once it runs its program.
 bool spawnDetached(const QList<QByteArray> &argv, const QByteArray &dir, QString *error)
 {
     if (argv.isEmpty() || argv[0].isEmpty()) {
@@ -378,63 +554,35 @@ bool spawnDetached(const QList<QByteArray> &argv, const QByteArray &dir, QString
             *error = QStringLiteral("empty command");
         return false;
     }
-    std::vector<const char *> cargv;
+    std::vector<char *> cargv;
     for (const QByteArray &a : argv)
-        cargv.push_back(a.constData());
+        cargv.push_back(const_cast<char *>(a.constData()));
     cargv.push_back(nullptr);
-    int pipefd[2];
-    if (::pipe2(pipefd, O_CLOEXEC) != 0) {
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&attr, &none);
+    ::posix_spawnattr_setsigdefault(&attr, &all);
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (!dir.isEmpty())
+        ::posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, cargv[0], &actions, &attr, cargv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
         if (error)
-            *error = QString::fromLocal8Bit(strerror(errno));
+            *error = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(argv[0]), QString::fromLocal8Bit(strerror(rc)));
         return false;
     }
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(pipefd[0]);
-        ::close(pipefd[1]);
-        if (error)
-            *error = QString::fromLocal8Bit(strerror(errno));
-        return false;
-    }
-    if (pid == 0) {
-        ::setsid();
-        const pid_t grandchild = ::fork();
-        if (grandchild != 0)
-            ::_exit(grandchild < 0 ? 1 : 0);
-        if (!dir.isEmpty() && ::chdir(dir.constData()) != 0) {
-            const int e = errno;
-            (void)!::write(pipefd[1], &e, sizeof e);
-            ::_exit(127);
-        }
-        // A detached child reads nothing of ours: its input is /dev/null.
-        const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (devNull >= 0) {
-            ::dup2(devNull, 0);
-            ::close(devNull);
-        }
-        // Ordinary signal handling and no inherited descriptors beyond the standard three.
-        for (int fd = 3; fd < 1024; ++fd)
-            if (fd != pipefd[1])
-                ::close(fd);
-        ::execvp(cargv[0], const_cast<char *const *>(cargv.data()));
-        const int e = errno;
-        (void)!::write(pipefd[1], &e, sizeof e);
-        ::_exit(127);
-    }
-    ::close(pipefd[1]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    int childErrno = 0;
-    ssize_t n;
-    while ((n = ::read(pipefd[0], &childErrno, sizeof childErrno)) < 0 && errno == EINTR) {
-    }
-    ::close(pipefd[0]);
-    if (n == sizeof childErrno) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(argv[0]), QString::fromLocal8Bit(strerror(childErrno)));
-        return false;
-    }
+    ChildReaper::instance().adopt(pid);
     return true;
 }
 

@@ -119,6 +119,51 @@ TEST(Clipboard, WritesEveryDialect)
         EXPECT_TRUE(back.ours);
         EXPECT_EQ(back.cut, cut);
         EXPECT_EQ(back.paths, (QList<QByteArray>{QFile::encodeName(a), odd}));
+
+        // Every form is announced, and each reads the same whether asked first or again.
+        const QStringList formats = data->formats();
+        for (const QString &type : {kZKUriListMimeType, kZKOmbrixFilenamesMimeType, kZKGnomeCopiedFilesMimeType,
+                                    kZKMateCopiedFilesMimeType, kZKKdeCutSelectionMimeType, kZKPlainTextMimeType,
+                                    kZKOmbrixClipboardIDMimeType}) {
+            EXPECT_TRUE(formats.contains(type)) << qPrintable(type);
+            EXPECT_TRUE(data->hasFormat(type)) << qPrintable(type);
+            EXPECT_EQ(data->data(type), data->data(type)) << qPrintable(type);
+        }
+        EXPECT_FALSE(data->hasFormat(QStringLiteral("image/png")));
+        // What Qt programs read through QMimeData's own conversions.
+        EXPECT_EQ(data->urls(), (QList<QUrl>{QUrl::fromEncoded(ua), QUrl::fromEncoded(uo)}));
+        EXPECT_TRUE(data->hasText());
+        // Our own list decodes as our drags do.
+        QList<QByteArray> listed;
+        bool listedCut = !cut;
+        ASSERT_TRUE(ZKDragDropUtils::decodeFilenames(data->data(kZKOmbrixFilenamesMimeType), &listed, &listedCut));
+        EXPECT_EQ(listed, (QList<QByteArray>{QFile::encodeName(a), odd}));
+        EXPECT_EQ(listedCut, cut);
+        // A clipboard manager's copy (every announced form taken as bytes) reads back the same,
+        // through each dialect a peer would take: ours, KDE's, GNOME's and the URI list alone.
+        QMap<QString, QByteArray> taken;
+        for (const QString &type : formats)
+            taken.insert(type, data->data(type));
+        const QList<QStringList> dialects = {
+            formats,
+            {kZKUriListMimeType, kZKKdeCutSelectionMimeType},
+            {kZKGnomeCopiedFilesMimeType},
+            {kZKMateCopiedFilesMimeType},
+            {kZKUriListMimeType},
+        };
+        for (const QStringList &dialect : dialects) {
+            QMap<QString, QByteArray> forms;
+            for (const QString &type : dialect)
+                forms.insert(type, taken.value(type));
+            QMimeData copy;
+            for (auto it = forms.begin(); it != forms.end(); ++it)
+                copy.setData(it.key(), it.value());
+            const ZKOmbrixPasteboardHelper::Contents read = ZKOmbrixPasteboardHelper::readContents(&copy);
+            EXPECT_EQ(read.paths, (QList<QByteArray>{QFile::encodeName(a), odd})) << qPrintable(dialect.join(u' '));
+            // The URI list alone is always a copy.
+            EXPECT_EQ(read.cut, dialect.size() == 1 && dialect.first() == kZKUriListMimeType ? false : cut)
+                << qPrintable(dialect.join(u' '));
+        }
     }
 }
 

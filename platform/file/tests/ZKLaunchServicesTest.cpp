@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -117,6 +118,67 @@ TEST_F(LaunchFixture, StartsChildrenWithExactArgvInPath)
         auto expected = c.expected;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(records(), expected) << c.app;
+    }
+}
+
+// A started child stands on its own: its own session, input from /dev/null, none of our other
+// descriptors, default signal handling; it is never left a zombie once it ends; and a program that
+// cannot run, or a working folder that is not there, is reported as a failure.
+TEST_F(LaunchFixture, StartedChildrenAreDetachedAndReaped)
+{
+    const QString out = d.abs(QStringLiteral("facts"));
+    const QString probe = d.file(QStringLiteral("bin/probe"),
+                                 "#!/bin/sh\n"
+                                 "{ readlink /proc/$$/fd/0; [ -e /proc/$$/fd/$1 ] && echo leaked || echo closed;\n"
+                                 "  cut -d' ' -f6 /proc/$$/stat; echo $$; grep '^SigIgn' /proc/$$/status | tr -d '\\t'; pwd; } > \"$2.tmp\"\n"
+                                 "mv \"$2.tmp\" \"$2\"\n");
+    d.setMode(QStringLiteral("bin/probe"), 0755);
+    // A descriptor of ours that a child must not get (no close-on-exec) and an ignored signal it
+    // must not inherit.
+    const int ours = ::open("/dev/zero", O_RDONLY);
+    ASSERT_GE(ours, 3);
+    const auto oldPipe = ::signal(SIGPIPE, SIG_IGN);
+    const QByteArray work = QFile::encodeName(d.dir(QStringLiteral("work")));
+    QString error;
+    ASSERT_TRUE(ZKLaunchServices::startDetached({QFile::encodeName(probe), QByteArray::number(ours), QFile::encodeName(out)}, work, &error))
+        << qPrintable(error);
+    ::signal(SIGPIPE, oldPipe);
+    ::close(ours);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(out); }, 10000));
+    QFile facts(out);
+    ASSERT_TRUE(facts.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = facts.readAll().split('\n');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], "/dev/null");
+    EXPECT_EQ(lines[1], "closed");
+    EXPECT_EQ(lines[2], lines[3]);   // the session is its own
+    ASSERT_TRUE(lines[4].startsWith("SigIgn:"));
+    EXPECT_EQ((lines[4].mid(7).toULongLong(nullptr, 16) >> (SIGPIPE - 1)) & 1, 0u);   // SIGPIPE not ignored
+    EXPECT_EQ(lines[5], work);
+    // Once it ends it is gone, not a zombie of ours.
+    const QByteArray stat = "/proc/" + lines[3] + "/stat";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QFile f(QFile::decodeName(stat));
+        if (!f.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray all = f.readAll();
+        return all.mid(all.lastIndexOf(')') + 2, 1) != "Z";
+    }, 10000));
+
+    const struct {
+        const char *what;
+        QList<QByteArray> argv;
+        QByteArray dir;
+    } failures[] = {
+        {"no such program", {"/nonexistent/program"}, work},
+        {"no such program in PATH", {"ombrix-no-such-program-here"}, work},
+        {"not executable", {QFile::encodeName(d.file(QStringLiteral("bin/plain"), "#!/bin/sh\n"))}, work},
+        {"no such folder", {QFile::encodeName(probe)}, work + "/missing"},
+    };
+    for (const auto &c : failures) {
+        error.clear();
+        EXPECT_FALSE(ZKLaunchServices::startDetached(c.argv, c.dir, &error)) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
     }
 }
 

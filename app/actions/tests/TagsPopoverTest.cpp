@@ -1,0 +1,189 @@
+// The tags popover over a stand-in tags module that each test installs as a bundle in the user's
+// plug-in folder: the command shows disabled until a module of that identifier is there, and the
+// popover shows the module over the selection, through an information host.
+
+#include "QOModulePlugin.h"
+#include "QOModulePluginLoader.h"
+#include "QOPluginHost.h"
+#include "TestDir.h"
+#include "ZKDefaultDirectory.h"
+#include "ZKPropertyList.h"
+#include "ZKSharedActionDelegate.h"
+#include "ZKSharedActionHandler.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Browser : public ZKSharedActionDelegate {
+public:
+    ZKFileDescPtr folder;
+    ZKFileDescList selection;
+    QWidget *window = nullptr;
+    ZKFileServerRequestPtr serverRequest_SAD() const override { return nullptr; }
+    ZKFileDescList selectedDescs_SAD(bool) const override { return selection; }
+    ZKFileDescPtr firstSelectedDesc_SAD(bool) const override { return selection.value(0); }
+    qsizetype numItemsSelected_SAD() const override { return selection.size(); }
+    QWidget *window_SAD() const override { return window; }
+    ZKFileDescPtr actionTargetDirectory_SAD() const override { return folder; }
+    ZKFileDescPtr actionTargetInSelectedDirectory_SAD() const override { return folder; }
+    bool treatPackagesAsFolders_SAD() const override { return false; }
+    ZKFileDescPtr containingDirectory_SAD() const override { return folder; }
+    void clearFileFilter_SAD() override {}
+    QString modifyAttributeNotificationName_SAD() const override { return {}; }
+    QRect screenRectForItemWithDesc_SAD(const ZKFileDescPtr &, QRect *iconRect) const override
+    {
+        if (iconRect)
+            *iconRect = QRect(300, 100, 32, 32);
+        return QRect(300, 100, 200, 40);
+    }
+    QWidget *view_SAD() const override { return window; }
+};
+
+// Installs a bundle `name`.plugin in the user's plug-in folder (replacing one of that name).
+void installBundle(const QString &name, const QVariantMap &info, bool withLibrary = true)
+{
+    const QString bundle = ZKDefaultDirectory::userApplicationSupportPluginsPath() + QLatin1Char('/') + name + QStringLiteral(".plugin");
+    QDir(bundle).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/Contents/Linux")));
+    ASSERT_TRUE(ZKPropertyList::writeFile(bundle + QStringLiteral("/Contents/Info.plist"), info, ZKPropertyList::Format::Xml));
+    if (withLibrary)
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STANDIN_TAGS_MODULE), bundle + QStringLiteral("/Contents/Linux/") + name));
+}
+
+QVariantMap moduleInfo(const QString &identifier, const QString &name, const QString &type = QOPluginTypeModule)
+{
+    return {{QStringLiteral("CFBundleIdentifier"), identifier},
+            {QStringLiteral("CFBundleExecutable"), name},
+            {QStringLiteral("NSPrincipalClass"), QStringLiteral("QOLabelpane")},
+            {QOPluginTypeKey, type}};
+}
+
+void removeBundles()
+{
+    QDir(ZKDefaultDirectory::userApplicationSupportPluginsPath()).removeRecursively();
+}
+
+bool enabled(ZKSharedActionHandler &handler)
+{
+    QAction item;
+    bool handled = false;
+    const bool on = handler.validateMenuItem(QStringLiteral("showTagsPopup:"), &item, &handled);
+    EXPECT_TRUE(handled);
+    return on;
+}
+
+} // namespace
+
+TEST(TagsPopover, ShowsDisabledUntilATagsModuleIsInstalled)
+{
+    TestDir t;
+    const QString file = t.file("a.txt", "a");
+    Browser browser;
+    browser.folder = ZKFileDesc::descNoResolve(t.path());
+    browser.selection = {ZKFileDesc::descNoResolve(file)};
+    ZKSharedActionHandler handler(&browser);
+    const QString tags = ZKSharedActionHandler::tagsModuleIdentifier();
+
+    struct Case { const char *what; std::function<void()> install; bool enabled; };
+    const QList<Case> cases = {
+        {"nothing installed", [] {}, false},
+        {"another module", [] { installBundle(QStringLiteral("Other"), moduleInfo(QStringLiteral("com.example.Other"), QStringLiteral("Other"))); }, false},
+        {"the identifier, but not a module", [&] { installBundle(QStringLiteral("Tags"), moduleInfo(tags, QStringLiteral("Tags"), QStringLiteral("ZKMenuPlugin"))); }, false},
+        {"the tags module", [&] { installBundle(QStringLiteral("Labels"), moduleInfo(tags, QStringLiteral("Labels"))); }, true},
+    };
+    for (const Case &c : cases) {
+        removeBundles();
+        c.install();
+        EXPECT_EQ(enabled(handler), c.enabled) << c.what;
+        EXPECT_EQ(QOModulePluginLoader::isInstalled(tags), c.enabled) << c.what;
+    }
+    // Installed, but nothing selected: nothing to tag.
+    browser.selection.clear();
+    EXPECT_FALSE(enabled(handler));
+    // Removed again: disabled again.
+    browser.selection = {ZKFileDesc::descNoResolve(file)};
+    removeBundles();
+    EXPECT_FALSE(enabled(handler));
+}
+
+TEST(TagsPopover, ShowsTheModuleOverTheSelectionAndReplacesItNextTime)
+{
+    TestDir t;
+    const QString a = t.file("a b.txt", "a"), b = t.file("c.txt", "c");
+    installBundle(QStringLiteral("Labels"), moduleInfo(ZKSharedActionHandler::tagsModuleIdentifier(), QStringLiteral("Labels")));
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    Browser browser;
+    browser.folder = ZKFileDesc::descNoResolve(t.path());
+    browser.selection = {ZKFileDesc::descNoResolve(a), ZKFileDesc::descNoResolve(b)};
+    ZKSharedActionHandler handler(&browser);
+
+    // Without a window nothing is made but the popover itself.
+    browser.window = nullptr;
+    ASSERT_TRUE(handler.performAction(QStringLiteral("showTagsPopup:"), nullptr));
+    ASSERT_NE(handler.tagsPopover(), nullptr);
+    EXPECT_FALSE(handler.tagsPopover()->isVisible());
+    EXPECT_EQ(handler.tagsModule(), nullptr);
+
+    browser.window = &window;
+    ASSERT_TRUE(handler.performAction(QStringLiteral("showTagsPopup:"), nullptr));
+    QWidget *popover = handler.tagsPopover();
+    ASSERT_NE(handler.tagsModule(), nullptr);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->size(), QSize(260, 140));
+    EXPECT_TRUE(popover->windowFlags().testFlag(Qt::Popup));
+    // Under the item's icon (300,100 32×32), centred on it (give or take the window frame).
+    EXPECT_NEAR(popover->x(), 315 - 130, 4);
+    EXPECT_NEAR(popover->y(), 131, 4);
+    QOPluginHost *host = handler.tagsPluginHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->hostsInfoModules());
+    EXPECT_EQ(host->window(), &window);
+    EXPECT_EQ(host->selection(), (QStringList{a, b}));
+    EXPECT_EQ(host->modulePlugins(), QList<QOModulePlugin *>{handler.tagsModule()});
+    QPointer<QWidget> view = handler.tagsModule()->mainViewController();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->parentWidget(), popover);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->property("selection").toStringList(), (QStringList{a, b}));
+    EXPECT_TRUE(view->property("hostsInfoModules").toBool());
+    EXPECT_FALSE(handler.tagsModule()->identifier().isEmpty());
+
+    // The next time: the same popover, a new host and module over the new selection; the old
+    // module's view is gone.
+    browser.selection = {ZKFileDesc::descNoResolve(b)};
+    ASSERT_TRUE(handler.performAction(QStringLiteral("showTagsPopup:"), nullptr));
+    EXPECT_EQ(handler.tagsPopover(), popover);
+    EXPECT_FALSE(view);
+    ASSERT_NE(handler.tagsModule(), nullptr);
+    EXPECT_EQ(handler.tagsPluginHost()->selection(), QStringList{b});
+    EXPECT_EQ(popover->findChildren<QLabel *>(QStringLiteral("StandInTagsView")).size(), 1);
+}
+
+// A tags bundle whose library is missing: nothing is shown, and nothing is left half made.
+TEST(TagsPopover, ABrokenBundleShowsNothing)
+{
+    TestDir t;
+    const QString a = t.file("a.txt", "a");
+    installBundle(QStringLiteral("Labels"), moduleInfo(ZKSharedActionHandler::tagsModuleIdentifier(), QStringLiteral("Labels")), false);
+    QWidget window;
+    Browser browser;
+    browser.window = &window;
+    browser.folder = ZKFileDesc::descNoResolve(t.path());
+    browser.selection = {ZKFileDesc::descNoResolve(a)};
+    ZKSharedActionHandler handler(&browser);
+    ASSERT_TRUE(handler.performAction(QStringLiteral("showTagsPopup:"), nullptr));
+    EXPECT_EQ(handler.tagsModule(), nullptr);
+    EXPECT_EQ(handler.tagsPluginHost(), nullptr);
+    ASSERT_NE(handler.tagsPopover(), nullptr);
+    EXPECT_FALSE(handler.tagsPopover()->isVisible());
+}
