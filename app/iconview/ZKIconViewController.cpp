@@ -239,13 +239,18 @@ void ZKIconViewController::dataMgr_itemsNeedRefresh(const ZKFileServerItemList &
 {
     if (!m_view || !iconDataMgr())
         return;
+    QSet<const ZKFileServerItem *> changed;
+    changed.reserve(items.size());
     for (const auto &item : items) {
         // Whether it shows a picture may have changed with the item or the listing's settings.
         m_previewable.remove(item.get());
-        const qsizetype index = iconDataMgr()->indexOfItem(item);
-        if (index != ZKIconViewDataMgr::kNotFound)
-            m_view->updateItemAtIndex(index);
+        changed.insert(item.get());
     }
+    // Only cells on screen have anything to draw again; the others are drawn as they are when
+    // they come into view.
+    for (qsizetype i : m_view->visibleItemIndexes())
+        if (changed.contains(m_view->itemAtIndex(i).get()))
+            m_view->updateItemAtIndex(i);
 }
 
 QPixmap ZKIconViewController::previewPicture(const ZKFileServerItem &item, int size)

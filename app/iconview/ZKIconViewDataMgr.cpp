@@ -41,14 +41,24 @@ const ZKFileServerItemList &ZKIconViewDataMgr::fileServerItems()
 {
     if (m_built)
         return m_items;
+    const QList<ZKFileServerRequestPtr> requests = fileServer()->serverRequests();
     ZKFileServerItemList listed;
-    for (const ZKFileServerRequestPtr &request : fileServer()->serverRequests())
-        listed += listForRequest(request);
-    buildLists(listed, &m_items, &m_groups);
+    for (const ZKFileServerRequestPtr &request : requests) {
+        if (listed.isEmpty())
+            listed = listForRequest(request);   // shared, not copied
+        else
+            listed += listForRequest(request);
+    }
+    // The arranger puts a heading before every group, so a grouped listing starts with one. One
+    // without is shown as the engine holds it: a big folder's update then costs no pass over its
+    // items (nor a copy of them).
+    if (requests.size() <= 1 && (listed.isEmpty() || (listed.first() && !listed.first()->isGroupHeader()))) {
+        m_items = std::move(listed);
+        m_groups.clear();
+    } else {
+        buildLists(listed, &m_items, &m_groups);
+    }
     m_indexes.clear();
-    m_indexes.reserve(m_items.size());
-    for (qsizetype i = 0; i < m_items.size(); ++i)
-        m_indexes.insert(m_items[i].get(), i);
     m_built = true;
     return m_items;
 }
@@ -56,6 +66,12 @@ const ZKFileServerItemList &ZKIconViewDataMgr::fileServerItems()
 qsizetype ZKIconViewDataMgr::indexOfItem(const ZKFileServerItem *item)
 {
     fileServerItems();
+    // The table is made on the first question after each update.
+    if (m_indexes.isEmpty() && !m_items.isEmpty()) {
+        m_indexes.reserve(m_items.size());
+        for (qsizetype i = 0; i < m_items.size(); ++i)
+            m_indexes.insert(m_items.at(i).get(), i);
+    }
     return m_indexes.value(item, kNotFound);
 }
 

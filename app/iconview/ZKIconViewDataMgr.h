@@ -2,7 +2,8 @@
 // The data manager of an icon browser: the listed items turned into what the icon view shows,
 // the ordinary items in display order (group headings left out) and the groups of a grouped
 // listing as ranges over them. The lists are built on first use after each update and kept until
-// the next one; an item→index table beside them answers indexOfItem() without a search.
+// the next one; an item→index table beside them, made on the first question after each update,
+// answers indexOfItem() without a search.
 // Main thread only.
 
 #include "ZKListIconBaseViewDataMgr.h"

@@ -1,6 +1,7 @@
 #include "ZKIconViewItemImager.h"
 
 #include "QOFoundation.h"
+#include "ZKFileMetadata.h"
 #include "ZKIconImager.h"
 #include "ZKLabelColorMgr.h"
 #include "ZKStringImager.h"
@@ -249,15 +250,25 @@ std::shared_ptr<ZKStringImager> ZKIconViewItemImager::itemNameTextImager(const Z
                                                                          const QColor &textColor, int lines,
                                                                          bool shadow, bool dragging) const
 {
+    return nameTextImager(item, item.attributesForID(ZKAttributeName, alignment(), m_settings.get()), textColor, lines,
+                          shadow, dragging);
+}
+
+std::shared_ptr<ZKStringImager> ZKIconViewItemImager::nameTextImager(const ZKFileServerItem &item,
+                                                                     const ZKTextAttributes &attributes,
+                                                                     const QColor &textColor, int lines, bool shadow,
+                                                                     bool dragging) const
+{
     QColor color = textColor;
     QList<QColor> tags;
     if (dragging) {
         color = QApplication::palette().color(QPalette::WindowText);
     } else if (item.desc()) {
-        for (int label : item.desc()->displayLabels())
+        // The item's tags, read in the background (the view is told when they come), never the
+        // file's attributes in the middle of a paint.
+        for (int label : QOTags::labelsInTags(item.valueForAttributeID(ZKAttributeTags).toStringList()))
             tags << ZKLabelColorMgr::sharedInstance()->fillColor(label);
     }
-    const ZKTextAttributes attributes = item.attributesForID(ZKAttributeName, alignment(), m_settings.get());
     return item.textImageForAttributeID(ZKAttributeName, color, tags, true, shadow, m_labelPosition == 1, lines,
                                         alignment(), true, attributes);
 }
@@ -315,7 +326,7 @@ void ZKIconViewItemImager::drawItem(QPainter *p, const ZKFileServerItem &item, c
             backColor = palette.color(group, QPalette::Highlight);
             textColor = palette.color(group, QPalette::HighlightedText);
         }
-        const auto name = itemNameTextImager(item, textColor, numberOfLinesToDraw(), shadow, dragging);
+        const auto name = nameTextImager(item, nameAttributes, textColor, numberOfLinesToDraw(), shadow, dragging);
         if (m_drawsItemInfo && !dragging) {
             const QRectF covered = name->textRectForRect(title);
             info.moveTop(covered.y() + covered.height());

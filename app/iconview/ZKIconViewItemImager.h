@@ -98,6 +98,10 @@ public:
     std::shared_ptr<ZKStringImager> itemInfoTextImager(const ZKFileServerItem &item) const;
 
 private:
+    // The name's text image with its attributes worked out already.
+    std::shared_ptr<ZKStringImager> nameTextImager(const ZKFileServerItem &item, const ZKTextAttributes &attributes,
+                                                   const QColor &textColor, int lines, bool shadow, bool dragging) const;
+
     bool m_drawsIcon = false;
     bool m_drawsTitle = false;
     bool m_drawsItemInfo = false;

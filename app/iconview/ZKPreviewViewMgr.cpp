@@ -26,8 +26,18 @@ void ZKPreviewViewMgr::checkItemsGeneration()
     const quint64 generation = m_delegate->previewMgrItemsGeneration(this);
     if (generation != m_itemsGeneration) {
         m_itemsGeneration = generation;
+        m_supports.clear();
         removeAllPreviews();
     }
+}
+
+bool ZKPreviewViewMgr::supportsPreview(const ZKFileServerItem &item)
+{
+    // An item keeps its name and node for its life, so its answer holds as long as the list.
+    auto it = m_supports.constFind(&item);
+    if (it == m_supports.constEnd())
+        it = m_supports.insert(&item, item.supportsInlinePreview());
+    return *it;
 }
 
 ZKFileServerItemList ZKPreviewViewMgr::items()
@@ -65,7 +75,7 @@ void ZKPreviewViewMgr::installPreviewsForIndexes(const QList<qsizetype> &asked, 
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
     QWidget *host = nullptr;
     for (qsizetype index : indexes) {
-        if (index < 0 || index >= list.size() || !list[index] || !list[index]->supportsInlinePreview())
+        if (index < 0 || index >= list.size() || !list[index] || !supportsPreview(*list[index]))
             continue;
         if (!host)
             host = m_delegate->previewMgrView(this);

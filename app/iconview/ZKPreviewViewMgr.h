@@ -12,6 +12,7 @@
 
 #include "ZKFileServerItem.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -73,7 +74,12 @@ private:
     explicit ZKPreviewViewMgr(ZKPreviewViewMgrDelegate *delegate) : m_delegate(delegate) {}
     void removePreview(std::map<qsizetype, QPointer<ZKIconInlinePreview>>::iterator it);
 
+    // Whether the item plays or pages in place, worked out once per item of a list (it looks at
+    // the file's type, and the host asks after every paint).
+    bool supportsPreview(const ZKFileServerItem &item);
+
     ZKPreviewViewMgrDelegate *m_delegate = nullptr;
     std::map<qsizetype, QPointer<ZKIconInlinePreview>> m_installed;
     quint64 m_itemsGeneration = 0;
+    QHash<const ZKFileServerItem *, bool> m_supports;   // of the items of m_itemsGeneration
 };

@@ -427,8 +427,10 @@ void ZKThumbnailCache::takeFinished()
         }
         m_running.remove(done.job.key);
         if (!done.image.isNull()) {
-            auto *pixmap = new QPixmap(QPixmap::fromImage(done.image));
-            m_memory.insert(done.job.key, pixmap, std::max<qint64>(1, qint64(done.image.sizeInBytes()) / 1024));
+            const qint64 cost = std::max<qint64>(1, qint64(done.image.sizeInBytes()) / 1024);
+            // The picture is the pixmap's own now (nothing else holds it): taken over, not copied.
+            auto *pixmap = new QPixmap(QPixmap::fromImage(std::move(done.image)));
+            m_memory.insert(done.job.key, pixmap, cost);
         } else {
             // Not asked for again until the file changes (a new key) or the memory is cleared.
             m_failed.insert(done.job.key);

@@ -72,44 +72,16 @@ void makeFolders(const QByteArray &base)
     touch(base + "/.complete");
 }
 
-// The engine alone: request to the complete list.
-struct EngineDelegate : ZKFileServerDelegateProtocol {
-    ZKFileServer *server = nullptr;
-    ZKFileServerRequestPtr request;
-    qsizetype count = 0;
-    QEventLoop *loop = nullptr;
-    ZKSavedState fileServer_willUpdateRequest(const ZKFileServerRequestPtr &) override { return {}; }
-    void fileServer_didUpdateRequest(const ZKFileServerRequestPtr &, const ZKSavedState &) override
-    {
-        count = server->listForRequest(request).size();
-    }
-    void fileServer_isBusy(bool busy) override
-    {
-        if (!busy && count > 0 && loop)
-            loop->quit();
-    }
-};
-
-// With the settings an icon browser lists with (its sort, natural or not).
+// The engine alone, with the settings an icon browser lists with (its sort, natural or not):
+// request to the complete list.
 double engineMs(const QString &dir)
 {
-    EngineDelegate d;
-    ZKFileServer server(&d);
+    ZKFileServerSettingsPtr settings;
     {
         IconBrowser browser(2);
-        server.setServerSettings(browser.iconViewController()->dataMgr()->serverSettings()->copy());
+        settings = browser.iconViewController()->dataMgr()->serverSettings()->copy();
     }
-    d.server = &server;
-    d.request = requestFor(dir);
-    QEventLoop loop;
-    d.loop = &loop;
-    QElapsedTimer t;
-    t.start();
-    server.listForRequest(d.request);
-    loop.exec();
-    const double elapsed = ms(t);
-    server.clearDelegate();
-    return elapsed;
+    return benchsupport::runEngine(dir, settings).ms;
 }
 
 // An icon browser in a window of the benchmark's size.
@@ -124,16 +96,18 @@ struct Shown {
     }
 };
 
-// Time from the request until the view painted its first screen with `count` items.
+// Time from the request until the end of the paint that shows the complete list of `count`
+// items. The event loop runs free meanwhile (no polling sleeps), as it does for the engine alone.
 double openMs(Shown &s, const QString &dir, qsizetype count)
 {
+    benchsupport::PaintWatch watch(s.view->viewport());
     QElapsedTimer t;
     t.start();
     s.browser->setServerRequest(requestFor(dir), nullptr);
-    if (!QTest::qWaitFor([&] { return s.view->numberOfItems() == count; }, 60000))
+    const qint64 painted = watch.wait(t, [&] { return s.view->numberOfItems() == count; }, 60000);
+    if (painted < 0)
         std::printf("  %s was not shown in a minute\n", qPrintable(dir));
-    s.view->viewport()->repaint();
-    return ms(t);
+    return double(painted) / 1e6;
 }
 
 // The longest turn of the main thread while `busy` holds.

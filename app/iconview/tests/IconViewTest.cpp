@@ -18,6 +18,8 @@
 #include "ZKIconViewController.h"
 #include "ZKIconViewDataMgr.h"
 #include "ZKIconViewOptionsModel.h"
+#include "ZKFileMetadata.h"
+#include "ZKLabelColorMgr.h"
 #include "ZKMenuItem.h"
 #include "ZKRubberbandSelector.h"
 #include "ZKSpringLoadedHelper.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -552,6 +555,39 @@ TEST_F(IconViewTest, ListingSettingsRedrawTheShownItemsInPlace)
     for (qsizetype i = 0; i < view->numberOfItems(); ++i)
         EXPECT_EQ(view->itemAtIndex(i), before.value(i)) << i;
     EXPECT_EQ(selectedNames(), QStringList{"beta.txt"});
+}
+
+TEST_F(IconViewTest, LabelColoursShowBesideTheNamesOnceTheTagsAreRead)
+{
+    // A file with the Red label comes into the folder (made aside, then moved in with its tags).
+    QTemporaryDir aside(d.path() + QStringLiteral("/../aside-XXXXXX"));
+    const QString made = aside.filePath(QStringLiteral("tagged.txt"));
+    QFile file(made);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QOTags::setTags(QFile::encodeName(made), {QStringLiteral("Red")})) << "user extended attributes";
+    ASSERT_TRUE(QFile::rename(made, d.abs("tagged.txt")));
+    ASSERT_TRUE(waitUntil([&] { return view->numberOfItems() == 6; }));
+    const QColor red = ZKLabelColorMgr::sharedInstance()->fillColor(QOTags::labelForTag(QStringLiteral("Red")));
+    ASSERT_TRUE(red.isValid());
+    auto showsRed = [&](const QString &name) {
+        const QImage shot = vp()->grab(rectOf(name, false).toAlignedRect().translated(at(QPointF()))).toImage();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixelColor(x, y) == red)
+                    return true;
+        return false;
+    };
+    struct Case {
+        const char *name;
+        bool labelled;
+    };
+    for (const Case c : {Case{"tagged.txt", true}, Case{"alpha.txt", false}}) {
+        if (c.labelled)
+            EXPECT_TRUE(waitUntil([&] { return showsRed(c.name); })) << c.name;
+        else
+            EXPECT_FALSE(showsRed(c.name)) << c.name;
+    }
 }
 
 TEST_F(IconViewTest, RightClicksOnIconsAndBesideThemShowTheContextualMenuOfTheSelection)

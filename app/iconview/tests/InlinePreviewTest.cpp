@@ -1,6 +1,6 @@
 // Inline previews over a real folder in a window on the offscreen platform: which items get one
-// and when they all go, the play button's hover and the right click, a sound playing and media
-// that cannot be played, a PDF document's pages, a playing item deleted, and the number of
+// and when they all go, the play button's hover and the right click, a sound playing, a film's
+// frames reaching its video surface and media that cannot be played, a PDF document's pages, a playing item deleted, and the number of
 // previews kept while scrolling past many films. Media tests check the player's states and
 // errors, never sound: no audio device is needed.
 
@@ -20,6 +20,7 @@
 #include "ZKPreviewViewMgr.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -30,6 +31,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -64,6 +68,102 @@ QByteArray wav(int seconds)
     u32(samples * 2);
     for (quint32 i = 0; i < samples; ++i)
         u16(quint16(qint16((i / 20) % 2 ? 8000 : -8000)));
+    return d;
+}
+
+// An AVI film of Motion-JPEG frames of one colour: `frames` frames of `size` at `fps` frames a
+// second (avidemux and jpegdec of the GStreamer plug-ins play it; no encoder is needed).
+QByteArray mjpegAvi(QSize size, int frames, int fps, const QColor &colour)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG", 90);
+    }
+    if (jpeg.size() % 2)
+        jpeg.append('\0');   // chunks are padded to an even length
+    QByteArray d;
+    auto u32 = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        d.append(b, 4);
+    };
+    auto u16 = [&](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        d.append(b, 2);
+    };
+    const quint32 w = quint32(size.width()), h = quint32(size.height()), n = quint32(frames);
+    const quint32 frameChunk = 8 + quint32(jpeg.size());
+    d += "RIFF";
+    u32(0);   // the file's length, set at the end
+    d += "AVI LIST";
+    u32(4 + (8 + 56) + (12 + (8 + 56) + (8 + 40)));
+    d += "hdrlavih";
+    u32(56);
+    u32(quint32(1000000 / fps));
+    u32(quint32(jpeg.size()) * quint32(fps));
+    u32(0);
+    u32(0x10);   // has an index
+    u32(n);
+    u32(0);
+    u32(1);      // one stream
+    u32(quint32(jpeg.size()));
+    u32(w);
+    u32(h);
+    for (int i = 0; i < 4; ++i)
+        u32(0);
+    d += "LIST";
+    u32(4 + (8 + 56) + (8 + 40));
+    d += "strlstrh";
+    u32(56);
+    d += "vidsMJPG";
+    u32(0);
+    u16(0);
+    u16(0);
+    u32(0);
+    u32(1);
+    u32(quint32(fps));
+    u32(0);
+    u32(n);
+    u32(quint32(jpeg.size()));
+    u32(0xffffffff);
+    u32(0);
+    u16(0);
+    u16(0);
+    u16(quint16(w));
+    u16(quint16(h));
+    d += "strf";
+    u32(40);
+    u32(40);
+    u32(w);
+    u32(h);
+    u16(1);
+    u16(24);
+    d += "MJPG";
+    u32(w * h * 3);
+    for (int i = 0; i < 4; ++i)
+        u32(0);
+    d += "LIST";
+    u32(4 + n * frameChunk);
+    d += "movi";
+    for (quint32 i = 0; i < n; ++i) {
+        d += "00dc";
+        u32(quint32(jpeg.size()));
+        d += jpeg;
+    }
+    d += "idx1";
+    u32(16 * n);
+    for (quint32 i = 0; i < n; ++i) {
+        d += "00dc";
+        u32(0x10);                  // a key frame
+        u32(4 + i * frameChunk);    // from the "movi" tag
+        u32(quint32(jpeg.size()));
+    }
+    qToLittleEndian(quint32(d.size() - 8), d.data() + 4);
     return d;
 }
 
@@ -329,6 +429,44 @@ TEST_F(InlinePreviewTest, SoundsPlayUnplayableMediaShowAnErrorAndADeletedItemEnd
     flushDeletes();
     EXPECT_TRUE(gone.isNull());
     EXPECT_TRUE(player.isNull());
+}
+
+TEST_F(InlinePreviewTest, AFilmPlaysItsFramesInPlace)
+{
+    if (mediaBackendMissing())
+        GTEST_SKIP() << "no Qt Multimedia backend is installed: media previews cannot play";
+    const QColor colour(40, 160, 220);
+    d.file("clip.avi", mjpegAvi(QSize(160, 120), 40, 10, colour));
+    ASSERT_TRUE(waitUntil([&] { return view->numberOfItems() == 7; }));
+    settle();
+    ASSERT_TRUE(waitForPreviews(6));
+    ZKIconInlinePreview *clip = preview("clip.avi");
+    ASSERT_NE(clip, nullptr);
+    clip->startButton()->click();
+    ASSERT_TRUE(clip->isPreviewing());
+    auto *media = qobject_cast<ZKMediaPreviewView *>(clip->previewView());
+    ASSERT_NE(media, nullptr);
+    auto *video = media->findChild<QVideoWidget *>();
+    ASSERT_NE(video, nullptr) << "a film plays in a video surface";
+    // The frames reach the surface: the picture in the middle of one is the film's colour.
+    QImage frame;
+    QObject::connect(video->videoSink(), &QVideoSink::videoFrameChanged, video, [&](const QVideoFrame &f) {
+        if (f.isValid())
+            frame = f.toImage();
+    });
+    ASSERT_TRUE(waitUntil([&] { return !frame.isNull(); }, 20000)) << media->errorString().toStdString();
+    EXPECT_TRUE(media->errorString().isEmpty());
+    EXPECT_EQ(media->player()->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_EQ(frame.size(), QSize(160, 120));
+    // (JPEG and the decoder's colour conversion move each channel a little.)
+    const QColor middle = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    EXPECT_LE(std::max({std::abs(middle.red() - colour.red()), std::abs(middle.green() - colour.green()),
+                        std::abs(middle.blue() - colour.blue())}),
+              24)
+        << middle.name().toStdString();
+    // Its length is the film's: 40 frames at 10 a second.
+    EXPECT_TRUE(waitUntil([&] { return media->player()->duration() > 0; }));
+    EXPECT_NEAR(double(media->player()->duration()), 4000.0, 200.0);
 }
 
 TEST_F(InlinePreviewTest, DocumentsShowAPageWithPreviousAndNext)
