@@ -52,6 +52,12 @@ void Browser::setCustomContainingDirectory(const ZKFileDescPtr &dir) { MODEL_OR(
 bool Browser::isBusy() const { MODEL_OR(false) return m->isBusy(); }
 qsizetype Browser::numItemsSelected() const { MODEL_OR(0) return m->numItemsSelected(); }
 ZKFileDescList Browser::selectedDescs(bool resolveAliases) const { MODEL_OR({}) return m->selectedDescs(resolveAliases); }
+ZKSelectionHandOver Browser::selectionHandOver() const
+{
+    MODEL_OR({})
+    const ZKBrowserViewController *vc = m->viewController();
+    return vc ? vc->selectionHandOver() : ZKSelectionHandOver();
+}
 ZKFileDescPtr Browser::firstSelectedDesc(bool resolveAliases) const { MODEL_OR(nullptr) return m->firstSelectedDesc(resolveAliases); }
 ZKFileServerItemList Browser::selectedItems() const { MODEL_OR({}) return m->selectedItems(); }
 ZKFileServerItemPtr Browser::firstSelectedItem() const { MODEL_OR(nullptr) return m->firstSelectedItem(); }

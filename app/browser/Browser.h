@@ -9,6 +9,7 @@
 #include "BrowserViewProtocol.h"
 #include "ZKFileServerItem.h"
 #include "ZKListingArranger.h"
+#include "ZKSelectionHandOver.h"
 
 #include <QRect>
 #include <memory>
@@ -56,6 +57,8 @@ public:
     bool isBusy() const;
     qsizetype numItemsSelected() const;
     ZKFileDescList selectedDescs(bool resolveAliases) const;
+    // The selection for another thread, without a pass over the rows (see ZKSelectionHandOver).
+    ZKSelectionHandOver selectionHandOver() const;
     ZKFileDescPtr firstSelectedDesc(bool resolveAliases) const;
     ZKFileServerItemList selectedItems() const;
     ZKFileServerItemPtr firstSelectedItem() const;

@@ -124,6 +124,13 @@ ZKFileDescList ZKBrowserViewController::selectedDescs(bool resolveAliases) const
     return m_implemenation ? m_implemenation->imp_selectedDescs(resolveAliases) : ZKFileDescList();
 }
 
+ZKSelectionHandOver ZKBrowserViewController::selectionHandOver() const
+{
+    if (m_implemenation)
+        return m_implemenation->imp_selectionHandOver();
+    return ZKSelectionHandOver::of(selectedDescs(false));
+}
+
 ZKFileDescPtr ZKBrowserViewController::firstSelectedDesc(bool resolveAliases) const
 {
     if (m_implemenation)

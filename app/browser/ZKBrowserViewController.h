@@ -17,6 +17,7 @@
 #include "ZKBrowserKeyEventHandler.h"
 #include "ZKBrowserViewControllerImplementationProtocol.h"
 #include "ZKIconPositionMap.h"
+#include "ZKSelectionHandOver.h"
 #include "ZKSharedActionDelegate.h"
 #include "ZKViewOptions.h"
 
@@ -75,6 +76,9 @@ public:
     // ---- Answered by the implementation object, else by the base ----
     virtual QRect rectForVisibleIndex(qsizetype index, QRect *iconRect, QRect *textRect) const;
     virtual ZKFileDescList selectedDescs(bool resolveAliases) const;
+    // The selection (not resolving aliases) for another thread, without a pass over the rows when
+    // the view can; the base hands over selectedDescs(false).
+    virtual ZKSelectionHandOver selectionHandOver() const;
     virtual ZKFileDescPtr firstSelectedDesc(bool resolveAliases) const;
     virtual ZKFileServerItemList selectedItems() const;
     virtual ZKFileServerItemPtr firstSelectedItem() const;

@@ -3,6 +3,7 @@
 // (the column view controller) answers the selection, geometry and target-folder questions here.
 
 #include "ZKFileServerItem.h"
+#include "ZKSelectionHandOver.h"
 
 #include <QPixmap>
 #include <QRect>
@@ -16,6 +17,8 @@ public:
     virtual QWidget *imp_responderView() const = 0;
     virtual QRect imp_rectForVisibleIndex(qsizetype index, QRect *iconRect, QRect *textRect) const = 0;
     virtual ZKFileDescList imp_selectedDescs(bool resolveAliases) const = 0;
+    // The selection for another thread (see ZKSelectionHandOver); by default the list made now.
+    virtual ZKSelectionHandOver imp_selectionHandOver() const { return ZKSelectionHandOver::of(imp_selectedDescs(false)); }
     virtual ZKFileDescPtr imp_firstSelectedDesc(bool resolveAliases) const = 0;
     virtual ZKFileServerItemList imp_selectedItems() const = 0;
     virtual ZKFileServerItemPtr imp_firstSelectedItem() const = 0;

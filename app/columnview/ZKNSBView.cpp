@@ -654,6 +654,18 @@ ZKNSBNodeList ZKNSBView::selectedNodes() const
     return nodes;
 }
 
+ZKFileServerItemList ZKNSBView::selectedRowRuns(ZKSelectionHandOver::Runs *runs) const
+{
+    runs->clear();
+    const int column = columnWithSelection();
+    if (column < 0)
+        return {};
+    const Column &c = *m_columns[column];
+    for (const QItemSelectionRange &range : c.list->selectionModel()->selection())
+        runs->emplace_back(range.top(), range.bottom());
+    return c.list->columnModel()->rows().items();
+}
+
 ZKNSBNodePtr ZKNSBView::afterSelectionNode() const
 {
     const int column = columnWithSelection();

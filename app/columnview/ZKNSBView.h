@@ -11,6 +11,7 @@
 // cells and hears of selection changes, double clicks and keys. Main thread only.
 
 #include "ZKCachedSelection.h"
+#include "ZKSelectionHandOver.h"
 #include "ZKDragInfo.h"
 #include "ZKDropHandler.h"
 #include "ZKNSBNode.h"
@@ -148,6 +149,9 @@ public:
     ZKIndexPath selectionIndexPath() const;
     // Built once per turn of the event loop for the same selection.
     ZKNSBNodeList selectedNodes() const;
+    // The items of the column with the selection (shared) and its selected rows as runs; no items
+    // when nothing is selected.
+    ZKFileServerItemList selectedRowRuns(ZKSelectionHandOver::Runs *runs) const;
     ZKNSBNodePtr afterSelectionNode() const;
     // Selects the rows of the column (not extending: only those); opens the folder of a single one.
     void selectRowsInColumn(const QList<qsizetype> &rows, int column, bool extend = false);

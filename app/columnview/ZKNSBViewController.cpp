@@ -645,6 +645,26 @@ ZKFileDescList ZKNSBViewController::imp_selectedDescs(bool resolveAliases) const
     return descs;
 }
 
+ZKSelectionHandOver ZKNSBViewController::imp_selectionHandOver() const
+{
+    if (!m_view)
+        return {};
+    ZKSelectionHandOver::Runs runs;
+    ZKFileServerItemList items = m_view->selectedRowRuns(&runs);
+    const qsizetype count = ZKSelectionHandOver::mergeRuns(runs);
+    if (count == 0)
+        return {};
+    return ZKSelectionHandOver::later(count, [items = std::move(items), runs = std::move(runs), count] {
+        ZKFileDescList out;
+        out.reserve(count);
+        for (const auto &[first, last] : runs)
+            for (qsizetype r = qMax<qsizetype>(first, 0); r <= last && r < items.size(); ++r)
+                if (const ZKFileServerItemPtr &item = items.at(r); item && item->desc())
+                    out << item->desc();
+        return out;
+    });
+}
+
 ZKFileDescPtr ZKNSBViewController::imp_firstSelectedDesc(bool resolveAliases) const
 {
     const ZKFileDescList descs = imp_selectedDescs(resolveAliases);

@@ -66,6 +66,8 @@ public:
     QWidget *imp_responderView() const override;
     QRect imp_rectForVisibleIndex(qsizetype index, QRect *iconRect, QRect *textRect) const override;
     ZKFileDescList imp_selectedDescs(bool resolveAliases) const override;
+    // The column's item list and selected row runs, read on the taker's thread.
+    ZKSelectionHandOver imp_selectionHandOver() const override;
     ZKFileDescPtr imp_firstSelectedDesc(bool resolveAliases) const override;
     ZKFileServerItemList imp_selectedItems() const override;
     ZKFileServerItemPtr imp_firstSelectedItem() const override;

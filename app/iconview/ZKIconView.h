@@ -115,6 +115,9 @@ public:
 
     // ---- Selection ----
     QList<qsizetype> selectionIndexes() const;
+    // The items and one bit per item for the selection, as they stand (shared, copied on write).
+    const ZKFileServerItemList &items() const { return m_items; }
+    const QBitArray &selectionBits() const { return m_selected; }
     QSet<qint64> selectionSet() const;
     qsizetype numberOfSelectedItems() const { return m_selectedCount; }
     bool isSelected(qsizetype index) const { return index >= 0 && index < m_selected.size() && m_selected.testBit(index); }

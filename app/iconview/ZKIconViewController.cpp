@@ -120,6 +120,21 @@ ZKFileDescList ZKIconViewController::selectedDescs(bool resolveAliases) const
     return out;
 }
 
+ZKSelectionHandOver ZKIconViewController::selectionHandOver() const
+{
+    if (!m_view || m_view->numberOfSelectedItems() == 0)
+        return {};
+    const qsizetype count = m_view->numberOfSelectedItems();
+    return ZKSelectionHandOver::later(count, [items = m_view->items(), bits = m_view->selectionBits(), count] {
+        ZKFileDescList out;
+        out.reserve(count);
+        for (qsizetype i = 0, n = qMin(items.size(), bits.size()); i < n && out.size() < count; ++i)
+            if (bits.testBit(i) && items.at(i))
+                out << items.at(i)->desc();
+        return out;
+    });
+}
+
 ZKFileServerItemPtr ZKIconViewController::firstSelectedItem() const
 {
     if (!m_view)

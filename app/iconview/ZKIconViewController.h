@@ -39,6 +39,8 @@ public:
     qsizetype numVisibleItemsIgnoringGroups(bool) const override;
     ZKFileServerItemList selectedItems() const override;
     ZKFileDescList selectedDescs(bool resolveAliases) const override;
+    // The view's item list and selection bits, read on the taker's thread.
+    ZKSelectionHandOver selectionHandOver() const override;
     ZKFileServerItemPtr firstSelectedItem() const override;
     ZKFileServerItemPtr afterSelectionItem() const override;
     qsizetype numItemsSelected() const override;

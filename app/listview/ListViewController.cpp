@@ -19,6 +19,7 @@
 #include "ZKFileMetadata.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <cmath>
 
@@ -201,6 +202,37 @@ ZKFileDescList ListViewController::selectedDescs(bool resolveAliases) const
     for (const auto &item : selectedItems())
         out << (resolveAliases && item->resolvedDesc() ? item->resolvedDesc() : item->desc());
     return out;
+}
+
+ZKSelectionHandOver ListViewController::selectionHandOver() const
+{
+    const QItemSelectionModel *selection = m_view->selectionModel();
+    if (!selection || !selection->hasSelection())
+        return {};
+    const auto listNow = [this] { return ZKSelectionHandOver::of(selectedDescs(false)); };
+    ZKOutlineTreeNodeMgr *mgr = m_model->nodeMgr();
+    // The array the model shows now; the tree copies it before changing it while it is held.
+    const ZKOutlineTreeNodeArray nodes = mgr ? mgr->rootChildren() : nullptr;
+    if (!nodes || qsizetype(nodes->size()) != m_model->rowCount())
+        return listNow();
+    ZKSelectionHandOver::Runs runs;
+    for (const QItemSelectionRange &range : selection->selection()) {
+        if (range.parent() != m_view->rootIndex())
+            return listNow();   // rows inside expanded folders
+        runs.emplace_back(range.top(), range.bottom());
+    }
+    const qsizetype count = ZKSelectionHandOver::mergeRuns(runs);
+    if (runs.empty() || runs.front().first < 0 || runs.back().second >= qsizetype(nodes->size()))
+        return listNow();
+    return ZKSelectionHandOver::later(count, [nodes, runs = std::move(runs), count] {
+        ZKFileDescList out;
+        out.reserve(count);
+        for (const auto &[first, last] : runs)
+            for (qsizetype r = first; r <= last; ++r)
+                if (const ZKFileServerItemPtr &item = (*nodes)[size_t(r)]->item(); item && !item->isGroupHeader())
+                    out << item->desc();
+        return out;
+    });
 }
 
 qsizetype ListViewController::numItemsSelected() const { return m_view->numberOfSelectedRows(); }

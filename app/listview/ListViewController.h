@@ -64,6 +64,9 @@ public:
     ZKFileServerItemList visibleItems() const override;
     qsizetype numVisibleItemsIgnoringGroups(bool ignoreGroups) const override;
     ZKFileDescList selectedDescs(bool resolveAliases) const override;
+    // Rows selected at the top level only go as their row runs over the shared top-level nodes;
+    // any other selection is listed now.
+    ZKSelectionHandOver selectionHandOver() const override;
     ZKFileServerItemList selectedItems() const override;
     ZKFileServerItemPtr firstSelectedItem() const override;
     // The item of the row just below the last selected row; null past the end or with no selection.

@@ -6,6 +6,7 @@
 
 #include "QOTrash.h"
 #include "QOTrashManager.h"
+#include "QOFileOperationKeys.h"
 #include "ZKAnimations.h"
 #include "ZKApplicationLauncherController.h"
 #include "ZKApplicationRaiser.h"
@@ -20,6 +21,7 @@
 #include "ZKRevealParameters.h"
 #include "ZKSimpleAlert.h"
 #include "ZKSoftwareUpdater.h"
+#include "ZKTrashAttributesStore.h"
 #include "ZKUserDefaults.h"
 #include "ZKVolumeMountMgr.h"
 
@@ -457,13 +459,23 @@ void OmbrixAppController::registerCommands()
     for (const QString &action : commandsOfGroup(CommandGroup::Absent))
         registerAction(action, [](QObject *) {}, [this, action](QObject *item) { return validateMenuItem(action, item); });
 
-    // An emptying has ended, well or not: the next one may start.
+    // An emptying has ended, well or not: the next one may start. Done well, the deleted items'
+    // put-back places go; items that stayed in the trash keep theirs.
     for (const QString &name : {kActionTokenNotificationName, kActionTokenFailedNotificationName})
-        m_trashObservations.push_back(ZKNotificationCenter::defaultCenter().addObserver(name, nullptr, [this](const ZKNotification &n) {
-            if (m_emptyTrashActionToken && ZKActionTokenFromUserInfo(n.userInfo) == m_emptyTrashActionToken) {
-                m_emptyTrashActionToken.reset();
-                m_emptyingTrash = false;
-            }
+        m_trashObservations.push_back(ZKNotificationCenter::defaultCenter().addObserver(name, nullptr, [this, name](const ZKNotification &n) {
+            if (!m_emptyTrashActionToken || ZKActionTokenFromUserInfo(n.userInfo) != m_emptyTrashActionToken)
+                return;
+            const ZKActionTokenPtr token = std::exchange(m_emptyTrashActionToken, nullptr);
+            m_emptyingTrash = false;
+            if (name != kActionTokenNotificationName)
+                return;
+            QStringList deleted;
+            for (const QVariantMap &r : token->resultDictionaries().value_or(QList<QVariantMap>{}))
+                for (const QVariant &u : r.value(kZKFOPluginOriginalURLs).toList())
+                    if (u.toUrl().isLocalFile())
+                        deleted << u.toUrl().toLocalFile();
+            if (!deleted.isEmpty())
+                ZKTrashAttributesStore::sharedInstance().removePutBackLocations(deleted);
         }));
 }
 

@@ -52,6 +52,12 @@ ZKFileDescList ZKBrowserStateMgr::selectionFromUI(QWidget *window, quint16 brows
     return delegate ? delegate->currentStateNofication_selection(browserID) : ZKFileDescList();
 }
 
+ZKSelectionHandOver ZKBrowserStateMgr::selectionHandOverFromUI(QWidget *window, quint16 browserID)
+{
+    ZKBSMWindowDelegate *delegate = ZKBSMWindowDelegate::forWindow(targetWindow(window));
+    return delegate ? delegate->currentStateNofication_selectionHandOver(browserID) : ZKSelectionHandOver();
+}
+
 ZKFileServerRequestPtr ZKBrowserStateMgr::serverRequestFromUI(QWidget *window, quint16 browserID)
 {
     ZKBSMWindowDelegate *delegate = ZKBSMWindowDelegate::forWindow(targetWindow(window));

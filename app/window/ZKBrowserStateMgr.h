@@ -6,6 +6,7 @@
 
 #include "ZKFileDesc.h"
 #include "ZKFileServerRequest.h"
+#include "ZKSelectionHandOver.h"
 
 #include <QRect>
 
@@ -18,6 +19,11 @@ public:
     virtual ~ZKBSMWindowDelegate() = default;
     virtual quint16 currentStateNofication_browserID() const = 0;
     virtual ZKFileDescList currentStateNofication_selection(quint16 browserID) const = 0;
+    // The same selection for another thread, without a pass over the rows where the view can.
+    virtual ZKSelectionHandOver currentStateNofication_selectionHandOver(quint16 browserID) const
+    {
+        return ZKSelectionHandOver::of(currentStateNofication_selection(browserID));
+    }
     virtual ZKFileServerRequestPtr currentStateNofication_fileServerRequest(quint16 browserID) const = 0;
     virtual ZKFileServerRequestPtr currentStateNofication_rootFileServerRequest(quint16 browserID) const = 0;
     // The item's rectangle on screen; an empty rectangle when it is not shown.
@@ -44,6 +50,7 @@ public:
     static QWidget *targetWindow(QWidget *window);
     // The live state of a browser, asked of the target window's delegate at once (no record).
     static ZKFileDescList selectionFromUI(QWidget *window, quint16 browserID);
+    static ZKSelectionHandOver selectionHandOverFromUI(QWidget *window, quint16 browserID);
     static ZKFileServerRequestPtr serverRequestFromUI(QWidget *window, quint16 browserID);
     static QRect frameForItemFromUI(const ZKFileDescPtr &item, QWidget *window, quint16 browserID);
 

@@ -22,11 +22,12 @@ ZKFileDescList nilWhenEmpty(const ZKFileDescList &descs)
 }
 } // namespace
 
-// One selection comparison: runs on a pool thread, touches only its own fields. When the lists
-// differ it also works out the new list's watches, so that recording it costs the main thread
-// only the watches themselves.
+// One selection comparison: runs on a pool thread, touches only its own fields. It lists the
+// view's selection from what the view handed over, and when the lists differ it also works out
+// the new list's watches, so that recording it costs the main thread only the watches themselves.
 struct ZKBrowserStateRegistry::Comparison {
     ZKFileDescList previous;
+    ZKSelectionHandOver live;
     ZKFileDescList current;
     std::atomic<bool> stopped{false};
     bool identical = false;
@@ -324,25 +325,31 @@ void ZKBrowserStateRegistry::updateDirectory(BrowserState *state)
 void ZKBrowserStateRegistry::updateSelection(BrowserState *state)
 {
     QWidget *window = windowOf(state->windowIdentifier);
-    const ZKFileDescList live = nilWhenEmpty(selectionFromUI(window, state->browserID));
+    // The view hands its selection over without listing it here: a select-all of a big folder
+    // costs this thread nothing per item.
+    ZKSelectionHandOver live = selectionHandOverFromUI(window, state->browserID);
     const ZKFileDescList recorded = nilWhenEmpty(state->selection());
     if (live.isEmpty() && recorded.isEmpty())
         return;
     if (live.isEmpty()) {
-        recordSelection(state, ZKFileListMonitor::layout(live));
+        recordSelection(state, ZKFileListMonitor::layout({}));
         return;
     }
-    // The new list is compared with the recorded one (when both are as long) and its watches are
-    // worked out on a worker.
+    // The new list is made, compared with the recorded one (when both are as long) and its watches
+    // are worked out on a worker.
     state->stopComparison();
     auto comparison = std::make_shared<Comparison>();
     comparison->previous = recorded;
-    comparison->current = live;
+    comparison->live = std::move(live);
     state->thread = comparison;
     const qint64 windowIdentifier = state->windowIdentifier;
     const quint16 browserID = state->browserID;
     QPointer<ZKBrowserStateRegistry> registry(this);
     QThreadPool::globalInstance()->start([registry, comparison, windowIdentifier, browserID] {
+        if (comparison->stopped)
+            return;
+        comparison->current = comparison->live.descs();
+        comparison->live = ZKSelectionHandOver();
         comparison->identical = comparison->previous.size() == comparison->current.size()
             && ZKFileDesc::isEqualToDescs(comparison->previous, comparison->current, true);
         if (!comparison->identical && !comparison->stopped)

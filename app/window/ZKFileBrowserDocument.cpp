@@ -706,6 +706,12 @@ ZKFileDescList ZKFileBrowserDocument::currentStateNofication_selection(quint16 b
     return b ? b->selectedDescs(false) : ZKFileDescList();
 }
 
+ZKSelectionHandOver ZKFileBrowserDocument::currentStateNofication_selectionHandOver(quint16 browserID) const
+{
+    Browser *b = browserFor(browserID);
+    return b ? b->selectionHandOver() : ZKSelectionHandOver();
+}
+
 ZKFileServerRequestPtr ZKFileBrowserDocument::currentStateNofication_fileServerRequest(quint16 browserID) const
 {
     Browser *b = browserFor(browserID);

@@ -179,6 +179,7 @@ public:
     // ZKBSMWindowDelegate
     quint16 currentStateNofication_browserID() const override;
     ZKFileDescList currentStateNofication_selection(quint16 browserID) const override;
+    ZKSelectionHandOver currentStateNofication_selectionHandOver(quint16 browserID) const override;
     ZKFileServerRequestPtr currentStateNofication_fileServerRequest(quint16 browserID) const override;
     ZKFileServerRequestPtr currentStateNofication_rootFileServerRequest(quint16 browserID) const override;
     QRect currentStateNofication_frameForDesc(quint16 browserID, const ZKFileDescPtr &desc) const override;

@@ -1,8 +1,9 @@
 // The browser-state registry while a browser of 100,000 items changes its selection, in one run:
-// - select all: the main thread's busy time after the list view has taken the selection, until the
-//   registry has posted its selection event (an upper bound of the registry's own work: anything
-//   else the main thread does meanwhile is counted too), beside the list view's own handling of
-//   the select-all; target at most 0.25×;
+// - select all: the registry's share of the main thread, beside the list view's own handling of the
+//   select-all; target at most 0.25×. The share is the main thread's busy time from the select-all
+//   until everything has settled (the view's handling, its reading of the selection for the
+//   registry, the registry's event) less the same with no registry installed, in the same round;
+//   the busy time after the view's handling until the event is printed too;
 // - the selection's watches (target one inotify watch: every item is in one folder) and the
 //   number of selection events (target one, after the 0.1 s delay);
 // - a selection of the same size that differs in one item: from the change to the event, less the
@@ -23,7 +24,6 @@
 #include "ZKNotificationCenter.h"
 #include "ZKUserWindow.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,42 +32,25 @@
 #include <clocale>
 #include <cstdio>
 #include <sys/stat.h>
+#include <ctime>
 
 namespace {
 
 constexpr int kFiles = 100000;
 
 
-// The main thread's busy time: the sum of the spans between waking up and going to sleep.
+// The main thread's busy time: the CPU time it spends (sleeping and waiting for events count
+// nothing, whatever the event loop does meanwhile).
 struct BusyMeter {
-    QElapsedTimer clock;
-    qint64 awakeAt = -1;
-    qint64 busyNs = 0;
-    bool counting = false;
-    BusyMeter()
+    qint64 startNs = 0;
+    static qint64 threadCpuNs()
     {
-        clock.start();
-        QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance();
-        QObject::connect(d, &QAbstractEventDispatcher::awake, [this] { awakeAt = clock.nsecsElapsed(); });
-        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [this] {
-            if (counting && awakeAt >= 0)
-                busyNs += clock.nsecsElapsed() - awakeAt;
-            awakeAt = -1;
-        });
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
     }
-    void start()
-    {
-        busyNs = 0;
-        awakeAt = clock.nsecsElapsed();
-        counting = true;
-    }
-    double stopMs()
-    {
-        if (awakeAt >= 0)
-            busyNs += clock.nsecsElapsed() - awakeAt;
-        counting = false;
-        return busyNs / 1e6;
-    }
+    void start() { startNs = threadCpuNs(); }
+    double stopMs() const { return (threadCpuNs() - startNs) / 1e6; }
 };
 
 } // namespace
@@ -116,18 +99,40 @@ int main(int argc, char **argv)
     const auto settle = [&] { (void)QTest::qWaitFor([&] { return !registry.hasPendingUpdates(); }, 60000); };
 
     BusyMeter meter;
-    std::vector<double> viewMs, registryMs, events, watches, changeMs, bareMs;
+    // Long enough for the 0.1 s delay and the comparison of 100,000 items: busy time only is
+    // counted, so both runs wait alike.
+    constexpr int kSettleMs = 600;
+    std::vector<double> viewMs, registryMs, withMs, withoutMs, shareMs, events, watches, changeMs, bareMs;
     for (int r = 0; r < rounds; ++r) {
+        // Without the registry: what the select-all costs the main thread by itself.
+        ZKBrowserStateMgr::install(nullptr);
+        select(one);
+        QTest::qWait(kSettleMs);
+        QElapsedTimer alone;
+        alone.start();
+        meter.start();
+        select(all);
+        QTest::qWait(std::max<int>(0, kSettleMs - int(alone.elapsed())));
+        withoutMs.push_back(meter.stopMs());
+        ZKBrowserStateMgr::install(&registry);
+
         select(one);
         settle();
+        QTest::qWait(kSettleMs);
         selectionEvents = 0;
         QElapsedTimer t;
         t.start();
+        meter.start();
         select(all);
         viewMs.push_back(t.nsecsElapsed() / 1e6);
+        const double viewBusyMs = meter.stopMs();
         meter.start();
         settle();
         registryMs.push_back(meter.stopMs());
+        meter.start();
+        QTest::qWait(std::max<int>(0, kSettleMs - int(t.elapsed())));
+        withMs.push_back(viewBusyMs + registryMs.back() + meter.stopMs());
+        shareMs.push_back(withMs.back() - withoutMs.back());
         events.push_back(selectionEvents);
         watches.push_back(registry.selectionWatchCount(window, 0));
 
@@ -151,8 +156,11 @@ int main(int argc, char **argv)
         if (equalPairs == firstPart.size())
             std::printf("the two lists compared equal (wrong)\n");
     }
-    std::printf("select all: the list view %.2f ms, the main thread afterwards until the event %.2f ms, ratio %.3f (target <= 0.25)\n",
-                median(viewMs), median(registryMs), median(registryMs) / std::max(median(viewMs), 1e-6));
+    std::printf("select all: the list view %.2f ms; main thread busy until settled %.2f ms with the registry, %.2f ms without\n",
+                median(viewMs), median(withMs), median(withoutMs));
+    std::printf("select all: the registry's share %.2f ms, ratio %.3f (target <= 0.25); after the view until the event %.2f ms, ratio %.3f\n",
+                median(shareMs), median(shareMs) / std::max(median(viewMs), 1e-6), median(registryMs),
+                median(registryMs) / std::max(median(viewMs), 1e-6));
     std::printf("select all: %.0f selection event(s) (target 1), %.0f watch(es) for the selection (target 1)\n", median(events),
                 median(watches));
     if (!changeMs.empty())

@@ -13,7 +13,8 @@ void QOShowCoreDataAlert(const QOError &error)
     const QString platform = QGuiApplication::platformName();
     if (!app || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return;
-    QMessageBox box(QMessageBox::Critical, error.localizedDescription, error.localizedDescription);
+    // A report of several errors has one line per error: the window title takes the first.
+    QMessageBox box(QMessageBox::Critical, error.localizedDescription.section(QLatin1Char('\n'), 0, 0), error.localizedDescription);
     box.setInformativeText(error.localizedRecoverySuggestion);
     box.addButton(ZKLocalizedString(QStringLiteral("OK")), QMessageBox::AcceptRole);
     box.exec();

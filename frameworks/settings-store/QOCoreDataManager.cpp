@@ -94,10 +94,29 @@ void QOCoreDataManager::presentAlert(const QOError &error)
     }
     if (!presenter)
         presenter = QOShowCoreDataAlert;
+    const QOError shown = errorForPresentation(error);
     if (ZKPerform::isMainThread())
-        presenter(error);
+        presenter(shown);
     else
-        ZKPerform::onMainThread([presenter, error] { presenter(error); });
+        ZKPerform::onMainThread([presenter, shown] { presenter(shown); });
+}
+
+QOError QOCoreDataManager::errorForPresentation(const QOError &error)
+{
+    if (error.domain != kQOCocoaErrorDomain || error.code != kQOValidationMultipleErrorsCode)
+        return error;
+    const qsizetype count = qsizetype(error.detailedErrors.size());
+    QString text = ZKStringWithFormat(ZKLocalizedString(QStringLiteral("%lu validation errors have occurred")), count);
+    const qsizetype shown = qMin<qsizetype>(count, kMaxValidationErrorsShown);
+    if (count <= kMaxValidationErrorsShown)
+        text += QStringLiteral(":\n");
+    else
+        text += ZKStringWithFormat(ZKLocalizedString(QStringLiteral(".\nThe first %ld are:\n")), shown);
+    for (qsizetype i = 0; i < shown; ++i)
+        text += ZKStringWithFormat(QStringLiteral("%@\n"), error.detailedErrors[size_t(i)].localizedDescription);
+    QOError out = error;
+    out.localizedDescription = text;
+    return out;
 }
 
 QOError QOCoreDataManager::startupError(const QString &reason, const std::optional<QOError> &underlying)
@@ -176,6 +195,7 @@ QOCoreDataManager::QOCoreDataManager(const Configuration &configuration, std::un
 {
     m_main = std::make_unique<QOManagedObjectContext>(m_store->takeLoadedRows());
     m_main->setObjectsDidChangeHandler([this] { mainManagedContextDidChange(); });
+    m_main->setValidationFailedHandler([this] { scheduleValidationReport(); });
     m_main->setSaveHandler([this](std::vector<QOStoreChange> changes) {
         QPointer<QOCoreDataManager> self(this);
         m_store->save(std::move(changes), [self](bool ok) {
@@ -228,6 +248,20 @@ void QOCoreDataManager::mainManagedContextDidChange()
 {
     // Re-arming pushes the save back: it happens kSaveDelay after the last change.
     m_saveTimer.start();
+}
+
+void QOCoreDataManager::scheduleValidationReport()
+{
+    // Not in the middle of the fetch that found them: a modal alert would run the event loop there.
+    if (m_validationReportScheduled)
+        return;
+    m_validationReportScheduled = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_validationReportScheduled = false;
+        const QOError error = QOError::validationErrors(m_main->takeValidationErrors());
+        if (!error.isNull())
+            presentAlert(error);
+    }, Qt::QueuedConnection);
 }
 
 void QOCoreDataManager::saveMainContext()

@@ -61,9 +61,14 @@ public:
 
     // How a start-up failure reaches the user. The default shows a modal alert when the
     // application has a real display; tests install a recorder.
+    // Errors reach it as errorForPresentation() gives them.
     using AlertPresenter = std::function<void(const QOError &)>;
     static void setAlertPresenter(AlertPresenter presenter);
     static void presentAlert(const QOError &error);
+    // The error as the user is shown it: several validation errors at once get a text that counts
+    // them and lists the first ten; any other error is shown as it is.
+    static QOError errorForPresentation(const QOError &error);
+    static constexpr int kMaxValidationErrorsShown = 10;
 
     ~QOCoreDataManager() override;
 
@@ -106,6 +111,9 @@ Q_SIGNALS:
 private:
     QOCoreDataManager(const Configuration &configuration, std::unique_ptr<QOSQLiteStore> store);
     void mainManagedContextDidChange();
+    // Reports, on a later turn, the values that failed their checks when records were read.
+    void scheduleValidationReport();
+    bool m_validationReportScheduled = false;
     static QOError startupError(const QString &reason, const std::optional<QOError> &underlying);
 
     Configuration m_config;

@@ -1,5 +1,7 @@
 #include "QOError.h"
 
+#include "ZKLocalizedString.h"
+
 #include <cstring>
 
 QString QOError::description() const
@@ -20,5 +22,29 @@ QOError QOError::posixError(int errnum, const QString &path)
     e.localizedDescription = QString::fromLocal8Bit(std::strerror(errnum));
     if (!path.isEmpty())
         e.localizedDescription += QStringLiteral(": \"%1\"").arg(path);
+    return e;
+}
+
+QOError QOError::validationError(const QString &entity, const QString &key, const QString &reason)
+{
+    QOError e;
+    e.domain = kQOCocoaErrorDomain;
+    e.code = kQOValidationErrorCode;
+    e.localizedDescription = ZKStringWithFormat(ZKLocalizedString(QStringLiteral("The value \"%@\" of a \"%@\" record is not valid: %@")),
+                                                key, entity, reason);
+    return e;
+}
+
+QOError QOError::validationErrors(std::vector<QOError> errors)
+{
+    if (errors.empty())
+        return {};
+    if (errors.size() == 1)
+        return std::move(errors.front());
+    QOError e;
+    e.domain = kQOCocoaErrorDomain;
+    e.code = kQOValidationMultipleErrorsCode;
+    e.localizedDescription = ZKLocalizedString(QStringLiteral("Multiple validation errors occurred."));
+    e.detailedErrors = std::move(errors);
     return e;
 }

@@ -117,11 +117,15 @@ std::shared_ptr<QOManagedObject> QOManagedObjectContext::materialize(QOStoredRow
             QString error;
             const QVariant stored = ZKPropertyList::fromData(*it, &error);
             const QVariant v = stored.isValid() ? a.decode(stored, &error) : QVariant();
-            if (v.isValid())
+            if (v.isValid()) {
                 row.values.insert(a.name, v);
-            else
-                ZKLog("QOManagedObjectContext", "executeFetchRequest:",
-                      QStringLiteral("a \"%1\" record holds an unusable value, ignored: %2").arg(row.entity, error));
+                continue;
+            }
+            ZKLog("QOManagedObjectContext", "executeFetchRequest:",
+                  QStringLiteral("a \"%1\" record holds an unusable value, ignored: %2").arg(row.entity, error));
+            m_validationErrors.push_back(QOError::validationError(row.entity, a.name, error));
+            if (m_validationFailed)
+                m_validationFailed();
         }
         if (!row.identifier.isNull() && entity->attribute(kIdentifierKey))
             row.values.insert(kIdentifierKey, row.identifier);

@@ -13,6 +13,7 @@
 // - Main thread only.
 
 #include "QOEntityDescription.h"
+#include "QOError.h"
 
 #include <QHash>
 #include <QSet>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QOManagedObject;
@@ -79,6 +81,10 @@ public:
 
     // Called after every recorded change (the store's save timer listens).
     void setObjectsDidChangeHandler(std::function<void()> handler) { m_didChange = std::move(handler); }
+    // Called when a record read from the store held values that failed their checks (they are
+    // dropped); takeValidationErrors() gives them, one error per value.
+    void setValidationFailedHandler(std::function<void()> handler) { m_validationFailed = std::move(handler); }
+    std::vector<QOError> takeValidationErrors() { return std::exchange(m_validationErrors, {}); }
     // Receives the changes of each save (the store's writer).
     void setSaveHandler(std::function<void(std::vector<QOStoreChange>)> handler) { m_saveHandler = std::move(handler); }
 
@@ -120,5 +126,7 @@ private:
     QSet<qint64> m_changedRows;                    // updated records whose identifier or preset flag changed
     qint64 m_nextObjectID = 1;
     std::function<void()> m_didChange;
+    std::function<void()> m_validationFailed;
+    std::vector<QOError> m_validationErrors;
     std::function<void(std::vector<QOStoreChange>)> m_saveHandler;
 };

@@ -1,26 +1,55 @@
 #include "ZKFileListMonitor.h"
 
-ZKFileListMonitor::LayoutPtr ZKFileListMonitor::layout(const ZKFileDescList &descs)
+namespace {
+// Calls `inFolder(folder, path)` for every listed item. Items of one folder mostly come together:
+// the previous item's folder is tried first, so most items cost a comparison of their path.
+template <class F>
+void forEachItemByFolder(const ZKFileDescList &descs, F inFolder)
 {
-    auto out = std::make_shared<Layout>();
-    out->descs = descs;
-    // Items of one folder mostly come together: the previous item's folder is tried first.
     QByteArray folder;
-    QSet<QByteArray> *items = nullptr;
+    bool haveFolder = false;
     for (const ZKFileDescPtr &desc : descs) {
         if (!desc)
             continue;
-        const QByteArray path = desc->nativePath();
-        const bool sameFolder = items && folder != "/" && path.size() > folder.size() + 1 && path.startsWith(folder)
+        const QByteArray &path = desc->nativePath();
+        const bool sameFolder = haveFolder && folder != "/" && path.size() > folder.size() + 1 && path.startsWith(folder)
             && path.at(folder.size()) == '/' && path.indexOf('/', folder.size() + 1) < 0;
         if (!sameFolder) {
             // The root has no folder above it: it is watched as a folder itself.
             const QByteArray parent = desc->parentPath();
             folder = parent.isEmpty() ? path : parent;
-            items = &out->itemsOfFolder[folder];
+            haveFolder = true;
+            inFolder(folder, path, true);
+        } else {
+            inFolder(folder, path, false);
         }
-        items->insert(path);
     }
+}
+} // namespace
+
+ZKFileListMonitor::LayoutPtr ZKFileListMonitor::layout(const ZKFileDescList &descs)
+{
+    auto out = std::make_shared<Layout>();
+    out->descs = descs;
+    QSet<QByteArray> seen;
+    forEachItemByFolder(descs, [&](const QByteArray &folder, const QByteArray &, bool folderChanged) {
+        if (folderChanged && !seen.contains(folder)) {
+            seen.insert(folder);
+            out->folders << folder;
+        }
+    });
+    return out;
+}
+
+QHash<QByteArray, QSet<QByteArray>> ZKFileListMonitor::Layout::itemsOfFolder() const
+{
+    QHash<QByteArray, QSet<QByteArray>> out;
+    QSet<QByteArray> *items = nullptr;
+    forEachItemByFolder(descs, [&](const QByteArray &folder, const QByteArray &path, bool folderChanged) {
+        if (folderChanged)
+            items = &out[folder];
+        items->insert(path);
+    });
     return out;
 }
 
@@ -38,8 +67,7 @@ ZKFileListMonitor::ZKFileListMonitor(LayoutPtr layout, ZKFileListMonitorDelegate
     : m_layout(std::move(layout)), m_delegate(delegate)
 {
     ZKFileWatcher &watcher = ZKFileWatcher::sharedInstance();
-    for (auto it = m_layout->itemsOfFolder.cbegin(); it != m_layout->itemsOfFolder.cend(); ++it) {
-        const QByteArray folder = it.key();
+    for (const QByteArray &folder : m_layout->folders) {
         if (const ZKFileWatcher::Token token = watcher.watchFolder(folder, this, [this, folder](const QList<ZKFileChange> &c) {
                 changed(folder, c);
             }))
@@ -55,8 +83,10 @@ ZKFileListMonitor::~ZKFileListMonitor()
 
 void ZKFileListMonitor::changed(const QByteArray &folder, const QList<ZKFileChange> &changes)
 {
-    const auto found = m_layout->itemsOfFolder.constFind(folder);
-    if (found == m_layout->itemsOfFolder.cend())
+    if (!m_itemsOfFolder)
+        m_itemsOfFolder = m_layout->itemsOfFolder();
+    const auto found = m_itemsOfFolder->constFind(folder);
+    if (found == m_itemsOfFolder->cend())
         return;
     const QSet<QByteArray> &items = found.value();
     for (const ZKFileChange &change : changes) {

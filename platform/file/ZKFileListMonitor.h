@@ -4,8 +4,9 @@
 // items, on the shared ZKFileWatcher; a folder of the list changes when an item in it is made,
 // removed or renamed.
 //
-// Which folders hold which items (the list's layout) may be worked out on any thread beforehand
-// (layout()); a long list then costs the main thread only its watches. Main thread otherwise.
+// Which folders hold the items (the list's layout) may be worked out on any thread beforehand
+// (layout()); a long list then costs the main thread only its watches. Which items each folder
+// holds is worked out when a change first comes. Main thread otherwise.
 
 #include "ZKFileDesc.h"
 #include "ZKFileWatcher.h"
@@ -14,6 +15,7 @@
 #include <QObject>
 #include <QSet>
 #include <memory>
+#include <optional>
 
 class ZKFileListMonitor;
 
@@ -26,10 +28,12 @@ public:
 class ZKFileListMonitor : public QObject {
     Q_OBJECT
 public:
-    // The items of the list by the folder that holds them (the root is its own folder).
+    // The list and the distinct folders that hold its items (the root is its own folder).
     struct Layout {
         ZKFileDescList descs;
-        QHash<QByteArray, QSet<QByteArray>> itemsOfFolder;
+        QList<QByteArray> folders;
+        // The items of the list by the folder that holds them: a pass over the list.
+        QHash<QByteArray, QSet<QByteArray>> itemsOfFolder() const;
     };
     using LayoutPtr = std::shared_ptr<const Layout>;
     // Any thread.
@@ -52,6 +56,7 @@ private:
     void changed(const QByteArray &folder, const QList<ZKFileChange> &changes);
 
     LayoutPtr m_layout;
+    std::optional<QHash<QByteArray, QSet<QByteArray>>> m_itemsOfFolder;   // made on the first change
     ZKFileListMonitorDelegate *m_delegate = nullptr;
     QList<ZKFileWatcher::Token> m_tokens;
 };

@@ -323,15 +323,16 @@ QVariantMap QOTaskWork::trash(const QVariantMap &p, const std::shared_ptr<QOOper
     bool stopped = false;
     control->totalItems = sources.size();
     control->totalsDone = true;
+    // Emptying: the items deleted are the run's originals (and have no new place).
     if (command == 2) {
-        const int r = trash.empty([&] { return !control->isCancelled(); });
+        const int r = trash.empty([&] { return !control->isCancelled(); }, &originals);
         if (r < 0 && r != -ECANCELED)
             errors.append(QVariantMap{{kKeyError, QOFileOp::errorText(r)}});
         stopped = control->isCancelled();
     }
     // 3: empties the trash folders named (one volume's trash).
     for (const QByteArray &dir : command == 3 ? sources : QList<QByteArray>()) {
-        const int r = trash.emptyDirectory(dir, [&] { return !control->isCancelled(); });
+        const int r = trash.emptyDirectory(dir, [&] { return !control->isCancelled(); }, &originals);
         if (r < 0 && r != -ECANCELED)
             errors.append(QVariantMap{{kKeyFileURL, QOFileOp::urlOf(dir)}, {kKeyError, QOFileOp::errorText(r, QOFileOp::fromNative(dir))}});
         stopped = control->isCancelled();

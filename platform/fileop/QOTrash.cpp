@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -665,11 +666,11 @@ int QOTrash::erase(const QOTrashItem &item)
     return 0;
 }
 
-int QOTrash::empty(const std::function<bool()> &keepGoing)
+int QOTrash::empty(const std::function<bool()> &keepGoing, QList<QByteArray> *removed)
 {
     int first = 0;
     for (const QByteArray &dir : trashDirectories()) {
-        const int r = emptyDirectory(dir, keepGoing);
+        const int r = emptyDirectory(dir, keepGoing, removed);
         if (r == -ECANCELED)
             return r;
         if (r < 0 && !first)
@@ -678,7 +679,7 @@ int QOTrash::empty(const std::function<bool()> &keepGoing)
     return first;
 }
 
-int QOTrash::emptyDirectory(const QByteArray &trashDir, const std::function<bool()> &keepGoing)
+int QOTrash::emptyDirectory(const QByteArray &trashDir, const std::function<bool()> &keepGoing, QList<QByteArray> *removed)
 {
     QByteArray dir = trashDir;
     while (dir.size() > 1 && dir.endsWith('/'))
@@ -702,6 +703,9 @@ int QOTrash::emptyDirectory(const QByteArray &trashDir, const std::function<bool
                 const int r = QOFileOp::removeTree(m_io.get(), fd.get(), e.name.c_str(), keepGoing);
                 if (r < 0 && !first)
                     first = r;
+                // An item counts as deleted only when its walk ran to the end.
+                if (r >= 0 && removed && std::strcmp(sub, "files") == 0 && (!keepGoing || keepGoing()))
+                    removed->append(dir + "/files/" + QByteArray(e.name.c_str()));
             }
         }
         ::unlink((dir + "/directorysizes").constData());

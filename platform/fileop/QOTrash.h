@@ -71,10 +71,12 @@ public:
     RestoreResult restore(const QOTrashItem &item, QOOperationControl *control);
     // Removes an item from the trash for good.
     int erase(const QOTrashItem &item);
-    int empty(const std::function<bool()> &keepGoing = {});
+    // `removed` (when given) receives the paths in the trash ("…/files/NAME") of the items deleted.
+    int empty(const std::function<bool()> &keepGoing = {}, QList<QByteArray> *removed = nullptr);
     // Empties one trash folder (one that trashDirectories() lists, or its "files" folder);
     // -EINVAL for any other folder, which is never touched.
-    int emptyDirectory(const QByteArray &trashDir, const std::function<bool()> &keepGoing = {});
+    int emptyDirectory(const QByteArray &trashDir, const std::function<bool()> &keepGoing = {},
+                       QList<QByteArray> *removed = nullptr);
 
     // The .trashinfo text and its reading, as the peers write and read it.
     static QByteArray infoText(const QByteArray &pathField, const QDateTime &date);

@@ -5,6 +5,7 @@
 // menus, and two mounts whose inode numbers coincide.
 
 #include "ColumnBrowser.h"
+#include "SelectionOnAnotherThread.h"
 #include "TestBrowserController.h"
 #include "TestDir.h"
 #include "Unprivileged.h"
@@ -519,6 +520,47 @@ QPoint rowPoint(ZKNSBColumnList *list, qsizetype row, int dy = -1)
     return QPoint(r.left() + 40, dy < 0 ? r.center().y() : r.top() + dy);
 }
 } // namespace
+
+// Handed over for another thread: the rows selected in the deepest column with a selection when
+// it was handed over, listed there.
+TEST(ColumnView, TheSelectionHandedOverListsTheRowsSelectedWhenItWasHandedOver)
+{
+    TestDir d;
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        d.file(name);
+    d.file("box/inner.txt");
+    d.file("box/other.txt");
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 5));
+    const auto check = [&](qsizetype expected) {
+        const QStringList now = pathsOfDescs(t.c->selectedDescs(false));
+        ASSERT_EQ(now.size(), expected);
+        const ZKSelectionHandOver handOver = t.c->selectionHandOver();
+        EXPECT_EQ(handOver.count(), now.size());
+        EXPECT_EQ(takenOnAnotherThread(handOver), now);
+    };
+    for (const QStringList &names : {QStringList{}, QStringList{"b.txt"}, QStringList{"a.txt", "c.txt", "d.txt"}}) {
+        SCOPED_TRACE(names.join(u',').toStdString());
+        QList<qsizetype> rows;
+        for (const QString &name : names)
+            rows << t.rowOf(0, name);
+        t.c->deselectAll();
+        t.view()->selectRowsInColumn(rows, 0);
+        check(names.size());
+    }
+    // The folder's column, then a change in that folder after the hand-over.
+    t.view()->selectRowsInColumn({t.rowOf(0, "box")}, 0);
+    ASSERT_TRUE(t.waitRows(1, 2));
+    t.view()->selectRowsInColumn({0, 1}, 1);
+    check(2);
+    const QStringList before = pathsOfDescs(t.c->selectedDescs(false));
+    EXPECT_EQ(before, QStringList({d.abs("box/inner.txt"), d.abs("box/other.txt")}));
+    const ZKSelectionHandOver handOver = t.c->selectionHandOver();
+    d.file("box/aaa.txt");
+    ASSERT_TRUE(t.waitRows(1, 3));
+    EXPECT_EQ(takenOnAnotherThread(handOver), before);
+}
 
 TEST(ColumnView, ADragFromAColumnCarriesItsSelectedFilesAndKeepsTheSelection)
 {

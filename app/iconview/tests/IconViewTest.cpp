@@ -7,6 +7,7 @@
 #include "IconBrowser.h"
 #include "ListView.h"
 #include "ListViewController.h"
+#include "SelectionOnAnotherThread.h"
 #include "TestBrowserController.h"
 #include "TestDir.h"
 #include "ZKBrowserRevealer.h"
@@ -151,6 +152,28 @@ protected:
 };
 
 } // namespace
+
+// Handed over for another thread: the items selected when it was handed over, listed there.
+TEST_F(IconViewTest, TheSelectionHandedOverListsTheItemsSelectedWhenItWasHandedOver)
+{
+    for (const QList<qsizetype> &indexes : {QList<qsizetype>{}, QList<qsizetype>{1}, QList<qsizetype>{0, 2, 4},
+                                            QList<qsizetype>{0, 1, 2, 3, 4}}) {
+        SCOPED_TRACE(indexes.size());
+        vc->deselectAll();
+        vc->selectVisibleIndexes(indexes, false);
+        const QStringList now = pathsOfDescs(vc->selectedDescs(false));
+        ASSERT_EQ(now.size(), indexes.size());
+        const ZKSelectionHandOver handOver = vc->selectionHandOver();
+        EXPECT_EQ(handOver.count(), now.size());
+        EXPECT_EQ(takenOnAnotherThread(handOver), now);
+    }
+    // The folder changes after the hand-over: it still lists what was selected.
+    const QStringList before = pathsOfDescs(vc->selectedDescs(false));
+    const ZKSelectionHandOver handOver = vc->selectionHandOver();
+    d.file("aardvark.txt");
+    ASSERT_TRUE(waitUntil([&] { return view->numberOfItems() == 6; }));
+    EXPECT_EQ(takenOnAnotherThread(handOver), before);
+}
 
 TEST_F(IconViewTest, GridFollowsTheWidthAndHitTestsUseTheCells)
 {

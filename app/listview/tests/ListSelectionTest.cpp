@@ -3,10 +3,12 @@
 
 #include "ListView.h"
 #include "ListViewController.h"
+#include "SelectionOnAnotherThread.h"
 #include "TestBrowserController.h"
 #include "TestDir.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -139,4 +141,68 @@ TEST(ListSelection, TheControllerAnswersForTheSelectedRowsAndMovesByTarget)
     // Beside the rows there is nothing to go to.
     vc.scrollTo(4, true, false);
     EXPECT_EQ(view->selectedRowIndexes(), QList<qint64>({2, 3}));
+}
+
+// What the list hands over for another thread lists, there, the rows selected when it was handed
+// over: top rows as runs over the shared rows, rows inside an expanded folder listed at once.
+TEST(ListSelection, TheSelectionHandedOverListsTheRowsSelectedWhenItWasHandedOver)
+{
+    TestDir d;
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+        d.file(name);
+    d.file("box/inner.txt");
+    ListViewController vc(1);
+    vc.setServerRequest(requestFor(d.path()), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc.listView()->numberOfRows() == 6; }, 10000));
+    const auto rowOf = [&](const QString &path) {
+        for (qint64 r = 0; r < vc.listView()->numberOfRows(); ++r)
+            if (vc.itemAtRow(r)->desc()->path() == path)
+                return qsizetype(r);
+        return qsizetype(-1);
+    };
+    struct Case {
+        const char *what;
+        QList<qsizetype> rows;
+        bool expandBox = false;
+    };
+    const Case cases[] = {
+        {"nothing", {}},
+        {"one row", {2}},
+        {"rows apart", {0, 3, 4}},
+        {"every row", {0, 1, 2, 3, 4, 5}},
+        {"top rows while a folder is expanded", {-1, -2}, true},
+        {"a row inside the expanded folder", {-3, -2}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.expandBox && vc.listView()->numberOfRows() == 6) {
+            vc.expandRow(rowOf(d.abs("box")));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return vc.listView()->numberOfRows() == 7; }, 10000));
+        }
+        // Negative rows name items: -1 a.txt, -2 e.txt, -3 box/inner.txt.
+        QList<qsizetype> rows;
+        for (qsizetype r : c.rows)
+            rows << (r >= 0 ? r : rowOf(d.abs(r == -1 ? "a.txt" : r == -2 ? "e.txt" : "box/inner.txt")));
+        vc.deselectAll();
+        vc.selectVisibleIndexes(rows, false);
+        const QStringList now = pathsOfDescs(vc.selectedDescs(false));
+        ASSERT_EQ(now.size(), c.rows.size());
+        const ZKSelectionHandOver handOver = vc.selectionHandOver();
+        EXPECT_EQ(handOver.count(), now.size());
+        EXPECT_EQ(takenOnAnotherThread(handOver), now);
+    }
+
+    // Handed over, then the folder changes: the hand-over still lists what was selected.
+    ListViewController flat(2);
+    flat.setServerRequest(requestFor(d.path()), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flat.listView()->numberOfRows() == 6; }, 10000));
+    flat.selectVisibleIndexes({0, 1}, false);
+    const QStringList before = pathsOfDescs(flat.selectedDescs(false));
+    const ZKSelectionHandOver handOver = flat.selectionHandOver();
+    ASSERT_TRUE(QFile::remove(d.abs("a.txt")));
+    d.file("0.txt");
+    d.file("00.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flat.listView()->numberOfRows() == 7; }, 10000));
+    EXPECT_NE(pathsOfDescs(flat.selectedDescs(false)), before);
+    EXPECT_EQ(takenOnAnotherThread(handOver), before);
 }

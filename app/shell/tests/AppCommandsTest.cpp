@@ -10,7 +10,9 @@
 #include "ZKMenuItem.h"
 #include "ZKNextRequestInBrowserMgr.h"
 #include "ZKSimpleAlert.h"
+#include "ZKNotificationCenter.h"
 #include "ZKSoftwareUpdater.h"
+#include "ZKTrashAttributesStore.h"
 #include "ZKUserDefaults.h"
 #include "ZKWindow.h"
 #include "TestDir.h"
@@ -18,6 +20,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -289,6 +292,56 @@ TEST(AppCommands, WithoutTheWarningTheTrashIsEmptiedWithoutAQuestion)
     EXPECT_TRUE(c.alerts.isEmpty());
     EXPECT_TRUE(QOTrash().list().empty());
     ZKUserDefaults::standardUserDefaults().setBool(OmbrixAppController::kWarnBeforeEmptyTrash, true);
+}
+
+TEST(AppCommands, AnEmptyingDoneWellForgetsThePlacesOfTheDeletedItemsAFailedOneForgetsNothing)
+{
+    struct Case {
+        const char *what;
+        bool fails;
+    };
+    for (const Case &k : {Case{"done well", false}, Case{"failed", true}}) {
+        SCOPED_TRACE(k.what);
+        TestDir dir;
+        dir.file(QStringLiteral("a.txt"), "x");
+        const QOTrash::TrashResult trashed = QOTrash().trash(QFile::encodeName(dir.path() + QStringLiteral("/a.txt")));
+        ASSERT_EQ(trashed.error, 0);
+        const QString inTrash = QFile::decodeName(trashed.trashedPath);
+        // A place kept for an item that is not in the trash any more is nobody's business here.
+        const QString other = QFileInfo(inTrash).absolutePath() + QStringLiteral("/not-deleted-by-this.txt");
+        ZKTrashAttributesStore &store = ZKTrashAttributesStore::sharedInstance();
+        store.setPutBackLocation(dir.path(), inTrash);
+        store.setPutBackLocation(dir.path(), other);
+
+        Commands c;
+        c.controller.launch();
+        ZKUserDefaults::standardUserDefaults().setBool(OmbrixAppController::kWarnBeforeEmptyTrash, false);
+        c.perform(QStringLiteral("emptyTrashAction:"));
+        const ZKActionTokenPtr token = c.controller.emptyTrashActionToken();
+        ASSERT_TRUE(token);
+        // Reports of this token, well or failed.
+        int reports = 0;
+        std::vector<ZKObservation> heard;
+        for (const QString &name : {kActionTokenNotificationName, kActionTokenFailedNotificationName})
+            heard.push_back(ZKNotificationCenter::defaultCenter().addObserver(name, nullptr, [&](const ZKNotification &n) {
+                reports += ZKActionTokenFromUserInfo(n.userInfo) == token ? 1 : 0;
+            }));
+        if (k.fails) {
+            // Reported failed: the token is forgotten at once, and the run's own report of the
+            // same token later is no longer heard.
+            ZKNotificationCenter::defaultCenter().post(kActionTokenFailedNotificationName, nullptr,
+                                                       {{kActionTokenKey, QVariant::fromValue(token)}});
+            EXPECT_FALSE(c.controller.emptyTrashActionToken());
+            EXPECT_FALSE(c.controller.isEmptyingTrash());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports == (k.fails ? 2 : 1); }, 30000));
+        EXPECT_FALSE(c.controller.isEmptyingTrash());
+        EXPECT_TRUE(QOTrash().list().empty());
+        EXPECT_EQ(store.putBackLocation(inTrash).isNull(), !k.fails);
+        EXPECT_EQ(store.putBackLocation(other), dir.path());
+        ZKUserDefaults::standardUserDefaults().setBool(OmbrixAppController::kWarnBeforeEmptyTrash, true);
+        store.clearStore();
+    }
 }
 
 TEST(AppCommands, OneTrashFolderIsEmptiedAndNoOtherFolderIsTouched)

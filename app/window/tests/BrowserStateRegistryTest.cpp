@@ -7,10 +7,12 @@
 #include "ZKBrowserStateRegistry.h"
 #include "ZKFileServerRequest.h"
 #include "ZKNotificationCenter.h"
+#include "ZKPerform.h"
 #include "ZKUserWindow.h"
 
 #include <QDir>
 #include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,8 +22,27 @@ struct StandInDocument : ZKResponder, ZKBSMWindowDelegate {
     QHash<quint16, ZKFileDescList> selections;
     QHash<quint16, ZKFileServerRequestPtr> requests;
 
+    // Hands the selection over to be listed later, as the views do, rather than listing it at once.
+    bool handsOver = false;
+    mutable int listsAtOnce = 0;
+    mutable std::atomic<int> listedOnTheMainThread{0}, listedElsewhere{0};
+
     quint16 currentStateNofication_browserID() const override { return current; }
-    ZKFileDescList currentStateNofication_selection(quint16 id) const override { return selections.value(id ? id : current); }
+    ZKFileDescList currentStateNofication_selection(quint16 id) const override
+    {
+        ++listsAtOnce;
+        return selections.value(id ? id : current);
+    }
+    ZKSelectionHandOver currentStateNofication_selectionHandOver(quint16 id) const override
+    {
+        if (!handsOver)
+            return ZKBSMWindowDelegate::currentStateNofication_selectionHandOver(id);
+        const ZKFileDescList list = selections.value(id ? id : current);
+        return ZKSelectionHandOver::later(list.size(), [this, list] {
+            ++(ZKPerform::isMainThread() ? listedOnTheMainThread : listedElsewhere);
+            return list;
+        });
+    }
     ZKFileServerRequestPtr currentStateNofication_fileServerRequest(quint16 id) const override
     {
         return requests.value(id ? id : current);
@@ -116,6 +137,40 @@ TEST(BrowserStateRegistry, ReportsOfOneKindBecomeOneEventAndEqualSelectionsNone)
         got.sort();
         EXPECT_EQ(got, c.events) << c.name;
     }
+}
+
+TEST(BrowserStateRegistry, ASelectionHandedOverIsListedOffTheMainThread)
+{
+    RegistryFixture f;
+    f.document.handsOver = true;
+    const struct {
+        const char *name;
+        QStringList selection;
+        QStringList events;
+        int listings;
+    } cases[] = {
+        {"first selection", {QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("1:1")}, 1},
+        {"the same again", {QStringLiteral("a"), QStringLiteral("b")}, {}, 1},
+        {"another of the same size", {QStringLiteral("a"), QStringLiteral("c")}, {QStringLiteral("1:1")}, 1},
+        {"cleared: nothing to list", {}, {QStringLiteral("1:1")}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        f.document.listedElsewhere = 0;
+        f.document.selections[1] = f.descs(c.selection);
+        f.registry.selectionDidChange(f.window.get(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.registry.hasPendingUpdates(); }));
+        QTest::qWait(20);
+        EXPECT_EQ(f.events, c.events);
+        f.events.clear();
+        EXPECT_EQ(f.document.listedElsewhere.load(), c.listings);
+        QStringList recorded;
+        for (const ZKFileDescPtr &d : f.registry.selection(f.window.get(), 1))
+            recorded << d->name();
+        EXPECT_EQ(recorded, c.selection);
+    }
+    EXPECT_EQ(f.document.listedOnTheMainThread.load(), 0);
+    EXPECT_EQ(f.document.listsAtOnce, 0);
 }
 
 TEST(BrowserStateRegistry, AFolderRemovedOnDiskIsAFolderEvent)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTimer>
+#include <cerrno>
 #include <unistd.h>
 
 QO_REGISTER_ENTITY(QOTestSettings)
@@ -356,6 +357,70 @@ TEST_F(StoreTest, StoredValuesOfTheWrongTypeAreNotTrusted)
     EXPECT_EQ(s->count(), 3);                                       // the default
     EXPECT_EQ(s->valueForKey(QStringLiteral("color")).value<QColor>(), QColor(Qt::red));
     EXPECT_EQ(s->valueForKey(QStringLiteral("names")).toStringList(), QStringList{QStringLiteral("a")});
+
+    // The user is told once, after the read, of the three refused values.
+    EXPECT_TRUE(alerts.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 5000));
+    QTest::qWait(20);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].domain, kQOCocoaErrorDomain);
+    EXPECT_EQ(alerts[0].code, kQOValidationMultipleErrorsCode);
+    const QStringList lines = alerts[0].localizedDescription.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5) << alerts[0].localizedDescription.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("3 validation errors have occurred:"));
+    for (const auto &[line, key] : {std::pair{1, "count"}, std::pair{2, "names"}, std::pair{3, "color"}})
+        EXPECT_TRUE(lines[line].startsWith(QStringLiteral("The value \"%1\" of a \"QOTestSettings\" record is not valid: ").arg(QLatin1String(key))))
+            << lines[line].toStdString();
+    EXPECT_EQ(lines[4], QString());
+    // Read again from the same store: nothing new to tell.
+    s.reset();
+    ASSERT_TRUE(QOTestSettings::settingsWithIdentifier(QStringLiteral("forged")));
+    QTest::qWait(50);
+    EXPECT_EQ(alerts.size(), 1);
+}
+
+TEST(QOCoreDataManagerAlert, SeveralValidationErrorsAreCountedAndTheFirstTenListed)
+{
+    const auto several = [](int n) {
+        std::vector<QOError> errors;
+        for (int i = 1; i <= n; ++i)
+            errors.push_back(QOError::validationError(QStringLiteral("QOTestSettings"), QStringLiteral("k%1").arg(i), QStringLiteral("bad")));
+        return QOError::validationErrors(std::move(errors));
+    };
+    const auto line = [](int i) {
+        return QStringLiteral("The value \"k%1\" of a \"QOTestSettings\" record is not valid: bad\n").arg(i);
+    };
+    const auto lines = [&](int n) {
+        QString s;
+        for (int i = 1; i <= n; ++i)
+            s += line(i);
+        return s;
+    };
+    struct Case {
+        const char *what;
+        QOError error;
+        QString shown;
+    };
+    QOError posix = QOError::posixError(EACCES);
+    posix.code = kQOValidationMultipleErrorsCode;   // another domain: shown as it is
+    const QOError one = several(1);
+    const Case cases[] = {
+        {"one error is shown as it is", one, one.localizedDescription},
+        {"another domain is shown as it is", posix, posix.localizedDescription},
+        {"two", several(2), QStringLiteral("2 validation errors have occurred:\n") + lines(2)},
+        {"ten: all listed after a colon", several(10), QStringLiteral("10 validation errors have occurred:\n") + lines(10)},
+        {"eleven: the first ten", several(11), QStringLiteral("11 validation errors have occurred.\nThe first 10 are:\n") + lines(10)},
+        {"twenty-five: the first ten", several(25), QStringLiteral("25 validation errors have occurred.\nThe first 10 are:\n") + lines(10)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QOError shown = QOCoreDataManager::errorForPresentation(c.error);
+        EXPECT_EQ(shown.localizedDescription, c.shown);
+        EXPECT_EQ(shown.domain, c.error.domain);
+        EXPECT_EQ(shown.code, c.error.code);
+        EXPECT_EQ(shown.detailedErrors.size(), c.error.detailedErrors.size());
+    }
+    EXPECT_EQ(one.code, kQOValidationErrorCode);
 }
 
 TEST_F(StoreTest, WrongTypesAndUnknownKeysAreProgrammingErrors)

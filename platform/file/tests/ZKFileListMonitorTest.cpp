@@ -42,7 +42,9 @@ TEST(ZKFileListMonitor, ItemsAreGroupedByTheFolderThatHoldsThem)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const ZKFileListMonitor::LayoutPtr layout = ZKFileListMonitor::layout(descs(c.paths));
-        EXPECT_EQ(layout->itemsOfFolder, c.expected);
+        EXPECT_EQ(layout->itemsOfFolder(), c.expected);
+        EXPECT_EQ(QSet<QByteArray>(layout->folders.begin(), layout->folders.end()), QSet<QByteArray>(c.expected.keyBegin(), c.expected.keyEnd()));
+        EXPECT_EQ(layout->folders.size(), c.expected.size());   // each folder once
         EXPECT_EQ(layout->descs.size(), c.paths.size());
     }
 }
