@@ -18,16 +18,6 @@ QOModulesController *QOModulesController::forWidget(const QWidget *widget)
 
 // ---------------------------------------------------------------------------------------------
 
-QOPluginHost::QOPluginHost(QWidget *window, const QStringList &selection) : m_window(window), m_selection(selection) {}
-
-void QOPluginHost::addModulePlugin(QOModulePlugin *plugin)
-{
-    if (plugin && !m_plugins.contains(plugin))
-        m_plugins.append(plugin);
-}
-
-// ---------------------------------------------------------------------------------------------
-
 // The pane's view: a quiet surface with the caption, centred and dimmed. Every change of its size
 // asks the window to save its shelves.
 class QOModuleViewController::View : public QWidget {

@@ -5,8 +5,7 @@
 // or shut, and keep their layout in the settings store. What they show is not yet: no module
 // plug-ins exist, so every pane is drawn as a placeholder.
 //
-// - QOPluginHost: the host-services object of one window's modules; it keeps the modules
-//   registered with it (none can be made yet).
+// - QOPluginHost (the module framework's): the host-services object of one window's modules.
 // - QOModuleViewController: one pane of a shelf. Made plainly it is the placeholder pane, whose
 //   identifier is the all-zero UUID's string; made for a module record it takes the record's
 //   identifier and is drawn like the placeholder with the module's short name as a dim caption
@@ -16,6 +15,7 @@
 //   window; it shows the edge the drag aims at and lets every click through.
 // Main thread only.
 
+#include "QOPluginHost.h"
 #include "QOPluginSettings.h"
 
 #include <QList>
@@ -24,23 +24,6 @@
 #include <QWidget>
 
 class QOModulePlugin;
-
-class QOPluginHost {
-public:
-    // Without a selection the host follows the window's browsers.
-    QOPluginHost(QWidget *window, const QStringList &selection = {});
-
-    QWidget *window() const { return m_window; }
-    QStringList selection() const { return m_selection; }
-    // Registers a module so that it hears of the window's browser events; a null one is ignored.
-    void addModulePlugin(QOModulePlugin *plugin);
-    QList<QOModulePlugin *> modulePlugins() const { return m_plugins; }
-
-private:
-    QPointer<QWidget> m_window;
-    QStringList m_selection;
-    QList<QOModulePlugin *> m_plugins;
-};
 
 class QOModuleViewController : public QObject {
     Q_OBJECT
