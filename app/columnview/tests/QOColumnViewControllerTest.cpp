@@ -35,19 +35,15 @@ class PreviewColumn : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QOCoreDataManager::setAlertPresenter([](const QOError &) {});
-        QOCoreDataManager::Configuration c;
-        c.folderPath = dir.abs(QStringLiteral("Settings"));
-        QOCoreDataManager::setSharedManager(QOCoreDataManager::create(c));
-        ASSERT_NE(QOCoreDataManager::sharedManager(), nullptr);
+        store = std::make_unique<TemporarySettingsStore>(dir.abs(QStringLiteral("Settings")));
+        ASSERT_TRUE(store->started());
         ZKUserDefaults::standardUserDefaults().removeObjectForKey(kColumnPreviewCollapsedKey);
         ZKUserDefaults::standardUserDefaults().removeObjectForKey(kColumnInfoCollapsedKey);
     }
     void TearDown() override
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QOCoreDataManager::setSharedManager(nullptr);
-        QOCoreDataManager::setAlertPresenter({});
+        store.reset();
     }
     // Before the first module is asked for: the plug-in folder is read once per process.
     static void install(bool peekpane, bool factsheet)
@@ -72,6 +68,7 @@ protected:
     }
 
     TestDir dir;
+    std::unique_ptr<TemporarySettingsStore> store;
 };
 
 } // namespace

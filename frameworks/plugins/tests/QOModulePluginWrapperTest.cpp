@@ -1,7 +1,6 @@
 // Module bundles found in plug-in folders and made into a pane's module from its settings record,
 // with the stand-in modules of modules/.
 
-#include "QOCoreDataManager.h"
 #include "QOModulePlugin.h"
 #include "QOModulePluginWrapper.h"
 #include "QOPluginLoader.h"
@@ -20,17 +19,10 @@ class ModuleWrapper : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QOCoreDataManager::setAlertPresenter([](const QOError &) {});
-        QOCoreDataManager::Configuration c;
-        c.folderPath = dir.abs(QStringLiteral("Settings"));
-        QOCoreDataManager::setSharedManager(QOCoreDataManager::create(c));
-        ASSERT_NE(QOCoreDataManager::sharedManager(), nullptr);
+        store = std::make_unique<TemporarySettingsStore>(dir.abs(QStringLiteral("Settings")));
+        ASSERT_TRUE(store->started());
     }
-    void TearDown() override
-    {
-        QOCoreDataManager::setSharedManager(nullptr);
-        QOCoreDataManager::setAlertPresenter({});
-    }
+    void TearDown() override { store.reset(); }
     QOPluginSettingsPtr record(const QString &bundleIdentifier, const QString &identifier)
     {
         QOPluginSettingsPtr r = QOPluginSettings::create();
@@ -41,6 +33,7 @@ protected:
     QStringList events(QOModulePluginWrapper *w) { return w->mainViewController()->property("browserEvents").toStringList(); }
 
     TestDir dir;
+    std::unique_ptr<TemporarySettingsStore> store;
 };
 
 } // namespace

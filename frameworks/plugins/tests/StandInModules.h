@@ -1,12 +1,32 @@
 #pragma once
 // Puts a stand-in module bundle (see modules/PreviewModuleStandIn.cpp) into a plug-in folder:
-// <folder>/<name>.plugin with its Info.plist and its library under Contents/Linux.
+// <folder>/<name>.plugin with its Info.plist and its library under Contents/Linux. And a settings
+// store for the modules' records.
 
+#include "QOCoreDataManager.h"
 #include "QOModulePlugin.h"
 
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <memory>
+
+// A settings store of the test's own in `folder`, the shared one while this lives; alerts dropped.
+struct TemporarySettingsStore {
+    explicit TemporarySettingsStore(const QString &folder)
+    {
+        QOCoreDataManager::setAlertPresenter([](const QOError &) {});
+        QOCoreDataManager::Configuration c;
+        c.folderPath = folder;
+        QOCoreDataManager::setSharedManager(QOCoreDataManager::create(c));
+    }
+    ~TemporarySettingsStore()
+    {
+        QOCoreDataManager::setSharedManager(nullptr);
+        QOCoreDataManager::setAlertPresenter({});
+    }
+    bool started() const { return QOCoreDataManager::sharedManager() != nullptr; }
+};
 
 struct StandInBundle {
     QString name;                     // folder name without ".plugin"
