@@ -333,9 +333,6 @@ ZKNSBView::ZKNSBView(ZKNSBViewDelegate *delegate, QWidget *parent)
     connect(m_springLoaded.get(), &ZKSpringLoadedHelper::stageTimerFired, this, &ZKNSBView::springStageFired);
     m_content = new QWidget;
     m_content->setAutoFillBackground(true);
-    // Its background does not depend on its size: growing it for a new column repaints only the
-    // new strip, not every column.
-    m_content->setAttribute(Qt::WA_StaticContents);
     setWidget(m_content);
     setWidgetResizable(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -896,8 +893,8 @@ void ZKNSBView::sizeColumnToFit(int column)
 {
     if (column < 0 || column >= numberOfColumns())
         return;
-    // The moved columns and the uncovered background repaint themselves; nothing else.
     setWidthOfColumn(column, calculateSizeToFitWidthOfColumn(column));
+    m_content->update();
 }
 
 void ZKNSBView::setTitled(bool titled)
