@@ -356,6 +356,8 @@ ZKNSBView::~ZKNSBView()
     m_delegate = nullptr;
     m_renamer->clearDelegate();
     m_settingSelection = true;
+    // The preview belongs to its maker: it leaves before the columns go.
+    setPreviewWidget(nullptr);
     delete takeWidget();
     m_columns.clear();
 }
@@ -930,12 +932,47 @@ void ZKNSBView::setPreviewWidget(QWidget *widget)
 {
     if (m_preview == widget)
         return;
-    if (m_preview)
+    if (m_previewSlot && m_preview) {
+        // Hidden before it leaves, so that it knows it is off screen; it belongs to its maker.
         m_preview->hide();
+        m_previewSlot->takeWidget();
+        m_preview->setParent(nullptr);
+    }
     m_preview = widget;
-    if (m_preview)
-        m_preview->setParent(m_content);
+    if (m_preview) {
+        if (!m_previewSlot) {
+            m_previewSlot = new QScrollArea(m_content);
+            m_previewSlot->setFrameShape(QFrame::NoFrame);
+            m_previewSlot->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            // The widget takes the column's width and keeps its own (fixed) height.
+            m_previewSlot->setWidgetResizable(true);
+        }
+        m_previewSlot->setWidget(m_preview);
+    }
     layoutColumns();
+    if (m_preview)
+        m_preview->show();
+    else if (m_previewSlot)
+        m_previewSlot->hide();
+}
+
+void ZKNSBView::updatePreviewColumn()
+{
+    const int last = lastColumn();
+    const QList<qsizetype> rows = selectedRowsInColumn(last);
+    const ZKNSBNodePtr single = rows.size() == 1 ? nodeAtRow(rows.first(), last) : nullptr;
+    QWidget *preview = nullptr;
+    if (single && single->leaf() && !single->isGroupRow() && m_delegate)
+        preview = m_delegate->nsbView_previewWidgetForLeaf(single, last);
+    setPreviewWidget(preview);
+}
+
+QRect ZKNSBView::frameOfPreviewColumn() const
+{
+    if (!m_preview || !m_previewSlot)
+        return {};
+    const QRect r = m_previewSlot->geometry();
+    return QRect(m_content->mapTo(this, r.topLeft()), r.size());
 }
 
 void ZKNSBView::refreshTitleView()
@@ -961,10 +998,10 @@ void ZKNSBView::layoutColumns()
         c.list->setGeometry(0, titleHeight(), c.width - kGripWidth, h - titleHeight());
         x += c.width;
     }
-    if (m_preview) {
-        m_preview->setGeometry(x, 0, 240, h);
-        m_preview->show();
-        x += 240;
+    if (m_preview && m_previewSlot) {
+        m_previewSlot->setGeometry(x, titleHeight(), kPreviewColumnWidth, std::max(0, h - titleHeight()));
+        m_previewSlot->show();
+        x += kPreviewColumnWidth;
     }
     m_content->resize(std::max(x, viewport()->width()), h);
 }
@@ -977,6 +1014,7 @@ void ZKNSBView::resizeEvent(QResizeEvent *event)
 
 void ZKNSBView::notifySelectionChanged()
 {
+    updatePreviewColumn();
     const int last = lastColumn();
     if (last != m_reportedLastColumn) {
         const int old = m_reportedLastColumn;

@@ -83,6 +83,9 @@ public:
     // A drag of selected rows begins / ended with what its destination reported.
     virtual void nsbView_dragStarted() = 0;
     virtual void nsbView_dragEnded(Qt::DropAction action) = 0;
+    // What the preview column shows for a selected file in the column (the browser shows it as
+    // given; it does not own it), or nullptr for no preview column.
+    virtual QWidget *nsbView_previewWidgetForLeaf(const ZKNSBNodePtr &leaf, int column) { return nullptr; }
 };
 
 // The rows of one column: a snapshot of its parent node's children. Rows are read from the items;
@@ -112,6 +115,8 @@ public:
     static constexpr int kGripWidth = 5;
     // Rows counted for a width fit; a longer column keeps its width.
     static constexpr qsizetype kMaxRowsToFit = 2000;
+    // The width of the preview column.
+    static constexpr int kPreviewColumnWidth = 240;
 
     explicit ZKNSBView(ZKNSBViewDelegate *delegate, QWidget *parent = nullptr);
     ~ZKNSBView() override;
@@ -181,9 +186,14 @@ public:
     bool isTitled() const { return m_titled; }
     int titleHeight() const { return m_titled ? m_titleHeight : 0; }
     void setBackgroundColor(const QColor &color);
-    // The strip after the last column: where the preview of a selected file stands.
+    // The column after the last one: where the preview of a selected file stands. The widget gets
+    // the column's width and keeps the height it fixes; the column scrolls when it is taller.
     void setPreviewWidget(QWidget *widget);
     QWidget *previewWidget() const { return m_preview; }
+    // Asks the delegate again for the preview of the last column's selection: one selected file
+    // gets the delegate's widget, anything else none.
+    void updatePreviewColumn();
+    QRect frameOfPreviewColumn() const;
     void refreshTitleView();
     // The right-click menu of the rows and of the empty space (not owned).
     QMenu *menu() const { return m_menu; }
@@ -284,6 +294,7 @@ private:
     std::vector<std::unique_ptr<Column>> m_columns;
     QList<int> m_savedWidths;
     QPointer<QWidget> m_preview;
+    QPointer<QScrollArea> m_previewSlot;
     QPointer<QMenu> m_menu;
     QColor m_background;
     bool m_titled = true;

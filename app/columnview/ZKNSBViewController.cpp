@@ -1,5 +1,8 @@
 #include "ZKNSBViewController.h"
 
+#include "QOPluginHost.h"
+#include "ZKResponder.h"
+
 #include "Browser.h"
 #include "BrowserActions.h"
 #include "ZKBrowserEventHub.h"
@@ -64,6 +67,9 @@ ZKNSBViewController::~ZKNSBViewController()
     if (dataMgr())
         dataMgr()->clearDelegate();
     m_menus.reset();
+    if (m_view)
+        m_view->setPreviewWidget(nullptr);
+    m_previewController.reset();
     if (m_view)
         m_view->clearDelegate();
     m_nodeMgr->clearDelegate();
@@ -166,6 +172,41 @@ void ZKNSBViewController::handleViewOptionsNotification(const ZKNotification *no
     synchronizeAutoresizeColumnsState();
     synchronizeColumnHeadersState();
     m_view->reloadAllColumns();
+    // "showPreviewColumn" may have changed.
+    m_view->updatePreviewColumn();
+}
+
+// ---- The preview column ----
+
+QOColumnViewController *ZKNSBViewController::previewViewControllerForLeafItem(const ZKNSBNodePtr &leaf, int column)
+{
+    const auto options = columnViewOptionsModel();
+    if (!leaf || !options || !options->showPreviewColumn())
+        return nullptr;
+    if (!m_previewController) {
+        // Without the modules there is nothing to show: no empty column.
+        const QOPluginLoader &loader = QOPluginLoader::sharedLoader();
+        if (!loader.hasModule(kQOPeekpaneBundleIdentifier) && !loader.hasModule(kQOFactsheetBundleIdentifier))
+            return nullptr;
+        ZKResponder *document = m_view ? ZKResponderChain::windowDocument(m_view->window()) : nullptr;
+        const auto *hostDelegate = dynamic_cast<QOPluginHostDelegate *>(document);
+        const auto *optionsDelegate = dynamic_cast<ZKBrowserOptionsDelegate *>(document);
+        m_previewController = std::make_unique<QOColumnViewController>(
+            browserID(), hostDelegate ? hostDelegate->pluginHost() : nullptr,
+            optionsDelegate ? optionsDelegate->browserOptions() : nullptr);
+        if (!m_previewController->hasModules()) {
+            m_previewController.reset();
+            return nullptr;
+        }
+    }
+    resizeColumnToFit(column + 1);
+    return m_previewController.get();
+}
+
+QWidget *ZKNSBViewController::nsbView_previewWidgetForLeaf(const ZKNSBNodePtr &leaf, int column)
+{
+    QOColumnViewController *preview = previewViewControllerForLeafItem(leaf, column);
+    return preview ? preview->view() : nullptr;
 }
 
 void ZKNSBViewController::handleDefaultColorOptionsChanged()

@@ -6,6 +6,7 @@
 // when autoresize is off, walks a requested path down the columns by node identity, and follows the
 // active column with the displayed request. Main thread only.
 
+#include "QOColumnViewController.h"
 #include "ZKBrowserViewController.h"
 #include "ZKBrowserViewMenus.h"
 #include "ZKNSBNode.h"
@@ -48,6 +49,11 @@ public:
     ZKBrowserContextualMenu *contextualMenu() const { return m_menus->contextualMenu(); }
     // ZKBrowserContextualMenuProtocol: the browser's model as query delegate, the columns as target.
     ZKMenuCommandMgrDelegate *contextualMenuHelper(ZKBrowserContextualMenu *menu, QWidget **outTarget) override;
+    // The preview column for a selected file in the column: none while the column options hide
+    // it or neither the preview nor the info module is installed. Made on first need with this
+    // pane's browser identifier and its window's module host and options, then kept.
+    QOColumnViewController *previewViewControllerForLeafItem(const ZKNSBNodePtr &leaf, int column);
+    QOColumnViewController *previewController() const { return m_previewController.get(); }
     // Whether a path walk is under way.
     bool isSettingPath() const { return !m_pendingPath.isEmpty(); }
 
@@ -127,6 +133,7 @@ public:
     ZKDropResult nsbView_acceptDrop(const ZKDragInfoPtr &info, qsizetype row, int column) override;
     void nsbView_dragStarted() override;
     void nsbView_dragEnded(Qt::DropAction action) override;
+    QWidget *nsbView_previewWidgetForLeaf(const ZKNSBNodePtr &leaf, int column) override;
     bool dataMgr_shouldUpdate() override { return !m_view || !m_view->isRenaming(); }
 
     // Queues the column for a width fit on the next turn (only with autoresize on).
@@ -157,4 +164,5 @@ private:
     bool m_pathRetryPending = false;
     // The request shown when a drag from the columns began, until it ends.
     ZKFileServerRequestPtr m_serverRequestBeforeDrag;
+    std::unique_ptr<QOColumnViewController> m_previewController;
 };

@@ -5,6 +5,7 @@
 #include "QOTrash.h"
 #include "ZKDSStoreParser.h"
 #include "ZKFileServerRequest.h"
+#include "ZKIconImager.h"
 #include "ZKMenuCommandMgr.h"
 #include "ZKMenuCommandMgrDelegate.h"
 #include "ZKMenuExtensions.h"
@@ -276,7 +277,7 @@ void ZKPathPopUpMenu::fill()
             continue;
         QAction *a = ZKMenuCommandMgr::sharedInstance().item(d->displayName(), QStringLiteral("menuItemAction:"), nullptr, this,
                                                             QVariant::fromValue(d));
-        a->setIcon(QIcon::fromTheme(d->isDirectory() ? QStringLiteral("folder") : QStringLiteral("computer")));
+        a->setIcon(d->isDirectory() ? ZKIconImager::menuIcon(d) : QIcon::fromTheme(QStringLiteral("computer")));
         addAction(a);
     }
 }

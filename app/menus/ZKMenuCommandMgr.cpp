@@ -6,6 +6,7 @@
 #include "ZKContextualMenuItemMgr.h"
 #include "ZKDirectoryReader.h"
 #include "ZKFileMetadata.h"
+#include "ZKIconImager.h"
 #include "ZKMenu.h"
 #include "ZKMenuCommandMgrDelegate.h"
 #include "ZKMenuExtensions.h"
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QIcon>
 #include <QMenu>
-#include <QMimeDatabase>
 #include <QPointer>
 #include <QThreadPool>
 #include <QWidgetAction>
@@ -41,17 +41,6 @@ QWidget *chainStart()
     if (!window)
         return nullptr;
     return window->focusWidget() ? window->focusWidget() : window;
-}
-
-// Icons are themed icons: QIcon renders them when the item is first drawn.
-QIcon lazyIcon(const ZKFileDescPtr &desc)
-{
-    if (desc->isDirectory())
-        return QIcon::fromTheme(QStringLiteral("folder"));
-    static QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(desc->name(), QMimeDatabase::MatchExtension);
-    QIcon icon = QIcon::fromTheme(type.iconName());
-    return icon.isNull() ? QIcon::fromTheme(type.genericIconName()) : icon;
 }
 
 const char *const kFolderProperty = "ZKDirectoryMenuFolder";
@@ -327,11 +316,11 @@ void ZKMenuCommandMgr::directoryContents(const ZKFileDescPtr &directory, bool sh
     for (const ZKFileDescPtr &desc : firstEntries(directory, showInvisibles, kMaxDirectoryEntries)) {
         if (desc->isDirectory() && !desc->isPackage()) {
             QAction *folder = contents(desc, true, showInvisibles, menu);
-            folder->setIcon(lazyIcon(desc));
+            folder->setIcon(ZKIconImager::menuIcon(desc));
             menu->addAction(folder);
         } else {
             QAction *a = item(desc->displayName(), QStringLiteral("menuItemAction:"), nullptr, menu, QVariant::fromValue(desc));
-            a->setIcon(lazyIcon(desc));
+            a->setIcon(ZKIconImager::menuIcon(desc));
             menu->addAction(a);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "ZKImageStore.h"
 
+#include <QIconEngine>
 #include <QPainter>
 
 namespace {
@@ -65,6 +66,43 @@ QPixmap ZKIconImager::selectedImage(const QPixmap &image, int size)
     p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
     p.fillRect(QRectF(QPointF(0, 0), out.deviceIndependentSize()), QColor(0, 0, 0, int(255 * kSelectedDarkening)));
     return out;
+}
+
+namespace {
+
+// Paints through an imager made on the first paint at each size; the item is made then too.
+class ZKImagerIconEngine final : public QIconEngine {
+public:
+    explicit ZKImagerIconEngine(ZKFileDescPtr desc) : m_desc(std::move(desc)) {}
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        if (!m_desc)
+            return;
+        const int size = std::min(rect.width(), rect.height());
+        ZKIconImagerPtr &imager = m_imagers[size];
+        if (!imager) {
+            if (!m_item)
+                m_item = ZKFileServerItem::item(m_desc);
+            imager = ZKIconImager::iconImager(m_item, size);
+        }
+        imager->drawInRect(painter, QRectF(rect.x() + (rect.width() - size) / 2.0, rect.y() + (rect.height() - size) / 2.0,
+                                           size, size),
+                           false);
+    }
+    QIconEngine *clone() const override { return new ZKImagerIconEngine(m_desc); }
+    QString key() const override { return QStringLiteral("ZKImagerIconEngine"); }
+
+private:
+    ZKFileDescPtr m_desc;
+    ZKFileServerItemPtr m_item;
+    QHash<int, ZKIconImagerPtr> m_imagers;
+};
+
+} // namespace
+
+QIcon ZKIconImager::menuIcon(ZKFileDescPtr desc)
+{
+    return desc ? QIcon(new ZKImagerIconEngine(std::move(desc))) : QIcon();
 }
 
 // ---- The shared cache ---------------------------------------------------------------------------

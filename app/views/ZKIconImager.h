@@ -13,6 +13,7 @@
 #include "ZKFileServerItem.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QPixmap>
 #include <functional>
 #include <memory>
@@ -40,6 +41,10 @@ public:
 
     // The selected rendition of an image at a size: the image darkened, its transparency kept.
     static QPixmap selectedImage(const QPixmap &image, int size);
+
+    // An icon for a menu item of the item at `desc`, drawn through an imager of the listed item at
+    // the size it is painted at, made when it is first painted: menus show what the views show.
+    static QIcon menuIcon(ZKFileDescPtr desc);
 
 private:
     ZKFileServerItemPtr m_item;

@@ -13,13 +13,6 @@
 
 class ZKDragDropWindowActivator;
 
-// The document of a browser window offers its window's options.
-class ZKBrowserOptionsDelegate {
-public:
-    virtual ~ZKBrowserOptionsDelegate() = default;
-    virtual ZKBrowserOptionsModelPtr browserOptions() const = 0;
-};
-
 class QOBrowserWindow;
 
 // What the window asks its document (its delegate) about closing and updating.

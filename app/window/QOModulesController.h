@@ -6,16 +6,17 @@
 // targetFrame is in the window content's coordinates with y growing upward (QOGeometry's
 // convention): origin at the content's bottom-left corner.
 
+#include "QOPluginHost.h"
+
 #include <QImage>
 #include <QRectF>
 
-class QOPluginHost;
 class QWidget;
 
 inline const QString kQOModuleDragStarted = QStringLiteral("QOModuleDragStarted");
 inline const QString kQOModuleDragEnded = QStringLiteral("QOModuleDragEnded");
 
-class QOModulesController {
+class QOModulesController : public QOPluginHostDelegate {
 public:
     enum Edge : qint64 { EdgeNone = -1, EdgeLeft = 0, EdgeBottom = 1, EdgeRight = 2, EdgeTop = 3 };
 
@@ -25,7 +26,6 @@ public:
     virtual void saveModulesConfiguration() = 0;
     // The browser area between the open shelves, where module drags aim.
     virtual QRectF targetFrame() const = 0;
-    virtual QOPluginHost *pluginHost() const = 0;
     virtual QWidget *window() const = 0;
     virtual QImage draggingImage() const = 0;
     virtual void setDraggingImage(const QImage &image) = 0;

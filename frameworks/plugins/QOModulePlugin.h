@@ -13,8 +13,7 @@
 class QWidget;
 class QOSettings;
 // The module host of a browser window (QOPluginHost.h); modules keep it without owning it.
-class QOPluginHost;
-using QOModulePluginHost = QOPluginHost;
+class QOModulePluginHost;
 
 inline const QString QOPluginTypeKey = QStringLiteral("QOPluginType");
 inline const QString QOPluginTypeModule = QStringLiteral("QOPluginTypeModule");

@@ -7,3 +7,8 @@ void QOPluginHost::addModulePlugin(QOModulePlugin *plugin)
     if (plugin && !m_plugins.contains(plugin))
         m_plugins.append(plugin);
 }
+
+void QOPluginHost::removeModulePlugin(QOModulePlugin *plugin)
+{
+    m_plugins.removeAll(plugin);
+}

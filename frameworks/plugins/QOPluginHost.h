@@ -1,8 +1,8 @@
 #pragma once
-// The host-services object of one window's modules: the window, and the modules registered with
-// it. A host made with a fixed list of items is an information host (a Get Info window, a popover
-// over a selection): its modules show those items instead of following the window's browsers, and
-// hostsInfoModules() answers true. Modules keep their host without owning it. Main thread only.
+// The module host of one browser window: the module instances registered with it hear of the
+// window's browser events. The window's document makes it and offers it (QOPluginHostDelegate);
+// module panes and the column view's preview column register their modules while they are shown.
+// Main thread only.
 
 #include <QList>
 #include <QPointer>
@@ -11,21 +11,38 @@
 
 class QOModulePlugin;
 
-class QOPluginHost {
+// What a module is given to reach its window (modules keep it without owning it).
+class QOModulePluginHost {
+public:
+    virtual ~QOModulePluginHost() = default;
+    // Whether the host shows a fixed list of items (a Get Info window, a popover over a selection)
+    // instead of following the window's browsers.
+    virtual bool hostsInfoModules() const { return false; }
+};
+
+class QOPluginHost : public QOModulePluginHost {
 public:
     // Without a selection the host follows the window's browsers.
     QOPluginHost(QWidget *window, const QStringList &selection = {});
 
     QWidget *window() const { return m_window; }
     QStringList selection() const { return m_selection; }
-    // Whether the host shows a fixed list of items (the modules then read selection()).
-    bool hostsInfoModules() const { return !m_selection.isEmpty(); }
-    // Registers a module so that it hears of the window's browser events; a null one is ignored.
+    // A host made with a fixed list of items is an information host: its modules read selection().
+    bool hostsInfoModules() const override { return !m_selection.isEmpty(); }
+    // Registers a module after those registered before; a null one or one already there is ignored.
     void addModulePlugin(QOModulePlugin *plugin);
+    void removeModulePlugin(QOModulePlugin *plugin);
     QList<QOModulePlugin *> modulePlugins() const { return m_plugins; }
 
 private:
     QPointer<QWidget> m_window;
     QStringList m_selection;
     QList<QOModulePlugin *> m_plugins;
+};
+
+// What the document of a window with a module host offers the views inside that window.
+class QOPluginHostDelegate {
+public:
+    virtual ~QOPluginHostDelegate() = default;
+    virtual QOPluginHost *pluginHost() const = 0;
 };

@@ -2,7 +2,8 @@
 
 QList<QOAttributeDescription> QOPluginSettings::declaredAttributes()
 {
-    return {{QStringLiteral("bundleIdentifier"), QOAttributeType::String}};
+    return {{QStringLiteral("bundleIdentifier"), QOAttributeType::String},
+            {QStringLiteral("browserID"), QOAttributeType::Integer}};
 }
 
 QOPluginSettingsPtr QOPluginSettings::copySettings() const

@@ -115,3 +115,10 @@ private:
     double m_verticalDividerPosition = 120.0;
     std::unique_ptr<ZKDefaultsContainer> m_defaultsContainer;
 };
+
+// The document of a browser window offers its window's options.
+class ZKBrowserOptionsDelegate {
+public:
+    virtual ~ZKBrowserOptionsDelegate() = default;
+    virtual ZKBrowserOptionsModelPtr browserOptions() const = 0;
+};

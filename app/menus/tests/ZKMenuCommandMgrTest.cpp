@@ -8,6 +8,7 @@
 #include "Unprivileged.h"
 #include "ZKBrowserContextualMenu.h"
 #include "ZKContextualMenuItemMgr.h"
+#include "ZKIconImager.h"
 #include "ZKMenuCommandMgr.h"
 #include "ZKMenuCommandMgrDelegate.h"
 #include "ZKMenuItem.h"
@@ -191,6 +192,43 @@ TEST(ZKMenuCommandMgr, AltListsTheFirstFortyEntriesByName)
             Q_EMIT a->menu()->aboutToShow();
             EXPECT_EQ(a->menu()->actions().size(), 1);   // "No Items"
         }
+}
+
+TEST(ZKMenuCommandMgr, FolderListIconsAreTheViewsIconsMadeWhenFirstPainted)
+{
+    TestDir t;
+    t.file("list/a.txt", "a");
+    t.dir("list/folder");
+    // Each kind of item gets its own colour from the icons the views draw with.
+    ZKIconImageCache &cache = ZKIconImageCache::sharedInstance();
+    cache.clear();
+    int asked = 0;
+    cache.setSource([&](const ZKFileServerItem &item, int size) {
+        ++asked;
+        QPixmap pm(size, size);
+        pm.fill(item.desc() && item.desc()->isDirectory() ? Qt::red : Qt::blue);
+        return pm;
+    });
+    Selection s;
+    s.descs = {desc(t.abs("list"))};
+    std::unique_ptr<QMenu> menu(ZKMenuCommandMgr::sharedInstance().contextualMenu(&s, nullptr, true, false));
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(asked, 0) << "nothing is drawn before the menu paints";
+    const struct {
+        QString name;
+        QColor colour;
+    } expected[] = {{QStringLiteral("a.txt"), Qt::blue}, {QStringLiteral("folder"), Qt::red}};
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.name.toStdString());
+        QAction *a = menu->actions().at(e.name == QLatin1String("a.txt") ? 0 : 1);
+        ASSERT_EQ(a->text(), e.name);
+        const QImage image = a->icon().pixmap(16, 16).toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(QColor(image.pixel(8, 8)), e.colour);
+    }
+    EXPECT_EQ(asked, 2);
+    cache.setSource({});
+    cache.clear();
 }
 
 TEST(ZKMenuCommandMgr, ButtonBarAndFindMenus)
