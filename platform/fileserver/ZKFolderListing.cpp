@@ -183,7 +183,8 @@ std::atomic<int> g_firstBatchMs{ZKFolderListing::kFirstBatchMs};
 std::atomic<int> g_batchIntervalMs{ZKFolderListing::kBatchIntervalMs};
 
 // The entries read so far by all the reading threads, for the batches a first read hands out
-// before it is complete. Each thread passes on what it has every kBatchStep entries.
+// before it is complete: the first entries read when the first is due, then everything read so
+// far. Each thread passes on what it has every kBatchStep entries.
 class Batches {
 public:
     using Publish = std::function<void(ZKListingSnapshotPtr)>;
@@ -213,9 +214,11 @@ public:
                 snap->folder = m_folder;
                 snap->changeStamp = m_changeStamp;
                 snap->complete = false;
-                snap->entries = m_entries;
+                const size_t count = m_published == 0
+                    ? std::min(m_entries.size(), ZKFolderListing::kFirstBatchEntries) : m_entries.size();
+                snap->entries.assign(m_entries.begin(), m_entries.begin() + qsizetype(count));
                 snap->arenas.assign(m_arenas.begin(), m_arenas.end());
-                m_published = m_entries.size();
+                m_published = count;
                 m_nextMs = m_clock.elapsed() + m_intervalMs;
                 batch = std::move(snap);
             }
@@ -310,12 +313,15 @@ Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, c
         snap->changeStamp = folderChangeStamp(folder->nativePath());
         snap->error = ZKDirectoryReader::read(folder->nativePath(), take, threads, &cancel);
     }
-    if (batches)
-        snap->entries = batches->takeAll();
-    size_t total = snap->entries.size();
+    // The snapshot's array is made at its exact size: the batches' array grew by doubling, and a
+    // snapshot lives as long as the folder is shown.
+    std::vector<ZKListingEntry> batched = batches ? batches->takeAll() : std::vector<ZKListingEntry>();
+    size_t total = batched.size();
     for (const Part &p : parts)
         total += p.entries.size();
     snap->entries.reserve(total);
+    std::move(batched.begin(), batched.end(), std::back_inserter(snap->entries));
+    batched = {};
     for (Part &p : parts) {
         std::move(p.entries.begin(), p.entries.end(), std::back_inserter(snap->entries));
         out.modified += p.modified;
