@@ -38,25 +38,19 @@ ZKFileServerItemPtr ZKFileServerItem::groupHeader(ZKAttributeID attribute, const
 
 ZKFileServerItem::~ZKFileServerItem()
 {
-    delete extraIfAny();
+    delete m_extra.load();
 }
 
 ZKFileServerItem::Extra &ZKFileServerItem::extra() const
 {
-    static_assert(alignof(Extra) > kChildrenBits);
-    quintptr state = m_state.load(std::memory_order_acquire);
-    if (state & ~kChildrenBits)
-        return *reinterpret_cast<Extra *>(state & ~kChildrenBits);
+    if (Extra *e = m_extra.load(std::memory_order_acquire))
+        return *e;
     auto *fresh = new Extra;
-    // The children bits may be set meanwhile: they are kept, and the exchange tried again.
-    while (!m_state.compare_exchange_weak(state, reinterpret_cast<quintptr>(fresh) | (state & kChildrenBits),
-                                          std::memory_order_acq_rel, std::memory_order_acquire)) {
-        if (state & ~kChildrenBits) {
-            delete fresh;
-            return *reinterpret_cast<Extra *>(state & ~kChildrenBits);
-        }
-    }
-    return *fresh;
+    Extra *expected = nullptr;
+    if (m_extra.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel))
+        return *fresh;
+    delete fresh;
+    return *expected;
 }
 
 ZKFileDescPtr ZKFileServerItem::resolvedDesc() const
@@ -73,7 +67,7 @@ QPixmap ZKFileServerItem::iconWithSize(int size) const
 
 bool ZKFileServerItem::hasChildren() const
 {
-    if (const quintptr known = m_state.load(std::memory_order_relaxed) & kChildrenBits)
+    if (const quint8 known = m_hasChildren.load(std::memory_order_relaxed))
         return known == 2;
     bool answer = false;
     if (!m_desc || m_desc->isComputer()) {
@@ -86,11 +80,7 @@ bool ZKFileServerItem::hasChildren() const
             return false;   // not known yet, or unreadable for now: asked again next time
         answer = S_ISDIR(a->mode);
     }
-    // Set once; the Extra beside it is kept.
-    quintptr state = m_state.load(std::memory_order_relaxed);
-    while (!(state & kChildrenBits)
-           && !m_state.compare_exchange_weak(state, state | (answer ? 2 : 1), std::memory_order_relaxed))
-        ;
+    m_hasChildren.store(answer ? 2 : 1, std::memory_order_relaxed);
     return answer;
 }
 
