@@ -179,11 +179,18 @@ struct Built {
     ZKFileServerItemList modified;
 };
 
+// The first batch of a first read holds at most this many entries: it is there to fill the
+// screen at once, and every row more costs the sort and the view's first layout before anything
+// shows (a batch of everything read in kFirstBatchMs, tens of thousands of entries in a big
+// folder, took longer to show than the reading had taken). Later batches hand out all read so far.
+constexpr size_t kFirstBatchEntries = 1024;
+
 std::atomic<int> g_firstBatchMs{ZKFolderListing::kFirstBatchMs};
 std::atomic<int> g_batchIntervalMs{ZKFolderListing::kBatchIntervalMs};
 
 // The entries read so far by all the reading threads, for the batches a first read hands out
-// before it is complete. Each thread passes on what it has every kBatchStep entries.
+// before it is complete: the first entries read when the first is due, then everything read so
+// far. Each thread passes on what it has every kBatchStep entries.
 class Batches {
 public:
     using Publish = std::function<void(ZKListingSnapshotPtr)>;
@@ -213,9 +220,11 @@ public:
                 snap->folder = m_folder;
                 snap->changeStamp = m_changeStamp;
                 snap->complete = false;
-                snap->entries = m_entries;
+                const size_t count = m_published == 0
+                    ? std::min(m_entries.size(), kFirstBatchEntries) : m_entries.size();
+                snap->entries.assign(m_entries.begin(), m_entries.begin() + qsizetype(count));
                 snap->arenas.assign(m_arenas.begin(), m_arenas.end());
-                m_published = m_entries.size();
+                m_published = count;
                 m_nextMs = m_clock.elapsed() + m_intervalMs;
                 batch = std::move(snap);
             }
@@ -310,12 +319,15 @@ Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, c
         snap->changeStamp = folderChangeStamp(folder->nativePath());
         snap->error = ZKDirectoryReader::read(folder->nativePath(), take, threads, &cancel);
     }
-    if (batches)
-        snap->entries = batches->takeAll();
-    size_t total = snap->entries.size();
+    // The snapshot's array is made at its exact size: the batches' array grew by doubling, and a
+    // snapshot lives as long as the folder is shown.
+    std::vector<ZKListingEntry> batched = batches ? batches->takeAll() : std::vector<ZKListingEntry>();
+    size_t total = batched.size();
     for (const Part &p : parts)
         total += p.entries.size();
     snap->entries.reserve(total);
+    std::move(batched.begin(), batched.end(), std::back_inserter(snap->entries));
+    batched = {};
     for (Part &p : parts) {
         std::move(p.entries.begin(), p.entries.end(), std::back_inserter(snap->entries));
         out.modified += p.modified;
@@ -664,14 +676,19 @@ void ZKFolderListing::publish(ZKListingSnapshotPtr snapshot, const ZKFileServerI
     // What was read beside the attributes (tags, a folder's entry count) may have changed too.
     for (const ZKFileServerItemPtr &item : modified)
         item->detailsOutdated();
-    if (m_snapshot && m_snapshot->error == 0 && !m_watchToken) {
-        watch();
-        catchUpAfterWatching(m_snapshot->changeStamp);
-    }
+    // Adding the kernel's watch walks every entry of the folder the kernel holds (25 ms for
+    // 100,000 here): it waits for the complete list of a read handed out in batches, so the first
+    // rows do not, and comes after the observers, whose arranging runs meanwhile. The catch-up
+    // reads again what changed since the read began.
+    const bool startWatching = m_snapshot && m_snapshot->error == 0 && m_snapshot->complete && !m_watchToken;
     const auto observers = m_observers;
     for (auto *o : observers)
         if (m_observers.contains(o))
             o->listingDidChange(this, modified);
+    if (startWatching && !m_watchToken) {
+        watch();
+        catchUpAfterWatching(m_snapshot->changeStamp);
+    }
     releaseOffMainThread(std::const_pointer_cast<ZKListingSnapshot>(std::move(old)));
 }
 

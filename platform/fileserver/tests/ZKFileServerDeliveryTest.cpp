@@ -259,3 +259,35 @@ TEST(ZKFileServerDelivery, AFolderReadQuicklyComesInOneDelivery)
     EXPECT_EQ(s.rec.lists.size(), 1);
     EXPECT_EQ(s.rec.lists.first().size(), 1000);
 }
+
+TEST(ZKFileServerDelivery, AChangeMadeWhileABigFolderIsFirstReadIsSeen)
+{
+    // Made or removed after the first batch arrived: while the rest is read, or once the complete
+    // list is in; either way the folder's list ends up with the change.
+    struct Case {
+        const char *what;
+        std::function<void(TestDir &)> change;
+        qsizetype rows;
+        const char *name;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"made", [](TestDir &t) { t.file("big/late"); }, 3001, "late", true},
+        {"removed", [](TestDir &t) { ::unlink(QFile::encodeName(t.abs("big/" + numbered(7))).constData()); }, 2999,
+         "f0007", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchTiming timing(0, 0);   // a batch for every few hundred entries read
+        TestDir t;
+        for (int i = 0; i < 3000; ++i)
+            t.file("big/" + numbered(i));
+        Shown s(t.abs("big"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.rec.lists.isEmpty(); }, 20000));
+        c.change(t);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return !s.server.isBusy() && s.rec.lists.last().size() == c.rows
+                && names(s.rec.lists.last()).contains(QLatin1String(c.name)) == c.listed;
+        }, 20000)) << s.rec.lists.last().size() << " rows";
+    }
+}
