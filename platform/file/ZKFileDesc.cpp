@@ -280,12 +280,8 @@ int ZKFileDesc::error() const
 
 bool ZKFileDesc::pathIsUtf8() const
 {
-    quint8 v = m_utf8.load(std::memory_order_relaxed);
-    if (v == 0) {
-        v = ZKPathUtilities::isUtf8(m_path) ? 1 : 2;
-        m_utf8.store(v, std::memory_order_relaxed);
-    }
-    return v == 1;
+    // Asked rarely, and always beside a decoding of the path that costs more than this check.
+    return ZKPathUtilities::isUtf8(m_path);
 }
 
 QByteArray ZKFileDesc::nativeName() const

@@ -191,6 +191,7 @@ private:
     quint32 lazyAccess(int bit) const;
 
     QByteArray m_path;
+    // Nothing else: a listing holds one descriptor per item, and one byte more here would cost
+    // sixteen per item in the allocator.
     mutable std::atomic<std::shared_ptr<const ZKFileAttrs>> m_attrs;
-    mutable std::atomic<quint8> m_utf8{0};   // 0 unknown, 1 UTF-8, 2 not
 };

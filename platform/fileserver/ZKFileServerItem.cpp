@@ -38,19 +38,25 @@ ZKFileServerItemPtr ZKFileServerItem::groupHeader(ZKAttributeID attribute, const
 
 ZKFileServerItem::~ZKFileServerItem()
 {
-    delete m_extra.load();
+    delete extraIfAny();
 }
 
 ZKFileServerItem::Extra &ZKFileServerItem::extra() const
 {
-    if (Extra *e = m_extra.load(std::memory_order_acquire))
-        return *e;
+    static_assert(alignof(Extra) > kChildrenBits);
+    quintptr state = m_state.load(std::memory_order_acquire);
+    if (state & ~kChildrenBits)
+        return *reinterpret_cast<Extra *>(state & ~kChildrenBits);
     auto *fresh = new Extra;
-    Extra *expected = nullptr;
-    if (m_extra.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel))
-        return *fresh;
-    delete fresh;
-    return *expected;
+    // The children bits may be set meanwhile: they are kept, and the exchange tried again.
+    while (!m_state.compare_exchange_weak(state, reinterpret_cast<quintptr>(fresh) | (state & kChildrenBits),
+                                          std::memory_order_acq_rel, std::memory_order_acquire)) {
+        if (state & ~kChildrenBits) {
+            delete fresh;
+            return *reinterpret_cast<Extra *>(state & ~kChildrenBits);
+        }
+    }
+    return *fresh;
 }
 
 ZKFileDescPtr ZKFileServerItem::resolvedDesc() const
@@ -67,7 +73,7 @@ QPixmap ZKFileServerItem::iconWithSize(int size) const
 
 bool ZKFileServerItem::hasChildren() const
 {
-    if (const quint8 known = m_hasChildren.load(std::memory_order_relaxed))
+    if (const quintptr known = m_state.load(std::memory_order_relaxed) & kChildrenBits)
         return known == 2;
     bool answer = false;
     if (!m_desc || m_desc->isComputer()) {
@@ -80,7 +86,11 @@ bool ZKFileServerItem::hasChildren() const
             return false;   // not known yet, or unreadable for now: asked again next time
         answer = S_ISDIR(a->mode);
     }
-    m_hasChildren.store(answer ? 2 : 1, std::memory_order_relaxed);
+    // Set once; the Extra beside it is kept.
+    quintptr state = m_state.load(std::memory_order_relaxed);
+    while (!(state & kChildrenBits)
+           && !m_state.compare_exchange_weak(state, state | (answer ? 2 : 1), std::memory_order_relaxed))
+        ;
     return answer;
 }
 

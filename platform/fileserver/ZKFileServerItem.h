@@ -128,13 +128,15 @@ private:
         std::unique_ptr<Details> details;
     };
     Extra &extra() const;
-    Extra *extraIfAny() const { return m_extra.load(std::memory_order_acquire); }
+    Extra *extraIfAny() const { return reinterpret_cast<Extra *>(m_state.load(std::memory_order_acquire) & ~kChildrenBits); }
     const Details *details() const;   // requests them when missing
 
     ZKFileDescPtr m_desc;
-    mutable std::atomic<Extra *> m_extra{nullptr};
+    // The Extra (null until needed) and, in the two low bits its alignment leaves free,
     // hasChildren() once known (0: not yet, 1: no, 2: yes). An item stays one node of one type
     // for its life (the listing makes a new item when either changes), and views ask for every
     // row of a big list, where the descriptor and its attributes are two more loads from memory.
-    mutable std::atomic<quint8> m_hasChildren{0};
+    // One word for both: a byte of its own would cost sixteen per item in the allocator.
+    static constexpr quintptr kChildrenBits = 3;
+    mutable std::atomic<quintptr> m_state{0};
 };

@@ -179,12 +179,6 @@ struct Built {
     ZKFileServerItemList modified;
 };
 
-// The first batch of a first read holds at most this many entries: it is there to fill the
-// screen at once, and every row more costs the sort and the view's first layout before anything
-// shows (a batch of everything read in kFirstBatchMs, tens of thousands of entries in a big
-// folder, took longer to show than the reading had taken). Later batches hand out all read so far.
-constexpr size_t kFirstBatchEntries = 1024;
-
 std::atomic<int> g_firstBatchMs{ZKFolderListing::kFirstBatchMs};
 std::atomic<int> g_batchIntervalMs{ZKFolderListing::kBatchIntervalMs};
 
@@ -221,7 +215,7 @@ public:
                 snap->changeStamp = m_changeStamp;
                 snap->complete = false;
                 const size_t count = m_published == 0
-                    ? std::min(m_entries.size(), kFirstBatchEntries) : m_entries.size();
+                    ? std::min(m_entries.size(), ZKFolderListing::kFirstBatchEntries) : m_entries.size();
                 snap->entries.assign(m_entries.begin(), m_entries.begin() + qsizetype(count));
                 snap->arenas.assign(m_arenas.begin(), m_arenas.end());
                 m_published = count;

@@ -9,10 +9,11 @@
 // A lost-events notice or a change of the folder's ".hidden" lists the whole folder again, still
 // keeping the items of unchanged entries.
 //
-// A first read that takes longer than kFirstBatchMs publishes what it has read so far as an
-// incomplete snapshot (complete false), then more every kBatchIntervalMs, then the complete one;
-// the items of one read are the same objects in all of them. A folder read faster is published
-// once. isBusy() stays true until the complete snapshot is in.
+// A first read that takes longer than kFirstBatchMs publishes its first entries read (at most
+// kFirstBatchEntries) as an incomplete snapshot (complete false), then everything read so far every
+// kBatchIntervalMs, then the complete one; the items of one read are the same objects in all of
+// them. A folder read faster is published once. isBusy() stays true until the complete snapshot is
+// in.
 //
 // Main thread, except the snapshots, which any thread may read.
 
@@ -112,6 +113,11 @@ public:
     static constexpr int kBatchIntervalMs = 250;
     // A batch holds at least this many entries (a screenful and more).
     static constexpr size_t kMinBatchEntries = 256;
+    // The first batch holds at most this many: it is there to fill the screen at once, and every
+    // row more costs the sort and the view's first layout before anything shows (a batch of all
+    // the entries read in kFirstBatchMs, tens of thousands in a big folder, took longer to show
+    // than the read itself had taken).
+    static constexpr size_t kFirstBatchEntries = 1024;
     // Changes the timing of the batches of first reads (tests and benchmarks); 0 and 0 hand out a
     // batch for every few hundred entries read.
     static void setBatchTiming(int firstMs, int intervalMs);

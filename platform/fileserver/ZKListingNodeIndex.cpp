@@ -4,14 +4,30 @@
 #include "ZKFolderListing.h"
 
 namespace {
-size_t slotOf(quintptr p, quintptr mask)
+quint64 mixAddress(quintptr p)
 {
-    return size_t(((p >> 4) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    return quint64(p >> 4) * 0x9E3779B97F4A7C15ull;
 }
 
-size_t slotOf(const ZKNodeID &node, quintptr mask)
+quint64 mixNode(const ZKNodeID &node)
 {
-    return size_t(((node.ino * 0x9E3779B97F4A7C15ull) ^ (node.dev * 0xC2B2AE3D27D4EB4Full)) >> 20) & mask;
+    return (node.ino * 0x9E3779B97F4A7C15ull) ^ (node.dev * 0xC2B2AE3D27D4EB4Full);
+}
+
+// A slot for a hash among `slots` (any count, not only powers of two): the hash's high bits scaled.
+size_t slotFor(quint64 hash, size_t slots)
+{
+    return size_t((unsigned __int128)hash * slots >> 64);
+}
+
+size_t nextSlot(size_t s, size_t slots)
+{
+    return ++s == slots ? 0 : s;
+}
+
+quint32 tagOf(quint64 hash)
+{
+    return quint32(hash);   // the low bits: the slot came from the high ones
 }
 } // namespace
 
@@ -22,13 +38,12 @@ ZKListingNodeIndexPtr ZKListingNodeIndex::build(const std::vector<ZKListingEntry
     const size_t n = entries.size();
     index->m_items.resize(n);
     index->m_nextWithNode.assign(n, kNone);
-    index->m_nodes.resize(n);
-    size_t slots = 16;
-    while (slots < 2 * n)
-        slots *= 2;
+    index->m_nodeTags.assign(n, 0);
+    // Two thirds full at most: linear probes stay short, and the slots cost six bytes an entry
+    // per table where rounding up to a power of two cost up to sixteen.
+    const size_t slots = n + n / 2 + 16;
     index->m_slotEntry.assign(slots, kNone);
     index->m_nodeSlots.assign(slots, kNone);
-    index->m_mask = slots - 1;
     // Each entry's node is three dependent loads away (item, descriptor, attributes); reading
     // them a few entries ahead overlaps the cache misses.
     constexpr size_t kAhead = 16;
@@ -41,7 +56,7 @@ ZKListingNodeIndexPtr ZKListingNodeIndex::build(const std::vector<ZKListingEntry
                 __builtin_prefetch(d);
         const ZKFileServerItem *item = entries[i].item.get();
         index->m_items[i] = item;
-        for (size_t s = slotOf(quintptr(item), index->m_mask);; s = (s + 1) & index->m_mask) {
+        for (size_t s = slotFor(mixAddress(quintptr(item)), slots);; s = nextSlot(s, slots)) {
             const quint32 e = index->m_slotEntry[s];
             if (e == kNone) {
                 index->m_slotEntry[s] = quint32(i);
@@ -55,8 +70,9 @@ ZKListingNodeIndexPtr ZKListingNodeIndex::build(const std::vector<ZKListingEntry
             return nullptr;
         if (a->error != 0)
             continue;
-        index->m_nodes[i] = a->node;
-        const quint32 s = index->nodeSlot(a->node);
+        const quint32 tag = tagOf(mixNode(a->node));
+        index->m_nodeTags[i] = tag;
+        const quint32 s = index->nodeSlot(a->node, tag);
         index->m_nextWithNode[i] = index->m_nodeSlots[s];
         index->m_nodeSlots[s] = quint32(i);
     }
@@ -65,7 +81,7 @@ ZKListingNodeIndexPtr ZKListingNodeIndex::build(const std::vector<ZKListingEntry
 
 const ZKFileServerItem *ZKListingNodeIndex::first(const ZKNodeID &node, quint32 *cursor) const
 {
-    *cursor = m_nodeSlots.empty() ? kNone : m_nodeSlots[nodeSlot(node)];
+    *cursor = m_nodeSlots.empty() ? kNone : m_nodeSlots[nodeSlot(node, tagOf(mixNode(node)))];
     return *cursor == kNone ? nullptr : m_items[*cursor];
 }
 
@@ -82,17 +98,30 @@ quint32 ZKListingNodeIndex::entryOf(const ZKFileServerItem *item) const
         return kNone;
     if (m_slotEntry.empty())
         return kNone;
-    for (size_t s = slotOf(quintptr(item), m_mask);; s = (s + 1) & m_mask) {
+    const size_t slots = m_slotEntry.size();
+    for (size_t s = slotFor(mixAddress(quintptr(item)), slots);; s = nextSlot(s, slots)) {
         const quint32 e = m_slotEntry[s];
         if (e == kNone || m_items[e] == item)
             return e;
     }
 }
 
-// The slot that holds the node, or the empty slot where it would go.
-quint32 ZKListingNodeIndex::nodeSlot(const ZKNodeID &node) const
+// Whether the entry, indexed by its node, has this node: the tags first, then the item's own
+// attributes (an entry's node stays while the index is current, see the header).
+bool ZKListingNodeIndex::entryHasNode(quint32 entry, const ZKNodeID &node, quint32 tag) const
 {
-    for (size_t s = slotOf(node, m_mask);; s = (s + 1) & m_mask)
-        if (m_nodeSlots[s] == kNone || m_nodes[m_nodeSlots[s]] == node)
+    if (m_nodeTags[entry] != tag)
+        return false;
+    const ZKFileDesc *d = m_items[entry]->desc().get();
+    const auto a = d ? d->attrsIfLoaded() : nullptr;
+    return a && a->error == 0 && a->node == node;
+}
+
+// The slot that holds the node, or the empty slot where it would go.
+quint32 ZKListingNodeIndex::nodeSlot(const ZKNodeID &node, quint32 tag) const
+{
+    const size_t slots = m_nodeSlots.size();
+    for (size_t s = slotFor(mixNode(node), slots);; s = nextSlot(s, slots))
+        if (m_nodeSlots[s] == kNone || entryHasNode(m_nodeSlots[s], node, tag))
             return quint32(s);
 }

@@ -33,15 +33,17 @@ public:
 private:
     quint64 m_stamp = 0;
     std::vector<const ZKFileServerItem *> m_items;   // entry order
-    std::vector<ZKNodeID> m_nodes;                   // entry order
+    // A hash of each entry's node (entry order): a probe compares it before it reads the node from
+    // the item's attributes, so the index keeps four bytes per entry for the node, not sixteen.
+    std::vector<quint32> m_nodeTags;
     std::vector<quint32> m_nextWithNode;
-    // Open addressing, twice as many slots as items: the entries by their items' addresses (the
-    // address is read from m_items, so a slot costs four bytes), and the nodes of entries whose
-    // attributes hold no error (each slot holds the last such entry with its node; m_nextWithNode
-    // leads to the others).
+    // Open addressing, half again as many slots as items: the entries by their items' addresses
+    // (the address is read from m_items, so a slot costs four bytes), and the nodes of entries
+    // whose attributes hold no error (each slot holds the last such entry with its node;
+    // m_nextWithNode leads to the others).
     std::vector<quint32> m_slotEntry;
     std::vector<quint32> m_nodeSlots;
-    quintptr m_mask = 0;
-    quint32 nodeSlot(const ZKNodeID &node) const;
+    quint32 nodeSlot(const ZKNodeID &node, quint32 tag) const;
+    bool entryHasNode(quint32 entry, const ZKNodeID &node, quint32 tag) const;
 };
 using ZKListingNodeIndexPtr = std::shared_ptr<const ZKListingNodeIndex>;
