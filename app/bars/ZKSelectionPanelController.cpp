@@ -254,20 +254,15 @@ void ZKSelectionPanelController::updateNumberOfItemsSelected()
     m_count->setText(m_model->numberOfSelectedItems);
 }
 
-void ZKSelectionPanelController::selectPositions(const QList<qsizetype> &positions)
-{
-    if (!m_viewController || positions.isEmpty())
-        return;
-    m_viewController->selectVisibleIndexes(positions, true);
-    m_viewController->scrollToSelection();
-}
-
 void ZKSelectionPanelController::doSelect()
 {
     controlsToModel();
     if (!m_viewController)
         return;
-    if (!m_model->extendSelection)
+    // The matches replace the selection in one step (the kind test's answer comes later and is
+    // added to an emptied selection).
+    const bool replace = !m_model->extendSelection;
+    if (replace && m_model->selectedTabIndex == ZKSelectionPanelModel::kKindPage)
         m_viewController->deselectAll();
     const ZKFileServerItemList items = m_viewController->visibleItems();
     QList<qsizetype> positions;
@@ -319,7 +314,14 @@ void ZKSelectionPanelController::doSelect()
     default:
         break;
     }
-    selectPositions(positions);
+    if (m_model->selectedTabIndex != ZKSelectionPanelModel::kKindPage) {
+        if (!positions.isEmpty()) {
+            m_viewController->selectVisibleIndexes(positions, !replace);
+            m_viewController->scrollToSelection();
+        } else if (replace) {
+            m_viewController->deselectAll();
+        }
+    }
     updateNumberOfItemsSelected();
 }
 

@@ -61,7 +61,6 @@ Q_SIGNALS:
 private:
     void run();
     void doSelect();
-    void selectPositions(const QList<qsizetype> &positions);
     void modelToControls();
     void controlsToModel();
     void kindResultApplied();
