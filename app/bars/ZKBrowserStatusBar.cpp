@@ -271,8 +271,9 @@ void ZKBrowserStatusBar::watchFolder(const ZKFileDescPtr &folder, quint64 volume
     if (!folder || folder->isComputer())
         return;
     // The folder alone: its own entries and itself, not its subfolders.
-    m_watch = ZKFileWatcher::sharedInstance().watchFolder(folder->nativePath(), this,
-                                                          [this](const QList<ZKFileChange> &) { updateWithDelay(); });
+    // Set up off the main thread: a folder on a mount that stops answering holds up only that.
+    m_watch = ZKFileWatcher::sharedInstance().watchFolderInBackground(folder->nativePath(), this,
+                                                                      [this](const QList<ZKFileChange> &) { updateWithDelay(); });
     m_volumeRefNum = volumeRefNum;
     if (m_volumeRefNum)
         ZKVolumeModifiedWatcher::sharedInstance()->addVolume(m_volumeRefNum);

@@ -84,7 +84,8 @@ void ZKGotoFolder::rankByName(QList<std::shared_ptr<ZKGotoFolder>> &rows)
         rows[order[i]]->nameRank = int(i);
 }
 
-ZKGotoFolderList ZKFolderListCache::listSubfolders(const ZKFileDescPtr &directory, const std::atomic<bool> *stopped)
+ZKGotoFolderList ZKFolderListCache::listSubfolders(const ZKFileDescPtr &directory, const std::atomic<bool> *stopped,
+                                                   const std::function<void(const ZKGotoFolderList &)> &firstRows)
 {
     QList<std::shared_ptr<ZKGotoFolder>> rows;
     const auto done = [&rows] {
@@ -120,6 +121,16 @@ ZKGotoFolderList ZKFolderListCache::listSubfolders(const ZKFileDescPtr &director
             continue;
         if (ZKFileDescPtr desc = ZKFileDesc::descNoResolve(path))
             rows.append(ZKGotoFolder::folder(desc));
+        if (firstRows && rows.size() == kFirstRows + 1) {
+            // More are coming: the first ones show meanwhile. They are copies, so that ranking the
+            // whole list later never touches rows the main thread reads.
+            QList<std::shared_ptr<ZKGotoFolder>> first;
+            first.reserve(kFirstRows);
+            for (qsizetype i = 0; i < kFirstRows; ++i)
+                first.append(std::make_shared<ZKGotoFolder>(*rows[i]));
+            ZKGotoFolder::rankByName(first);
+            firstRows(ZKGotoFolderList(first.begin(), first.end()));
+        }
     }
     ::closedir(dir);
     return done();
@@ -143,7 +154,15 @@ void ZKFolderListCache::requestList(const ZKFileDescPtr &directory)
     ++m_started;
     QPointer<ZKFolderListCache> self(this);
     QThreadPool::globalInstance()->start([job, self] {
-        job->list = listSubfolders(job->directory, &job->stopped);
+        const auto firstRows = [job, self](const ZKGotoFolderList &rows) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [job, self, rows] {
+                    if (self)
+                        self->firstRowsArrived(job, rows);
+                },
+                Qt::QueuedConnection);
+        };
+        job->list = listSubfolders(job->directory, &job->stopped, firstRows);
         if (job->stopped)
             return;
         QMetaObject::invokeMethod(
@@ -163,4 +182,13 @@ void ZKFolderListCache::jobFinished(const std::shared_ptr<Job> &job)
     m_cache.insert(job->directory->dictionaryKey(), job->list);
     if (m_delegate)
         m_delegate(job->list, job->directory);
+}
+
+void ZKFolderListCache::firstRowsArrived(const std::shared_ptr<Job> &job, const ZKGotoFolderList &rows)
+{
+    // Dropped once the whole list came, or for a listing no longer current.
+    if (job != m_job || job->stopped)
+        return;
+    if (m_delegate)
+        m_delegate(rows, job->directory);
 }

@@ -55,8 +55,11 @@ public:
     ~ZKFolderListCache() override;
 
     // Asks for a folder's list: at once from the cache, else later from a worker. A folder that is
-    // not valid is not listed.
+    // not valid is not listed. A folder of more than kFirstRows subfolders is told twice: its
+    // first rows as soon as they are read (in name order among themselves), then the whole list,
+    // which alone is cached.
     void requestList(const ZKFileDescPtr &directory);
+    static constexpr qsizetype kFirstRows = 256;
     void clearDelegate() { m_delegate = nullptr; }
     bool isCached(const ZKFileDescPtr &directory) const;
     // How many listings were started (tests).
@@ -65,11 +68,15 @@ public:
     // Lists a folder's subfolders now (on the calling thread): folders, and links to folders
     // (a loop or a dangling link is left out); the computer lists the volumes. Null flag: never
     // stops. Empty for anything that is not a listable folder.
-    static ZKGotoFolderList listSubfolders(const ZKFileDescPtr &directory, const std::atomic<bool> *stopped = nullptr);
+    // `firstRows`, when given, is told the first kFirstRows rows (copies, ranked among themselves)
+    // while the listing goes on, when there are more.
+    static ZKGotoFolderList listSubfolders(const ZKFileDescPtr &directory, const std::atomic<bool> *stopped = nullptr,
+                                           const std::function<void(const ZKGotoFolderList &)> &firstRows = {});
 
 private:
     struct Job;
     void jobFinished(const std::shared_ptr<Job> &job);
+    void firstRowsArrived(const std::shared_ptr<Job> &job, const ZKGotoFolderList &rows);
 
     Delegate m_delegate;
     std::shared_ptr<Job> m_job;

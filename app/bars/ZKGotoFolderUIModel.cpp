@@ -45,6 +45,7 @@ void ZKGotoFolderUIModel::setDirectory(const ZKFileDescPtr &directory)
     m_sortedList.reset();
     m_lastFolded.clear();
     m_lastMatches.clear();
+    m_shown.reset();
     m_pathComponents.reset();
     m_selectedIndex = -1;
     m_filteredList.clear();
@@ -70,6 +71,7 @@ void ZKGotoFolderUIModel::setList(const std::optional<ZKGotoFolderList> &list)
     m_sortedList.reset();
     m_lastFolded.clear();
     m_lastMatches.clear();
+    m_shown.reset();
     updateFilteredList();
 }
 
@@ -109,22 +111,24 @@ ZKFileDescList ZKGotoFolderUIModel::pathComponents()
     return m_pathComponents.value_or(ZKFileDescList{});
 }
 
-ZKGotoFolderList ZKGotoFolderUIModel::inNameOrder(const ZKGotoFolderList &rows)
+std::vector<const ZKGotoFolderPtr *> ZKGotoFolderUIModel::inNameOrder(const ZKGotoFolderList &rows)
 {
     // The listing ranked its rows: each goes to its place. Rows without a complete ranking are sorted.
-    ZKGotoFolderList sorted(rows.size());
+    std::vector<const ZKGotoFolderPtr *> sorted(size_t(rows.size()), nullptr);
     bool ranked = true;
     for (const ZKGotoFolderPtr &row : rows) {
-        if (row->nameRank < 0 || row->nameRank >= rows.size() || sorted[row->nameRank]) {
+        if (row->nameRank < 0 || row->nameRank >= rows.size() || sorted[size_t(row->nameRank)]) {
             ranked = false;
             break;
         }
-        sorted[row->nameRank] = row;
+        sorted[size_t(row->nameRank)] = &row;
     }
     if (ranked)
         return sorted;
-    sorted = rows;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const ZKGotoFolderPtr &a, const ZKGotoFolderPtr &b) { return a->compareByName(*b) < 0; });
+    sorted.clear();
+    for (const ZKGotoFolderPtr &row : rows)
+        sorted.push_back(&row);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ZKGotoFolderPtr *a, const ZKGotoFolderPtr *b) { return (*a)->compareByName(**b) < 0; });
     return sorted;
 }
 
@@ -134,6 +138,7 @@ void ZKGotoFolderUIModel::updateFilteredList()
         return;
     if (m_filter.isEmpty()) {
         m_filteredList = *m_list;
+        m_shown.reset();
         Q_EMIT filteredListChanged();
         Q_EMIT selectedDirectoryChanged();
         return;
@@ -142,14 +147,13 @@ void ZKGotoFolderUIModel::updateFilteredList()
     // The rows are looked at in name order, so the matches need no sorting; a filter that holds
     // the last one (the person typed on) can only match rows that matched it.
     if (!m_sortedList)
-        m_sortedList = inNameOrder(*m_list);
+        m_sortedList = inNameOrder(std::as_const(*m_list));
     const bool narrowing = !m_lastFolded.isEmpty() && folded.contains(m_lastFolded);
-    const size_t candidates = narrowing ? m_lastMatches.size() : size_t(m_sortedList->size());
+    const std::vector<const ZKGotoFolderPtr *> &candidates = narrowing ? m_lastMatches : *m_sortedList;
     // Each name was folded once, when its row was made: one search per row, no allocation.
     std::vector<const ZKGotoFolderPtr *> begins, contains, matches;
-    matches.reserve(candidates);
-    for (size_t i = 0; i < candidates; ++i) {
-        const ZKGotoFolderPtr *row = narrowing ? m_lastMatches[i] : &m_sortedList->at(qsizetype(i));
+    matches.reserve(candidates.size());
+    for (const ZKGotoFolderPtr *row : candidates) {
         const qsizetype at = (*row)->foldedName.indexOf(folded);
         if (at < 0)
             continue;
@@ -158,12 +162,16 @@ void ZKGotoFolderUIModel::updateFilteredList()
     }
     m_lastFolded = folded;
     m_lastMatches = std::move(matches);
-    ZKGotoFolderList rows;
-    rows.reserve(qsizetype(begins.size() + contains.size()));
-    for (const auto *group : {&begins, &contains})
-        for (const ZKGotoFolderPtr *row : *group)
+    begins.insert(begins.end(), contains.begin(), contains.end());
+    // The same rows in the same order (typing on often keeps them): the list shown stays.
+    if (!m_shown || begins != *m_shown) {
+        ZKGotoFolderList rows;
+        rows.reserve(qsizetype(begins.size()));
+        for (const ZKGotoFolderPtr *row : begins)
             rows.append(*row);
-    m_filteredList = std::move(rows);
+        m_filteredList = std::move(rows);
+        m_shown = std::move(begins);
+    }
     Q_EMIT filteredListChanged();
     if (!m_filteredList.isEmpty() && m_selectedIndex < 0)
         m_selectedIndex = 0;

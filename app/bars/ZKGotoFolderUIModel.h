@@ -63,8 +63,8 @@ Q_SIGNALS:
     void shortCutsVisibleChanged();
 
 private:
-    // The rows in name order (by the ranks the listing gave them).
-    static ZKGotoFolderList inNameOrder(const ZKGotoFolderList &rows);
+    // The rows in name order (by the ranks the listing gave them), as pointers into `rows`.
+    static std::vector<const ZKGotoFolderPtr *> inNameOrder(const ZKGotoFolderList &rows);
     void updateFilteredList();
     void listArrived(const ZKGotoFolderList &list, const ZKFileDescPtr &directory);
 
@@ -74,10 +74,13 @@ private:
     QString m_filter;
     ZKGotoFolderList m_filteredList;
     // The list in name order, made at the first filtering of a list, and the rows (in name order)
-    // that held the last folded filter: a longer filter that holds it looks only at those.
-    std::optional<ZKGotoFolderList> m_sortedList;
+    // that held the last folded filter: a longer filter that holds it looks only at those. Both
+    // point into m_list, which is only ever replaced whole.
+    std::optional<std::vector<const ZKGotoFolderPtr *>> m_sortedList;
     QString m_lastFolded;
-    std::vector<const ZKGotoFolderPtr *> m_lastMatches;   // into m_sortedList
+    std::vector<const ZKGotoFolderPtr *> m_lastMatches;
+    // The rows m_filteredList holds when it was made by filtering, in its order (none otherwise).
+    std::optional<std::vector<const ZKGotoFolderPtr *>> m_shown;
     ZKFolderListCache *m_cache = nullptr;
     int m_selectedIndex = -1;
     bool m_shortCutsVisible = false;

@@ -41,6 +41,8 @@ ZKPathBarDelegate::ZKPathBarDelegate(quint16 browserID, QObject *parent)
 {
     ZKCurrentBrowserMgr::addObserver(this, [this](const ZKNotification &n) { CBMNotification(n); });
     m_watcher = new ZKFSWatcher(this);
+    // A component on a mount that stops answering must not hold up the main thread.
+    m_watcher->setWatchesInBackground(true);
     connect(m_watcher, &ZKFSWatcher::itemsChanged, this, [this] { watcherItemsChanged(); });
 }
 

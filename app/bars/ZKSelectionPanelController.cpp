@@ -3,6 +3,7 @@
 #include "QOTagColorViewController.h"
 #include "ZKApplicationTypeInfoMgr.h"
 #include "ZKBrowserViewController.h"
+#include "ZKCPUs.h"
 #include "ZKFileServerItem.h"
 #include "ZKFileServerItemSearch.h"
 #include "ZKLocalizedString.h"
@@ -23,6 +24,9 @@
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 QString tr_(const char *text) { return ZKLocalizedString(QString::fromUtf8(text)); }
@@ -250,36 +254,23 @@ void ZKSelectionPanelController::updateNumberOfItemsSelected()
     m_count->setText(m_model->numberOfSelectedItems);
 }
 
-void ZKSelectionPanelController::selectPositions(const QList<qsizetype> &positions)
-{
-    if (!m_viewController || positions.isEmpty())
-        return;
-    m_viewController->selectVisibleIndexes(positions, true);
-    m_viewController->scrollToSelection();
-}
-
 void ZKSelectionPanelController::doSelect()
 {
     controlsToModel();
     if (!m_viewController)
         return;
-    if (!m_model->extendSelection)
+    // The matches replace the selection in one step (the kind test's answer comes later and is
+    // added to an emptied selection).
+    const bool replace = !m_model->extendSelection;
+    if (replace && m_model->selectedTabIndex == ZKSelectionPanelModel::kKindPage)
         m_viewController->deselectAll();
     const ZKFileServerItemList items = m_viewController->visibleItems();
     QList<qsizetype> positions;
     // The i-th visible item is at position i: no search needed for the tests run here.
     switch (m_model->selectedTabIndex) {
     case ZKSelectionPanelModel::kNamePage:
-        if (m_model->hasNameCriteria())
-            for (qsizetype i = 0; i < items.size(); ++i)
-                if (m_model->matchesName(items[i]->desc()))
-                    positions.append(i);
-        break;
     case ZKSelectionPanelModel::kExtensionPage:
-        if (!m_model->extensionCriterion().isEmpty())
-            for (qsizetype i = 0; i < items.size(); ++i)
-                if (m_model->matchesExtension(items[i]->desc()))
-                    positions.append(i);
+        positions = positionsMatching(items, ZKSelectionPanelModel::Matcher(*m_model, m_model->selectedTabIndex));
         break;
     case ZKSelectionPanelModel::kTypePage:
         if (!m_model->selectedLabels.isEmpty())
@@ -315,21 +306,61 @@ void ZKSelectionPanelController::doSelect()
         });
         break;
     }
-    case ZKSelectionPanelModel::kDatePage: {
-        if (!m_model->hasDateCriteria())
-            break;
-        const QDateTime modified = ZKSelectionPanelModel::dateForMenuIndex(m_model->modifiedMenuIndex);
-        const QDateTime created = ZKSelectionPanelModel::dateForMenuIndex(m_model->createdMenuIndex);
-        for (qsizetype i = 0; i < items.size(); ++i)
-            if (m_model->matchesDates(items[i]->desc(), modified, created))
-                positions.append(i);
+    case ZKSelectionPanelModel::kDatePage:
+        positions = positionsMatching(items, ZKSelectionPanelModel::Matcher(*m_model, ZKSelectionPanelModel::kDatePage,
+                                                                            ZKSelectionPanelModel::dateForMenuIndex(m_model->modifiedMenuIndex),
+                                                                            ZKSelectionPanelModel::dateForMenuIndex(m_model->createdMenuIndex)));
         break;
-    }
     default:
         break;
     }
-    selectPositions(positions);
+    if (m_model->selectedTabIndex != ZKSelectionPanelModel::kKindPage) {
+        if (!positions.isEmpty()) {
+            m_viewController->selectVisibleIndexes(positions, !replace);
+            m_viewController->scrollToSelection();
+        } else if (replace) {
+            m_viewController->deselectAll();
+        }
+    }
     updateNumberOfItemsSelected();
+}
+
+QList<qsizetype> ZKSelectionPanelController::positionsMatching(const ZKFileServerItemList &items, const ZKSelectionPanelModel::Matcher &matches)
+{
+    if (!matches.isActive() || items.isEmpty())
+        return {};
+    // A long list is cut into parts that the calling thread and helpers take in turn; each part
+    // keeps its positions in order, and the parts are joined in order. The list is shared, never
+    // copied, and nothing changes it while the caller waits.
+    const qsizetype parts = (items.size() + kPartSize - 1) / kPartSize;
+    std::vector<QList<qsizetype>> found(static_cast<size_t>(parts));
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts;) {
+            QList<qsizetype> &out = found[size_t(part)];
+            const qsizetype end = std::min(items.size(), (part + 1) * kPartSize);
+            for (qsizetype i = part * kPartSize; i < end; ++i)
+                if (matches(items[i]->desc()))
+                    out.append(i);
+        }
+    };
+    const int helpers = int(std::min<qsizetype>(parts, ZKCPUs::usable())) - 1;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &t : threads)
+        t.join();
+    if (parts == 1)
+        return std::move(found.front());
+    qsizetype total = 0;
+    for (const auto &part : found)
+        total += part.size();
+    QList<qsizetype> positions;
+    positions.reserve(total);
+    for (const auto &part : found)
+        positions.append(part);
+    return positions;
 }
 
 void ZKSelectionPanelController::applyKindResult(ZKBrowserViewController *view, const ZKFileDescList &matches)

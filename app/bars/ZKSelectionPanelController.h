@@ -10,6 +10,7 @@
 // Files carry no type or creator codes on this system: those two fields are shown disabled.
 
 #include "ZKSelectionPanelModel.h"
+#include "ZKFileServerItem.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -49,6 +50,10 @@ public:
 
     // The extension pull-down's items: (extension, the type's description).
     static QList<QPair<QString, QString>> extensionMenuItems();
+    // The positions of the items that pass a test, in order. A long list is shared among the
+    // calling thread and helpers, which the caller waits for.
+    static QList<qsizetype> positionsMatching(const ZKFileServerItemList &items, const ZKSelectionPanelModel::Matcher &matches);
+    static constexpr qsizetype kPartSize = 8192;
 
 Q_SIGNALS:
     void kindTestFinished();
@@ -56,7 +61,6 @@ Q_SIGNALS:
 private:
     void run();
     void doSelect();
-    void selectPositions(const QList<qsizetype> &positions);
     void modelToControls();
     void controlsToModel();
     void kindResultApplied();

@@ -2,11 +2,14 @@
 
 #include "ZKPathUtilities.h"
 
+#include "ZKFileAttrs.h"
+
 #include "ZKKeyedArchive.h"
 #include "ZKLocalizedString.h"
 #include "ZKUserDefaults.h"
 
 #include <QMimeDatabase>
+#include <cstring>
 
 namespace {
 const QString kClass = QStringLiteral("ZKSelectionPanelModel");
@@ -270,6 +273,167 @@ bool ZKSelectionPanelModel::matchesKinds(const ZKFileDescPtr &desc, quint32 kind
     if ((kinds & kKindAliases) && desc->isSymbolicLink())
         return true;
     if ((kinds & kKindText) && type.inherits(QStringLiteral("text/plain")))
+        return true;
+    return false;
+}
+
+// ---- Matcher ------------------------------------------------------------------------------------
+
+namespace {
+bool isAscii(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+inline char lowerAscii(char c)
+{
+    return uchar(c - 'A') < 26u ? char(c + ('a' - 'A')) : c;
+}
+
+// Whether `text` at `at` holds `needle` (already lowered when `fold`).
+inline bool equalAt(QByteArrayView text, qsizetype at, const QByteArray &needle, bool fold)
+{
+    const char *t = text.data() + at;
+    const char *n = needle.constData();
+    const qsizetype size = needle.size();
+    if (!fold)
+        return std::memcmp(t, n, size_t(size)) == 0;
+    for (qsizetype i = 0; i < size; ++i)
+        if (lowerAscii(t[i]) != n[i])
+            return false;
+    return true;
+}
+
+bool containsAt(QByteArrayView text, const QByteArray &needle, bool fold)
+{
+    const qsizetype last = text.size() - needle.size();
+    for (qsizetype at = 0; at <= last; ++at)
+        if (equalAt(text, at, needle, fold))
+            return true;
+    return false;
+}
+
+// The last place of `c` in `bytes`, -1 when none.
+inline qsizetype lastIndex(QByteArrayView bytes, char c)
+{
+    const void *at = bytes.isEmpty() ? nullptr : ::memrchr(bytes.data(), c, size_t(bytes.size()));
+    return at ? static_cast<const char *>(at) - bytes.data() : -1;
+}
+
+// The item's name as its path's last bytes, without a copy; empty for the computer.
+QByteArrayView lastComponentView(const ZKFileDesc &desc)
+{
+    const QByteArrayView path(desc.nativePath());
+    return path.sliced(lastIndex(path, '/') + 1);
+}
+} // namespace
+
+ZKSelectionPanelModel::Matcher::Matcher(const ZKSelectionPanelModel &model, int page, const QDateTime &modifiedSince,
+                                        const QDateTime &createdSince)
+    : m_model(model), m_modifiedSince(modifiedSince), m_createdSince(createdSince)
+{
+    const auto prepared = [this](const QString &text) {
+        QByteArray bytes = text.toLatin1();
+        if (m_ignoreCase)
+            for (char &c : bytes)
+                c = lowerAscii(c);
+        return bytes;
+    };
+    switch (page) {
+    case kNamePage:
+        if (!model.hasNameCriteria())
+            return;
+        m_ignoreCase = model.nameIgnoreCase;
+        m_asciiCriteria = isAscii(model.nameContains) && isAscii(model.nameStartsWith) && isAscii(model.nameEndsWith);
+        if (m_asciiCriteria) {
+            m_contains = prepared(model.nameContains);
+            m_startsWith = prepared(model.nameStartsWith);
+            m_endsWith = prepared(model.nameEndsWith);
+        }
+        break;
+    case kExtensionPage: {
+        const QString wanted = model.extensionCriterion();
+        if (wanted.isEmpty())
+            return;
+        m_ignoreCase = model.extensionIgnoreCase;
+        m_asciiCriteria = isAscii(wanted);
+        if (m_asciiCriteria)
+            m_extension = prepared(wanted);
+        break;
+    }
+    case kDatePage:
+        m_modified = model.modificationDateEnabled && modifiedSince.isValid();
+        m_created = model.creationDateEnabled && createdSince.isValid();
+        if (!m_modified && !m_created)
+            return;
+        m_modifiedSinceMs = m_modified ? modifiedSince.toMSecsSinceEpoch() : 0;
+        m_createdSinceMs = m_created ? createdSince.toMSecsSinceEpoch() : 0;
+        break;
+    default:
+        return;
+    }
+    m_page = page;
+}
+
+bool ZKSelectionPanelModel::Matcher::operator()(const ZKFileDescPtr &desc) const
+{
+    if (!desc)
+        return false;
+    switch (m_page) {
+    case kNamePage: return matchesName(desc);
+    case kExtensionPage: return matchesExtension(desc);
+    case kDatePage: return matchesDates(desc);
+    default: return false;
+    }
+}
+
+bool ZKSelectionPanelModel::Matcher::matchesName(const ZKFileDescPtr &desc) const
+{
+    const QByteArrayView raw = lastComponentView(*desc);
+    if (!m_asciiCriteria || raw.isEmpty() || !isPrintableAscii(raw))
+        return m_model.matchesName(desc);
+    // The extension never takes part: the name ends before the last "." that neither starts nor
+    // ends it.
+    QByteArrayView name = raw;
+    const qsizetype dot = lastIndex(raw, '.');
+    if (dot > 0 && dot < raw.size() - 1)
+        name = raw.first(dot);
+    if (!m_startsWith.isEmpty() && (name.size() < m_startsWith.size() || !equalAt(name, 0, m_startsWith, m_ignoreCase)))
+        return false;
+    if (!m_endsWith.isEmpty()
+        && (name.size() < m_endsWith.size() || !equalAt(name, name.size() - m_endsWith.size(), m_endsWith, m_ignoreCase)))
+        return false;
+    if (!m_contains.isEmpty() && !containsAt(name, m_contains, m_ignoreCase))
+        return false;
+    return true;
+}
+
+bool ZKSelectionPanelModel::Matcher::matchesExtension(const ZKFileDescPtr &desc) const
+{
+    const QByteArrayView raw = lastComponentView(*desc);
+    if (!m_asciiCriteria || raw.isEmpty() || !isPrintableAscii(raw))
+        return m_model.matchesExtension(desc);
+    const qsizetype dot = lastIndex(raw, '.');
+    if (dot <= 0 || dot == raw.size() - 1)
+        return false;
+    const QByteArrayView extension = raw.sliced(dot + 1);
+    return extension.size() == m_extension.size() && equalAt(extension, 0, m_extension, m_ignoreCase);
+}
+
+bool ZKSelectionPanelModel::Matcher::matchesDates(const ZKFileDescPtr &desc) const
+{
+    if (desc->isComputer())
+        return false;
+    // The same whole milliseconds the item's dates give.
+    const auto attrs = desc->attrs();
+    if (attrs->error != 0)
+        return false;
+    if (m_modified && attrs->mtimeNs / 1000000 >= m_modifiedSinceMs)
+        return true;
+    if (m_created && attrs->btimeNs >= 0 && attrs->btimeNs / 1000000 >= m_createdSinceMs)
         return true;
     return false;
 }

@@ -74,6 +74,34 @@ public:
     // content only when the name says nothing.
     static bool matchesKinds(const ZKFileDescPtr &desc, quint32 kinds);
 
+    // The test of the name, extension or date page made ready for a run over many items: it
+    // answers as matchesName, matchesExtension or matchesDates do, with the criteria prepared
+    // once. Plain ASCII names are compared on their bytes (others go through the tests above), and
+    // dates come from the attributes the listing read. Any thread, while the model stays unchanged.
+    class Matcher {
+    public:
+        Matcher(const ZKSelectionPanelModel &model, int page, const QDateTime &modifiedSince = {}, const QDateTime &createdSince = {});
+        // Whether the page has criteria to test; without them nothing matches.
+        bool isActive() const { return m_page >= 0; }
+        bool operator()(const ZKFileDescPtr &desc) const;
+
+    private:
+        bool matchesName(const ZKFileDescPtr &desc) const;
+        bool matchesExtension(const ZKFileDescPtr &desc) const;
+        bool matchesDates(const ZKFileDescPtr &desc) const;
+
+        const ZKSelectionPanelModel &m_model;
+        int m_page = -1;
+        QDateTime m_modifiedSince, m_createdSince;
+        // ASCII criteria, lowered when letter case is ignored; `m_asciiCriteria` false sends
+        // every item through the model's own test.
+        bool m_asciiCriteria = false;
+        bool m_ignoreCase = false;
+        QByteArray m_contains, m_startsWith, m_endsWith, m_extension;
+        qint64 m_modifiedSinceMs = 0, m_createdSinceMs = 0;
+        bool m_modified = false, m_created = false;
+    };
+
 Q_SIGNALS:
     void changed();
 

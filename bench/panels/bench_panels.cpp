@@ -82,6 +82,8 @@ int main(int argc, char **argv)
             model.setDirectory(ZKFileDesc::descNoResolve(QString::fromLocal8Bit(folders)));
             (void)QTest::qWaitFor([&] { return model.list().has_value(); }, 60000);
             firstRows.push_back(msSince(t));
+            // A big folder's first rows come before the whole list: the filter runs over all of it.
+            (void)QTest::qWaitFor([&] { return model.list() && model.list()->size() >= kFolders; }, 60000);
             if (names.isEmpty())
                 for (const auto &row : *model.list())
                     names << row->name;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QScopeGuard>
 #include <condition_variable>
@@ -24,9 +25,22 @@ constexpr uint32_t kFolderMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVE
 
 using Clock = std::chrono::steady_clock;
 
+std::mutex addWatchMutex;
+ZKFileWatcher::AddWatch addWatchHook;
+
+int addKernelWatch(int fd, const QByteArray &dir)
+{
+    ZKFileWatcher::AddWatch hook;
+    {
+        std::lock_guard lock(addWatchMutex);
+        hook = addWatchHook;
+    }
+    return hook ? hook(fd, dir.constData(), kFolderMask) : ::inotify_add_watch(fd, dir.constData(), kFolderMask);
+}
+
 } // namespace
 
-struct ZKFileWatcher::Impl {
+struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
     struct Watch {
         QByteArray dir;
         QByteArray item;   // empty for a folder watch
@@ -43,6 +57,7 @@ struct ZKFileWatcher::Impl {
     QHash<Token, std::shared_ptr<Watch>> watches;
     QHash<QByteArray, int> dirWd;
     QHash<QByteArray, int> dirRefs;
+    QSet<QByteArray> settingUp;   // folders whose kernel watch a background thread is asking for
     QHash<int, QList<QByteArray>> wdDirs;
     // Pending changes, in the order their paths first changed.
     QHash<QByteArray, ZKFileChange::Kind> pending;
@@ -86,24 +101,58 @@ struct ZKFileWatcher::Impl {
         return true;
     }
 
-    Token add(const QByteArray &dir, const QByteArray &item, QObject *context, Callback cb)
+    // Keeps the kernel's answer for `dir` (under the lock).
+    void recordWatch(const QByteArray &dir, int wd)
     {
-        std::lock_guard lock(mutex);
+        dirWd.insert(dir, wd);
+        if (!wdDirs[wd].contains(dir))
+            wdDirs[wd].append(dir);
+    }
+
+    // The kernel call never runs under the lock: a folder on a mount that stops answering holds up
+    // its caller alone, never the watcher thread or other callers.
+    Token add(const QByteArray &dir, const QByteArray &item, QObject *context, Callback cb, bool inBackground)
+    {
+        std::unique_lock lock(mutex);
         if (!ensureStarted())
             return 0;
-        int wd = dirWd.value(dir, -1);
-        if (wd < 0) {
-            wd = ::inotify_add_watch(inotifyFd, dir.constData(), kFolderMask);
-            if (wd < 0)
-                return 0;
-            dirWd.insert(dir, wd);
-            if (!wdDirs[wd].contains(dir))
-                wdDirs[wd].append(dir);
+        if (!dirWd.contains(dir)) {
+            if (inBackground) {
+                if (!settingUp.contains(dir)) {
+                    settingUp.insert(dir);
+                    std::thread([self = shared_from_this(), dir] { self->setUpInBackground(dir); }).detach();
+                }
+            } else {
+                const int fd = inotifyFd;
+                lock.unlock();
+                const int wd = addKernelWatch(fd, dir);
+                lock.lock();
+                if (wd < 0 || stopping)
+                    return 0;
+                recordWatch(dir, wd);
+            }
         }
         dirRefs[dir] += 1;
         const Token t = nextToken++;
         watches.insert(t, std::make_shared<Watch>(Watch{dir, item, QPointer<QObject>(context), std::move(cb)}));
         return t;
+    }
+
+    void setUpInBackground(const QByteArray &dir)
+    {
+        const int wd = addKernelWatch(inotifyFd, dir);
+        std::lock_guard lock(mutex);
+        settingUp.remove(dir);
+        if (wd < 0 || stopping)
+            return;
+        if (dirRefs.value(dir) > 0) {
+            recordWatch(dir, wd);
+            return;
+        }
+        // Every watch of the folder went while the kernel was asked: its watch goes too, unless
+        // another path to the same folder holds it.
+        if (!wdDirs.contains(wd))
+            ::inotify_rm_watch(inotifyFd, wd);
     }
 
     void remove(Token t)
@@ -309,18 +358,29 @@ ZKFileWatcher &ZKFileWatcher::sharedInstance()
 }
 
 ZKFileWatcher::ZKFileWatcher()
-    : d(std::make_unique<Impl>())
+    : d(std::make_shared<Impl>())
 {
 }
 
-ZKFileWatcher::~ZKFileWatcher() = default;
+ZKFileWatcher::~ZKFileWatcher()
+{
+    d->stop();
+}
 
 ZKFileWatcher::Token ZKFileWatcher::watchFolder(const QByteArray &nativeDir, QObject *context, Callback callback)
 {
     const QByteArray dir = ZKPathUtilities::normalize(nativeDir);
     if (dir.isEmpty())
         return 0;
-    return d->add(dir, {}, context, std::move(callback));
+    return d->add(dir, {}, context, std::move(callback), false);
+}
+
+ZKFileWatcher::Token ZKFileWatcher::watchFolderInBackground(const QByteArray &nativeDir, QObject *context, Callback callback)
+{
+    const QByteArray dir = ZKPathUtilities::normalize(nativeDir);
+    if (dir.isEmpty())
+        return 0;
+    return d->add(dir, {}, context, std::move(callback), true);
 }
 
 ZKFileWatcher::Token ZKFileWatcher::watchItem(const QByteArray &nativePath, QObject *context, Callback callback)
@@ -328,7 +388,27 @@ ZKFileWatcher::Token ZKFileWatcher::watchItem(const QByteArray &nativePath, QObj
     const QByteArray p = ZKPathUtilities::normalize(nativePath);
     if (p.isEmpty() || p == "/")
         return 0;
-    return d->add(ZKPathUtilities::deletingLastComponent(p), ZKPathUtilities::lastComponent(p), context, std::move(callback));
+    return d->add(ZKPathUtilities::deletingLastComponent(p), ZKPathUtilities::lastComponent(p), context, std::move(callback), false);
+}
+
+ZKFileWatcher::Token ZKFileWatcher::watchItemInBackground(const QByteArray &nativePath, QObject *context, Callback callback)
+{
+    const QByteArray p = ZKPathUtilities::normalize(nativePath);
+    if (p.isEmpty() || p == "/")
+        return 0;
+    return d->add(ZKPathUtilities::deletingLastComponent(p), ZKPathUtilities::lastComponent(p), context, std::move(callback), true);
+}
+
+bool ZKFileWatcher::hasKernelWatch(const QByteArray &nativeDir) const
+{
+    std::lock_guard lock(d->mutex);
+    return d->dirWd.contains(ZKPathUtilities::normalize(nativeDir));
+}
+
+void ZKFileWatcher::setAddWatchForTesting(AddWatch addWatch)
+{
+    std::lock_guard lock(addWatchMutex);
+    addWatchHook = std::move(addWatch);
 }
 
 void ZKFileWatcher::unwatch(Token token)
@@ -389,9 +469,10 @@ void ZKFSWatcher::watchItems(const ZKFileDescList &descs)
         if (!d || d->isComputer())
             continue;
         const ZKFileDescPtr desc = d;
-        const auto t = ZKFileWatcher::sharedInstance().watchItem(d->nativePath(), this, [this, desc](const QList<ZKFileChange> &) {
-            Q_EMIT itemsChanged({desc});
-        });
+        auto changed = [this, desc](const QList<ZKFileChange> &) { Q_EMIT itemsChanged({desc}); };
+        ZKFileWatcher &watcher = ZKFileWatcher::sharedInstance();
+        const auto t = m_inBackground ? watcher.watchItemInBackground(d->nativePath(), this, std::move(changed))
+                                      : watcher.watchItem(d->nativePath(), this, std::move(changed));
         if (t)
             m_tokens.append(t);
     }

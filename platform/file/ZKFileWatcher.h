@@ -50,6 +50,19 @@ public:
     Token watchFolder(const QByteArray &nativeDir, QObject *context, Callback callback);
     // Changes to one item, seen through its folder.
     Token watchItem(const QByteArray &nativePath, QObject *context, Callback callback);
+    // The same, answering at once: the kernel's watch of the folder is set up on a thread of its
+    // own, so that a folder on a mount that stops answering holds up that thread alone, never the
+    // caller or other watches. Changes before the set-up finished are not reported; a folder that
+    // cannot be watched gives a watch that stays quiet. Callers that show what they watch (the
+    // bars) use these.
+    Token watchFolderInBackground(const QByteArray &nativeDir, QObject *context, Callback callback);
+    Token watchItemInBackground(const QByteArray &nativePath, QObject *context, Callback callback);
+    // Whether the kernel watches the folder now (tests).
+    bool hasKernelWatch(const QByteArray &nativeDir) const;
+    // Replaces the kernel call that adds a watch (tests; null restores it). It runs on the thread
+    // that sets the watch up.
+    using AddWatch = std::function<int(int inotifyFd, const char *path, uint32_t mask)>;
+    static void setAddWatchForTesting(AddWatch addWatch);
     void unwatch(Token token);
     // Items this process changed itself (a folder it copied into, made an item in…): reported to
     // their watches at once as modified, without waiting for the kernel, which never tells the
@@ -63,7 +76,8 @@ public:
 private:
     ZKFileWatcher();
     struct Impl;
-    std::unique_ptr<Impl> d;
+    // Shared with the threads that set watches up: one that never comes back keeps it alive.
+    std::shared_ptr<Impl> d;
 };
 
 // Watches a set of items and reports those that changed, as descriptors.
@@ -75,6 +89,9 @@ public:
     // Replaces the watched items.
     void watchItems(const ZKFileDescList &descs);
     ZKFileDescList items() const { return m_items; }
+    // Whether new watches are set up in the background (see ZKFileWatcher::watchItemInBackground);
+    // off by default.
+    void setWatchesInBackground(bool inBackground) { m_inBackground = inBackground; }
 
 Q_SIGNALS:
     void itemsChanged(const ZKFileDescList &changed);
@@ -83,4 +100,5 @@ private:
     void clear();
     ZKFileDescList m_items;
     QList<ZKFileWatcher::Token> m_tokens;
+    bool m_inBackground = false;
 };

@@ -184,6 +184,42 @@ TEST(GotoFolderModel, ListsComeFromTheCacheAndLateAnswersAreDropped)
     EXPECT_EQ(components[components.size() - 2]->path(), QStringLiteral("/"));
 }
 
+// A big folder shows its first rows before the whole list is read; only the whole list is cached,
+// and the filter typed meanwhile applies to both.
+TEST(GotoFolderModel, ABigFolderShowsItsFirstRowsThenTheWholeList)
+{
+    TestDir d;
+    const qsizetype count = ZKFolderListCache::kFirstRows + 44;
+    for (qsizetype i = 0; i < count; ++i)
+        d.dir(QStringLiteral("sub%1").arg(i));
+    d.file(QStringLiteral("file.txt"), "x");
+    QList<qsizetype> told;
+    QStringList firstNames;
+    ZKFolderListCache cache([&](const ZKGotoFolderList &list, const ZKFileDescPtr &) {
+        if (told.isEmpty())
+            for (const ZKGotoFolderPtr &row : list)
+                firstNames << row->name;
+        told << list.size();
+    });
+    cache.requestList(D(d.path()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 2; }, 10000));
+    EXPECT_EQ(told, (QList<qsizetype>{ZKFolderListCache::kFirstRows, count}));
+    EXPECT_FALSE(firstNames.contains(QStringLiteral("file.txt")));
+    EXPECT_TRUE(cache.isCached(D(d.path())));
+    told.clear();
+    cache.requestList(D(d.path()));
+    EXPECT_EQ(told, QList<qsizetype>{count});
+
+    // The model: the filter typed before the whole list came holds for it.
+    ZKGotoFolderUIModel model;
+    model.setDirectory(D(d.path()));
+    model.setFilter(QStringLiteral("sub29"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.list() && model.list()->size() == count; }, 10000));
+    // sub29 and sub290…sub299.
+    EXPECT_EQ(model.filteredList().size(), 11);
+    EXPECT_EQ(model.filteredList().first()->name, QStringLiteral("sub29"));
+}
+
 TEST(GotoFolderModel, UnreadableFoldersAndNamesThatAreNotUtf8ShowNothingOrListSafely)
 {
     TestDir d;

@@ -1,6 +1,7 @@
 // The path bar on real trees in real windows: the build decisions (nothing, selection only, new
 // components), clicks, a rename on disk, the component menu, completion of typed paths and refused typed paths.
 
+#include "HeldWatchSetUp.h"
 #include "OpenDocument.h"
 #include "TestDir.h"
 #include "ZKBrowserPathBar.h"
@@ -14,6 +15,7 @@
 #include "ZKMenuCommandMgr.h"
 #include "ZKTerminalMgr.h"
 #include "ZKUserDefaults.h"
+#include "ZKFileWatcher.h"
 
 #include <QClipboard>
 #include <QDirIterator>
@@ -21,6 +23,7 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -255,10 +258,31 @@ TEST_F(PathBarWindow, AShownComponentRenamedElsewhereRebuildsTheBar)
     show(QStringLiteral("a"));
     ASSERT_TRUE(selects(QStringLiteral("a")));
     ASSERT_EQ(bar()->items().last()->desc()->name(), QStringLiteral("c"));
+    // The components' watches are set up in the background.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZKFileWatcher::sharedInstance().hasKernelWatch(d.abs(QStringLiteral("a/b")).toUtf8()); }, 10000));
     ASSERT_EQ(QProcess::execute(QStringLiteral("mv"), {d.abs(QStringLiteral("a/b/c")), d.abs(QStringLiteral("a/b/renamed"))}), 0);
     // Within the coalescing time and the watcher's own, the bar ends at the folder shown.
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar()->items().last()->desc()->path() == d.abs(QStringLiteral("a")); },
                                 ZKPathBarDelegate::kRefreshDelayMsec + 3000));
+}
+
+// The kernel call that watches a's entries does not come back until released, as on a mount that
+// stopped answering: the bar is built and follows the pane all the same, and the watch is there
+// once the call returns.
+TEST_F(PathBarWindow, AComponentWhoseWatchIsHeldUpHoldsUpNothing)
+{
+    const QByteArray a = d.abs(QStringLiteral("a")).toUtf8();
+    const auto held = HeldWatchSetUp::install(a);
+    const auto restore = qScopeGuard([&] { held->uninstall(); });
+    show(QStringLiteral("a/b/c"));
+    ASSERT_TRUE(selects(QStringLiteral("a/b/c")));
+    ASSERT_TRUE(held->waitEntered());
+    show(QStringLiteral("a/b/c/d"));
+    ASSERT_TRUE(selects(QStringLiteral("a/b/c/d")));
+    EXPECT_EQ(bar()->items().size(), expectedComponents(d.abs(QStringLiteral("a/b/c/d"))).size());
+    EXPECT_FALSE(ZKFileWatcher::sharedInstance().hasKernelWatch(a));
+    held->release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZKFileWatcher::sharedInstance().hasKernelWatch(a); }, 10000));
 }
 
 TEST_F(PathBarWindow, TypedPathsThatNameNoFolderAreRefusedAndNothingMoves)

@@ -54,7 +54,7 @@ TEST(SelectItemsModel, CriteriaOverRealFiles)
     // Plain names, and names that are not plain ASCII (decoded before they are compared), a hidden
     // file whose whole name follows its period, and a name that ends in one.
     for (const char *name : {"report.txt", "Report.md", "abcdef", "xabc", "abcabc", "photo.jpg", "photo.JPG", "noext", "bar.txt",
-                             "café.JPG", ".jpg", "trail.", "tab\tphoto.jpg"})
+                             "café.JPG", ".jpg", "trail.", "tab\tphoto.jpg", "a.tar.gz"})
         d.file(QString::fromUtf8(name), "x");
     struct Case {
         const char *what;
@@ -77,20 +77,35 @@ TEST(SelectItemsModel, CriteriaOverRealFiles)
         {".JPG ignoring case", [](auto &m) { m.extensionText = ".JPG"; m.extensionIgnoreCase = true; }, &ZKSelectionPanelModel::matchesExtension,
          {"café.JPG", "photo.JPG", "photo.jpg", "tab\tphoto.jpg"}},
         {"a lone period", [](auto &m) { m.extensionText = "."; }, &ZKSelectionPanelModel::matchesExtension, {}},
+        {"contains, begins and ends ignoring case", [](auto &m) { m.nameContains = "CAB"; m.nameStartsWith = "A"; m.nameEndsWith = "BC"; },
+         &ZKSelectionPanelModel::matchesName, {"abcabc"}},
+        {"a criterion longer than every name", [](auto &m) { m.nameStartsWith = "abcdefghijklmnopqrstuvwxyz"; }, &ZKSelectionPanelModel::matchesName, {}},
+        {"the hidden file's whole name is its name", [](auto &m) { m.nameStartsWith = ".jp"; }, &ZKSelectionPanelModel::matchesName, {".jpg"}},
+        {"no extension to a hidden file", [](auto &m) { m.extensionText = "jpg"; }, &ZKSelectionPanelModel::matchesExtension,
+         {"photo.jpg", "tab\tphoto.jpg"}},
+        {"a two-part extension never matches the last part", [](auto &m) { m.extensionText = "tar.gz"; }, &ZKSelectionPanelModel::matchesExtension, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ZKSelectionPanelModel m;
         m.setSavesToPreferences(false);
         c.set(m);
-        QStringList got;
-        for (const QString &name : QDir(d.path()).entryList(QDir::Files | QDir::Hidden))
+        // The test of one item, and the prepared test the sheet runs over many, answer alike.
+        const ZKSelectionPanelModel::Matcher prepared(m, c.test == &ZKSelectionPanelModel::matchesName ? ZKSelectionPanelModel::kNamePage
+                                                                                                       : ZKSelectionPanelModel::kExtensionPage);
+        QStringList got, gotPrepared;
+        for (const QString &name : QDir(d.path()).entryList(QDir::Files | QDir::Hidden)) {
             if ((m.*c.test)(D(d.abs(name))))
                 got << name;
+            if (prepared(D(d.abs(name))))
+                gotPrepared << name;
+        }
         got.sort();
+        gotPrepared.sort();
         QStringList want = c.matches;
         want.sort();
         EXPECT_EQ(got, want);
+        EXPECT_EQ(gotPrepared, want);
     }
 }
 
@@ -125,6 +140,16 @@ TEST(SelectItemsModel, DateThresholdsFallAtTheStartOfDaysWeeksAndMonths)
     const QDateTime since = ZKSelectionPanelModel::dateForMenuIndex(1);
     EXPECT_TRUE(m.matchesDates(D(d.abs("new")), since, {}));
     EXPECT_FALSE(m.matchesDates(D(d.abs("old")), since, {}));
+    const ZKSelectionPanelModel::Matcher prepared(m, ZKSelectionPanelModel::kDatePage, since, {});
+    EXPECT_TRUE(prepared(D(d.abs("new"))));
+    EXPECT_FALSE(prepared(D(d.abs("old"))));
+    EXPECT_FALSE(prepared(D(d.abs("gone"))));
+    // A date exactly at the threshold is inside it; a millisecond before is not.
+    d.setTime("old", since);
+    EXPECT_TRUE(prepared(D(d.abs("old"))));
+    d.setTime("old", since.addMSecs(-1));
+    EXPECT_FALSE(prepared(D(d.abs("old"))));
+    EXPECT_FALSE(ZKSelectionPanelModel::Matcher(m, ZKSelectionPanelModel::kDatePage).isActive());
 }
 
 TEST(SelectItemsModel, ArchivedUnderItsKeysAndRestored)

@@ -1,13 +1,16 @@
 // The inotify watcher: folding rules, and real changes reported on the main thread.
 
+#include "HeldWatchSetUp.h"
 #include "TestDir.h"
 #include "ZKFileWatcher.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 using K = ZKFileChange::Kind;
@@ -186,4 +189,77 @@ TEST(ZKFileWatcher, TheFolderAboveHearsThatAFoldersDatesMoved)
         EXPECT_TRUE(c.path.startsWith(t.abs("top").toUtf8())) << c.path.toStdString();
     w.unwatch(topToken);
     w.unwatch(boxToken);
+}
+
+// A folder whose watch cannot be set up at once (a mount that stops answering stands behind the
+// held kernel call here) holds up neither the caller nor other watches; when the call returns, the
+// watch reports changes. Folders that cannot be watched (vanished, a FIFO) give quiet watches.
+TEST(ZKFileWatcher, ABackgroundSetUpHoldsUpNoOneAndReportsOnceItIsThere)
+{
+    TestDir t;
+    t.dir("slow");
+    t.dir("quick");
+    ASSERT_EQ(::mkfifo(t.abs("fifo").toUtf8().constData(), 0600), 0);
+    const QByteArray slow = t.abs("slow").toUtf8();
+    const auto held = HeldWatchSetUp::install(slow);
+    const auto restore = qScopeGuard([&] { held->uninstall(); });
+    auto &w = ZKFileWatcher::sharedInstance();
+    QObject ctx;
+    Collector slowChanges, quickChanges;
+    const auto slowToken = w.watchFolderInBackground(slow, &ctx, slowChanges.callback());
+    ASSERT_NE(slowToken, 0u);
+    ASSERT_TRUE(held->waitEntered());
+    // The set-up is held: other watches, in the background or not, are set up and report.
+    const auto quickToken = w.watchFolder(t.abs("quick").toUtf8(), &ctx, quickChanges.callback());
+    ASSERT_NE(quickToken, 0u);
+    t.file("quick/a", "x");
+    ASSERT_TRUE(quickChanges.waitFor({t.abs("quick/a").toUtf8(), K::Added}));
+    EXPECT_FALSE(w.hasKernelWatch(slow));
+
+    // Folders that cannot be watched: a token all the same, no kernel watch, nothing reported.
+    Collector quiet;
+    const QByteArray unwatchable[] = {t.abs("vanished").toUtf8(), t.abs("fifo").toUtf8()};
+    QList<ZKFileWatcher::Token> quietTokens;
+    for (const QByteArray &path : unwatchable) {
+        quietTokens << w.watchFolderInBackground(path, &ctx, quiet.callback());
+        EXPECT_NE(quietTokens.last(), 0u) << path.toStdString();
+    }
+
+    held->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.hasKernelWatch(slow); }, 10000));
+    t.file("slow/b", "x");
+    ASSERT_TRUE(slowChanges.waitFor({t.abs("slow/b").toUtf8(), K::Added}));
+    for (const QByteArray &path : unwatchable)
+        EXPECT_FALSE(w.hasKernelWatch(path)) << path.toStdString();
+    t.dir("vanished");
+    t.file("vanished/c", "x");
+    QTest::qWait(300);
+    EXPECT_TRUE(quiet.seen.isEmpty());
+    for (const auto token : quietTokens)
+        w.unwatch(token);
+    w.unwatch(slowToken);
+    w.unwatch(quickToken);
+    EXPECT_FALSE(w.hasKernelWatch(slow));
+}
+
+// A watch that went before its background set-up ended stays gone: its late answer is dropped.
+TEST(ZKFileWatcher, AWatchGoneBeforeItsSetUpEndedStaysGone)
+{
+    TestDir t;
+    t.dir("w");
+    const QByteArray dir = t.abs("w").toUtf8();
+    const auto held = HeldWatchSetUp::install({});
+    const auto restore = qScopeGuard([&] { held->uninstall(); });
+    auto &w = ZKFileWatcher::sharedInstance();
+    QObject ctx;
+    Collector c;
+    const auto token = w.watchFolderInBackground(dir, &ctx, c.callback());
+    ASSERT_TRUE(held->waitEntered());
+    w.unwatch(token);
+    held->release();
+    QTest::qWait(200);
+    EXPECT_FALSE(w.hasKernelWatch(dir));
+    t.file("w/x", "x");
+    QTest::qWait(300);
+    EXPECT_TRUE(c.seen.isEmpty());
 }
