@@ -13,7 +13,7 @@ namespace {
 
 class StandInTags final : public QOModulePlugin {
 public:
-    StandInTags(const QString &identifier, QOPluginHost *host) : m_identifier(identifier), m_host(host) {}
+    StandInTags(const QString &identifier, QOModulePluginHost *host) : m_identifier(identifier), m_host(host) {}
     ~StandInTags() override { delete m_view.data(); }
 
     QString identifier() const override { return m_identifier; }
@@ -32,7 +32,7 @@ public:
 
 private:
     QString m_identifier;
-    QOPluginHost *m_host;
+    QOModulePluginHost *m_host;
     QPointer<QLabel> m_view;
 };
 
