@@ -13,7 +13,8 @@ namespace {
 
 class StandInTags final : public QOModulePlugin {
 public:
-    StandInTags(const QString &identifier, QOModulePluginHost *host) : m_identifier(identifier), m_host(host) {}
+    StandInTags(const QString &identifier, QOModulePluginHost *host)
+        : m_identifier(identifier), m_host(dynamic_cast<QOPluginHost *>(host)) {}
     ~StandInTags() override { delete m_view.data(); }
 
     QString identifier() const override { return m_identifier; }
@@ -32,7 +33,7 @@ public:
 
 private:
     QString m_identifier;
-    QOModulePluginHost *m_host;
+    QOPluginHost *m_host;
     QPointer<QLabel> m_view;
 };
 
