@@ -4,7 +4,7 @@
 #include "QOCompressHelper.h"
 #include "QOCopyManager.h"
 #include "QOModulePlugin.h"
-#include "QOModulePluginLoader.h"
+#include "QOModulePluginWrapper.h"
 #include "QOPluginHost.h"
 #include "QOPluginSettings.h"
 #include "QODeleteManager.h"
@@ -109,7 +109,7 @@ struct ZKSharedActionHandler::Private {
     // The tags popover, made once, and what it shows now.
     QPointer<QWidget> tagsPopover;
     std::unique_ptr<QOPluginHost> pluginHost;
-    std::unique_ptr<QOModulePlugin> tagsModule;
+    std::unique_ptr<QOModulePluginWrapper> tagsModule;
     QPointer<QWidget> tagsView;
     QOPluginSettingsPtr tagsSettings;
 };
@@ -285,7 +285,7 @@ bool ZKSharedActionHandler::validateMenuItem(const QString &action, QObject *ite
     if (selectionOrFolder.contains(action))
         return n > 0 || folderNotComputer();
     if (action == QLatin1String("showTagsPopup:"))
-        return modifiable(true, false) && QOModulePluginLoader::isInstalled(tagsModuleIdentifier());
+        return modifiable(true, false) && QOPluginLoader::sharedLoader().hasModule(tagsModuleIdentifier());
     if (noCarrier.contains(action)) {
         if (action == QLatin1String("hideExtensionAction:"))
             setState(item, 0);
@@ -668,7 +668,7 @@ const QString &ZKSharedActionHandler::tagsModuleIdentifier()
 }
 
 QWidget *ZKSharedActionHandler::tagsPopover() const { return d->tagsPopover; }
-QOModulePlugin *ZKSharedActionHandler::tagsModule() const { return d->tagsModule.get(); }
+QOModulePlugin *ZKSharedActionHandler::tagsModule() const { return d->tagsModule ? d->tagsModule->pluginInstance() : nullptr; }
 QOPluginHost *ZKSharedActionHandler::tagsPluginHost() const { return d->pluginHost.get(); }
 
 void ZKSharedActionHandler::clearTagsModule()
@@ -708,23 +708,19 @@ void ZKSharedActionHandler::showTagsPopup(QObject *)
     d->tagsPopover->hide();
     clearTagsModule();
     d->pluginHost = std::make_unique<QOPluginHost>(window, paths);
+    // The module's record, made for this popover alone (none when the settings store did not start).
     d->tagsSettings = QOPluginSettings::create();
-    QString identifier;
     if (d->tagsSettings) {
         d->tagsSettings->setBundleIdentifier(tagsModuleIdentifier());
-        identifier = d->tagsSettings->identifier();
-    } else {
-        // Without a settings store the module still works, on a record of its own.
-        identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        d->tagsModule = QOModulePluginWrapper::wrapper(d->tagsSettings, d->pluginHost.get(), false);
     }
-    d->tagsModule = QOModulePluginLoader::pluginWithIdentifier(tagsModuleIdentifier(), identifier, d->pluginHost.get(), false);
     QWidget *view = d->tagsModule ? d->tagsModule->mainViewController() : nullptr;
     if (!view) {
         clearTagsModule();
         QApplication::beep();
         return;
     }
-    d->pluginHost->addModulePlugin(d->tagsModule.get());
+    d->pluginHost->addModulePlugin(d->tagsModule->pluginInstance());
     d->tagsView = view;
     d->tagsPopover->layout()->addWidget(view);
     view->show();

@@ -68,10 +68,17 @@ QString QOPluginLoader::builtInPluginsPath()
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/PlugIns"));
 }
 
-QOPluginLoader::QOPluginLoader(const QStringList &folders)
+QOPluginLoader::QOPluginLoader(const QStringList &folders) : m_folders(folders)
 {
+    reload();
+}
+
+void QOPluginLoader::reload()
+{
+    m_all.clear();
+    m_modules.clear();
     QList<QOPluginSpecPtr> all;
-    for (const QString &folder : folders)
+    for (const QString &folder : m_folders)
         all += pluginSpecsAtPath(folder);
     for (const QOPluginSpecPtr &spec : all) {
         m_all.insert(spec->bundleIdentifier, spec);

@@ -1,8 +1,9 @@
 #pragma once
-// Finds the module bundles once per process: those built beside the program (its folder's
-// "PlugIns"), then the user's ($XDG_DATA_HOME/Ombrix/PlugIns). A bundle is a folder with
-// Contents/Info.plist naming its type ("QOPluginType"), identifier, display name ("CFBundleName"),
-// executable and principal class; a later bundle of an identifier already found takes its place.
+// Finds the module bundles once per process (again on reload()): those built beside the program
+// (its folder's "PlugIns"), then the user's ($XDG_DATA_HOME/Ombrix/PlugIns). A bundle is a folder
+// with Contents/Info.plist naming its type ("QOPluginType"), identifier, display name
+// ("CFBundleName"), executable and principal class; a later bundle of an identifier already found
+// takes its place, so a user's bundle overrides the built-in one.
 // A module's library (Contents/Linux/<executable>) is loaded when its first module is made; a
 // library that does not load, or whose factory does not know its principal class, leaves the spec
 // without one (logged), and no module of it can be made. Main thread only.
@@ -43,6 +44,10 @@ public:
     // A loader over the given folders, in order (tests).
     explicit QOPluginLoader(const QStringList &folders);
 
+    // Reads the folders again (bundles installed or removed since). Specs handed out before stay
+    // valid, and a library once loaded stays loaded.
+    void reload();
+
     static QString builtInPluginsPath();
     static QList<QOPluginSpecPtr> pluginSpecsAtPath(const QString &folder);
 
@@ -53,6 +58,7 @@ public:
     const QList<QOPluginSpecPtr> &modulePlugins() const { return m_modules; }
 
 private:
+    QStringList m_folders;
     QHash<QString, QOPluginSpecPtr> m_all;
     QList<QOPluginSpecPtr> m_modules;
 };

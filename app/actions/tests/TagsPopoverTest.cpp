@@ -1,13 +1,15 @@
 // The tags popover over a stand-in tags module that each test installs as a bundle in the user's
-// plug-in folder: the command shows disabled until a module of that identifier is there, and the
-// popover shows the module over the selection, through an information host.
+// plug-in folder (the shared loader read again): the command shows disabled until a module of that
+// identifier is there, and the popover shows the module over the selection, through an information
+// host, on a settings record of its own.
 
 #include "QOModulePlugin.h"
-#include "QOModulePluginLoader.h"
 #include "QOPluginHost.h"
+#include "QOPluginLoader.h"
+#include "QOPluginSettings.h"
+#include "StandInModules.h"
 #include "TestDir.h"
 #include "ZKDefaultDirectory.h"
-#include "ZKPropertyList.h"
 #include "ZKSharedActionDelegate.h"
 #include "ZKSharedActionHandler.h"
 
@@ -47,29 +49,50 @@ public:
     QWidget *view_SAD() const override { return window; }
 };
 
-// Installs a bundle `name`.plugin in the user's plug-in folder (replacing one of that name).
-void installBundle(const QString &name, const QVariantMap &info, bool withLibrary = true)
+// A bundle `name`.plugin of the stand-in tags module; `library` false leaves its library out.
+StandInBundle tagsBundle(const QString &name, const QString &identifier, const QString &type = QOPluginTypeModule,
+                         bool library = true)
 {
-    const QString bundle = ZKDefaultDirectory::userApplicationSupportPluginsPath() + QLatin1Char('/') + name + QStringLiteral(".plugin");
-    QDir(bundle).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/Contents/Linux")));
-    ASSERT_TRUE(ZKPropertyList::writeFile(bundle + QStringLiteral("/Contents/Info.plist"), info, ZKPropertyList::Format::Xml));
-    if (withLibrary)
-        ASSERT_TRUE(QFile::copy(QStringLiteral(STANDIN_TAGS_MODULE), bundle + QStringLiteral("/Contents/Linux/") + name));
+    StandInBundle b = standInLabelpane();
+    b.name = name;
+    b.bundleIdentifier = identifier;
+    b.type = type;
+    if (!library)
+        b.library.clear();
+    return b;
 }
 
-QVariantMap moduleInfo(const QString &identifier, const QString &name, const QString &type = QOPluginTypeModule)
+// Installs the bundle in the user's plug-in folder (replacing one of that name); the shared loader
+// reads its folders again.
+void installBundle(const StandInBundle &b)
 {
-    return {{QStringLiteral("CFBundleIdentifier"), identifier},
-            {QStringLiteral("CFBundleExecutable"), name},
-            {QStringLiteral("NSPrincipalClass"), QStringLiteral("QOLabelpane")},
-            {QOPluginTypeKey, type}};
+    const QString folder = ZKDefaultDirectory::userApplicationSupportPluginsPath();
+    QDir(folder + QLatin1Char('/') + b.name + QStringLiteral(".plugin")).removeRecursively();
+    EXPECT_TRUE(installStandInModule(folder, b)) << qPrintable(b.name);
+    QOPluginLoader::sharedLoader().reload();
 }
 
 void removeBundles()
 {
     QDir(ZKDefaultDirectory::userApplicationSupportPluginsPath()).removeRecursively();
+    QOPluginLoader::sharedLoader().reload();
 }
+
+class TagsPopover : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store = std::make_unique<TemporarySettingsStore>(t.abs(QStringLiteral("Settings")));
+        ASSERT_TRUE(store->started());
+    }
+    void TearDown() override
+    {
+        store.reset();
+        removeBundles();
+    }
+    TestDir t;
+    std::unique_ptr<TemporarySettingsStore> store;
+};
 
 bool enabled(ZKSharedActionHandler &handler)
 {
@@ -82,9 +105,8 @@ bool enabled(ZKSharedActionHandler &handler)
 
 } // namespace
 
-TEST(TagsPopover, ShowsDisabledUntilATagsModuleIsInstalled)
+TEST_F(TagsPopover, ShowsDisabledUntilATagsModuleIsInstalled)
 {
-    TestDir t;
     const QString file = t.file("a.txt", "a");
     Browser browser;
     browser.folder = ZKFileDesc::descNoResolve(t.path());
@@ -95,15 +117,16 @@ TEST(TagsPopover, ShowsDisabledUntilATagsModuleIsInstalled)
     struct Case { const char *what; std::function<void()> install; bool enabled; };
     const QList<Case> cases = {
         {"nothing installed", [] {}, false},
-        {"another module", [] { installBundle(QStringLiteral("Other"), moduleInfo(QStringLiteral("com.example.Other"), QStringLiteral("Other"))); }, false},
-        {"the identifier, but not a module", [&] { installBundle(QStringLiteral("Tags"), moduleInfo(tags, QStringLiteral("Tags"), QStringLiteral("ZKMenuPlugin"))); }, false},
-        {"the tags module", [&] { installBundle(QStringLiteral("Labels"), moduleInfo(tags, QStringLiteral("Labels"))); }, true},
+        {"another module", [] { installBundle(tagsBundle(QStringLiteral("Other"), QStringLiteral("com.example.Other"))); }, false},
+        {"the identifier, but not a module", [&] { installBundle(tagsBundle(QStringLiteral("Tags"), tags, QStringLiteral("ZKMenuPlugin"))); }, false},
+        {"the identifier, but no library", [&] { installBundle(tagsBundle(QStringLiteral("Tags"), tags, QOPluginTypeModule, false)); }, false},
+        {"the tags module", [&] { installBundle(tagsBundle(QStringLiteral("Labels"), tags)); }, true},
     };
     for (const Case &c : cases) {
         removeBundles();
         c.install();
         EXPECT_EQ(enabled(handler), c.enabled) << c.what;
-        EXPECT_EQ(QOModulePluginLoader::isInstalled(tags), c.enabled) << c.what;
+        EXPECT_EQ(QOPluginLoader::sharedLoader().hasModule(tags), c.enabled) << c.what;
     }
     // Installed, but nothing selected: nothing to tag.
     browser.selection.clear();
@@ -114,11 +137,10 @@ TEST(TagsPopover, ShowsDisabledUntilATagsModuleIsInstalled)
     EXPECT_FALSE(enabled(handler));
 }
 
-TEST(TagsPopover, ShowsTheModuleOverTheSelectionAndReplacesItNextTime)
+TEST_F(TagsPopover, ShowsTheModuleOverTheSelectionAndReplacesItNextTime)
 {
-    TestDir t;
     const QString a = t.file("a b.txt", "a"), b = t.file("c.txt", "c");
-    installBundle(QStringLiteral("Labels"), moduleInfo(ZKSharedActionHandler::tagsModuleIdentifier(), QStringLiteral("Labels")));
+    installBundle(tagsBundle(QStringLiteral("Labels"), ZKSharedActionHandler::tagsModuleIdentifier()));
     QWidget window;
     window.resize(600, 400);
     window.show();
@@ -156,7 +178,11 @@ TEST(TagsPopover, ShowsTheModuleOverTheSelectionAndReplacesItNextTime)
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->property("selection").toStringList(), (QStringList{a, b}));
     EXPECT_TRUE(view->property("hostsInfoModules").toBool());
-    EXPECT_FALSE(handler.tagsModule()->identifier().isEmpty());
+    // The module works on a record of its own, naming the tags module.
+    const QString firstID = handler.tagsModule()->identifier();
+    const QOPluginSettingsPtr record = QOPluginSettings::settingsWithIdentifier(firstID);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->bundleIdentifier(), ZKSharedActionHandler::tagsModuleIdentifier());
 
     // The next time: the same popover, a new host and module over the new selection; the old
     // module's view is gone.
@@ -167,14 +193,18 @@ TEST(TagsPopover, ShowsTheModuleOverTheSelectionAndReplacesItNextTime)
     ASSERT_NE(handler.tagsModule(), nullptr);
     EXPECT_EQ(handler.tagsPluginHost()->selection(), QStringList{b});
     EXPECT_EQ(popover->findChildren<QLabel *>(QStringLiteral("StandInTagsView")).size(), 1);
+    // The old module's record went with it; the new module has its own.
+    EXPECT_TRUE(record->isDeleted());
+    EXPECT_EQ(QOPluginSettings::settingsWithIdentifier(firstID), nullptr);
+    EXPECT_NE(handler.tagsModule()->identifier(), firstID);
+    EXPECT_NE(QOPluginSettings::settingsWithIdentifier(handler.tagsModule()->identifier()), nullptr);
 }
 
 // A tags bundle whose library is missing: nothing is shown, and nothing is left half made.
-TEST(TagsPopover, ABrokenBundleShowsNothing)
+TEST_F(TagsPopover, ABrokenBundleShowsNothing)
 {
-    TestDir t;
     const QString a = t.file("a.txt", "a");
-    installBundle(QStringLiteral("Labels"), moduleInfo(ZKSharedActionHandler::tagsModuleIdentifier(), QStringLiteral("Labels")), false);
+    installBundle(tagsBundle(QStringLiteral("Labels"), ZKSharedActionHandler::tagsModuleIdentifier(), QOPluginTypeModule, false));
     QWidget window;
     Browser browser;
     browser.window = &window;

@@ -1,5 +1,5 @@
 #pragma once
-// Puts a stand-in module bundle (see modules/PreviewModuleStandIn.cpp) into a plug-in folder:
+// Puts a stand-in module bundle (see modules/StandInModule.cpp) into a plug-in folder:
 // <folder>/<name>.plugin with its Info.plist and its library under Contents/Linux. And a settings
 // store for the modules' records.
 
@@ -32,7 +32,7 @@ struct StandInBundle {
     QString name;                     // folder name without ".plugin"
     QString bundleIdentifier;
     QString principalClass;
-    QString library = QStringLiteral("StandIn_PEEKPANE");   // or StandIn_FACTSHEET; empty: none copied
+    QString library = QStringLiteral("StandIn_PEEKPANE");   // or StandIn_FACTSHEET, StandIn_LABELPANE; empty: none copied
     QString type = QOPluginTypeModule;
     QString executable;               // default: the name
 };
@@ -78,4 +78,10 @@ inline StandInBundle standInFactsheet()
 {
     return {QStringLiteral("Factsheet"), QStringLiteral("com.velnor.Ombrix.Factsheet"), QStringLiteral("QOFactsheet"),
             QStringLiteral("StandIn_FACTSHEET")};
+}
+
+inline StandInBundle standInLabelpane()
+{
+    return {QStringLiteral("Labelpane"), QStringLiteral("com.velnor.Ombrix.Labelpane"), QStringLiteral("QOLabelpane"),
+            QStringLiteral("StandIn_LABELPANE")};
 }

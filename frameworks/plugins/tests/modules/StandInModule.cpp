@@ -1,10 +1,13 @@
-// Small stand-ins for the preview and the info module, built into two module libraries for the
-// preview column's tests (STANDIN_PEEKPANE or STANDIN_FACTSHEET). The preview is a label; the info
-// is a tab view whose first tab holds a table of three 18-point rows. Each records the browser
-// events it is sent in its main view's property "browserEvents" ("bits:browser") and offers a
-// settings view (object name "standInSettings").
+// Small stand-ins for the preview, the info and the tags module, built into three module libraries
+// for the tests of the preview column and the tags popover (STANDIN_PEEKPANE, STANDIN_FACTSHEET or
+// STANDIN_LABELPANE). The preview is a label; the info is a tab view whose first tab holds a table
+// of three 18-point rows; the tags module is a label that records what its host told it (the
+// window, whether it is an information host, the items). Each records the browser events it is
+// sent in its main view's property "browserEvents" ("bits:browser") and offers a settings view
+// (object name "standInSettings").
 
 #include "QOModulePlugin.h"
+#include "QOPluginHost.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -20,9 +23,9 @@
 
 namespace {
 
-#ifdef STANDIN_FACTSHEET
+#if defined(STANDIN_FACTSHEET)
 constexpr const char *kClassName = "QOFactsheet";
-QWidget *makeMainView()
+QWidget *makeMainView(const QString &, QOModulePluginHost *)
 {
     auto *tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("standInFactsheet"));
@@ -39,9 +42,23 @@ QWidget *makeMainView()
     tabs->addTab(page, QStringLiteral("Info"));
     return tabs;
 }
+#elif defined(STANDIN_LABELPANE)
+constexpr const char *kClassName = "QOLabelpane";
+QWidget *makeMainView(const QString &identifier, QOModulePluginHost *moduleHost)
+{
+    auto *host = dynamic_cast<QOPluginHost *>(moduleHost);
+    const QStringList selection = host ? host->selection() : QStringList();
+    auto *label = new QLabel(selection.join(QLatin1Char('\n')));
+    label->setObjectName(QStringLiteral("StandInTagsView"));
+    label->setProperty("identifier", identifier);
+    label->setProperty("hostsInfoModules", moduleHost && moduleHost->hostsInfoModules());
+    label->setProperty("selection", selection);
+    label->setProperty("hostWindow", QVariant::fromValue<QObject *>(host ? host->window() : nullptr));
+    return label;
+}
 #else
 constexpr const char *kClassName = "QOPeekpane";
-QWidget *makeMainView()
+QWidget *makeMainView(const QString &, QOModulePluginHost *)
 {
     auto *label = new QLabel(QStringLiteral("Preview"));
     label->setObjectName(QStringLiteral("standInPeekpane"));
@@ -51,8 +68,8 @@ QWidget *makeMainView()
 
 class StandInModule final : public QOModulePlugin {
 public:
-    StandInModule(const QString &identifier, bool copied)
-        : m_identifier(copied ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : identifier)
+    StandInModule(const QString &identifier, QOModulePluginHost *host, bool copied)
+        : m_identifier(copied ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : identifier), m_host(host)
     {
     }
     ~StandInModule() override
@@ -65,7 +82,7 @@ public:
     QWidget *mainViewController() override
     {
         if (!m_main)
-            m_main = makeMainView();
+            m_main = makeMainView(m_identifier, m_host);
         return m_main;
     }
     bool answersBrowserEvents() const override { return true; }
@@ -87,14 +104,15 @@ public:
 
 private:
     QString m_identifier;
+    QOModulePluginHost *m_host;
     QPointer<QWidget> m_main, m_settings;
 };
 
 class StandInClass final : public QOModulePluginClass {
 public:
-    std::unique_ptr<QOModulePlugin> pluginWithIdentifier(const QString &identifier, QOModulePluginHost *, bool copied) override
+    std::unique_ptr<QOModulePlugin> pluginWithIdentifier(const QString &identifier, QOModulePluginHost *host, bool copied) override
     {
-        return std::make_unique<StandInModule>(identifier, copied);
+        return std::make_unique<StandInModule>(identifier, host, copied);
     }
 };
 
