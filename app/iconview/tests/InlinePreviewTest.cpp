@@ -39,21 +39,22 @@
 
 namespace {
 
+// Appends v to d in little-endian byte order, as RIFF files hold their numbers.
+template <typename T>
+void appendLittleEndian(QByteArray &d, T v)
+{
+    char b[sizeof(T)];
+    qToLittleEndian(v, b);
+    d.append(b, sizeof(T));
+}
+
 // A mono 16-bit WAV of a square wave, `seconds` long at 8 kHz.
 QByteArray wav(int seconds)
 {
     const quint32 rate = 8000, samples = rate * quint32(seconds);
     QByteArray d;
-    auto u32 = [&](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        d.append(b, 4);
-    };
-    auto u16 = [&](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        d.append(b, 2);
-    };
+    auto u32 = [&](quint32 v) { appendLittleEndian(d, v); };
+    auto u16 = [&](quint16 v) { appendLittleEndian(d, v); };
     d += "RIFF";
     u32(36 + samples * 2);
     d += "WAVEfmt ";
@@ -86,16 +87,8 @@ QByteArray mjpegAvi(QSize size, int frames, int fps, const QColor &colour)
     if (jpeg.size() % 2)
         jpeg.append('\0');   // chunks are padded to an even length
     QByteArray d;
-    auto u32 = [&](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        d.append(b, 4);
-    };
-    auto u16 = [&](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        d.append(b, 2);
-    };
+    auto u32 = [&](quint32 v) { appendLittleEndian(d, v); };
+    auto u16 = [&](quint16 v) { appendLittleEndian(d, v); };
     const quint32 w = quint32(size.width()), h = quint32(size.height()), n = quint32(frames);
     const quint32 frameChunk = 8 + quint32(jpeg.size());
     d += "RIFF";
