@@ -25,7 +25,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <atomic>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -344,13 +343,7 @@ QList<qsizetype> ZKSelectionPanelController::positionsMatching(const ZKFileServe
                     out.append(i);
         }
     };
-    const int helpers = int(std::min<qsizetype>(parts, ZKCPUs::usable())) - 1;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < helpers; ++t)
-        threads.emplace_back(work);
-    work();
-    for (std::thread &t : threads)
-        t.join();
+    ZKCPUs::runOnThreads(int(std::min<qsizetype>(parts, ZKCPUs::usable())), work);
     if (parts == 1)
         return std::move(found.front());
     qsizetype total = 0;

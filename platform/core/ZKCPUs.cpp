@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <thread>
+#include <vector>
 
 int ZKCPUs::usable()
 {
@@ -15,4 +16,14 @@ int ZKCPUs::usable()
     // The mask cannot be read (more CPUs than a cpu_set_t holds): the machine's count.
     const unsigned n = std::thread::hardware_concurrency();
     return n > 0 ? int(n) : 1;
+}
+
+void ZKCPUs::runOnThreads(int threads, const std::function<void()> &work)
+{
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &t : helpers)
+        t.join();
 }

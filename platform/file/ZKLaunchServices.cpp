@@ -1,6 +1,7 @@
 #include "ZKLaunchServices.h"
 
 #include "ZKAtomicFile.h"
+#include "ZKCPUs.h"
 #include "ZKFileMetadata.h"
 #include "ZKLog.h"
 #include "ZKNotificationCenter.h"
@@ -306,16 +307,9 @@ std::vector<ReadEntry> readEntries(qsizetype count, const std::function<std::pai
     };
     // As many threads as processors this process may run on, at most four, and none for a few entries.
     constexpr qsizetype kPerThread = 64;
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    const qsizetype processors = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    const qsizetype processors = ZKCPUs::usable();
     const int threads = int(std::clamp<qsizetype>(std::min<qsizetype>(processors, 4), 1, std::max<qsizetype>(1, count / kPerThread)));
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread &t : helpers)
-        t.join();
+    ZKCPUs::runOnThreads(threads, work);
     return out;
 }
 
