@@ -7,6 +7,7 @@
 #include "QOModulePluginWrapper.h"
 #include "QOPluginHost.h"
 #include "QOPluginSettings.h"
+#include "QOTagColorViewController.h"
 #include "QODeleteManager.h"
 #include "ZKActionToken.h"
 #include "ZKCommandHandler.h"
@@ -15,6 +16,7 @@
 #include "ZKFileAttrs.h"
 #include "ZKFileDescArray.h"
 #include "ZKFileLauncher.h"
+#include "ZKFileMetadata.h"
 #include "ZKLaunchServices.h"
 #include "ZKLocalizedString.h"
 #include "ZKMenuItem.h"
@@ -269,7 +271,7 @@ bool ZKSharedActionHandler::validateMenuItem(const QString &action, QObject *ite
     static const QSet<QString> noCarrier = {
         QStringLiteral("classDumpReportAction:"), QStringLiteral("symbolTableReportAction:"),
         QStringLiteral("disassembleReportAction:"), QStringLiteral("burnAction:"),
-        QStringLiteral("tagsViewAction:"), QStringLiteral("openWithApplicationPanelAction:"), QStringLiteral("quickLookAction:"),
+        QStringLiteral("openWithApplicationPanelAction:"), QStringLiteral("quickLookAction:"),
         QStringLiteral("hideExtensionAction:"), QStringLiteral("shareOnDropbox:"), QStringLiteral("copyDropboxLink:"),
         QStringLiteral("manageDropboxAccess:"), QStringLiteral("viewOnDropbox:"), QStringLiteral("viewDropboxHistory:"),
         QStringLiteral("viewDropboxComments:")};
@@ -284,6 +286,8 @@ bool ZKSharedActionHandler::validateMenuItem(const QString &action, QObject *ite
         return s_terminalOpener && (n > 0 || folderNotComputer() || !sheetWindow());
     if (selectionOrFolder.contains(action))
         return n > 0 || folderNotComputer();
+    if (action == QLatin1String("tagsViewAction:"))
+        return modifiable(true, false);
     if (action == QLatin1String("showTagsPopup:"))
         return modifiable(true, false) && QOPluginLoader::sharedLoader().hasModule(tagsModuleIdentifier());
     if (noCarrier.contains(action)) {
@@ -739,7 +743,77 @@ void ZKSharedActionHandler::showTagsPopup(QObject *)
     d->tagsPopover->move(frame.topLeft());
     d->tagsPopover->show();
 }
-void ZKSharedActionHandler::tagsViewAction(QObject *) { QApplication::beep(); }
+namespace {
+// The label numbers 1–7 of a list in the picker's change record; anything else names no label.
+QList<int> labelNumbers(const QVariant &v)
+{
+    QVariantList items;
+    if (v.typeId() == qMetaTypeId<QList<int>>())
+        for (int n : v.value<QList<int>>())
+            items.append(n);
+    else
+        items = v.toList();
+    QList<int> out;
+    for (const QVariant &item : std::as_const(items)) {
+        bool ok = false;
+        const int n = item.toInt(&ok);
+        if (ok && n >= 1 && n <= 7 && !out.contains(n))
+            out.append(n);
+    }
+    return out;
+}
+} // namespace
+
+void ZKSharedActionHandler::tagsViewAction(QObject *sender)
+{
+    // Only the label picker says which labels were switched on ("new") and off ("old").
+    auto *picker = qobject_cast<QOTagColorViewController *>(sender);
+    if (!picker)
+        return;
+    const QVariantMap change = picker->representedObject().toMap();
+    const QList<int> on = labelNumbers(change.value(QStringLiteral("new")));
+    const QList<int> off = labelNumbers(change.value(QStringLiteral("old")));
+    const ZKFileDescList descs = selection(false);
+    QList<QUrl> urls;
+    for (const ZKFileDescPtr &desc : descs)
+        if (desc)
+            urls.append(desc->URL());
+    if (urls.isEmpty() || urls.size() != descs.size() || (on.isEmpty() && off.isEmpty()))
+        return;
+
+    int error = 0;
+    QStringList tags = urls.size() == 1 ? QOTags::tagsWithUrl(urls.first(), &error) : QOTags::commonTagsWithUrls(urls, &error);
+    if (error) {
+        // Tags that cannot be read would be lost by writing the list back.
+        QApplication::beep();
+        return;
+    }
+    // Each label is listed under two forms; switching it off removes both, switching it on adds the first.
+    const QStringList labelTags = QOTags::labelTags();
+    for (int n : off) {
+        tags.removeAll(labelTags[n - 1]);
+        tags.removeAll(labelTags[n + 6]);
+    }
+    for (int n : on)
+        if (!tags.contains(labelTags[n - 1]))
+            tags.append(labelTags[n - 1]);
+
+    QVariant value;
+    if (urls.size() == 1) {
+        value = tags;
+    } else {
+        const QList<QStringList> perItem = QOTags::tagsForCommonTags(tags, urls, &error);
+        if (error || perItem.size() != descs.size()) {
+            QApplication::beep();
+            return;
+        }
+        QVariantList lists;
+        for (const QStringList &l : perItem)
+            lists.append(QVariant(l));
+        value = lists;
+    }
+    ZKSetFileTool::set(value, kZKFileAttributeTags, descs, notificationName());
+}
 
 void ZKSharedActionHandler::lockedAction(QObject *)
 {

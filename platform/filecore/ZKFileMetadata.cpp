@@ -256,3 +256,45 @@ QStringList QOTags::commonTagsWithUrls(const QList<QUrl> &urls, int *error)
     }
     return common;
 }
+
+QList<QStringList> QOTags::tagsForCommonTags(const QStringList &commonTags, const QList<QUrl> &urls, int *error)
+{
+    setErr(error, 0);
+    QList<QStringList> own;
+    own.reserve(urls.size());
+    for (const QUrl &u : urls) {
+        int e = 0;
+        own.append(tagsWithUrl(u, &e));
+        if (e) {
+            // Without an item's present tags its new list would drop them.
+            setErr(error, e);
+            return {};
+        }
+    }
+    QStringList oldCommon = own.value(0);
+    for (qsizetype i = 1; i < own.size(); ++i) {
+        const QSet<QString> have(own[i].begin(), own[i].end());
+        oldCommon.removeIf([&](const QString &s) { return !have.contains(s); });
+    }
+    const QSet<QString> kept(commonTags.begin(), commonTags.end());
+    QSet<QString> removed;
+    for (const QString &t : oldCommon)
+        if (!kept.contains(t))
+            removed.insert(t);
+    const QList<int> labelsKept = labelsInTags(commonTags);
+    QList<int> labelsRemoved;
+    for (const QString &t : std::as_const(removed))
+        if (const int n = labelForTag(t); n && !labelsKept.contains(n))
+            labelsRemoved.append(n);
+
+    QList<QStringList> out;
+    out.reserve(own.size());
+    for (QStringList tags : std::as_const(own)) {
+        tags.removeIf([&](const QString &t) { return removed.contains(t) || labelsRemoved.contains(labelForTag(t)); });
+        for (const QString &t : commonTags)
+            if (!tags.contains(t))
+                tags.append(t);
+        out.append(tags);
+    }
+    return out;
+}

@@ -71,6 +71,11 @@ public:
     static bool setTags(const QByteArray &nativePath, const QStringList &tags, int *error = nullptr);
     // The tags every one of the items carries, in the first item's order.
     static QStringList commonTagsWithUrls(const QList<QUrl> &urls, int *error = nullptr);
+    // One tag list per item, for giving the items `commonTags` as their new common tags: each
+    // item keeps its own other tags; the common tags no longer in the list leave it (a label that
+    // leaves, in either of its forms) and those new to the list are added. An item whose tags
+    // cannot be read sets *error and makes the answer empty: nothing is to be written then.
+    static QList<QStringList> tagsForCommonTags(const QStringList &commonTags, const QList<QUrl> &urls, int *error = nullptr);
     // The label numbers named by a tag list, in the order they are first met, each once.
     static QList<int> labelsInTags(const QStringList &tags);
 };

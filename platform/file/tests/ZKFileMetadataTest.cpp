@@ -6,6 +6,7 @@
 #include "ZKLabelColorMgr.h"
 #include "ZKNotificationCenter.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
@@ -114,6 +115,22 @@ TEST_F(ZKFileMetadataTest, CommonTagsAndFailures)
     EXPECT_EQ(err, ENOENT);
     EXPECT_TRUE(QOTags::tags(t.abs("missing").toUtf8(), &err).isEmpty());
     EXPECT_EQ(err, ENOENT);
+}
+
+TEST_F(ZKFileMetadataTest, TagsForNewCommonTagsKeepEachItemsOwnAndRefuseUnreadableItems)
+{
+    const QString a = t.file("a"), b = t.file("b");
+    ASSERT_TRUE(QOTags::setTags(QFile::encodeName(a), {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("a")}));
+    ASSERT_TRUE(QOTags::setTags(QFile::encodeName(b), {QStringLiteral("b"), QStringLiteral("c2"), QStringLiteral("c1")}));
+    const QList<QUrl> urls{QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)};
+    int error = -1;
+    EXPECT_EQ(QOTags::tagsForCommonTags({QStringLiteral("c2"), QStringLiteral("n")}, urls, &error),
+              (QList<QStringList>{{QStringLiteral("c2"), QStringLiteral("a"), QStringLiteral("n")},
+                                  {QStringLiteral("b"), QStringLiteral("c2"), QStringLiteral("n")}}));
+    EXPECT_EQ(error, 0);
+    // An item whose tags cannot be read: nothing to write.
+    EXPECT_TRUE(QOTags::tagsForCommonTags({}, {QUrl::fromLocalFile(a), QUrl(QStringLiteral("https://example.org/x"))}, &error).isEmpty());
+    EXPECT_NE(error, 0);
 }
 
 TEST(QOTags, LabelTagIndexScheme)
