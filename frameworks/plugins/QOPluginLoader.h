@@ -5,7 +5,7 @@
 // ("CFBundleName"), executable and principal class; a later bundle of an identifier already found
 // takes its place, so a user's bundle overrides the built-in one.
 // A module's library (Contents/Linux/<executable>) is loaded when its first module is made; a
-// library that does not load, or whose factory does not know its principal class, leaves the spec
+// library that does not load, or whose factory does not know its principal class, leaves the bundle's description
 // without one (logged), and no module of it can be made. Main thread only.
 
 #include <QHash>
