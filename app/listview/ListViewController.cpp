@@ -211,26 +211,92 @@ ZKSelectionHandOver ListViewController::selectionHandOver() const
         return {};
     const auto listNow = [this] { return ZKSelectionHandOver::of(selectedDescs(false)); };
     ZKOutlineTreeNodeMgr *mgr = m_model->nodeMgr();
-    // The array the model shows now; the tree copies it before changing it while it is held.
-    const ZKOutlineTreeNodeArray nodes = mgr ? mgr->rootChildren() : nullptr;
-    if (!nodes || qsizetype(nodes->size()) != m_model->rowCount())
+    if (!mgr || m_view->rootIndex().isValid())
         return listNow();
-    ZKSelectionHandOver::Runs runs;
+    // One group per folder row that holds selected rows or, deeper down, rows that hold some: the
+    // children array the model shows now (the tree copies an array before changing it while it is
+    // held), the selected runs among them, and the rows to descend into. The work here is per run
+    // and per level of the tree, never per selected row.
+    struct Group {
+        ZKOutlineTreeNodeArray children;
+        ZKSelectionHandOver::Runs runs;
+        std::vector<std::pair<qsizetype, size_t>> descend;   // (row, group of that row's children)
+    };
+    auto groups = std::make_shared<std::vector<Group>>();
+    QHash<const ZKOutlineTreeNode *, size_t> groupOf;
+    // The group of `node`'s children (null: the top level), made with its ancestors' on first use;
+    // npos when the rows the model shows are not those of the tree.
+    constexpr size_t npos = size_t(-1);
+    const auto groupFor = [&](const ZKOutlineTreeNode *node, const QModelIndex &index) -> size_t {
+        if (const auto found = groupOf.constFind(node); found != groupOf.cend())
+            return *found;
+        const ZKOutlineTreeNodeArray &children = node ? node->fetchedChildren() : mgr->rootChildren();
+        if (!children || qsizetype(children->size()) != m_model->rowCount(index))
+            return npos;
+        const size_t made = groups->size();
+        groups->push_back({children, {}, {}});
+        groupOf.insert(node, made);
+        // Up to the top: each ancestor descends into the row that leads here.
+        for (const ZKOutlineTreeNode *child = node; child;) {
+            const ZKOutlineTreeNode *parent = child->parent();
+            const size_t childGroup = groupOf.value(child);
+            const bool known = groupOf.contains(parent);
+            if (!known) {
+                const ZKOutlineTreeNodeArray &siblings = parent ? parent->fetchedChildren() : mgr->rootChildren();
+                if (!siblings)
+                    return npos;
+                groupOf.insert(parent, groups->size());
+                groups->push_back({siblings, {}, {}});
+            }
+            Group &up = (*groups)[groupOf.value(parent)];
+            const int row = child->indexInParent();
+            if (row < 0 || size_t(row) >= up.children->size() || (*up.children)[size_t(row)].get() != child)
+                return npos;
+            up.descend.emplace_back(row, childGroup);
+            if (known)
+                break;
+            child = parent;
+        }
+        return made;
+    };
     for (const QItemSelectionRange &range : selection->selection()) {
-        if (range.parent() != m_view->rootIndex())
-            return listNow();   // rows inside expanded folders
-        runs.emplace_back(range.top(), range.bottom());
+        const QModelIndex parent = range.parent();
+        const ZKOutlineTreeNode *node = parent.isValid() ? m_model->nodeForIndex(parent) : nullptr;
+        if (parent.isValid() && !node)
+            return listNow();
+        const size_t g = groupFor(node, parent);
+        if (g == npos || range.top() < 0 || size_t(range.bottom()) >= (*groups)[g].children->size())
+            return listNow();
+        (*groups)[g].runs.emplace_back(range.top(), range.bottom());
     }
-    const qsizetype count = ZKSelectionHandOver::mergeRuns(runs);
-    if (runs.empty() || runs.front().first < 0 || runs.back().second >= qsizetype(nodes->size()))
+    qsizetype count = 0;
+    for (Group &g : *groups) {
+        count += ZKSelectionHandOver::mergeRuns(g.runs);
+        std::sort(g.descend.begin(), g.descend.end());
+    }
+    const auto top = groupOf.constFind(nullptr);
+    if (count == 0 || top == groupOf.cend())
         return listNow();
-    return ZKSelectionHandOver::later(count, [nodes, runs = std::move(runs), count] {
+    // Listed in the view's order: a row, then the selected rows below it, then the next row.
+    return ZKSelectionHandOver::later(count, [groups, count, top = *top] {
         ZKFileDescList out;
         out.reserve(count);
-        for (const auto &[first, last] : runs)
-            for (qsizetype r = first; r <= last; ++r)
-                if (const ZKFileServerItemPtr &item = (*nodes)[size_t(r)]->item(); item && !item->isGroupHeader())
-                    out << item->desc();
+        const auto list = [&](const auto &self, size_t at) -> void {
+            const Group &g = (*groups)[at];
+            auto down = g.descend.cbegin();
+            const auto descendBefore = [&](qsizetype row) {
+                for (; down != g.descend.cend() && down->first < row; ++down)
+                    self(self, down->second);
+            };
+            for (const auto &[first, last] : g.runs)
+                for (qsizetype r = first; r <= last; ++r) {
+                    descendBefore(r);
+                    if (const ZKFileServerItemPtr &item = (*g.children)[size_t(r)]->item(); item && !item->isGroupHeader())
+                        out << item->desc();
+                }
+            descendBefore(qsizetype(g.children->size()));
+        };
+        list(list, top);
         return out;
     });
 }

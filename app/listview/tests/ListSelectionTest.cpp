@@ -206,3 +206,71 @@ TEST(ListSelection, TheSelectionHandedOverListsTheRowsSelectedWhenItWasHandedOve
     EXPECT_NE(pathsOfDescs(flat.selectedDescs(false)), before);
     EXPECT_EQ(takenOnAnotherThread(handOver), before);
 }
+
+// Rows inside expanded folders, at several depths, are handed over like the top rows: listed on
+// another thread in the view's order, as the rows were when handed over.
+TEST(ListSelection, RowsInsideExpandedFoldersAreHandedOverInTheViewsOrder)
+{
+    TestDir d;
+    d.file("a.txt");
+    d.file("box/inner.txt");
+    d.file("box/sub/deep.txt");
+    d.file("box/sub/deep2.txt");
+    d.file("box/z.txt");
+    d.file("e.txt");
+    ListViewController vc(1);
+    vc.setServerRequest(requestFor(d.path()), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc.listView()->numberOfRows() == 3; }, 10000));
+    const auto rowOf = [&](const char *name) {
+        for (qint64 r = 0; r < vc.listView()->numberOfRows(); ++r)
+            if (vc.itemAtRow(r)->desc()->path() == d.abs(name))
+                return qsizetype(r);
+        return qsizetype(-1);
+    };
+    vc.expandRow(rowOf("box"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc.listView()->numberOfRows() == 6; }, 10000));
+    vc.expandRow(rowOf("box/sub"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc.listView()->numberOfRows() == 8 && !vc.expansionSavePending(); }, 10000));
+
+    // Eight rows: the three top ones, box's three, sub's two.
+    const QList<QList<const char *>> cases = {
+        {"box/inner.txt"},
+        {"box/sub/deep.txt"},
+        {"box/inner.txt", "box/sub/deep2.txt"},
+        {"box", "box/sub/deep2.txt", "e.txt"},
+        {"a.txt", "box/sub", "box/sub/deep.txt", "box/sub/deep2.txt", "box/z.txt", "e.txt"},
+        {"box/sub/deep.txt", "e.txt"},
+        {"a.txt", "box", "box/inner.txt", "box/sub", "box/sub/deep.txt", "box/sub/deep2.txt", "box/z.txt", "e.txt"},
+    };
+    for (QList<const char *> names : cases) {
+        // In the view's order (folders may come first).
+        std::sort(names.begin(), names.end(), [&](const char *x, const char *y) { return rowOf(x) < rowOf(y); });
+        QList<qsizetype> rows;
+        QStringList expected;
+        for (const char *name : names) {
+            rows << rowOf(name);
+            expected << d.abs(name);
+        }
+        SCOPED_TRACE(expected.join(QLatin1Char(' ')).toStdString());
+        ASSERT_FALSE(rows.contains(-1));
+        // Given backwards: the view's order is what counts.
+        std::reverse(rows.begin(), rows.end());
+        vc.deselectAll();
+        vc.selectVisibleIndexes(rows, false);
+        ASSERT_EQ(pathsOfDescs(vc.selectedDescs(false)), expected);
+        const ZKSelectionHandOver handOver = vc.selectionHandOver();
+        EXPECT_EQ(handOver.count(), expected.size());
+        EXPECT_EQ(takenOnAnotherThread(handOver), expected);
+    }
+
+    // Handed over, then rows come and go inside the expanded folders: still the rows selected then.
+    vc.deselectAll();
+    vc.selectVisibleIndexes({rowOf("box/inner.txt"), rowOf("box/sub/deep.txt"), rowOf("box/sub/deep2.txt")}, false);
+    const QStringList before = pathsOfDescs(vc.selectedDescs(false));
+    const ZKSelectionHandOver handOver = vc.selectionHandOver();
+    ASSERT_TRUE(QFile::remove(d.abs("box/inner.txt")));
+    d.file("box/sub/deep1.txt");
+    d.file("box/sub/a0.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc.listView()->numberOfRows() == 9; }, 10000));
+    EXPECT_EQ(takenOnAnotherThread(handOver), before);
+}
