@@ -222,13 +222,19 @@ QAction *ZKMenuCommandMgr::openWithTextEditor(QWidget *target, const ZKFileDescP
 
 QAction *ZKMenuCommandMgr::label(QWidget *target, const ZKFileDescList &selected, QObject *parent)
 {
+    QOTagColorViewController *picker = labelPicker(target, selected);
+    QWidgetAction *a = picker->makeMenuAction(parent);
+    if (target)
+        setTarget(a, target);
+    return a;
+}
+
+QOTagColorViewController *ZKMenuCommandMgr::labelPicker(QWidget *target, const ZKFileDescList &selected)
+{
     if (m_tagsViewController)
         m_tagsViewController->deleteLater();
     auto *picker = new QOTagColorViewController(QOTagColorViewController::kMenuMode, this);
     m_tagsViewController = picker;
-    QWidgetAction *a = picker->makeMenuAction(parent);
-    if (target)
-        setTarget(a, target);
     // The selection's labels are read off the main thread (one attribute read per item).
     QPointer<QOTagColorViewController> guard(picker);
     QThreadPool::globalInstance()->start([selected, guard] {
@@ -251,7 +257,7 @@ QAction *ZKMenuCommandMgr::label(QWidget *target, const ZKFileDescList &selected
     QPointer<QWidget> targetGuard(target);
     const bool hadTarget = target != nullptr;
     connect(picker, &QOTagColorViewController::labelsEdited, picker,
-            [picker, targetGuard, hadTarget, a](const QList<int> &now, const QList<int> &before) {
+            [picker, targetGuard, hadTarget](const QList<int> &now, const QList<int> &before) {
                 picker->setRepresentedObject(QVariantMap{
                     {QStringLiteral("new"), QVariant::fromValue(QOTagColorViewController::addedLabels(before, now))},
                     {QStringLiteral("old"), QVariant::fromValue(QOTagColorViewController::addedLabels(now, before))},
@@ -266,9 +272,8 @@ QAction *ZKMenuCommandMgr::label(QWidget *target, const ZKFileDescList &selected
                         break;
                     popup->close();
                 }
-                Q_UNUSED(a);
             });
-    return a;
+    return picker;
 }
 
 QAction *ZKMenuCommandMgr::contents(const ZKFileDescPtr &directory, bool useDisplayName, bool showInvisibles, QObject *parent)

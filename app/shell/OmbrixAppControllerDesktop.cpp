@@ -18,6 +18,8 @@
 #include "ZKResponder.h"
 #include "ZKRevealParameters.h"
 #include "ZKRevealer.h"
+#include "ZKTagsViewMenuItem.h"
+#include "Browser.h"
 #include "ZKTerminalMgr.h"
 #include "ZKX11ModifierMonitor.h"
 
@@ -104,6 +106,12 @@ void OmbrixAppController::installDesktopMenus()
             ZKSetMenuItemAction(tags, QStringLiteral("showTagsPopup:"));
             QObject::connect(tags, &QAction::triggered, tags, [tags] { ZKMenuExtensions::performKeyEquivalent(tags); });
         }
+        // Right after it, the label picker over the front browser's selection.
+        if (QAction *tags = ZKMainMenu::itemWithTag(menu, ZKMainMenu::kTagsTag))
+            ZKTagsViewMenuItem::install(tags, [] {
+                Browser *front = ZKRevealer::activeBrowser(true);
+                return front ? front->selectedDescs(false) : ZKFileDescList();
+            });
     }
     ZKOmbrixGlobalMenuMgr::install();
     ZKModifierKeyActionHandler::sharedInstance();
