@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <atomic>
 
 namespace {
@@ -272,7 +273,9 @@ void ZKBrowserStateRegistry::schedule(BrowserState *state, int kind)
     state->pending[kind] = true;
     const qint64 window = state->windowIdentifier;
     const quint16 browserID = state->browserID;
-    ZKPerform::afterDelay(this, kUpdateDelay, [this, window, browserID, kind] { runDeferred(window, browserID, kind); });
+    // A precise timer: a coarse one may add 5% to the delay before the update can start.
+    QTimer::singleShot(std::chrono::milliseconds(qRound64(kUpdateDelay * 1000)), Qt::PreciseTimer, this,
+                       [this, window, browserID, kind] { runDeferred(window, browserID, kind); });
 }
 
 void ZKBrowserStateRegistry::runDeferred(qint64 windowIdentifier, quint16 browserID, int kind)

@@ -7,9 +7,10 @@
 // - the selection's watches (target one inotify watch: every item is in one folder) and the
 //   number of selection events (target one, after the 0.1 s delay);
 // - a selection of the same size that differs in one item: from the change to the event, less the
-//   0.1 s delay or the view's own handling, whichever ends later (the comparison off the main thread
-//   and its hand-over), beside a bare loop comparing
-//   the two descriptor arrays; target at most 2×.
+//   view's own handling or the 0.1 s delay counted from the browser's first report, whichever ends
+//   later (what is left: the comparison off the main thread and its hand-over), beside a bare loop
+//   comparing the two descriptor arrays; target at most 2×. The waits sleep until the next event,
+//   so that a result posted back is taken up at once.
 // Prints figures and ratios; no pass or fail.
 //
 // Usage: bench_registry [folder for the test folder, default /tmp/obr] [rounds, default 5]
@@ -25,7 +26,10 @@
 #include "ZKUserWindow.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +56,37 @@ struct BusyMeter {
     void start() { startNs = threadCpuNs(); }
     double stopMs() const { return (threadCpuNs() - startNs) / 1e6; }
 };
+
+// Hands the browsers' reports on to the registry and notes when the first selection report came
+// (the registry's delay runs from there).
+struct ReportClock : ZKBrowserStateMgr {
+    ZKBrowserStateMgr *registry = nullptr;
+    const QElapsedTimer *clock = nullptr;
+    qint64 selectionReportNs = -1;
+    void contentDidChange(QWidget *window, quint16 browserID) override { registry->contentDidChange(window, browserID); }
+    void selectionDidChange(QWidget *window, quint16 browserID) override
+    {
+        // The first report starts the delay; later ones within it change nothing.
+        if (clock && clock->isValid() && selectionReportNs < 0)
+            selectionReportNs = clock->nsecsElapsed();
+        registry->selectionDidChange(window, browserID);
+    }
+    void displayedItemsDidChange(QWidget *window, quint16 browserID) override { registry->displayedItemsDidChange(window, browserID); }
+    void sortOrderDidChange(QWidget *window, quint16 browserID) override { registry->sortOrderDidChange(window, browserID); }
+};
+
+// Runs the event loop until `done` answers true, sleeping until the next event rather than in
+// fixed slices, so that a result posted back to this thread is taken up at once.
+template <class Done>
+void waitUntil(Done done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;   // a wake-up now and then, for conditions no event announces
+    wake.start(20);
+    QEventLoop loop;
+    while (!done() && !deadline.hasExpired())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 } // namespace
 
@@ -84,6 +119,9 @@ int main(int argc, char **argv)
 
     int selectionEvents = 0;
     QElapsedTimer sinceChange;
+    ReportClock reports;
+    reports.registry = &registry;
+    reports.clock = &sinceChange;
     qint64 eventAtNs = -1;
     const ZKObservation observation = ZKNotificationCenter::defaultCenter().addObserver(
         kZKBrowserStateChangedNotification, window, [&](const ZKNotification &n) {
@@ -96,7 +134,7 @@ int main(int argc, char **argv)
         b->selectDescs(descs, false, false);
         (void)QTest::qWaitFor([&] { return b->numItemsSelected() == descs.size(); }, 60000);
     };
-    const auto settle = [&] { (void)QTest::qWaitFor([&] { return !registry.hasPendingUpdates(); }, 60000); };
+    const auto settle = [&] { waitUntil([&] { return !registry.hasPendingUpdates(); }, 60000); };
 
     BusyMeter meter;
     // Long enough for the 0.1 s delay and the comparison of 100,000 items: busy time only is
@@ -114,7 +152,7 @@ int main(int argc, char **argv)
         select(all);
         QTest::qWait(std::max<int>(0, kSettleMs - int(alone.elapsed())));
         withoutMs.push_back(meter.stopMs());
-        ZKBrowserStateMgr::install(&registry);
+        ZKBrowserStateMgr::install(&reports);
 
         select(one);
         settle();
@@ -140,13 +178,16 @@ int main(int argc, char **argv)
         select(firstPart);
         settle();
         eventAtNs = -1;
+        reports.selectionReportNs = -1;
         sinceChange.start();
         select(lastPart);
         const double selectedMs = sinceChange.nsecsElapsed() / 1e6;
         settle();
-        // The delay runs from the browser's report, during the view's own handling.
-        if (eventAtNs >= 0)
-            changeMs.push_back(eventAtNs / 1e6 - std::max(selectedMs, ZKBrowserStateRegistry::kUpdateDelay * 1000));
+        // The delay runs from the browser's first report, which comes at the end of the view's own
+        // handling of the change.
+        if (eventAtNs >= 0 && reports.selectionReportNs >= 0)
+            changeMs.push_back(eventAtNs / 1e6
+                               - std::max(selectedMs, reports.selectionReportNs / 1e6 + ZKBrowserStateRegistry::kUpdateDelay * 1000));
         QElapsedTimer bare;
         bare.start();
         qsizetype equalPairs = 0;   // every pair compared, as a comparison of two changed lists does
