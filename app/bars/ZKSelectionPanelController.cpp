@@ -339,9 +339,21 @@ QList<qsizetype> ZKSelectionPanelController::positionsMatching(const ZKVisibleIt
         for (qsizetype part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts;) {
             QList<qsizetype> &out = found[size_t(part)];
             const qsizetype end = std::min(items.size(), (part + 1) * kPartSize);
-            for (qsizetype i = part * kPartSize; i < end; ++i)
+            for (qsizetype i = part * kPartSize; i < end; ++i) {
+                // The items lie in memory in the order they were read, not in the rows' order:
+                // what the test reads (item, descriptor, path) is fetched a few rows ahead, one
+                // step further each time, so that the waits for memory overlap.
+                if (i + 3 * kFetchAhead < end)
+                    __builtin_prefetch(items[i + 3 * kFetchAhead].get());
+                if (i + 2 * kFetchAhead < end)
+                    if (const ZKFileServerItem *item = items[i + 2 * kFetchAhead].get())
+                        __builtin_prefetch(item->desc().get());
+                if (i + kFetchAhead < end)
+                    if (const ZKFileServerItem *item = items[i + kFetchAhead].get(); item && item->desc())
+                        __builtin_prefetch(item->desc()->nativePath().constData());
                 if (matches(items[i]->desc()))
                     out.append(i);
+            }
         }
     };
     ZKCPUs::runOnThreads(int(std::min<qsizetype>(parts, ZKCPUs::usable())), work);

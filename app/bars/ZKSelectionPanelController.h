@@ -55,6 +55,7 @@ public:
     // calling thread and helpers, which the caller waits for.
     static QList<qsizetype> positionsMatching(const ZKVisibleItems &items, const ZKSelectionPanelModel::Matcher &matches);
     static constexpr qsizetype kPartSize = 8192;
+    static constexpr qsizetype kFetchAhead = 8;
 
 Q_SIGNALS:
     void kindTestFinished();
