@@ -4,7 +4,9 @@
 #include "ZKLocalizedString.h"
 
 #include <QDir>
+#include <QStringMatcher>
 #include <algorithm>
+#include <numeric>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -42,9 +44,7 @@ void ZKGotoFolderUIModel::setDirectory(const ZKFileDescPtr &directory)
     }
     m_filter.clear();
     m_list.reset();
-    m_sortedList.reset();
-    m_lastFolded.clear();
-    m_lastMatches.clear();
+    m_search.reset();
     m_shown.reset();
     m_pathComponents.reset();
     m_selectedIndex = -1;
@@ -68,10 +68,10 @@ void ZKGotoFolderUIModel::setFilter(const QString &filter)
 void ZKGotoFolderUIModel::setList(const std::optional<ZKGotoFolderList> &list)
 {
     m_list = list;
-    m_sortedList.reset();
-    m_lastFolded.clear();
-    m_lastMatches.clear();
+    m_search.reset();
     m_shown.reset();
+    if (m_list)
+        prepareSearch();
     updateFilteredList();
 }
 
@@ -111,25 +111,46 @@ ZKFileDescList ZKGotoFolderUIModel::pathComponents()
     return m_pathComponents.value_or(ZKFileDescList{});
 }
 
-std::vector<const ZKGotoFolderPtr *> ZKGotoFolderUIModel::inNameOrder(const ZKGotoFolderList &rows)
+std::vector<qsizetype> ZKGotoFolderUIModel::inNameOrder(const ZKGotoFolderList &rows)
 {
     // The listing ranked its rows: each goes to its place. Rows without a complete ranking are sorted.
-    std::vector<const ZKGotoFolderPtr *> sorted(size_t(rows.size()), nullptr);
+    std::vector<qsizetype> sorted(size_t(rows.size()), -1);
     bool ranked = true;
-    for (const ZKGotoFolderPtr &row : rows) {
-        if (row->nameRank < 0 || row->nameRank >= rows.size() || sorted[size_t(row->nameRank)]) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const int rank = rows[i]->nameRank;
+        if (rank < 0 || rank >= rows.size() || sorted[size_t(rank)] >= 0) {
             ranked = false;
             break;
         }
-        sorted[size_t(row->nameRank)] = &row;
+        sorted[size_t(rank)] = i;
     }
     if (ranked)
         return sorted;
-    sorted.clear();
-    for (const ZKGotoFolderPtr &row : rows)
-        sorted.push_back(&row);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const ZKGotoFolderPtr *a, const ZKGotoFolderPtr *b) { return (*a)->compareByName(**b) < 0; });
+    std::iota(sorted.begin(), sorted.end(), qsizetype(0));
+    std::stable_sort(sorted.begin(), sorted.end(), [&rows](qsizetype a, qsizetype b) { return rows[a]->compareByName(*rows[b]) < 0; });
     return sorted;
+}
+
+void ZKGotoFolderUIModel::prepareSearch()
+{
+    Search s;
+    const ZKGotoFolderList &rows = *m_list;
+    const std::vector<qsizetype> order = inNameOrder(rows);
+    s.byName.reserve(rows.size());
+    qsizetype length = 0;
+    for (qsizetype i : order) {
+        s.byName.append(rows[i]);
+        length += rows[i]->foldedName.size() + 1;
+    }
+    s.folded.reserve(length);
+    s.starts.reserve(order.size() + 1);
+    for (const ZKGotoFolderPtr &row : std::as_const(s.byName)) {
+        s.starts.push_back(s.folded.size());
+        s.folded += row->foldedName;
+        s.folded += QLatin1Char('/');   // never in a name; a match across it is refused anyway
+    }
+    s.starts.push_back(s.folded.size());
+    m_search = std::move(s);
 }
 
 void ZKGotoFolderUIModel::updateFilteredList()
@@ -143,33 +164,43 @@ void ZKGotoFolderUIModel::updateFilteredList()
         Q_EMIT selectedDirectoryChanged();
         return;
     }
+    if (!m_search)
+        prepareSearch();
+    const Search &s = *m_search;
+    // One search through all the folded names, in name order, so the matches need no sorting.
+    // Each row's first match tells whether its name begins with the filter; the search then goes
+    // on at the next row.
     const QString folded = ZKGotoFolder::fold(m_filter);
-    // The rows are looked at in name order, so the matches need no sorting; a filter that holds
-    // the last one (the person typed on) can only match rows that matched it.
-    if (!m_sortedList)
-        m_sortedList = inNameOrder(std::as_const(*m_list));
-    const bool narrowing = !m_lastFolded.isEmpty() && folded.contains(m_lastFolded);
-    const std::vector<const ZKGotoFolderPtr *> &candidates = narrowing ? m_lastMatches : *m_sortedList;
-    // Each name was folded once, when its row was made: one search per row, no allocation.
-    std::vector<const ZKGotoFolderPtr *> begins, contains, matches;
-    matches.reserve(candidates.size());
-    for (const ZKGotoFolderPtr *row : candidates) {
-        const qsizetype at = (*row)->foldedName.indexOf(folded);
+    const QStringMatcher matcher(folded);
+    const QStringView names(s.folded);
+    const qsizetype rows = s.byName.size();
+    std::vector<qsizetype> begins, contains;
+    for (qsizetype row = 0, from = 0; row < rows;) {
+        const qsizetype at = matcher.indexIn(names, from);
         if (at < 0)
+            break;
+        while (s.starts[size_t(row) + 1] <= at)
+            ++row;
+        if (at + folded.size() >= s.starts[size_t(row) + 1]) {   // runs into the separator
+            from = at + 1;
             continue;
-        (at == 0 ? begins : contains).push_back(row);
-        matches.push_back(row);
+        }
+        (at == s.starts[size_t(row)] ? begins : contains).push_back(row);
+        from = s.starts[size_t(++row)];
     }
-    m_lastFolded = folded;
-    m_lastMatches = std::move(matches);
+    const bool everyRowInOrder = contains.empty() && qsizetype(begins.size()) == rows;
     begins.insert(begins.end(), contains.begin(), contains.end());
     // The same rows in the same order (typing on often keeps them): the list shown stays.
     if (!m_shown || begins != *m_shown) {
-        ZKGotoFolderList rows;
-        rows.reserve(qsizetype(begins.size()));
-        for (const ZKGotoFolderPtr *row : begins)
-            rows.append(*row);
-        m_filteredList = std::move(rows);
+        if (everyRowInOrder) {
+            m_filteredList = s.byName;
+        } else {
+            ZKGotoFolderList shown;
+            shown.reserve(qsizetype(begins.size()));
+            for (qsizetype row : begins)
+                shown.append(s.byName[row]);
+            m_filteredList = std::move(shown);
+        }
         m_shown = std::move(begins);
     }
     Q_EMIT filteredListChanged();

@@ -63,8 +63,10 @@ Q_SIGNALS:
     void shortCutsVisibleChanged();
 
 private:
-    // The rows in name order (by the ranks the listing gave them), as pointers into `rows`.
-    static std::vector<const ZKGotoFolderPtr *> inNameOrder(const ZKGotoFolderList &rows);
+    // The positions of the rows in name order (by the ranks the listing gave them).
+    static std::vector<qsizetype> inNameOrder(const ZKGotoFolderList &rows);
+    // Made once per list, before any typing, so that a keystroke only searches.
+    void prepareSearch();
     void updateFilteredList();
     void listArrived(const ZKGotoFolderList &list, const ZKFileDescPtr &directory);
 
@@ -73,14 +75,18 @@ private:
     std::optional<ZKFileDescList> m_pathComponents;
     QString m_filter;
     ZKGotoFolderList m_filteredList;
-    // The list in name order, made at the first filtering of a list, and the rows (in name order)
-    // that held the last folded filter: a longer filter that holds it looks only at those. Both
-    // point into m_list, which is only ever replaced whole.
-    std::optional<std::vector<const ZKGotoFolderPtr *>> m_sortedList;
-    QString m_lastFolded;
-    std::vector<const ZKGotoFolderPtr *> m_lastMatches;
-    // The rows m_filteredList holds when it was made by filtering, in its order (none otherwise).
-    std::optional<std::vector<const ZKGotoFolderPtr *>> m_shown;
+    // The list prepared for filtering: the rows in name order, and their folded names one after
+    // another in one string, each followed by a separator (row i's name starts at starts[i]; the
+    // last entry is the string's length). One search runs through the string at each keystroke.
+    struct Search {
+        ZKGotoFolderList byName;
+        QString folded;
+        std::vector<qsizetype> starts;
+    };
+    std::optional<Search> m_search;
+    // The rows (by their place in name order) m_filteredList holds when it was made by filtering,
+    // in its order (none otherwise).
+    std::optional<std::vector<qsizetype>> m_shown;
     ZKFolderListCache *m_cache = nullptr;
     int m_selectedIndex = -1;
     bool m_shortCutsVisible = false;

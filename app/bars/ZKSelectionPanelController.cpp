@@ -263,7 +263,8 @@ void ZKSelectionPanelController::doSelect()
     const bool replace = !m_model->extendSelection;
     if (replace && m_model->selectedTabIndex == ZKSelectionPanelModel::kKindPage)
         m_viewController->deselectAll();
-    const ZKFileServerItemList items = m_viewController->visibleItems();
+    // The view's own rows where it can share them: no list is made here.
+    const ZKVisibleItems items = m_viewController->sharedVisibleItems();
     QList<qsizetype> positions;
     // The i-th visible item is at position i: no search needed for the tests run here.
     switch (m_model->selectedTabIndex) {
@@ -283,8 +284,8 @@ void ZKSelectionPanelController::doSelect()
             break;
         ZKFileDescList descs;
         descs.reserve(items.size());
-        for (const auto &item : items)
-            descs.append(item->desc());
+        for (qsizetype i = 0; i < items.size(); ++i)
+            descs.append(items[i]->desc());
         ++m_kindTests;
         // The answer reaches the view even when the sheet closed meanwhile; it is dropped when the
         // view is gone.
@@ -324,13 +325,13 @@ void ZKSelectionPanelController::doSelect()
     updateNumberOfItemsSelected();
 }
 
-QList<qsizetype> ZKSelectionPanelController::positionsMatching(const ZKFileServerItemList &items, const ZKSelectionPanelModel::Matcher &matches)
+QList<qsizetype> ZKSelectionPanelController::positionsMatching(const ZKVisibleItems &items, const ZKSelectionPanelModel::Matcher &matches)
 {
     if (!matches.isActive() || items.isEmpty())
         return {};
     // A long list is cut into parts that the calling thread and helpers take in turn; each part
-    // keeps its positions in order, and the parts are joined in order. The list is shared, never
-    // copied, and nothing changes it while the caller waits.
+    // keeps its positions in order, and the parts are joined in order. The items are shared, never
+    // copied, and nothing changes them while the caller waits.
     const qsizetype parts = (items.size() + kPartSize - 1) / kPartSize;
     std::vector<QList<qsizetype>> found(static_cast<size_t>(parts));
     std::atomic<qsizetype> next{0};
@@ -338,9 +339,21 @@ QList<qsizetype> ZKSelectionPanelController::positionsMatching(const ZKFileServe
         for (qsizetype part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts;) {
             QList<qsizetype> &out = found[size_t(part)];
             const qsizetype end = std::min(items.size(), (part + 1) * kPartSize);
-            for (qsizetype i = part * kPartSize; i < end; ++i)
+            for (qsizetype i = part * kPartSize; i < end; ++i) {
+                // The items lie in memory in the order they were read, not in the rows' order:
+                // what the test reads (item, descriptor, path) is fetched a few rows ahead, one
+                // step further each time, so that the waits for memory overlap.
+                if (i + 3 * kFetchAhead < end)
+                    __builtin_prefetch(items[i + 3 * kFetchAhead].get());
+                if (i + 2 * kFetchAhead < end)
+                    if (const ZKFileServerItem *item = items[i + 2 * kFetchAhead].get())
+                        __builtin_prefetch(item->desc().get());
+                if (i + kFetchAhead < end)
+                    if (const ZKFileServerItem *item = items[i + kFetchAhead].get(); item && item->desc())
+                        __builtin_prefetch(item->desc()->nativePath().constData());
                 if (matches(items[i]->desc()))
                     out.append(i);
+            }
         }
     };
     ZKCPUs::runOnThreads(int(std::min<qsizetype>(parts, ZKCPUs::usable())), work);

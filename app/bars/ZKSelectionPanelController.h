@@ -11,6 +11,7 @@
 
 #include "ZKSelectionPanelModel.h"
 #include "ZKFileServerItem.h"
+#include "ZKVisibleItems.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -52,8 +53,9 @@ public:
     static QList<QPair<QString, QString>> extensionMenuItems();
     // The positions of the items that pass a test, in order. A long list is shared among the
     // calling thread and helpers, which the caller waits for.
-    static QList<qsizetype> positionsMatching(const ZKFileServerItemList &items, const ZKSelectionPanelModel::Matcher &matches);
+    static QList<qsizetype> positionsMatching(const ZKVisibleItems &items, const ZKSelectionPanelModel::Matcher &matches);
     static constexpr qsizetype kPartSize = 8192;
+    static constexpr qsizetype kFetchAhead = 8;
 
 Q_SIGNALS:
     void kindTestFinished();

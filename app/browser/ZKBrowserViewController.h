@@ -18,6 +18,7 @@
 #include "ZKBrowserViewControllerImplementationProtocol.h"
 #include "ZKIconPositionMap.h"
 #include "ZKSelectionHandOver.h"
+#include "ZKVisibleItems.h"
 #include "ZKSharedActionDelegate.h"
 #include "ZKViewOptions.h"
 
@@ -99,6 +100,9 @@ public:
 
     // ---- Hooks of the views (the base does nothing or answers a constant) ----
     virtual ZKFileServerItemList visibleItems() const { return {}; }
+    // The same items for a pass over all of them, without making a list where the view can share
+    // what it holds (see ZKVisibleItems); the base hands over visibleItems().
+    virtual ZKVisibleItems sharedVisibleItems() const { return visibleItems(); }
     virtual qsizetype numVisibleItemsIgnoringGroups(bool ignoreGroups) const { return 0; }
     virtual void scrollTo(int target, bool select, bool extendSelection) {}
     virtual bool contractSelection(bool extend) { return false; }

@@ -301,6 +301,17 @@ ZKSelectionHandOver ListViewController::selectionHandOver() const
     });
 }
 
+ZKVisibleItems ListViewController::sharedVisibleItems() const
+{
+    ZKOutlineTreeNodeMgr *mgr = m_model->nodeMgr();
+    // The array the model shows now; the tree copies it before changing it while it is held.
+    ZKOutlineTreeNodeArray nodes = mgr ? mgr->rootChildren() : nullptr;
+    // Rows inside expanded folders are not in it.
+    if (!nodes || qsizetype(nodes->size()) != m_model->rowCount() || qint64(nodes->size()) != m_view->numberOfRows())
+        return visibleItems();
+    return ZKVisibleItems::rows(std::move(nodes), [](const ZKOutlineTreeNodePtr &node) -> const ZKFileServerItemPtr & { return node->item(); });
+}
+
 qsizetype ListViewController::numItemsSelected() const { return m_view->numberOfSelectedRows(); }
 
 void ListViewController::deselectAll() { m_view->clearSelection(); }

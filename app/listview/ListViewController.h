@@ -67,6 +67,9 @@ public:
     // Rows selected at the top level only go as their row runs over the shared top-level nodes;
     // any other selection is listed now.
     ZKSelectionHandOver selectionHandOver() const override;
+    // The top-level rows' shared node array while no folder shows its rows inside the list;
+    // otherwise the list made row by row.
+    ZKVisibleItems sharedVisibleItems() const override;
     ZKFileServerItemList selectedItems() const override;
     ZKFileServerItemPtr firstSelectedItem() const override;
     // The item of the row just below the last selected row; null past the end or with no selection.

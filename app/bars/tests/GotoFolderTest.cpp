@@ -70,6 +70,8 @@ TEST(GotoFolderModel, FilterShowsBeginnersThenContainersInNaturalOrder)
         {"ado", {"Ädobe"}},     // diacritics ignored
         {"ädo", {"Ädobe"}},
         {"zz", {}},
+        {"o/", {}},             // a name's end and what follows it are not one name
+        {"p/do", {}},
         {"", {"*"}},            // everything, as listed
     };
     for (const auto &c : cases) {

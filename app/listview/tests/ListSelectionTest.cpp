@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <QTest>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -273,4 +274,50 @@ TEST(ListSelection, RowsInsideExpandedFoldersAreHandedOverInTheViewsOrder)
     d.file("box/sub/a0.txt");
     ASSERT_TRUE(QTest::qWaitFor([&] { return vc.listView()->numberOfRows() == 9; }, 10000));
     EXPECT_EQ(takenOnAnotherThread(handOver), before);
+// The rows shared for a pass over all of them: the rows shown, row for row, whether a folder is
+// expanded or not; taken, they stay as they were while the folder changes (read on another thread).
+TEST(ListSelection, SharedVisibleItemsAreTheRowsAsTheyWereWhenTaken)
+{
+    TestDir d;
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        d.file(name);
+    d.file("box/inner.txt");
+    ListViewController vc(1);
+    vc.setServerRequest(requestFor(d.path()), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc.listView()->numberOfRows() == 4; }, 10000));
+    const auto pathsOf = [](const ZKVisibleItems &items) {
+        QStringList out;
+        std::thread([&] {
+            for (qsizetype i = 0; i < items.size(); ++i)
+                out << items[i]->desc()->path();
+        }).join();
+        return out;
+    };
+    const auto pathsNow = [&] {
+        QStringList out;
+        for (const auto &item : vc.visibleItems())
+            out << item->desc()->path();
+        return out;
+    };
+    const QStringList flat = pathsNow();
+    const ZKVisibleItems taken = vc.sharedVisibleItems();
+    EXPECT_EQ(pathsOf(taken), flat);
+    EXPECT_EQ(taken.toList(), vc.visibleItems());
+
+    // The folder changes while they are held: the rows taken stay, the view shows the new ones.
+    ASSERT_TRUE(QFile::remove(d.abs("a.txt")));
+    d.file("0.txt");
+    d.file("00.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc.listView()->numberOfRows() == 5; }, 10000));
+    EXPECT_EQ(pathsOf(taken), flat);
+    EXPECT_EQ(pathsOf(vc.sharedVisibleItems()), pathsNow());
+    EXPECT_NE(pathsNow(), flat);
+
+    // A folder shows its rows inside the list: they are among the items, in their places.
+    for (qint64 r = 0; r < vc.listView()->numberOfRows(); ++r)
+        if (vc.itemAtRow(r)->desc()->name() == QLatin1String("box"))
+            vc.expandRow(r);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc.listView()->numberOfRows() == 6; }, 10000));
+    EXPECT_TRUE(pathsNow().contains(d.abs("box/inner.txt")));
+    EXPECT_EQ(pathsOf(vc.sharedVisibleItems()), pathsNow());
 }

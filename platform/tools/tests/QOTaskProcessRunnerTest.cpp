@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -153,18 +154,27 @@ TEST(QOTaskProcessRunner, AConflictIsAskedHereAndAnsweredThere)
 
 TEST(QOTaskProcessRunner, CancelStopsTheTaskProcess)
 {
+    // The task is held open by a question nobody answers, so the cancel lands while it runs
+    // however fast the copy would be.
     TestDir t;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 300; ++i)
         t.file(QStringLiteral("src/f%1").arg(i), QByteArray(2048, 'x'));
-    t.dir("dst");
+    t.file("src/x.txt", "new");
+    t.file("dst/x.txt", "old");
     QOTaskProcessRunner runner(taskProcessHost());
     auto control = std::make_shared<QOOperationControl>();
-    const auto o = startRun(runner, copyParameters({t.abs("src")}, t.abs("dst")), control);
+    std::atomic<bool> asked{false};
+    control->setAskHandler([&](quint64, const QOQuestion &) { asked = true; });
+    const auto o = startRun(runner, copyParameters({t.abs("src/x.txt"), t.abs("src")}, t.abs("dst")), control);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.load(); }, 30000));
+    EXPECT_FALSE(o->done);
     control->cancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return o->done; }, 30000));
     EXPECT_TRUE(o->result.value(kKeyStoppedByUser).toBool());
-    EXPECT_EQ(tree(t.abs("dst")), QStringList{});
-    EXPECT_EQ(tree(t.abs("src")).size(), 3000);
+    EXPECT_FALSE(o->result.value(kKeyPerformedWork).toBool());
+    EXPECT_EQ(tree(t.abs("dst")), QStringList{QStringLiteral("x.txt")});
+    EXPECT_EQ(t.read("dst/x.txt"), "old");
+    EXPECT_EQ(tree(t.abs("src")).size(), 301);
 }
 
 TEST(QOTaskProcessRunner, AKilledTaskProcessFailsTheRunAndLeavesNoDebris)

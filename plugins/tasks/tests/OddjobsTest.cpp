@@ -43,7 +43,9 @@ TEST(Oddjobs, OpensItemsWithTheirApplicationAsTheUserWithoutSudo)
     TestDir t;
     const QString record = t.abs("opened.txt");
     const QString sudoRan = t.abs("sudo-ran");
-    const QString recorder = writeScript(t.abs("bin/recorder"), "printf '%s\\n' \"$@\" >> '" + QFile::encodeName(record) + "'");
+    // The record appears whole (written aside, then renamed): a reader never sees it half written.
+    const QString recorder = writeScript(t.abs("bin/recorder"), "printf '%s\\n' \"$@\" > '" + QFile::encodeName(record) + ".part'\nmv -f '"
+                                                                  + QFile::encodeName(record) + ".part' '" + QFile::encodeName(record) + "'");
     // a sudo that tells when it runs, first on PATH
     writeScript(t.abs("bin/sudo"), "touch '" + QFile::encodeName(sudoRan) + "'\nexit 1");
     const QByteArray path = qgetenv("PATH");
