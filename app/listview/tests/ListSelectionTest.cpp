@@ -274,6 +274,8 @@ TEST(ListSelection, RowsInsideExpandedFoldersAreHandedOverInTheViewsOrder)
     d.file("box/sub/a0.txt");
     ASSERT_TRUE(QTest::qWaitFor([&] { return vc.listView()->numberOfRows() == 9; }, 10000));
     EXPECT_EQ(takenOnAnotherThread(handOver), before);
+}
+
 // The rows shared for a pass over all of them: the rows shown, row for row, whether a folder is
 // expanded or not; taken, they stay as they were while the folder changes (read on another thread).
 TEST(ListSelection, SharedVisibleItemsAreTheRowsAsTheyWereWhenTaken)
