@@ -429,6 +429,19 @@ void ZKIconView::updateItemAtIndex(qsizetype index)
         viewport()->update(QRectF(viewportPointForContentPoint(frame.topLeft()), frame.size()).toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
+void ZKIconView::updateIconAtIndex(qsizetype index)
+{
+    const QRectF frame = itemFrameAtIndex(index);
+    if (frame.isEmpty())
+        return;
+    QRectF icon;
+    m_imager.rectsForRect(frame, nullptr, nullptr, &icon);
+    // The selection's plate around the picture, and a point for antialiasing.
+    const double border = m_imager.iconSelectionBorder() + 1;
+    icon.adjust(-border, -border, border, border);
+    viewport()->update(QRectF(viewportPointForContentPoint(icon.topLeft()), icon.size()).toAlignedRect());
+}
+
 // ---- Painting -----------------------------------------------------------------------------------------
 
 void ZKIconView::paintEvent(QPaintEvent *event)
@@ -498,8 +511,13 @@ void ZKIconView::paintContents(QPainter *p, const QRectF &dirty)
                 if (index >= s.first + s.count)
                     break;
                 const ZKFileServerItemPtr &item = m_items.at(index);
-                const bool skipTitle = renaming && renaming == item;
-                m_imager.drawItem(p, *item, itemFrameAtIndex(index), m_selected.testBit(index), false, this, focused, skipTitle);
+                const QRectF frame = itemFrameAtIndex(index);
+                // A repaint of the picture alone (one that arrived) lays out and draws no text.
+                QRectF title, info;
+                m_imager.rectsForRect(frame, &title, &info, nullptr);
+                const bool textDirty = dirty.intersects(title.united(info).adjusted(-2, -2, 2, 2));
+                const bool skipTitle = (renaming && renaming == item) || !textDirty;
+                m_imager.drawItem(p, *item, frame, m_selected.testBit(index), false, this, focused, skipTitle);
             }
         }
     }

@@ -60,8 +60,9 @@ public:
     static constexpr int kIntercellSpacing = 2;
     // The height of a group's band.
     static constexpr int kGroupBandHeight = 28;
-    // A repaint of more separate rectangles than this draws the one rectangle around them.
-    static constexpr int kMaxPaintRects = 16;
+    // A repaint of more separate rectangles than this draws the one rectangle around them (a
+    // screenful of pictures arriving stays under it).
+    static constexpr int kMaxPaintRects = 64;
     // Width of the disclosure button at the start of a group's band.
     static constexpr int kDisclosureWidth = 22;
     // How far the pointer must move with the button down before a drag or a band starts.
@@ -82,6 +83,9 @@ public:
     ZKFileServerItemPtr itemAtIndex(qsizetype index) const;
     // Repaints the item's cell (its attributes changed).
     void updateItemAtIndex(qsizetype index);
+    // Repaints the part of the item's cell its picture is drawn in (a thumbnail arrived): the
+    // name and item info under or beside it are not drawn again.
+    void updateIconAtIndex(qsizetype index);
     // The cell size follows the imager again (after its fields changed).
     void updateLayout();
 

@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QScrollBar>
 #include <cmath>
+#include <utility>
 
 namespace {
 const QString kQOUseSystemColors = QStringLiteral("QOUseSystemColors");
@@ -24,6 +25,9 @@ bool usesSystemColors()
 {
     return QOUtilities::runningOnMojave() && ZKUserDefaults::standardUserDefaults().boolForKey(kQOUseSystemColors);
 }
+
+// Arrived thumbnails are drawn at most this often (a frame at 60 Hz).
+constexpr int kThumbnailFrameMs = 16;
 } // namespace
 
 ZKIconViewController::ZKIconViewController(quint16 browserID, QObject *parent) : ZKBrowserViewController(browserID, parent)
@@ -39,6 +43,10 @@ ZKIconViewController::ZKIconViewController(quint16 browserID, QObject *parent) :
     });
     ZKThumbnailCache &thumbnails = ZKThumbnailCache::sharedInstance();
     connect(&thumbnails, &ZKThumbnailCache::thumbnailsReady, this, &ZKIconViewController::thumbnailsReady);
+    m_thumbnailFrame.setSingleShot(true);
+    m_thumbnailFrame.setTimerType(Qt::PreciseTimer);
+    m_thumbnailFrame.setInterval(kThumbnailFrameMs);
+    connect(&m_thumbnailFrame, &QTimer::timeout, this, &ZKIconViewController::repaintArrivedThumbnails);
     connect(m_view, &ZKIconView::visibleItemsChanged, this, [this] {
         QSet<QByteArray> shown;
         for (qsizetype i : m_view->visibleItemIndexes())
@@ -294,12 +302,22 @@ void ZKIconViewController::thumbnailsReady(const QList<QByteArray> &paths)
 {
     if (!m_view)
         return;
-    // One walk over the cells on screen for the whole batch; only the cells whose picture came
-    // are drawn again.
-    const QSet<QByteArray> ready(paths.cbegin(), paths.cend());
+    for (const QByteArray &path : paths)
+        m_arrivedThumbnails.insert(path);
+    if (!m_thumbnailFrame.isActive())
+        m_thumbnailFrame.start();
+}
+
+void ZKIconViewController::repaintArrivedThumbnails()
+{
+    const QSet<QByteArray> arrived = std::exchange(m_arrivedThumbnails, {});
+    if (!m_view || arrived.isEmpty())
+        return;
+    // One walk over the cells on screen for everything that came; only the pictures of those
+    // cells are drawn again.
     for (qsizetype i : m_view->visibleItemIndexes())
-        if (const auto item = m_view->itemAtIndex(i); item && item->desc() && ready.contains(item->desc()->nativePath()))
-            m_view->updateItemAtIndex(i);
+        if (const auto item = m_view->itemAtIndex(i); item && item->desc() && arrived.contains(item->desc()->nativePath()))
+            m_view->updateIconAtIndex(i);
 }
 
 void ZKIconViewController::reloadViewForRequest(const ZKFileServerRequestPtr &, bool, bool)

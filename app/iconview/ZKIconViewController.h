@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QSet>
+#include <QTimer>
 
 
 class ZKIconViewDataMgr;
@@ -79,6 +81,8 @@ private:
     // The item's thumbnail when the options show previews and it has one ready; else null.
     QPixmap previewPicture(const ZKFileServerItem &item, int size);
     void thumbnailsReady(const QList<QByteArray> &nativePaths);
+    // Repaints the pictures of the cells on screen whose thumbnails arrived since the last frame.
+    void repaintArrivedThumbnails();
     void applyColors(const ZKNotification *notification);
     void setBackgroundColor(const QColor &color);
 
@@ -88,4 +92,8 @@ private:
     QMimeDatabase m_mimeTypes;
     // Whether an item of the shown listing is a picture we make thumbnails of.
     QHash<const ZKFileServerItem *, bool> m_previewable;
+    // Thumbnails that arrived and are drawn at the next frame: one repaint for all that came
+    // within it, not one per batch.
+    QSet<QByteArray> m_arrivedThumbnails;
+    QTimer m_thumbnailFrame;
 };

@@ -15,9 +15,12 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <atomic>
+#include <cerrno>
 #include <poppler-qt6.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #ifndef OMBRIX_VERSION
@@ -59,6 +62,23 @@ FileState stateOf(const QByteArray &path)
     s.mtime = st.st_mtim.tv_sec;
     s.size = st.st_size;
     return s;
+}
+
+// Making pictures is background work: a worker thread yields the processors to the main thread
+// and to the helpers painting draws on (Qt's own pool splits large fills across threads, and a
+// paint waits for them). Raising a thread's niceness needs no privilege; the pool's threads only
+// ever make pictures, so they stay this way.
+void lowerThumbnailWorkerPriority()
+{
+    thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    const pid_t tid = pid_t(::syscall(SYS_gettid));
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, id_t(tid));
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, id_t(tid), std::min(nice + ZKThumbnailCache::kWorkerNiceness, 19));
 }
 
 // Makes the folder and the ones above it inside the cache, private to the user.
@@ -358,7 +378,14 @@ QPixmap ZKThumbnailCache::thumbnail(const ZKFileServerItem &item, int pixels, bo
         m_queue.append({desc->nativePath(), pixels, key});
         m_queued.insert(key);
     }
-    schedule();
+    // Asked for while a view paints: the work starts once the paint is over, not in its middle.
+    if (!m_schedulePosted) {
+        m_schedulePosted = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_schedulePosted = false;
+            schedule();
+        }, Qt::QueuedConnection);
+    }
     return {};
 }
 
@@ -389,7 +416,10 @@ void ZKThumbnailCache::schedule()
         m_queued.remove(job.key);
         m_running.insert(job.key);
         // The pool is waited for before the cache goes, so the workers may hand results to it.
-        m_pool.start([this, job] { finished(job, displayImage(thumbnailForPath(job.path, job.pixels).image, job.pixels)); });
+        m_pool.start([this, job] {
+            lowerThumbnailWorkerPriority();
+            finished(job, displayImage(thumbnailForPath(job.path, job.pixels).image, job.pixels));
+        });
     }
 }
 

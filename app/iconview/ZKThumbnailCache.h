@@ -7,8 +7,8 @@
 // thumbnailed, nor files inside the cache; a file that failed gets a marker in
 // fail/ombrix-<version>/ so that it is not tried again until it changes.
 //
-// Making runs on a bounded pool of threads, the items on screen first; work for items that left
-// the screen before it started is dropped. Main thread for everything but the static helpers,
+// Making runs on a bounded pool of threads below the program's priority, the items on screen
+// first; work for items that left the screen before it started is dropped. Main thread for everything but the static helpers,
 // which any thread may call.
 
 #include "ZKFileServerItem.h"
@@ -76,6 +76,8 @@ public:
     // Finished pictures are taken in on the main thread for at most this long per event-loop
     // turn; the rest wait for the next turn.
     static constexpr int kTakeInMs = 4;
+    // How much nicer than the program the threads making pictures run.
+    static constexpr int kWorkerNiceness = 10;
 
 Q_SIGNALS:
     // Pictures for the paths are ready (or could not be made): one signal per batch.
@@ -107,4 +109,5 @@ private:
     QMutex m_doneLock;
     QList<Done> m_done;        // made, not yet taken in (guarded by m_doneLock)
     bool m_takePosted = false; // a takeFinished is on its way (guarded by m_doneLock)
+    bool m_schedulePosted = false; // a schedule is on its way (main thread)
 };

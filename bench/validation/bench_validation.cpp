@@ -2,7 +2,8 @@
 // then the toolbar) with 100,000 files selected beside the same with one file selected, in the same
 // run, interleaved, medians. Measured twice: the first pass after the selection changed (a small
 // selection's facts are worked out then; a large selection is gathered after the pass and looked
-// at on a worker) and a later pass (the facts come from the cache). Target: a ratio of at most 1.5 for both.
+// at on a worker) and a later pass (the facts come from the cache), both selections having run
+// the event loop alike before it. Target: a ratio of at most 1.5 for both.
 // Prints figures and ratios; no pass or fail.
 //
 // Usage: bench_validation [folder for the test folder, default /tmp/obv] [rounds, default 5]
@@ -26,11 +27,30 @@
 #include <QTest>
 #include <clocale>
 #include <cstdio>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
 
 constexpr int kFiles = 100000;
+// How long the event loop runs before a later pass, once the selection's facts are in.
+constexpr int kSettleMs = 50;
+
+// Runs the event loop without sleeping until `done` holds or `timeoutMs` passed.
+void spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void spinFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    spinUntil([&] { return t.elapsed() >= ms; }, ms);
+}
 
 
 QList<QAction *> itemsOf(const QList<QMenu *> &menus)
@@ -98,8 +118,11 @@ int main(int argc, char **argv)
             b->selectDescs(many ? all : one, false, false);
             (void)QTest::qWaitFor([&] { return b->numItemsSelected() == (many ? all.size() : 1); }, 60000);
             (many ? firstMany : firstOne).push_back(passMs(doc, items));
-            QCoreApplication::processEvents();
-            (void)QTest::qWaitFor([&] { return doc->selectionFacts(b).ready; }, 60000);
+            // Both selections wait alike before the later pass: the event loop runs without
+            // sleeping until the facts are in, then for the same while in both cases. (Waiting
+            // with sleeps for the large selection only measured a cold pass against a warm one.)
+            spinUntil([&] { return doc->selectionFacts(b).ready; }, 60000);
+            spinFor(kSettleMs);
             (many ? laterMany : laterOne).push_back(passMs(doc, items));
         }
     }

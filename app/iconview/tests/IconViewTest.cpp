@@ -560,6 +560,42 @@ TEST_F(IconViewTest, GroupsArePaintedAsBandsThatFoldAndPicturesShowThumbnails)
     EXPECT_FALSE(vp()->grab().isNull());
 }
 
+TEST_F(IconViewTest, ArrivingThumbnailsShowOnScreenAsAFullRepaintWouldDrawThem)
+{
+    // Pictures arriving repaint only their part of the cell: what the screen shows afterwards is
+    // what drawing the whole view anew gives, names and selection included.
+    const struct {
+        const char *name;
+        QColor color;
+    } pictures[] = {{"red.png", QColor(200, 30, 30)}, {"blue.png", QColor(30, 30, 200)}, {"green.png", QColor(30, 160, 30)}};
+    for (const auto &p : pictures) {
+        QImage picture(120, 80, QImage::Format_RGB32);
+        picture.fill(p.color);
+        ASSERT_TRUE(picture.save(d.abs(p.name), "PNG"));
+    }
+    vc->iconViewOptionsModel()->setShowIconPreview(true);
+    vc->iconViewOptionsModel()->setShowItemInfo(true);
+    ASSERT_TRUE(waitUntil([&] { return view->numberOfItems() == 8; })) << names().join(',').toStdString();
+    select({"red.png", "beta.txt"});
+    const QPoint origin = vp()->mapTo(&window, QPoint(0, 0));
+    const auto screen = [&] { return window.screen()->grabWindow(window.winId()).toImage().copy(QRect(origin, vp()->size())); };
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage shown = screen();
+        for (const auto &p : pictures)
+            if (shown.pixelColor(at(rectOf(QString::fromLatin1(p.name), true).center())) != p.color)
+                return false;
+        return true;
+    }));
+    const QImage shown = screen().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = vp()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), drawn.size());
+    for (const auto &p : pictures) {
+        const QRect name = rectOf(QString::fromLatin1(p.name), false).translated(-view->visibleContentRect().topLeft()).toAlignedRect();
+        EXPECT_EQ(shown.copy(name), drawn.copy(name)) << p.name;
+    }
+    EXPECT_EQ(shown, drawn);
+}
+
 TEST_F(IconViewTest, ListingSettingsRedrawTheShownItemsInPlace)
 {
     const QList<ZKFileServerItemPtr> before = [&] {
