@@ -285,7 +285,5 @@ void ListOutlineModel::fetchMore(const QModelIndex &parent)
     if (!canFetchMore(parent))
         return;
     // The manager announces the new rows (willChangeChildren / didChangeChildren).
-    const bool was = std::exchange(m_fetching, true);
     nodeForIndex(parent)->children();
-    m_fetching = was;
 }

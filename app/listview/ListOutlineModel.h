@@ -55,8 +55,6 @@ public:
     bool hasChildren(const QModelIndex &parent = {}) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
-    // Inside fetchMore (often called from a view's own layout).
-    bool isFetching() const { return m_fetching; }
 
 private:
     // The children shown under a node (null: the top level), without fetching.
@@ -68,7 +66,6 @@ private:
     // announced, the insertion of the new ones not yet.
     const ZKOutlineTreeNode *m_changing = nullptr;
     bool m_resetting = false;
-    bool m_fetching = false;
     // Rows being inserted or removed under a shown node (the begin call was made).
     bool m_rowsBegun = false;
     // A rearrangement under way: the persistent indexes under the node, each with its own node and

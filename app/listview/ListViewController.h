@@ -254,21 +254,8 @@ private:
     // A folder the server holds already is listed by nobody: its update is replayed.
     void scheduleListUpdate(const ZKFileServerRequestPtr &request);
 
-    // Rows inserted under an expanded folder make the tree view lay out every row it shows again;
-    // under a collapsed one they cost it nothing, and expanding lays out only that folder's rows.
-    // So an expanded folder whose rows are about to grow is collapsed for the change (silently,
-    // its scroll position kept) and expanded again when the delivery has been applied.
-    void collapseForGrowth(ZKOutlineTreeNode *node);
-    void reexpandAfterGrowth();
-
     std::unique_ptr<ZKOutlineTreeNodeMgr> m_nodeMgr;
     bool m_silentExpansion = false;
-    // Folders collapsed for a growth, in the order they were collapsed; the scroll position then.
-    QList<QPersistentModelIndex> m_collapsedForGrowth;
-    int m_scrollBeforeGrowth = 0;
-    // Inside the application of a delivery: only then are folders collapsed for a growth, and
-    // they are expanded again at its end.
-    int m_applyingDelivery = 0;
     // The rows of the update being delivered changed in place: the view kept its selection and
     // its scroll position itself, so the saved ones are not applied again.
     bool m_rowsKeptInPlace = false;

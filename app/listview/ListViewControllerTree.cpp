@@ -53,10 +53,7 @@ void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &requ
     const ZKOutlineTreeNode *anchor = m_model->nodeForIndex(top);
     const int anchorTop = anchor ? m_view->visualRect(top).top() : 0;
     const qint64 selected = m_view ? m_view->numberOfSelectedRows() : 0;
-    ++m_applyingDelivery;
     m_rowsKeptInPlace = mgr->setList(items, request, dataMgr()->changesForRequest(request));
-    --m_applyingDelivery;
-    reexpandAfterGrowth();
     if (!m_rowsKeptInPlace || !m_view)
         return;
     m_selectionLostRows = m_view->numberOfSelectedRows() < selected;
@@ -110,42 +107,8 @@ void ListViewController::scheduleListUpdate(const ZKFileServerRequestPtr &reques
 
 // ---- Rows ---------------------------------------------------------------------------------------
 
-void ListViewController::collapseForGrowth(ZKOutlineTreeNode *node)
-{
-    // Only while a delivery is applied: a folder fetched by the view's own layout is never
-    // collapsed under it.
-    if (!node || !m_view || !m_applyingDelivery || m_model->isFetching())
-        return;
-    const QModelIndex index = m_model->indexForNode(node);
-    if (!index.isValid() || !m_view->isExpanded(index))
-        return;
-    if (m_collapsedForGrowth.isEmpty())
-        m_scrollBeforeGrowth = m_view->verticalScrollBar()->value();
-    const bool was = std::exchange(m_silentExpansion, true);
-    m_view->collapse(index);
-    m_silentExpansion = was;
-    m_collapsedForGrowth.append(QPersistentModelIndex(index));
-}
-
-void ListViewController::reexpandAfterGrowth()
-{
-    if (m_collapsedForGrowth.isEmpty() || !m_view)
-        return;
-    const QList<QPersistentModelIndex> folders = std::exchange(m_collapsedForGrowth, {});
-    const bool was = std::exchange(m_silentExpansion, true);
-    // The innermost first: each expansion then lays out its folder with what is open inside it.
-    for (auto it = folders.crbegin(); it != folders.crend(); ++it)
-        if (it->isValid())
-            m_view->expand(*it);
-    m_silentExpansion = was;
-    m_view->verticalScrollBar()->setValue(m_scrollBeforeGrowth);
-}
-
 void ListViewController::nodeMgr_willChangeChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node)
 {
-    // Only a folder that shows no rows yet: taking rows away lays out every row anyway.
-    if (node && (!node->fetchedChildren() || node->fetchedChildren()->empty()))
-        collapseForGrowth(node);
     m_model->willChangeChildren(node);
 }
 
@@ -156,7 +119,6 @@ void ListViewController::nodeMgr_didChangeChildren(ZKOutlineTreeNodeMgr *, ZKOut
 
 void ListViewController::nodeMgr_willInsertChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node, int first, int last)
 {
-    collapseForGrowth(node);
     m_model->willInsertChildren(node, first, last);
 }
 
