@@ -403,9 +403,9 @@ bool ListViewController::restoreAdditionalState(const QVariant &state)
 
 // ---- The selection across a reload ----
 //
-// A selected row is saved as its selection path: the descriptor of its item, then those of the
-// folders that hold it, up to the top level. A descriptor keeps the node it was listed with (a
-// new node under the name gets a new one), so saving copies pointers and works nothing out;
+// A selected row is looked for again by its selection path: the descriptor of its item, then
+// those of the folders that hold it, up to the top level. A descriptor keeps the node it was listed
+// with (a new node under the name gets a new one), so saving copies pointers and works nothing out;
 // restoring finds the items again by node (by shown name when the node is gone) through a search
 // over the visible rows, so a selection of many items in a big folder costs a few hash look-ups
 // per item.
@@ -413,7 +413,35 @@ bool ListViewController::restoreAdditionalState(const QVariant &state)
 using SelectionPath = QList<ZKFileDescPtr>;
 using SelectionPaths = QList<SelectionPath>;
 
+// What is saved before every delivery, and used only when the rows were not kept in place: a
+// top-level row keeps its node (its path, the item's descriptor, is made when needed), a row
+// inside an expanded folder its whole path at once (the folders' rows may be gone by then).
+// Keeping a top-level node copies a handle out of the top-level array: the nodes of a folder share
+// one owner, so neither the node nor its item is read, which for thousands of selected rows in a
+// big folder is most of what saving used to cost.
+struct SavedSelectionRow {
+    ZKOutlineTreeNodePtr node;
+    SelectionPath path;
+};
+using SavedSelection = QList<SavedSelectionRow>;
+Q_DECLARE_METATYPE(SavedSelection)
+
 namespace {
+
+// The saved rows' selection paths, top-level rows' made now.
+SelectionPaths selectionPathsOf(const SavedSelection &saved)
+{
+    SelectionPaths paths;
+    paths.reserve(saved.size());
+    for (const SavedSelectionRow &row : saved) {
+        const ZKFileServerItem *item = row.node ? row.node->item().get() : nullptr;
+        if (!row.path.isEmpty())
+            paths.append(row.path);
+        else if (item && item->desc() && !item->isGroupHeader())
+            paths.append(SelectionPath{item->desc()});
+    }
+    return paths;
+}
 
 // The node a descriptor was listed with; invalid when unknown or unreadable (never read here).
 ZKNodeID listedNode(const ZKFileDescPtr &desc)
@@ -499,31 +527,43 @@ QVariant ListViewController::saveSelectionState() const
     const QList<qint64> rows = m_view->selectedRowIndexes();
     if (rows.isEmpty())
         return {};
-    SelectionPaths paths;
-    paths.reserve(rows.size());
+    SavedSelection saved;
+    saved.reserve(rows.size());
+    const ZKOutlineTreeNodeArray &top = m_nodeMgr ? m_nodeMgr->rootChildren() : ZKOutlineTreeNodeArray();
     for (qint64 row : rows) {
+        const QModelIndex index = m_view->indexAtRow(row);
+        if (m_view->levelForRow(row) == 0 && top && size_t(index.row()) < top->size()) {
+            const ZKOutlineTreeNodePtr &node = (*top)[size_t(index.row())];
+            if (node.get() == m_model->nodeForIndex(index)) {
+                saved.append(SavedSelectionRow{node, {}});
+                continue;
+            }
+        }
         SelectionPath path;
-        for (QModelIndex i = m_view->indexAtRow(row); i.isValid(); i = i.parent())
+        for (QModelIndex i = index; i.isValid(); i = i.parent())
             if (const auto item = m_model->itemForIndex(i); item && item->desc() && !item->isGroupHeader())
                 path.append(item->desc());
         if (!path.isEmpty())
-            paths.append(path);
+            saved.append(SavedSelectionRow{nullptr, path});
     }
-    return QVariant::fromValue(paths);
+    return QVariant::fromValue(saved);
 }
 
 bool ListViewController::restoreSelectionState(const QVariant &state)
 {
     if (!state.isValid())
         return true;
-    if (state.metaType() != QMetaType::fromType<SelectionPaths>())
+    if (state.metaType() != QMetaType::fromType<SavedSelection>())
         return false;
-    const SelectionPaths paths = state.value<SelectionPaths>();
-    if (paths.isEmpty())
+    const SavedSelection saved = state.value<SavedSelection>();
+    if (saved.isEmpty())
         return true;
     // Rows changed in place keep their selection. When selected rows went, the saved selection is
     // looked for again: a renamed item comes back as a new row of the same node.
     if (m_rowsKeptInPlace && !m_selectionLostRows)
+        return true;
+    const SelectionPaths paths = selectionPathsOf(saved);
+    if (paths.isEmpty())
         return true;
     // The one selected row is the one asked for: it stays.
     const QList<qint64> selected = m_view->selectedRowIndexes();

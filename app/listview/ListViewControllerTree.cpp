@@ -48,8 +48,10 @@ void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &requ
         return;
     }
     // Rows inserted or removed in place keep the view's selection and expansions; the rows on
-    // screen stay where they are, whatever arrives above them.
-    const QModelIndex top = m_view ? m_view->indexAt(QPoint(1, 1)) : QModelIndex();
+    // screen stay where they are, whatever arrives above them. A view at its top stays there (the
+    // first rows of a folder read in batches are not its beginning).
+    const bool atTop = m_view && m_view->verticalScrollBar()->value() == m_view->verticalScrollBar()->minimum();
+    const QModelIndex top = m_view && !atTop ? m_view->indexAt(QPoint(1, 1)) : QModelIndex();
     const ZKOutlineTreeNode *anchor = m_model->nodeForIndex(top);
     const int anchorTop = anchor ? m_view->visualRect(top).top() : 0;
     const qint64 selected = m_view ? m_view->numberOfSelectedRows() : 0;

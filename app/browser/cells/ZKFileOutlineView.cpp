@@ -66,13 +66,20 @@ void ZKFileOutlineView::setModel(QAbstractItemModel *model)
     if (!model)
         return;
     const auto rows = [this] { invalidateRows(); };
+    const auto topRows = [this](const QModelIndex &parent) { topLevelRowsChanged(parent); };
+    const auto layout = [this](const QList<QPersistentModelIndex> &parents) {
+        if (parents.size() == 1)
+            topLevelRowsChanged(parents.first());
+        else
+            invalidateRows();
+    };
     // A column added or removed before the name column moves it, like a column moved by hand.
     const auto columns = [this] { m_helper->resetColumnIndexes(); };
-    m_modelConnections << connect(model, &QAbstractItemModel::rowsInserted, this, rows)
-                       << connect(model, &QAbstractItemModel::rowsRemoved, this, rows)
+    m_modelConnections << connect(model, &QAbstractItemModel::rowsInserted, this, topRows)
+                       << connect(model, &QAbstractItemModel::rowsRemoved, this, topRows)
                        << connect(model, &QAbstractItemModel::rowsMoved, this, rows)
                        << connect(model, &QAbstractItemModel::modelReset, this, rows)
-                       << connect(model, &QAbstractItemModel::layoutChanged, this, rows)
+                       << connect(model, &QAbstractItemModel::layoutChanged, this, layout)
                        << connect(model, &QAbstractItemModel::modelReset, this, columns)
                        << connect(model, &QAbstractItemModel::columnsInserted, this, columns)
                        << connect(model, &QAbstractItemModel::columnsRemoved, this, columns)
@@ -187,6 +194,19 @@ void ZKFileOutlineView::invalidateRows()
     m_selectedRunsValid = false;
     m_rows.clear();
     m_rowOfIndex.clear();
+}
+
+void ZKFileOutlineView::topLevelRowsChanged(const QModelIndex &parent)
+{
+    // Rows added to, removed from or rearranged at the top level of a flat list leave it flat: only
+    // an expanded row with children shown makes it a tree, a new row is not expanded, and the rows
+    // that stay keep their children. The list is not walked again for it.
+    if (m_rowsValid && m_flat && parent == rootIndex()) {
+        m_rowTopsValid = false;
+        m_selectedRunsValid = false;
+        return;
+    }
+    invalidateRows();
 }
 
 void ZKFileOutlineView::ensureRows() const

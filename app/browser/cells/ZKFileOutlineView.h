@@ -192,6 +192,8 @@ private:
         int level = 0;
     };
     void invalidateRows();
+    // After rows under `parent` were inserted, removed or rearranged.
+    void topLevelRowsChanged(const QModelIndex &parent);
     void ensureRows() const;
     void ensureRowTops() const;
     double topOfRow(qint64 row) const;

@@ -209,3 +209,23 @@ TEST(ListIncremental, ABigFolderShowsItsFirstBatchAndMergesTheRestInPlace)
         ASSERT_EQ(vc.itemAtRow(r)->desc()->name(), numbered("b", int(r)));
     EXPECT_EQ(vc.selectedItems(), ZKFileServerItemList{chosen});
 }
+
+// A list at its top stays there: a big folder read in batches opens on its first rows, not on the
+// first batch's, and files sorted above the first row show at the top.
+TEST(ListIncremental, AListAtItsTopStaysAtItsTopWhileRowsArriveAboveIt)
+{
+    BatchTiming timing(0, 0);   // a batch for every few hundred entries read
+    TestDir d;
+    constexpr int kFiles = 3000;
+    for (int i = kFiles - 1; i >= 0; --i)
+        d.file(numbered("m", i));
+    Shown s(d.path(), kFiles);
+    EXPECT_EQ(s.bar()->value(), 0);
+    EXPECT_EQ(s.nameAt(s.rowAt(QPoint(1, 1))), numbered("m", 0));
+
+    for (int i = 0; i < 50; ++i)
+        d.file(numbered("a", i));
+    ASSERT_TRUE(s.waitRows(kFiles + 50));
+    EXPECT_EQ(s.bar()->value(), 0);
+    EXPECT_EQ(s.nameAt(s.rowAt(QPoint(1, 1))), numbered("a", 0));
+}

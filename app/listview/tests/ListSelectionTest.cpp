@@ -323,3 +323,39 @@ TEST(ListSelection, SharedVisibleItemsAreTheRowsAsTheyWereWhenTaken)
     EXPECT_TRUE(pathsNow().contains(d.abs("box/inner.txt")));
     EXPECT_EQ(pathsOf(vc.sharedVisibleItems()), pathsNow());
 }
+
+// A saved selection brought back after the rows were rebuilt (nothing kept in place): top-level
+// rows and rows inside an expanded folder, the inner file and not its top-level namesake.
+TEST(ListSelection, ASavedSelectionComesBackOnTheSameItems)
+{
+    TestDir d;
+    d.file("box/inner.txt");
+    d.file("box/other.txt");
+    d.file("inner.txt");
+    d.file("z.txt");
+    ListViewController vc(1);
+    vc.setServerRequest(requestFor(d.path()), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc.listView()->numberOfRows() == 3; }, 10000));
+    vc.expandRow(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc.listView()->numberOfRows() == 5 && !vc.expansionSavePending(); }, 10000));
+    // box, box/inner.txt, box/other.txt, inner.txt, z.txt
+    const struct {
+        QList<qsizetype> rows;
+        QStringList paths;
+    } cases[] = {
+        {{1}, {d.abs("box/inner.txt")}},
+        {{3}, {d.abs("inner.txt")}},
+        {{0, 2, 4}, {d.abs("box"), d.abs("box/other.txt"), d.abs("z.txt")}},
+    };
+    for (const auto &c : cases) {
+        vc.selectVisibleIndexes(c.rows, false);
+        const QVariant saved = vc.saveSelectionState();
+        vc.deselectAll();
+        ASSERT_EQ(vc.numItemsSelected(), 0);
+        vc.restoreSelectionState(saved);
+        QStringList paths;
+        for (const auto &desc : vc.selectedDescs(false))
+            paths << desc->path();
+        EXPECT_EQ(paths, c.paths);
+    }
+}
