@@ -26,8 +26,9 @@ void ZKFileSystemNotificationMgr::watchFolder(QObject *owner, const QString &pat
         return;
     m_owners.insert(owner, path);
     Watch &watch = m_folders[path];
+    // Set up off the main thread: a folder on a mount that stops answering holds up only that.
     if (watch.count++ == 0)
-        watch.token = ZKFileWatcher::sharedInstance().watchItem(QFile::encodeName(path), this,
+        watch.token = ZKFileWatcher::sharedInstance().watchItemInBackground(QFile::encodeName(path), this,
                                                                 [this](const QList<ZKFileChange> &changes) {
                                                                     QStringList paths;
                                                                     for (const ZKFileChange &c : changes)

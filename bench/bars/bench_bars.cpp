@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -37,25 +38,44 @@ double lsF(const QString &dir)
     return t.nsecsElapsed() / 1e6;
 }
 
-// The longest gap between two turns of the event loop while `work` runs (ms).
+qint64 monotonicNs()
+{
+    timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The longest gap between two turns of the event loop while `work` runs (ms). With
+// OMBRIX_BENCH_STALLS=FILE, every gap over 10 ms is appended to FILE as "start end" in
+// CLOCK_MONOTONIC nanoseconds, to pick a profiler's samples of the long turns out
+// (`perf record -k CLOCK_MONOTONIC`).
 struct StallMeter {
-    QElapsedTimer clock;
-    qint64 last = 0;
+    qint64 last = monotonicNs();
     double worst = 0;
     std::vector<double> gaps;
     QTimer timer;
-    StallMeter()
+    FILE *log = nullptr;
+    explicit StallMeter(const char *label)
     {
+        if (const QByteArray path = qgetenv("OMBRIX_BENCH_STALLS"); !path.isEmpty())
+            if ((log = std::fopen(path.constData(), "a")))
+                std::fprintf(log, "# %s\n", label);
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
+            const qint64 now = monotonicNs();
             const double gap = (now - last) / 1e6;
             gaps.push_back(gap);
             worst = std::max(worst, gap);
+            if (log && gap > 10)
+                std::fprintf(log, "%lld %lld\n", (long long)last, (long long)now);
             last = now;
         });
-        clock.start();
         timer.start();
+    }
+    ~StallMeter()
+    {
+        if (log)
+            std::fclose(log);
     }
 };
 
@@ -93,7 +113,7 @@ int main(int argc, char **argv)
                              : nullptr;
         QTest::qWait(500);
         Walk w;
-        StallMeter meter;
+        StallMeter meter(withBars ? "with bars" : "without bars");
         for (int i = 0; i < 1000; ++i) {
             const QString folder = folders[i % folders.size()];
             const int before = bar ? bar->pathBarDelegate()->rebuildCount() : 0;
