@@ -426,12 +426,17 @@ ZKFileWatcher::Token ZKFileWatcher::watchItem(const QByteArray &nativePath, QObj
     return d->add(ZKPathUtilities::deletingLastComponent(p), ZKPathUtilities::lastComponent(p), context, std::move(callback), false);
 }
 
-ZKFileWatcher::Token ZKFileWatcher::watchItemInBackground(const QByteArray &nativePath, QObject *context, Callback callback)
+ZKFileWatcher::Token ZKFileWatcher::watchItemInBackground(const QByteArray &nativePath, QObject *context, Callback callback,
+                                                           Ready ready)
 {
     const QByteArray p = ZKPathUtilities::normalize(nativePath);
-    if (p.isEmpty() || p == "/")
+    if (p.isEmpty() || p == "/") {
+        if (ready)
+            ready(false);
         return 0;
-    return d->add(ZKPathUtilities::deletingLastComponent(p), ZKPathUtilities::lastComponent(p), context, std::move(callback), true);
+    }
+    return d->add(ZKPathUtilities::deletingLastComponent(p), ZKPathUtilities::lastComponent(p), context, std::move(callback), true,
+                  std::move(ready));
 }
 
 bool ZKFileWatcher::hasKernelWatch(const QByteArray &nativeDir) const

@@ -61,7 +61,7 @@ public:
     // must not miss a change made before it hand a check to a worker from there.
     using Ready = std::function<void(bool watched)>;
     Token watchFolderInBackground(const QByteArray &nativeDir, QObject *context, Callback callback, Ready ready = {});
-    Token watchItemInBackground(const QByteArray &nativePath, QObject *context, Callback callback);
+    Token watchItemInBackground(const QByteArray &nativePath, QObject *context, Callback callback, Ready ready = {});
     // Whether the kernel watches the folder now (tests).
     bool hasKernelWatch(const QByteArray &nativeDir) const;
     // Replaces the kernel call that adds a watch (tests; null restores it). It runs on the thread

@@ -609,7 +609,7 @@ void ZKFolderListing::changesArrived(const QList<ZKFileChange> &changes)
     for (const ZKFileChange &c : changes) {
         if (c.kind == ZKFileChange::Rescan || (c.path == dir && c.kind == ZKFileChange::Removed)) {
             m_pendingRescan = true;
-            if (c.path == dir && m_watchToken) {
+            if (c.path == dir && c.kind == ZKFileChange::Removed && m_watchToken) {
                 // The folder itself went away: its watch has ended; watch again when it is back.
                 ZKFileWatcher::sharedInstance().unwatch(std::exchange(m_watchToken, 0));
             }
