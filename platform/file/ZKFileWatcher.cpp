@@ -131,12 +131,10 @@ struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
                 ready(false);
             return 0;
         }
+        // Told once the watch is registered below, outside the lock.
+        Ready readyNow;
         if (dirWd.contains(dir)) {
-            if (ready) {
-                lock.unlock();
-                ready(true);
-                lock.lock();
-            }
+            readyNow = std::move(ready);
         } else {
             if (inBackground) {
                 auto waiting = settingUp.find(dir);
@@ -159,6 +157,10 @@ struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
         dirRefs[dir] += 1;
         const Token t = nextToken++;
         watches.insert(t, std::make_shared<Watch>(Watch{dir, item, QPointer<QObject>(context), std::move(cb)}));
+        if (readyNow) {
+            lock.unlock();
+            readyNow(true);
+        }
         return t;
     }
 
