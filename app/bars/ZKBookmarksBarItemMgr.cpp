@@ -18,6 +18,8 @@ ZKBookmarksBarItemMgr::ZKBookmarksBarItemMgr()
     : QObject(QCoreApplication::instance()), m_queue(std::make_unique<QODispatch>(QStringLiteral("com.velnor.Ombrix.Bookmarks")))
 {
     m_watcher = new ZKFSWatcher(this);
+    // A bookmark on a mount that stops answering must not hold up the main thread.
+    m_watcher->setWatchesInBackground(true);
     connect(m_watcher, &ZKFSWatcher::itemsChanged, this, [this] { itemsChanged(); });
 }
 

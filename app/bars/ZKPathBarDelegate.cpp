@@ -91,9 +91,12 @@ void ZKPathBarDelegate::CBMNotification(const ZKNotification &n)
     case ZKCurrentBrowserEventContentChanged:
         updateServerRequest();
         break;
+    case ZKCurrentBrowserEventSelectionChanged:
+        // A list of found items follows the selected item's folder.
+        if (m_serverRequest && m_serverRequest->isSearch())
+            rebuildComponents();
+        break;
     default:
-        // Selections matter only to result lists, which follow the selected item's folder; every
-        // request here is a folder listing.
         break;
     }
 }
@@ -110,11 +113,26 @@ void ZKPathBarDelegate::updateServerRequest()
     rebuildComponents();
 }
 
+ZKFileDescPtr ZKPathBarDelegate::folderToShow(const ZKFileServerRequestPtr &request, const ZKFileDescPtr &firstSelected)
+{
+    if (!request)
+        return nullptr;
+    if (request->type() == ZKFileServerRequest::Directory)
+        return request->directory();
+    if (!request->isSearch())
+        return nullptr;
+    if (firstSelected)
+        return firstSelected->parentDesc();
+    const ZKFileDescList locations = request->searchLocations();
+    return locations.isEmpty() ? nullptr : locations.first();
+}
+
 ZKFileDescPtr ZKPathBarDelegate::currentDirectory() const
 {
-    if (m_serverRequest && m_serverRequest->type() == ZKFileServerRequest::Directory)
-        return m_serverRequest->directory();
-    return nullptr;
+    if (!m_serverRequest || !m_serverRequest->isSearch())
+        return folderToShow(m_serverRequest, nullptr);
+    Browser *b = browser();
+    return folderToShow(m_serverRequest, b ? b->firstSelectedDesc(false) : nullptr);
 }
 
 void ZKPathBarDelegate::rebuildComponents()
@@ -465,6 +483,38 @@ QStringList ZKPathBarDelegate::filterCompletions(const QStringList &paths, const
     return out;
 }
 
+QStringList ZKPathBarDelegate::completionsInListedFolder(const QString &fragment)
+{
+    if (fragment.isEmpty()) {
+        m_hasLastMatches = false;
+        return m_filteredDirPaths;
+    }
+    const QString folded = fragment.toCaseFolded();
+    const bool narrowing = m_hasLastMatches && folded.startsWith(m_lastFoldedFragment);
+    QList<qsizetype> matches;
+    if (narrowing) {
+        matches.reserve(m_lastMatches.size());
+        for (qsizetype i : std::as_const(m_lastMatches))
+            if (m_filteredDirFolded[i].contains(folded))
+                matches << i;
+    } else {
+        for (qsizetype i = 0; i < m_filteredDirFolded.size(); ++i)
+            if (m_filteredDirFolded[i].contains(folded))
+                matches << i;
+    }
+    // The same matches as before (typing on through a common prefix): the same answer.
+    if (!narrowing || matches.size() != m_lastMatches.size()) {
+        m_lastAnswer.clear();
+        m_lastAnswer.reserve(matches.size());
+        for (qsizetype i : std::as_const(matches))
+            m_lastAnswer << m_filteredDirPaths[i];
+    }
+    m_lastFoldedFragment = folded;
+    m_lastMatches = std::move(matches);
+    m_hasLastMatches = true;
+    return m_lastAnswer;
+}
+
 void ZKPathBarDelegate::pathBar_completedPathsForPath(const QString &path, Completion answer)
 {
     QString folder, fragment;
@@ -475,7 +525,7 @@ void ZKPathBarDelegate::pathBar_completedPathsForPath(const QString &path, Compl
     }
     if (folder == m_filteredPath) {
         if (m_filteredListed) {
-            answer(filterCompletions(m_filteredDirPaths, m_filteredDirNames, fragment));
+            answer(completionsInListedFolder(fragment));
         } else {
             // The listing is on its way: the newest question waits for it.
             m_pendingPath = path;
@@ -487,23 +537,33 @@ void ZKPathBarDelegate::pathBar_completedPathsForPath(const QString &path, Compl
     m_filteredListed = false;
     m_filteredDirPaths.clear();
     m_filteredDirNames.clear();
+    m_filteredDirFolded.clear();
+    m_hasLastMatches = false;
     m_pendingPath = path;
     m_pendingAnswer = std::move(answer);
     auto paths = std::make_shared<QStringList>();
     auto names = std::make_shared<QStringList>();
+    auto folded = std::make_shared<QStringList>();
     const QByteArray native = folder.toUtf8();
-    m_listQueue->dispatchHandler([native, paths, names] { listSubfolders(native, paths.get(), names.get()); },
-                                 [this, folder, paths, names] {
-                                     if (folder != m_filteredPath)
-                                         return;
-                                     m_filteredListed = true;
-                                     m_filteredDirPaths = *paths;
-                                     m_filteredDirNames = *names;
-                                     if (Completion pending = std::exchange(m_pendingAnswer, {})) {
-                                         QString f, fragment;
-                                         splitTypedPath(m_pendingPath, &f, &fragment);
-                                         pending(filterCompletions(m_filteredDirPaths, m_filteredDirNames, fragment));
-                                     }
-                                 },
-                                 this);
+    m_listQueue->dispatchHandler(
+        [native, paths, names, folded] {
+            listSubfolders(native, paths.get(), names.get());
+            folded->reserve(names->size());
+            for (const QString &n : std::as_const(*names))
+                *folded << n.toCaseFolded();
+        },
+        [this, folder, paths, names, folded] {
+            if (folder != m_filteredPath)
+                return;
+            m_filteredListed = true;
+            m_filteredDirPaths = *paths;
+            m_filteredDirNames = *names;
+            m_filteredDirFolded = *folded;
+            if (Completion pending = std::exchange(m_pendingAnswer, {})) {
+                QString f, fragment;
+                splitTypedPath(m_pendingPath, &f, &fragment);
+                pending(completionsInListedFolder(fragment));
+            }
+        },
+        this);
 }

@@ -5,7 +5,8 @@
 // - Following: "ZKCurrentBrowser" events of its own pane take the browser's listing request over;
 //   a request for the folder already taken over is ignored. Each new folder starts a build on the
 //   delegate's own worker queue (a hung mount holds up this bar only); a newer build supersedes an
-//   older one, whose report is dropped.
+//   older one, whose report is dropped. A list of found items shows the folder of its first
+//   selected item, built again at each selection change (the first folder searched with none).
 // - Watching: the shown components are watched; changes are coalesced for kRefreshDelayMsec and
 //   then the components are built again.
 // - Clicks: the last component (or a component with Ctrl or the middle button: a new window or
@@ -57,6 +58,10 @@ public:
     // The completion answer for a listed folder's subfolders (full paths and names, listing
     // order) and the typed fragment.
     static QStringList filterCompletions(const QStringList &paths, const QStringList &names, const QString &fragment);
+    // The folder the bar shows for a request: a folder listing's folder; for a list of found
+    // items, the folder holding the first selected one, or with none selected the first folder
+    // searched; null for anything else.
+    static ZKFileDescPtr folderToShow(const ZKFileServerRequestPtr &request, const ZKFileDescPtr &firstSelected);
     // Splits a typed path into its folder and the fragment after the last "/".
     static void splitTypedPath(const QString &path, QString *folder, QString *fragment);
     // Lists the subfolders of a folder (links to folders count), in listing order. Reads the disk.
@@ -122,6 +127,9 @@ private:
     std::unique_ptr<QODispatch> m_listQueue;
     std::unique_ptr<QODispatch> m_revealQueue;
 
+    // The answer for a fragment typed in the folder listed last.
+    QStringList completionsInListedFolder(const QString &fragment);
+
     // Completion: the folder listed last, its subfolders, and the answer waiting for a listing.
     QString m_filteredPath;
     bool m_filteredListed = false;
@@ -129,4 +137,11 @@ private:
     QStringList m_filteredDirNames;
     QString m_pendingPath;
     Completion m_pendingAnswer;
+    // The subfolders' names case-folded (on the worker, with the listing), and the last answer: a
+    // fragment that adds letters to the last one is looked for among the last matches alone.
+    QStringList m_filteredDirFolded;
+    QString m_lastFoldedFragment;
+    QList<qsizetype> m_lastMatches;
+    QStringList m_lastAnswer;
+    bool m_hasLastMatches = false;
 };

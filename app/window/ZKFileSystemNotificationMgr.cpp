@@ -1,8 +1,12 @@
 #include "ZKFileSystemNotificationMgr.h"
 
+#include "ZKListingPool.h"
 #include "ZKNotificationCenter.h"
+#include "ZKPerform.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 
 ZKFileSystemNotificationMgr &ZKFileSystemNotificationMgr::sharedInstance()
 {
@@ -26,14 +30,30 @@ void ZKFileSystemNotificationMgr::watchFolder(QObject *owner, const QString &pat
         return;
     m_owners.insert(owner, path);
     Watch &watch = m_folders[path];
-    if (watch.count++ == 0)
-        watch.token = ZKFileWatcher::sharedInstance().watchItem(QFile::encodeName(path), this,
-                                                                [this](const QList<ZKFileChange> &changes) {
-                                                                    QStringList paths;
-                                                                    for (const ZKFileChange &c : changes)
-                                                                        paths << QFile::decodeName(c.path);
-                                                                    noteChangedPaths(paths);
-                                                                });
+    if (watch.count++ > 0)
+        return;
+    // Set up off the main thread: a folder on a mount that stops answering holds up only that. The
+    // watch reports only what happens once it is in place: a folder that went before is told of
+    // then (looked for on a worker).
+    QPointer<ZKFileSystemNotificationMgr> self(this);
+    watch.token = ZKFileWatcher::sharedInstance().watchItemInBackground(
+        QFile::encodeName(path), this,
+        [this](const QList<ZKFileChange> &changes) {
+            QStringList paths;
+            for (const ZKFileChange &c : changes)
+                paths << QFile::decodeName(c.path);
+            noteChangedPaths(paths);
+        },
+        [self, path](bool) {
+            ZKListingPool::run([self, path] {
+                if (QFileInfo::exists(path))
+                    return;
+                ZKPerform::onMainThread([self, path] {
+                    if (self)
+                        self->noteChangedPaths({path});
+                });
+            });
+        });
 }
 
 void ZKFileSystemNotificationMgr::unwatch(QObject *owner)

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -37,27 +38,67 @@ double lsF(const QString &dir)
     return t.nsecsElapsed() / 1e6;
 }
 
-// The longest gap between two turns of the event loop while `work` runs (ms).
+qint64 monotonicNs()
+{
+    timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The longest gap between two turns of the event loop while `work` runs (ms). With
+// OMBRIX_BENCH_STALLS=FILE, every gap over 10 ms is appended to FILE as "start end" in
+// CLOCK_MONOTONIC nanoseconds, to pick a profiler's samples of the long turns out
+// (`perf record -k CLOCK_MONOTONIC`).
 struct StallMeter {
-    QElapsedTimer clock;
-    qint64 last = 0;
+    qint64 last = monotonicNs();
     double worst = 0;
-    std::vector<double> gaps;
+    std::vector<double> gaps;   // the turns of 1 ms or more (most take microseconds)
+    int over16 = 0;
     QTimer timer;
-    StallMeter()
+    FILE *log = nullptr;
+    explicit StallMeter(const char *label)
     {
+        if (const QByteArray path = qgetenv("OMBRIX_BENCH_STALLS"); !path.isEmpty())
+            if ((log = std::fopen(path.constData(), "a")))
+                std::fprintf(log, "# %s\n", label);
+        gaps.reserve(1 << 16);
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
+            const qint64 now = monotonicNs();
             const double gap = (now - last) / 1e6;
-            gaps.push_back(gap);
+            if (gap >= 1) {
+                gaps.push_back(gap);
+                over16 += gap > 16;
+            }
             worst = std::max(worst, gap);
+            if (log && gap > 10)
+                std::fprintf(log, "%lld %lld\n", (long long)last, (long long)now);
             last = now;
         });
-        clock.start();
         timer.start();
     }
+    ~StallMeter()
+    {
+        if (log)
+            std::fclose(log);
+    }
 };
+
+// Turns the event loop until `done` holds (at most `ms`). Unlike QTest::qWaitFor, which sleeps
+// 10 ms between its turns, it never sleeps: a sleep between two turns would count as a busy main
+// thread.
+template <typename F>
+bool spinUntil(F done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -83,6 +124,7 @@ int main(int argc, char **argv)
     // The bars' share is what the walk with them costs more.
     struct Walk {
         double worst = 0, p99 = 0;
+        int over16 = 0;
         int upSteps = 0, upRebuilds = 0;
     };
     const auto walk = [&](bool withBars) {
@@ -93,12 +135,12 @@ int main(int argc, char **argv)
                              : nullptr;
         QTest::qWait(500);
         Walk w;
-        StallMeter meter;
+        StallMeter meter(withBars ? "with bars" : "without bars");
         for (int i = 0; i < 1000; ++i) {
             const QString folder = folders[i % folders.size()];
             const int before = bar ? bar->pathBarDelegate()->rebuildCount() : 0;
             doc->showFolder(ZKFileDesc::descNoResolve(folder));
-            QTest::qWaitFor([&] {
+            spinUntil([&] {
                 if (!bar) {
                     const ZKFileServerRequestPtr r = doc->browser()->serverRequest();
                     return r && r->directory() && r->directory()->path() == folder && !doc->browser()->isBusy();
@@ -113,7 +155,8 @@ int main(int argc, char **argv)
         }
         meter.timer.stop();
         w.worst = meter.worst;
-        w.p99 = percentile(meter.gaps, 0.99);
+        w.p99 = meter.gaps.empty() ? 0 : percentile(meter.gaps, 0.99);
+        w.over16 = meter.over16;
         doc->browserWindow()->closeWithoutAsking();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return w;
@@ -122,9 +165,11 @@ int main(int argc, char **argv)
     const Walk bare = walk(false);
     const Walk barred = walk(true);
     std::printf("folder changes: 1000 each; main thread busy at once (target ≤ 16 ms):\n");
-    std::printf("  without bars: longest %.2f ms, p99 %.2f ms\n", bare.worst, bare.p99);
-    std::printf("  with bars:    longest %.2f ms, p99 %.2f ms (bars' share of the longest: %.2f ms)\n", barred.worst,
-                barred.p99, std::max(0.0, barred.worst - bare.worst));
+    std::printf("  without bars: longest %.2f ms, turns over 16 ms: %d, p99 of the turns of 1 ms or more %.2f ms\n",
+                bare.worst, bare.over16, bare.p99);
+    std::printf("  with bars:    longest %.2f ms, turns over 16 ms: %d, p99 of the turns of 1 ms or more %.2f ms "
+                "(bars' share of the longest: %.2f ms)\n",
+                barred.worst, barred.over16, barred.p99, std::max(0.0, barred.worst - bare.worst));
     std::printf("steps up to a shown folder: %d, rebuilds they cost: %d (target 0)\n", barred.upSteps, barred.upRebuilds);
 
     // ---- completion in a folder of 10,000 subfolders ------------------------------------------

@@ -25,15 +25,24 @@ constexpr uint32_t kFolderMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVE
 
 using Clock = std::chrono::steady_clock;
 
-std::mutex addWatchMutex;
-ZKFileWatcher::AddWatch addWatchHook;
+// The set-up threads are detached and may still run while the process ends: what they read is
+// never destroyed.
+struct AddWatchHook {
+    std::mutex mutex;
+    ZKFileWatcher::AddWatch hook;
+};
+AddWatchHook &addWatchHook()
+{
+    static auto *h = new AddWatchHook;
+    return *h;
+}
 
 int addKernelWatch(int fd, const QByteArray &dir)
 {
     ZKFileWatcher::AddWatch hook;
     {
-        std::lock_guard lock(addWatchMutex);
-        hook = addWatchHook;
+        std::lock_guard lock(addWatchHook().mutex);
+        hook = addWatchHook().hook;
     }
     return hook ? hook(fd, dir.constData(), kFolderMask) : ::inotify_add_watch(fd, dir.constData(), kFolderMask);
 }
@@ -57,7 +66,8 @@ struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
     QHash<Token, std::shared_ptr<Watch>> watches;
     QHash<QByteArray, int> dirWd;
     QHash<QByteArray, int> dirRefs;
-    QSet<QByteArray> settingUp;   // folders whose kernel watch a background thread is asking for
+    // Folders whose kernel watch a background thread is asking for, with what waits for the answer.
+    QHash<QByteArray, QList<Ready>> settingUp;
     QHash<int, QList<QByteArray>> wdDirs;
     // Pending changes, in the order their paths first changed.
     QHash<QByteArray, ZKFileChange::Kind> pending;
@@ -111,16 +121,28 @@ struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
 
     // The kernel call never runs under the lock: a folder on a mount that stops answering holds up
     // its caller alone, never the watcher thread or other callers.
-    Token add(const QByteArray &dir, const QByteArray &item, QObject *context, Callback cb, bool inBackground)
+    Token add(const QByteArray &dir, const QByteArray &item, QObject *context, Callback cb, bool inBackground,
+              Ready ready = {})
     {
         std::unique_lock lock(mutex);
-        if (!ensureStarted())
+        if (!ensureStarted()) {
+            lock.unlock();
+            if (ready)
+                ready(false);
             return 0;
-        if (!dirWd.contains(dir)) {
+        }
+        // Told once the watch is registered below, outside the lock.
+        Ready readyNow;
+        if (dirWd.contains(dir)) {
+            readyNow = std::move(ready);
+        } else {
             if (inBackground) {
-                if (!settingUp.contains(dir)) {
-                    settingUp.insert(dir);
+                auto waiting = settingUp.find(dir);
+                if (waiting == settingUp.end()) {
+                    settingUp.insert(dir, ready ? QList<Ready>{std::move(ready)} : QList<Ready>{});
                     std::thread([self = shared_from_this(), dir] { self->setUpInBackground(dir); }).detach();
+                } else if (ready) {
+                    waiting->append(std::move(ready));
                 }
             } else {
                 const int fd = inotifyFd;
@@ -135,24 +157,35 @@ struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
         dirRefs[dir] += 1;
         const Token t = nextToken++;
         watches.insert(t, std::make_shared<Watch>(Watch{dir, item, QPointer<QObject>(context), std::move(cb)}));
+        if (readyNow) {
+            lock.unlock();
+            readyNow(true);
+        }
         return t;
     }
 
     void setUpInBackground(const QByteArray &dir)
     {
         const int wd = addKernelWatch(inotifyFd, dir);
-        std::lock_guard lock(mutex);
-        settingUp.remove(dir);
-        if (wd < 0 || stopping)
-            return;
-        if (dirRefs.value(dir) > 0) {
-            recordWatch(dir, wd);
-            return;
+        QList<Ready> waiting;
+        bool watched = false;
+        {
+            std::lock_guard lock(mutex);
+            waiting = settingUp.take(dir);
+            if (wd >= 0 && !stopping) {
+                if (dirRefs.value(dir) > 0) {
+                    recordWatch(dir, wd);
+                    watched = true;
+                } else if (!wdDirs.contains(wd)) {
+                    // Every watch of the folder went while the kernel was asked: its watch goes
+                    // too, unless another path to the same folder holds it.
+                    ::inotify_rm_watch(inotifyFd, wd);
+                }
+            }
         }
-        // Every watch of the folder went while the kernel was asked: its watch goes too, unless
-        // another path to the same folder holds it.
-        if (!wdDirs.contains(wd))
-            ::inotify_rm_watch(inotifyFd, wd);
+        for (const Ready &r : std::as_const(waiting))
+            if (r)
+                r(watched);
     }
 
     void remove(Token t)
@@ -375,12 +408,16 @@ ZKFileWatcher::Token ZKFileWatcher::watchFolder(const QByteArray &nativeDir, QOb
     return d->add(dir, {}, context, std::move(callback), false);
 }
 
-ZKFileWatcher::Token ZKFileWatcher::watchFolderInBackground(const QByteArray &nativeDir, QObject *context, Callback callback)
+ZKFileWatcher::Token ZKFileWatcher::watchFolderInBackground(const QByteArray &nativeDir, QObject *context, Callback callback,
+                                                             Ready ready)
 {
     const QByteArray dir = ZKPathUtilities::normalize(nativeDir);
-    if (dir.isEmpty())
+    if (dir.isEmpty()) {
+        if (ready)
+            ready(false);
         return 0;
-    return d->add(dir, {}, context, std::move(callback), true);
+    }
+    return d->add(dir, {}, context, std::move(callback), true, std::move(ready));
 }
 
 ZKFileWatcher::Token ZKFileWatcher::watchItem(const QByteArray &nativePath, QObject *context, Callback callback)
@@ -391,12 +428,17 @@ ZKFileWatcher::Token ZKFileWatcher::watchItem(const QByteArray &nativePath, QObj
     return d->add(ZKPathUtilities::deletingLastComponent(p), ZKPathUtilities::lastComponent(p), context, std::move(callback), false);
 }
 
-ZKFileWatcher::Token ZKFileWatcher::watchItemInBackground(const QByteArray &nativePath, QObject *context, Callback callback)
+ZKFileWatcher::Token ZKFileWatcher::watchItemInBackground(const QByteArray &nativePath, QObject *context, Callback callback,
+                                                           Ready ready)
 {
     const QByteArray p = ZKPathUtilities::normalize(nativePath);
-    if (p.isEmpty() || p == "/")
+    if (p.isEmpty() || p == "/") {
+        if (ready)
+            ready(false);
         return 0;
-    return d->add(ZKPathUtilities::deletingLastComponent(p), ZKPathUtilities::lastComponent(p), context, std::move(callback), true);
+    }
+    return d->add(ZKPathUtilities::deletingLastComponent(p), ZKPathUtilities::lastComponent(p), context, std::move(callback), true,
+                  std::move(ready));
 }
 
 bool ZKFileWatcher::hasKernelWatch(const QByteArray &nativeDir) const
@@ -407,8 +449,8 @@ bool ZKFileWatcher::hasKernelWatch(const QByteArray &nativeDir) const
 
 void ZKFileWatcher::setAddWatchForTesting(AddWatch addWatch)
 {
-    std::lock_guard lock(addWatchMutex);
-    addWatchHook = std::move(addWatch);
+    std::lock_guard lock(addWatchHook().mutex);
+    addWatchHook().hook = std::move(addWatch);
 }
 
 void ZKFileWatcher::unwatch(Token token)

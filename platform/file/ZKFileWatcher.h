@@ -55,8 +55,13 @@ public:
     // caller or other watches. Changes before the set-up finished are not reported; a folder that
     // cannot be watched gives a watch that stays quiet. Callers that show what they watch (the
     // bars) use these.
-    Token watchFolderInBackground(const QByteArray &nativeDir, QObject *context, Callback callback);
-    Token watchItemInBackground(const QByteArray &nativePath, QObject *context, Callback callback);
+    // `ready`, when given, runs exactly once when the set-up is over, with whether the kernel
+    // watches the folder now: on the thread that set it up, or at once on the caller's when the
+    // folder was watched already or cannot be watched at all. It must not block; callers that
+    // must not miss a change made before it hand a check to a worker from there.
+    using Ready = std::function<void(bool watched)>;
+    Token watchFolderInBackground(const QByteArray &nativeDir, QObject *context, Callback callback, Ready ready = {});
+    Token watchItemInBackground(const QByteArray &nativePath, QObject *context, Callback callback, Ready ready = {});
     // Whether the kernel watches the folder now (tests).
     bool hasKernelWatch(const QByteArray &nativeDir) const;
     // Replaces the kernel call that adds a watch (tests; null restores it). It runs on the thread

@@ -569,30 +569,38 @@ void ZKFolderListing::loadFinished(quint64 generation, ZKListingSnapshotPtr snap
         startRefresh();
 }
 
-void ZKFolderListing::watch()
+// The kernel's watch is set up off the main thread: adding it walks every entry the kernel holds
+// for the folder (25 ms for 100,000 here), and a folder on a mount that stops answering would hold
+// the main thread. The watch reports only what changes once it is in place, so a change made while
+// the folder was being read, or before the watch was set up, would be missed: once it is in place,
+// the folder's modification time is compared (on a worker) with the one taken before the read, and
+// the folder is read again when it moved.
+void ZKFolderListing::watch(qint64 stampBeforeRead)
 {
     if (m_watchToken || m_folder->isComputer())
         return;
-    m_watchToken = ZKFileWatcher::sharedInstance().watchFolder(m_folder->nativePath(), this,
-        [this](const QList<ZKFileChange> &c) { changesArrived(c); });
-}
-
-// The watch begins only after the first read, so a change made while the folder was being read
-// would be missed: compare the folder's modification time now with the one taken before the read
-// (off the main thread: the folder may sit on a slow mount) and read again when it moved.
-void ZKFolderListing::catchUpAfterWatching(qint64 stampBeforeRead)
-{
-    if (m_folder->isComputer())
-        return;
     std::weak_ptr<ZKFolderListing> self = registry().value(registryKey(m_folder));
-    ZKListingPool::run([self, dir = m_folder->nativePath(), stampBeforeRead] {
-        if (folderChangeStamp(dir) == stampBeforeRead)
-            return;
-        ZKPerform::onMainThread([self] {
-            if (auto l = self.lock())
-                l->changesArrived({ZKFileChange{l->m_folder->nativePath(), ZKFileChange::Rescan}});
+    const quint64 serial = ++m_watchSerial;
+    m_watchToken = ZKFileWatcher::sharedInstance().watchFolderInBackground(
+        m_folder->nativePath(), this, [this](const QList<ZKFileChange> &c) { changesArrived(c); },
+        [self, serial, dir = m_folder->nativePath(), stampBeforeRead](bool watched) {
+            if (!watched) {
+                // Not watched (gone, out of watches): the next complete read tries again.
+                ZKPerform::onMainThread([self, serial] {
+                    if (auto l = self.lock(); l && l->m_watchSerial == serial && l->m_watchToken) {
+                        ZKFileWatcher::sharedInstance().unwatch(std::exchange(l->m_watchToken, 0));
+                    }
+                });
+            }
+            ZKListingPool::run([self, dir, stampBeforeRead] {
+                if (folderChangeStamp(dir) == stampBeforeRead)
+                    return;
+                ZKPerform::onMainThread([self] {
+                    if (auto l = self.lock())
+                        l->changesArrived({ZKFileChange{l->m_folder->nativePath(), ZKFileChange::Rescan}});
+                });
+            });
         });
-    });
 }
 
 void ZKFolderListing::changesArrived(const QList<ZKFileChange> &changes)
@@ -601,9 +609,9 @@ void ZKFolderListing::changesArrived(const QList<ZKFileChange> &changes)
     for (const ZKFileChange &c : changes) {
         if (c.kind == ZKFileChange::Rescan || (c.path == dir && c.kind == ZKFileChange::Removed)) {
             m_pendingRescan = true;
-            if (c.path == dir) {
+            if (c.path == dir && c.kind == ZKFileChange::Removed && m_watchToken) {
                 // The folder itself went away: its watch has ended; watch again when it is back.
-                m_watchToken = 0;
+                ZKFileWatcher::sharedInstance().unwatch(std::exchange(m_watchToken, 0));
             }
             continue;
         }
@@ -670,19 +678,15 @@ void ZKFolderListing::publish(ZKListingSnapshotPtr snapshot, const ZKFileServerI
     // What was read beside the attributes (tags, a folder's entry count) may have changed too.
     for (const ZKFileServerItemPtr &item : modified)
         item->detailsOutdated();
-    // Adding the kernel's watch walks every entry of the folder the kernel holds (25 ms for
-    // 100,000 here): it waits for the complete list of a read handed out in batches, so the first
-    // rows do not, and comes after the observers, whose arranging runs meanwhile. The catch-up
-    // reads again what changed since the read began.
+    // The watch waits for the complete list of a read handed out in batches, and comes after the
+    // observers.
     const bool startWatching = m_snapshot && m_snapshot->error == 0 && m_snapshot->complete && !m_watchToken;
     const auto observers = m_observers;
     for (auto *o : observers)
         if (m_observers.contains(o))
             o->listingDidChange(this, modified);
-    if (startWatching && !m_watchToken) {
-        watch();
-        catchUpAfterWatching(m_snapshot->changeStamp);
-    }
+    if (startWatching && !m_watchToken)
+        watch(m_snapshot->changeStamp);
     releaseOffMainThread(std::const_pointer_cast<ZKListingSnapshot>(std::move(old)));
 }
 

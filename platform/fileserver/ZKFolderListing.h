@@ -128,9 +128,8 @@ private:
     void startLoad();
     void batchRead(quint64 generation, ZKListingSnapshotPtr batch);
     void loadFinished(quint64 generation, ZKListingSnapshotPtr snapshot, ZKFileServerItemList modified);
-    void watch();
+    void watch(qint64 stampBeforeRead);
     void changesArrived(const QList<ZKFileChange> &changes);
-    void catchUpAfterWatching(qint64 stampBeforeRead);
     void startRefresh();
     void refreshFinished(quint64 generation, ZKListingSnapshotPtr snapshot, ZKFileServerItemList modified,
                          bool needsReload);
@@ -146,6 +145,7 @@ private:
     bool m_refreshing = false;
     bool m_reloadAfterRefresh = false;
     quint64 m_watchToken = 0;
+    quint64 m_watchSerial = 0;   // which set-up a late answer belongs to
     QSet<QByteArray> m_pendingNames;
     bool m_pendingRescan = false;
     QTimer m_settleTimer;

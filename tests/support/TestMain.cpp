@@ -2,10 +2,12 @@
 //
 // Before anything else it points HOME and every XDG folder at a fresh temporary folder, so no
 // test can read or write the real user's files; it fixes the platform (offscreen), the locale
-// and the DPI so results don't depend on the machine. A QApplication exists for the whole run.
+// and the DPI so results don't depend on the machine. A QApplication exists for the whole run, and
+// the workers of the services a test started end before it goes, as in the program's own main.
 
 #include "TemporaryHome.h"
 #include "TestDir.h"
+#include "ZKShutdown.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -61,5 +64,14 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Left running, a worker (the file watcher's thread posting its changes, a listing job) races
+    // the application's destruction and the static teardown after main.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!ZKShutdown::run()) {
+        // A worker is stuck: destroying what it may still touch would crash.
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
+    return result;
 }

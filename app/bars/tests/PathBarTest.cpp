@@ -15,6 +15,7 @@
 #include "ZKMenuCommandMgr.h"
 #include "ZKTerminalMgr.h"
 #include "ZKUserDefaults.h"
+#include "ZKFileServerRequest.h"
 #include "ZKFileWatcher.h"
 
 #include <QClipboard>
@@ -107,6 +108,40 @@ TEST(PathBarBuild, GoingUpMovesTheSelectionGoingDeeperRebuilds)
     EXPECT_EQ(paths(afterRename.pathBarComponents), expectedComponents(d.abs(QStringLiteral("a"))));
 }
 
+// The folder shown for each kind of request: a listing shows its folder whatever is selected; a
+// list of found items the folder of its first selected item, else the first folder searched.
+TEST(PathBarBuild, TheFolderShownForEachKindOfRequest)
+{
+    const auto desc = [](const char *path) { return ZKFileDesc::descNoResolve(QString::fromLatin1(path)); };
+    const ZKFileDescList searched{desc("/srv/one"), desc("/srv/two")};
+    const auto find = ZKFileServerRequest::requestWithFind(ZKFindFileParam::findByNameParam(QStringLiteral("x"), searched));
+    const auto content = ZKFileServerRequest::requestWithSpotlight(
+        ZKSpotlightPredicate::spotlightPredicateWithString(QStringLiteral("x"), searched, true));
+    const auto listing = ZKFileServerRequest::requestWithDirectory(desc("/srv/listed"));
+    struct Case {
+        const char *what;
+        ZKFileServerRequestPtr request;
+        ZKFileDescPtr selected;
+        QString shown;   // empty: none
+    };
+    const Case cases[] = {
+        {"listing", listing, nullptr, QStringLiteral("/srv/listed")},
+        {"listing with a selection", listing, desc("/elsewhere/item"), QStringLiteral("/srv/listed")},
+        {"found items, one selected", find, desc("/srv/two/deep/item.txt"), QStringLiteral("/srv/two/deep")},
+        {"found items, none selected", find, nullptr, QStringLiteral("/srv/one")},
+        {"found by content, one selected", content, desc("/srv/one/a"), QStringLiteral("/srv/one")},
+        {"found by content, none selected", content, nullptr, QStringLiteral("/srv/one")},
+        {"the root selected among found items", find, desc("/"), QString()},
+        {"a request that lists nothing", ZKFileServerRequest::nullRequest(), desc("/srv/one/a"), QString()},
+        {"no request", nullptr, nullptr, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ZKFileDescPtr shown = ZKPathBarDelegate::folderToShow(c.request, c.selected);
+        EXPECT_EQ(shown ? shown->path() : QString(), c.shown);
+    }
+}
+
 TEST(PathBarCompletion, FoldersOnlyAnyCaseInListingOrder)
 {
     TestDir d;
@@ -173,6 +208,29 @@ TEST(PathBarCompletion, ListsOnAWorkerAndOncePerFolder)
     EXPECT_EQ(ask(one + QStringLiteral("alp")).size(), 2);
     // A relative path completes to nothing.
     EXPECT_TRUE(ask(QStringLiteral("one/al")).isEmpty());
+}
+
+// Keystrokes in the same folder answer from the first listing, narrowing the last answer while
+// letters are added: every answer is the one a fresh look through the whole listing gives, through
+// backspaces, a change of letter case and a fragment that is no longer an extension of the last.
+TEST(PathBarCompletion, LaterKeystrokesAnswerAsTheWholeListingWould)
+{
+    TestDir d;
+    for (const char *name : {"Alpha", "alpine", "ALPS", "beta", "Albatross", "gamma-alp", "Straße"})
+        d.dir(QStringLiteral("root/") + QString::fromUtf8(name));
+    const QString root = d.abs(QStringLiteral("root/"));
+    QStringList p, n;
+    ZKPathBarDelegate::listSubfolders(root.toUtf8(), &p, &n);
+    ZKPathBarDelegate delegate(1);
+    const char *const typed[] = {"", "a", "al", "ALP", "alpi", "alp", "al", "lp", "lph", "x", "", "STRA", "straß", "STRASSE"};
+    for (const char *t : typed) {
+        const QString fragment = QString::fromUtf8(t);
+        SCOPED_TRACE(fragment.toStdString());
+        std::optional<QStringList> got;
+        delegate.pathBar_completedPathsForPath(root + fragment, [&](const QStringList &paths) { got = paths; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+        EXPECT_EQ(*got, ZKPathBarDelegate::filterCompletions(p, n, fragment));
+    }
 }
 
 struct PathBarWindow : ::testing::Test {
@@ -283,6 +341,21 @@ TEST_F(PathBarWindow, AComponentWhoseWatchIsHeldUpHoldsUpNothing)
     EXPECT_FALSE(ZKFileWatcher::sharedInstance().hasKernelWatch(a));
     held->release();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ZKFileWatcher::sharedInstance().hasKernelWatch(a); }, 10000));
+}
+
+// A pane that shows a list of found items (no engine fills it here): the bar shows the first
+// folder searched, and goes back to following the folder when the pane lists one again.
+TEST_F(PathBarWindow, AListOfFoundItemsShowsTheFirstFolderSearched)
+{
+    ZKFileBrowserDocument *doc = show(QStringLiteral("a/b/c/d"));
+    ASSERT_TRUE(selects(QStringLiteral("a/b/c/d")));
+    const auto find = ZKFileServerRequest::requestWithFind(ZKFindFileParam::findByNameParam(
+        QStringLiteral("file"), {ZKFileDesc::descNoResolve(d.abs(QStringLiteral("a/b"))), ZKFileDesc::descNoResolve(d.abs(QStringLiteral("a")))}));
+    doc->browser()->setServerRequest(find);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->browser()->serverRequest() == find; }, 10000));
+    EXPECT_TRUE(selects(QStringLiteral("a/b")));
+    show(QStringLiteral("a/b/c"));
+    EXPECT_TRUE(selects(QStringLiteral("a/b/c")));
 }
 
 TEST_F(PathBarWindow, TypedPathsThatNameNoFolderAreRefusedAndNothingMoves)

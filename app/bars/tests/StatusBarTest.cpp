@@ -9,6 +9,7 @@
 #include "ZKBrowserStatusBar.h"
 #include "ZKClickStringView.h"
 #include "ZKCombiView.h"
+#include "ZKFileServerRequest.h"
 #include "ZKItemDetails.h"
 #include "ZKProgressStopButton.h"
 #include "ZKResponder.h"
@@ -198,6 +199,33 @@ TEST_F(StatusBarWindow, ASelectionTouchesNoDiskAndAStaleAnswerIsDropped)
     QTest::qWait(300);
     EXPECT_TRUE(bar()->text().endsWith(bSpace)) << bar()->text().toStdString();
     EXPECT_FALSE(bar()->isNoWriteIconShown());
+}
+
+// A pane that shows a list of found items (no engine fills it here): the count alone, the
+// no-write icon, no folder watched; the free-space answer for the folder shown before, held back
+// until then, is dropped when it comes.
+TEST_F(StatusBarWindow, AListOfFoundItemsShowsNoSpaceAndWatchesNoFolder)
+{
+    ZKFileBrowserDocument *doc = show(QStringLiteral("Held"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started > 0; }, 10000));
+    const auto find = ZKFileServerRequest::requestWithFind(
+        ZKFindFileParam::findByNameParam(QStringLiteral("one"), {ZKFileDesc::descNoResolve(d.abs(QStringLiteral("A")))}));
+    doc->browser()->setServerRequest(find);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->browser()->serverRequest() == find; }, 10000));
+    EXPECT_TRUE(textIs(QStringLiteral("0 items"))) << bar()->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar()->isNoWriteIconShown() && !bar()->watchedFolder(); }, 10000));
+    held.release();
+    QTest::qWait(300);
+    EXPECT_EQ(bar()->text(), QStringLiteral("0 items"));
+    EXPECT_TRUE(bar()->isNoWriteIconShown());
+    EXPECT_EQ(bar()->watchedFolder(), nullptr);
+
+    // Back to a folder: its space, writable, watched.
+    show(QStringLiteral("A"));
+    EXPECT_TRUE(textIs(QStringLiteral("3 items, ") + ZKItemDetails::sizeText(5000000) + QStringLiteral(" available")))
+        << bar()->text().toStdString();
+    EXPECT_FALSE(bar()->isNoWriteIconShown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar()->watchedFolder() != nullptr; }, 10000));
 }
 
 TEST_F(StatusBarWindow, ChangesInTheFolderGiveOneRefreshTwoSecondsAfterTheFirst)

@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -240,6 +241,59 @@ TEST(ZKFileWatcher, ABackgroundSetUpHoldsUpNoOneAndReportsOnceItIsThere)
     w.unwatch(slowToken);
     w.unwatch(quickToken);
     EXPECT_FALSE(w.hasKernelWatch(slow));
+}
+
+// What waits for a background set-up is told once it is over, whether the folder is watched: off
+// the main thread once a held call returns (a second watch of the same folder waits for the same
+// call), at once when the folder is watched already or cannot be watched.
+TEST(ZKFileWatcher, ABackgroundSetUpTellsWhenItIsOver)
+{
+    TestDir t;
+    t.dir("slow");
+    t.dir("quick");
+    const QByteArray slow = t.abs("slow").toUtf8(), quick = t.abs("quick").toUtf8();
+    const auto held = HeldWatchSetUp::install(slow);
+    const auto restore = qScopeGuard([&] { held->uninstall(); });
+    auto &w = ZKFileWatcher::sharedInstance();
+    QObject ctx;
+    Collector c;
+    struct Told {
+        std::mutex m;
+        QList<std::pair<bool, bool>> answers;   // watched, on the main thread
+        ZKFileWatcher::Ready ready()
+        {
+            return [this](bool watched) {
+                std::lock_guard lock(m);
+                answers.append({watched, QThread::currentThread() == qApp->thread()});
+            };
+        }
+        QList<std::pair<bool, bool>> get()
+        {
+            std::lock_guard lock(m);
+            return answers;
+        }
+    } first, second, already, missing;
+    QList<ZKFileWatcher::Token> tokens;
+    tokens << w.watchFolderInBackground(slow, &ctx, c.callback(), first.ready());
+    ASSERT_TRUE(held->waitEntered());
+    tokens << w.watchFolderInBackground(slow, &ctx, c.callback(), second.ready());
+    tokens << w.watchFolder(quick, &ctx, c.callback());
+    tokens << w.watchFolderInBackground(quick, &ctx, c.callback(), already.ready());
+    tokens << w.watchFolderInBackground(t.abs("missing").toUtf8(), &ctx, c.callback(), missing.ready());
+    using Answers = QList<std::pair<bool, bool>>;
+    EXPECT_EQ(already.get(), (Answers{{true, true}}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !missing.get().isEmpty(); }, 10000));
+    EXPECT_EQ(missing.get(), (Answers{{false, false}}));
+    QTest::qWait(100);
+    EXPECT_TRUE(first.get().isEmpty());
+    EXPECT_TRUE(second.get().isEmpty());
+    held->release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first.get().isEmpty() && !second.get().isEmpty(); }, 10000));
+    EXPECT_EQ(first.get(), (Answers{{true, false}}));
+    EXPECT_EQ(second.get(), (Answers{{true, false}}));
+    EXPECT_TRUE(w.hasKernelWatch(slow));
+    for (const auto token : tokens)
+        w.unwatch(token);
 }
 
 // A watch that went before its background set-up ended stays gone: its late answer is dropped.

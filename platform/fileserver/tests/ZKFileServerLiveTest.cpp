@@ -1,14 +1,17 @@
 // Live folders: changes made underneath a shown folder reach the delegate as incremental updates
 // that keep the objects of unchanged and modified items; shared listings; details and sizes.
 
+#include "HeldWatchSetUp.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "ZKFileAttrs.h"
 #include "ZKFileMetadata.h"
 #include "ZKFileServerItemSearch.h"
+#include "ZKFileWatcher.h"
 #include "ZKFolderListing.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -166,6 +169,29 @@ TEST(ZKFileServerLive, AFileMadeDuringTheFirstReadIsListed)
         10000))
         << server.listForRequest(req).size();
     server.clearDelegate();
+}
+
+// The folder's watch is set up off the main thread; here its kernel call is held, as on a mount
+// that stopped answering. The folder is listed all the same, an item made before the watch is in
+// place is listed once it is, and later changes are reported.
+TEST(ZKFileServerLive, AFolderWhoseWatchIsHeldUpIsListedAndMissesNothing)
+{
+    TestDir t;
+    t.file("d/first");
+    const QByteArray dir = t.abs("d").toUtf8();
+    const auto held = HeldWatchSetUp::install(dir);
+    const auto restore = qScopeGuard([&] { held->uninstall(); });
+    Shown shown(t.abs("d"));
+    EXPECT_EQ(names(shown.items()), QStringList{QStringLiteral("first")});
+    ASSERT_TRUE(held->waitEntered());
+    t.file("d/made-before-the-watch");
+    held->release();
+    EXPECT_TRUE(shown.waitForNames({QStringLiteral("first"), QStringLiteral("made-before-the-watch")}))
+        << names(shown.items()).join(u',').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZKFileWatcher::sharedInstance().hasKernelWatch(dir); }, 10000));
+    t.file("d/later");
+    EXPECT_TRUE(shown.waitForNames({QStringLiteral("first"), QStringLiteral("later"), QStringLiteral("made-before-the-watch")}))
+        << names(shown.items()).join(u',').toStdString();
 }
 
 TEST(ZKFileServerLive, ListingIndexesItsNodesAfterEveryRead)
