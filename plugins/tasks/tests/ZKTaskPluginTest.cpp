@@ -133,7 +133,15 @@ TEST(VelnorTaskPlugin, TextKeptForARunIsCappedWithOneMarker)
     TaskBundleRun single;
     single.start(QStringLiteral("VelnorTaskPlugin"), shell("head -c 5000 /dev/zero | tr '\\0' x; printf tail >&2; exit 1"));
     ASSERT_TRUE(single.finish());
-    EXPECT_EQ(single.joined(kText) + single.joined(kZKPluginKey_error), QString(1000, 'x') + marker);
+    // Both pipes can be ready when the plug-in wakes, so the error text may be read before or after
+    // the output; either way 1,000 characters are kept in all, then one marker, then nothing.
+    const QString text = single.joined(kText), error = single.joined(kZKPluginKey_error);
+    const QString kept = text + error;
+    EXPECT_EQ(kept.count(marker), 1) << kept.toStdString();
+    EXPECT_TRUE(text.endsWith(marker) || error.endsWith(marker));
+    QString withoutMarker = kept;
+    withoutMarker.remove(marker);
+    EXPECT_TRUE(withoutMarker == QString(1000, 'x') || withoutMarker == QString(996, 'x') + QStringLiteral("tail")) << withoutMarker.toStdString();
     EXPECT_EQ(single.values(kStatus), QVariantList{1});
 
     TaskBundleRun queue;
