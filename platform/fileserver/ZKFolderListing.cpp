@@ -187,8 +187,8 @@ std::atomic<int> g_longestFirstWaitMs{ZKFolderListing::kFirstBatchMs};
 // before it is complete: the first entries read as soon as the read is known to be long, then
 // everything read so far. Each thread passes on what it has every kBatchStep entries.
 //
-// A read is known to be long when its end, projected from the entries done so far, the time they
-// took and the names the reader has already seen, lies beyond the first-batch time: a big folder
+// A read is known to be long when its end, projected from the rate of the entries done so far and
+// the names the reader has already seen, lies well beyond the first-batch time: a big folder
 // then shows its first rows within a few milliseconds, while one that will be done within that
 // time still comes in one delivery. The names are read ahead of the statx calls, so the count
 // seen early on is most of a big folder's size; while it is still growing the projection can
@@ -252,18 +252,30 @@ public:
     }
 
 private:
-    // Whether the read will still be going on after the first-batch time, judged once a first
-    // batch's worth of entries is done (fewer give no steady rate).
-    bool readLooksLong() const
+    // Whether the read will still be going on well after the first-batch time, judged once a
+    // first batch's worth of entries is done (fewer give no steady rate). The rate is taken from
+    // the first few hundred entries on, leaving out the start (opening, starting the threads),
+    // and the read must be projected to last twice that time: a read that ends near it would
+    // rather come whole, and the clock hands out its batch anyway when it runs longer.
+    bool readLooksLong()
     {
         size_t done = 0;
         for (const Count &c : m_done)
             done += c.n.load(std::memory_order_relaxed);
-        if (done < ZKFolderListing::kFirstBatchEntries)
+        const qint64 now = m_clock.nsecsElapsed();
+        if (m_baseDone == 0) {
+            if (done >= ZKFolderListing::kMinBatchEntries) {
+                m_baseDone = done;
+                m_baseNs = now;
+            }
             return false;
+        }
+        if (done < ZKFolderListing::kFirstBatchEntries || done <= m_baseDone || now <= m_baseNs)
+            return false;
+        const double perNs = double(done - m_baseDone) / double(now - m_baseNs);
         const double names = double(std::max<qint64>(m_progress.names.load(std::memory_order_relaxed), qint64(done)));
-        const double projectedNs = double(m_clock.nsecsElapsed()) * names / double(done);
-        return projectedNs > double(m_firstMs) * 1e6;
+        const double projectedNs = double(now) + (names - double(done)) / perNs;
+        return projectedNs > 2.0 * double(m_firstMs) * 1e6;
     }
 
     struct alignas(64) Count {
@@ -280,6 +292,8 @@ private:
     const int m_firstMs;
     const int m_intervalMs;
     qint64 m_nextMs;
+    size_t m_baseDone = 0;   // entries done, and when, at the start of the rate's measure
+    qint64 m_baseNs = 0;
     size_t m_published = 0;
     std::vector<ZKListingEntry> m_entries;
     std::vector<std::shared_ptr<ZKKeyArena>> m_arenas;
