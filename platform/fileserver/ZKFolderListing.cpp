@@ -188,7 +188,7 @@ std::atomic<int> g_longestFirstWaitMs{ZKFolderListing::kFirstBatchMs};
 // everything read so far. Each thread passes on what it has every kBatchStep entries.
 //
 // A read is known to be long when its end, projected from the rate of the entries done so far and
-// the names the reader has already seen, lies well beyond the first-batch time: a big folder
+// the names the reader has already seen, lies beyond the first-batch time: a big folder
 // then shows its first rows within a few milliseconds, while one that will be done within that
 // time still comes in one delivery. The names are read ahead of the statx calls, so the count
 // seen early on is most of a big folder's size; while it is still growing the projection can
@@ -252,11 +252,11 @@ public:
     }
 
 private:
-    // Whether the read will still be going on well after the first-batch time, judged once a
-    // first batch's worth of entries is done (fewer give no steady rate). The rate is taken from
-    // the first few hundred entries on, leaving out the start (opening, starting the threads),
-    // and the read must be projected to last twice that time: a read that ends near it would
-    // rather come whole, and the clock hands out its batch anyway when it runs longer.
+    // Whether the read will still be going on after the first-batch time, judged once a first
+    // batch's worth of entries is done (fewer give no steady rate): the names seen and not yet
+    // done, at the rate since the first few hundred entries, must take it past that time. The
+    // start (opening, starting the threads) is left out of the rate: it would make a read that
+    // ends well within the time look longer than it is.
     bool readLooksLong()
     {
         size_t done = 0;
@@ -275,7 +275,7 @@ private:
         const double perNs = double(done - m_baseDone) / double(now - m_baseNs);
         const double names = double(std::max<qint64>(m_progress.names.load(std::memory_order_relaxed), qint64(done)));
         const double projectedNs = double(now) + (names - double(done)) / perNs;
-        return projectedNs > 2.0 * double(m_firstMs) * 1e6;
+        return projectedNs > double(m_firstMs) * 1e6;
     }
 
     struct alignas(64) Count {
@@ -292,7 +292,7 @@ private:
     const int m_firstMs;
     const int m_intervalMs;
     qint64 m_nextMs;
-    size_t m_baseDone = 0;   // entries done, and when, at the start of the rate's measure
+    size_t m_baseDone = 0;   // entries done, and when, as the rate's measure began
     qint64 m_baseNs = 0;
     size_t m_published = 0;
     std::vector<ZKListingEntry> m_entries;
