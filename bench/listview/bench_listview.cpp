@@ -16,7 +16,10 @@
 //     longest turn (target 16 ms, as for every step above) and the time until they are painted.
 // Every figure is the median and the worst of the rounds. Prints figures; no pass or fail.
 //
-// Usage: bench_listview [--x11] [folder for the test folders, default /tmp/oblv] [rounds, default 5]
+// With --open, only the opening, step by step (the listing's first snapshot, the first rows in the
+// model, painted), against the first batch held by the clock alone in the same run.
+//
+// Usage: bench_listview [--x11] [--open] [folder for the test folders, default /tmp/oblv] [rounds, default 5]
 // The vCPUs here differ and other work shares them: pin the run (taskset -c 1-4) and compare
 // figures of one run, or of runs made one after the other.
 
@@ -48,6 +51,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -316,6 +320,100 @@ void runRound(const QString &big, Figures &f, bool verbose)
     waitReleased(sub);
 }
 
+// ---- Where the time to the first rows goes ---------------------------------------------------------
+
+// The steps from the request to the first rows painted, in ms: the listing hands its first
+// snapshot to the main thread, the rows reach the list's model (arranging on a worker and the
+// hand-over), the rows are painted.
+struct OpenSteps {
+    std::vector<double> listed, inModel, painted, complete;
+};
+
+class FirstSnapshot : public ZKFolderListingObserver {
+public:
+    explicit FirstSnapshot(const QElapsedTimer &clock) : m_clock(clock) {}
+    qint64 at = -1;
+    void listingDidChange(ZKFolderListing *, const ZKFileServerItemList &) override
+    {
+        if (at < 0)
+            at = m_clock.nsecsElapsed();
+    }
+    void listingItemsDidChange(ZKFolderListing *, const ZKFileServerItemList &) override {}
+    void listingBusyDidChange(ZKFolderListing *) override {}
+
+private:
+    const QElapsedTimer &m_clock;
+};
+
+void openOnce(const QString &big, qint64 count, OpenSteps &steps)
+{
+    ZKCombiView combi(1);
+    QWidget *window = combi.containingView();
+    window->resize(1000, 800);
+    window->show();
+    QTest::qWaitForWindowExposed(window);
+    ListViewController *vc = combi.listBrowser()->listViewController();
+    ListView *view = vc->listView();
+    PaintWatch watch(view->viewport());
+    settle(50);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 inModel = -1;
+    auto rowsArrived = [&] {
+        if (inModel < 0 && view->numberOfRows() > 0)
+            inModel = clock.nsecsElapsed();
+    };
+    QObject::connect(vc->outlineModel(), &QAbstractItemModel::modelReset, view, rowsArrived);
+    QObject::connect(vc->outlineModel(), &QAbstractItemModel::rowsInserted, view, rowsArrived);
+    FirstSnapshot snapshot(clock);
+    const ZKFileServerRequestPtr request = requestFor(big);
+    // The listing is made here and shared with the browser, so its first snapshot is seen.
+    const auto listing = ZKFolderListing::listingFor(request->directory());
+    listing->addObserver(&snapshot);
+    combi.setServerRequest(request, nullptr);
+    const qint64 painted = watch.wait(clock, [&] { return view->numberOfRows() > 0; }, 120000);
+    const qint64 complete = watch.wait(clock, [&] { return view->numberOfRows() >= count; }, 120000);
+    listing->removeObserver(&snapshot);
+    if (painted < 0 || complete < 0 || snapshot.at < 0 || inModel < 0)
+        return;
+    steps.listed.push_back(double(snapshot.at) / 1e6);
+    steps.inModel.push_back(double(inModel) / 1e6);
+    steps.painted.push_back(double(painted) / 1e6);
+    steps.complete.push_back(double(complete) / 1e6);
+    window->hide();
+}
+
+void printOpenSteps(const char *what, const OpenSteps &s)
+{
+    std::printf("%s\n", what);
+    std::printf("  first snapshot on the main thread %6.1f / %6.1f ms\n", median(s.listed), worst(s.listed));
+    std::printf("  first rows in the model           %6.1f / %6.1f ms\n", median(s.inModel), worst(s.inModel));
+    std::printf("  first rows painted                %6.1f / %6.1f ms   target %.0f ms: %s\n", median(s.painted),
+                worst(s.painted), kFirstRowsMs, worst(s.painted) <= kFirstRowsMs ? "met" : "MISSED");
+    std::printf("  complete list painted             %6.1f / %6.1f ms\n", median(s.complete), worst(s.complete));
+}
+
+// Opens the big folder `rounds` times each way, alternating: as the program does, and with the
+// first batch held by the clock alone (the listing's earlier rule, the anchor of this run).
+int runOpenSteps(const QString &big, int rounds)
+{
+    const qint64 count = runEngine(big).count;
+    OpenSteps now, clockOnly;
+    for (int r = 0; r < rounds; ++r) {
+        ZKFolderListing::setBatchTiming(std::numeric_limits<int>::max(), ZKFolderListing::kBatchIntervalMs,
+                                        ZKFolderListing::kFirstBatchMs);
+        openOnce(big, count, clockOnly);
+        waitReleased(big);
+        ZKFolderListing::setBatchTiming(ZKFolderListing::kFirstBatchMs, ZKFolderListing::kBatchIntervalMs);
+        openOnce(big, count, now);
+        waitReleased(big);
+    }
+    std::printf("\n%d rounds each, %lld items, %d CPUs; median / worst\n", rounds, qlonglong(count), ZKCPUs::usable());
+    printOpenSteps("first batch when the read is seen to be long:", now);
+    printOpenSteps("first batch after the clock's wait alone:", clockOnly);
+    return now.painted.size() == size_t(rounds) && clockOnly.painted.size() == size_t(rounds) ? 0 : 1;
+}
+
 const char *verdict(bool met) { return met ? "met" : "MISSED"; }
 
 } // namespace
@@ -327,10 +425,13 @@ int main(int argc, char **argv)
     pointHomeAndXdgFoldersAt(QFile::encodeName(home.path()));
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     bool x11 = false;
+    bool openSteps = false;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--x11") == 0)
             x11 = true;
+        else if (std::strcmp(argv[i], "--open") == 0)
+            openSteps = true;
         else
             args.push_back(argv[i]);
     }
@@ -353,6 +454,8 @@ int main(int argc, char **argv)
     makeFolders(base);
     const QString big = QString::fromLocal8Bit(base + "/big");
     runEngine(big);   // warm the caches
+    if (openSteps)
+        return runOpenSteps(big, rounds);
 
     Figures f;
     for (int r = 0; r < rounds; ++r)

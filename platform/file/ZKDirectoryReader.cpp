@@ -111,7 +111,8 @@ int ZKDirectoryReader::defaultThreads()
     return qBound(1, ZKCPUs::usable(), int(kMaxThreads));
 }
 
-int ZKDirectoryReader::read(const QByteArray &nativeDir, const Sink &sink, int threads, const std::atomic<bool> *cancelled)
+int ZKDirectoryReader::read(const QByteArray &nativeDir, const Sink &sink, int threads, const std::atomic<bool> *cancelled,
+                            Progress *progress)
 {
     const int fd = ::open(nativeDir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
@@ -127,6 +128,7 @@ int ZKDirectoryReader::read(const QByteArray &nativeDir, const Sink &sink, int t
     std::vector<char> buf(kDentsBuffer);
     Chunk current;
     int error = 0;
+    qint64 namesRead = 0;
     auto flush = [&] {
         if (current.starts.empty())
             return;
@@ -164,9 +166,19 @@ int ZKDirectoryReader::read(const QByteArray &nativeDir, const Sink &sink, int t
                 continue;
             current.starts.push_back(int(current.names.size()));
             current.names.append(nm, qstrlen(nm) + 1);
-            if (current.starts.size() >= size_t(kChunkSize))
+            ++namesRead;
+            // Told before the chunk is handed on, so `names` is never behind what reached the sink.
+            if (current.starts.size() >= size_t(kChunkSize)) {
+                if (progress)
+                    progress->names.store(namesRead, std::memory_order_relaxed);
                 flush();
+            }
         }
+    }
+    if (progress) {
+        progress->names.store(namesRead, std::memory_order_relaxed);
+        if (!error)
+            progress->allNames.store(true, std::memory_order_release);
     }
     flush();
     queue.finish();

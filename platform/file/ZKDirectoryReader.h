@@ -17,10 +17,18 @@ public:
     // `thread` is 0 for the calling thread, 1… for helpers; at most kMaxThreads in all.
     using Sink = std::function<void(ZKFileDescPtr desc, int thread)>;
 
+    // How far the names have been read, for a caller that wants to know early how big the folder
+    // is: the names are read ahead of the statx calls, so `names` runs ahead of what reached the
+    // sink, and once `allNames` is set it is the folder's entry count ("." and ".." left out).
+    struct Progress {
+        std::atomic<qint64> names{0};
+        std::atomic<bool> allNames{false};
+    };
+
     // Returns 0, or the errno of opening or reading the folder (EACCES, ENOENT, ENOTDIR…).
     // Entries that vanish between reading and statx are dropped.
     static int read(const QByteArray &nativeDir, const Sink &sink, int threads = 0,
-                    const std::atomic<bool> *cancelled = nullptr);
+                    const std::atomic<bool> *cancelled = nullptr, Progress *progress = nullptr);
     // The first `max` names of the folder in the order the file system gives them ("." and ".."
     // left out, and names starting with "." unless `withHidden`), read a few at a time so that a
     // huge folder costs no more than a small one. Empty when the folder cannot be read.

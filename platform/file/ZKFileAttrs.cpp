@@ -86,7 +86,7 @@ std::shared_ptr<ZKFileAttrs> read(int dirFd, const char *name)
     if (sx.stx_mask & STATX_BTIME)
         a->btimeNs = toNs(sx.stx_btime);
     if (sx.stx_mask & STATX_MNT_ID)
-        a->mountID = sx.stx_mnt_id;
+        a->mountID = quint32(sx.stx_mnt_id);   // an int in the kernel
     if (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) {
         a->mountRootKnown = true;
         a->mountRoot = (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;

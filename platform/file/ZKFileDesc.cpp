@@ -517,7 +517,7 @@ quint32 ZKFileDesc::lazyAccess(int bit) const
                                       : ::faccessat(AT_FDCWD, m_path.constData(), how, AT_EACCESS) == 0;
         }
     }
-    a->access.fetch_or(known | (answer ? value : 0), std::memory_order_relaxed);
+    a->access.fetch_or(quint8(known | (answer ? value : 0)), std::memory_order_relaxed);
     return answer ? 1 : 0;
 }
 

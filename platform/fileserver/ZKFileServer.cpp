@@ -34,8 +34,8 @@ struct RequestState {
     QSet<const ZKFileServerItem *> shown;
     bool shownValid = false;
 
-    // Takes a new list, keeping `shown` in step with it.
-    void setItems(ZKFileServerItemList next, const ZKListChanges &rowChanges)
+    // Takes a new list, keeping `shown` in step with it; answers the list it replaced.
+    ZKFileServerItemList setItems(ZKFileServerItemList next, const ZKListChanges &rowChanges)
     {
         if (shownValid && !rowChanges.reset && rowChanges.oldCount == items.size() && rowChanges.newCount == next.size()) {
             for (const ZKRowRange &r : rowChanges.removed)
@@ -48,7 +48,7 @@ struct RequestState {
             shown = {};
             shownValid = false;
         }
-        items = std::move(next);
+        return std::exchange(items, std::move(next));
     }
 
     // The items of `wanted` that are shown, each once, in the order of `wanted`.
@@ -78,6 +78,17 @@ using StatePtr = std::shared_ptr<RequestState>;
 bool sameList(const ZKFileServerItemList &a, const ZKFileServerItemList &b)
 {
     return a.size() == b.size() && a.constData() == b.constData();
+}
+
+// Lists longer than this are dropped on a worker (see dropListOnWorker).
+constexpr qsizetype kReleaseOnWorkerFrom = 1024;
+
+// Drops a list on a worker: when it is the last holder of a big folder's list, letting go of
+// every item's handle costs the main thread milliseconds (a cache miss per item).
+void dropListOnWorker(ZKFileServerItemList list)
+{
+    if (list.size() >= kReleaseOnWorkerFrom)
+        ZKListingPool::run([list = std::move(list)]() mutable { list = {}; });
 }
 
 bool sameItems(const ZKFileServerItemList &a, const ZKFileServerItemList &b)
@@ -211,6 +222,7 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
                     return;
                 st->arranging = false;
                 impl->offer(st, std::move(r->items), error, false, std::move(r->changes), r->base);
+                dropListOnWorker(std::move(r->base));
                 if (std::exchange(st->arrangeAgain, false))
                     impl->arrange(st, false);
                 impl->updateBusy();
@@ -233,9 +245,15 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
     void offer(const StatePtr &s, ZKFileServerItemList items, int error, bool force, ZKListChanges changes,
                const ZKFileServerItemList &base)
     {
-        const bool changed = force || !s->delivered || error != s->error || !sameItems(items, s->items);
+        // Changes worked out against the list still shown tell at once whether the list is the
+        // same; otherwise the rows are compared.
+        const bool againstShown = s->delivered && !changes.reset && sameList(base, s->items)
+            && changes.oldCount == s->items.size() && changes.newCount == items.size();
+        const bool same = againstShown ? changes.isEmpty() : sameItems(items, s->items);
+        const bool changed = force || !s->delivered || error != s->error || !same;
         if (!changed) {
             s->held = false;
+            dropListOnWorker(std::move(items));
             refresh(s, {});
             return;
         }
@@ -262,7 +280,7 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
         ZKSavedState saved;
         if (delegate)
             saved = delegate->fileServer_willUpdateRequest(request);
-        s->setItems(std::move(items), changes);
+        dropListOnWorker(s->setItems(std::move(items), changes));
         s->changes = std::move(changes);
         s->error = error;
         s->delivered = true;

@@ -15,7 +15,7 @@
 //     changesForRequest(request) the rows that changed from the list delivered before (items in
 //     both are the same objects, in the same order), so a view can insert and remove rows in place.
 //   - A big folder read for the first time comes in several deliveries, each a will/did pair: the
-//     first rows read (sorted among themselves) as soon as reading takes longer than
+//     first rows read (sorted among themselves) as soon as reading is seen to take longer than
 //     ZKFolderListing::kFirstBatchMs, then more rows merged in, then the complete list; a folder
 //     read faster comes in one delivery. isBusy() stays true until the complete list is in.
 //   - fileServer_shouldUpdate() is asked before each delivery; NO holds it (and any later ones;

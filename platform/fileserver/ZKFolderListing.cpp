@@ -181,22 +181,39 @@ struct Built {
 
 std::atomic<int> g_firstBatchMs{ZKFolderListing::kFirstBatchMs};
 std::atomic<int> g_batchIntervalMs{ZKFolderListing::kBatchIntervalMs};
+std::atomic<int> g_longestFirstWaitMs{ZKFolderListing::kFirstBatchMs};
 
 // The entries read so far by all the reading threads, for the batches a first read hands out
-// before it is complete: the first entries read when the first is due, then everything read so
-// far. Each thread passes on what it has every kBatchStep entries.
+// before it is complete: the first entries read as soon as the read is known to be long, then
+// everything read so far. Each thread passes on what it has every kBatchStep entries.
+//
+// A read is known to be long when its end, projected from the rate of the entries done so far and
+// the names the reader has already seen, lies beyond the first-batch time: a big folder
+// then shows its first rows within a few milliseconds, while one that will be done within that
+// time still comes in one delivery. The names are read ahead of the statx calls, so the count
+// seen early on is most of a big folder's size; while it is still growing the projection can
+// only be short, and a read still going on after the longest wait hands out its batch anyway.
 class Batches {
 public:
     using Publish = std::function<void(ZKListingSnapshotPtr)>;
-    Batches(ZKFileDescPtr folder, qint64 changeStamp, Publish publish)
+    Batches(ZKFileDescPtr folder, qint64 changeStamp, Publish publish, int threads,
+            const ZKDirectoryReader::Progress &progress)
         : m_folder(std::move(folder)), m_changeStamp(changeStamp), m_publish(std::move(publish)),
-          m_firstMs(g_firstBatchMs.load()), m_intervalMs(g_batchIntervalMs.load())
+          m_progress(progress), m_done(size_t(threads) + 1), m_firstMs(g_firstBatchMs.load()),
+          m_intervalMs(g_batchIntervalMs.load())
     {
         m_clock.start();
-        m_nextMs = m_firstMs;
+        m_nextMs = g_longestFirstWaitMs.load();
     }
 
     static constexpr size_t kBatchStep = 256;
+
+    // One more entry made on `thread` (each thread counts on a line of its own).
+    void counted(int thread)
+    {
+        std::atomic<size_t> &n = m_done[size_t(thread)].n;
+        n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
 
     // Takes `entries` over (they are cleared) and hands out a batch when one is due.
     void add(std::vector<ZKListingEntry> &entries, const std::shared_ptr<ZKKeyArena> &arena)
@@ -207,8 +224,8 @@ public:
             std::move(entries.begin(), entries.end(), std::back_inserter(m_entries));
             if (std::find(m_arenas.begin(), m_arenas.end(), arena) == m_arenas.end())
                 m_arenas.push_back(arena);
-            if (m_clock.elapsed() >= m_nextMs && m_entries.size() >= ZKFolderListing::kMinBatchEntries
-                && m_entries.size() > m_published) {
+            const bool due = m_clock.elapsed() >= m_nextMs || (m_published == 0 && readLooksLong());
+            if (due && m_entries.size() >= ZKFolderListing::kMinBatchEntries && m_entries.size() > m_published) {
                 // The arenas only grow; keys already in them never move.
                 auto snap = std::make_shared<ZKListingSnapshot>();
                 snap->folder = m_folder;
@@ -235,14 +252,48 @@ public:
     }
 
 private:
+    // Whether the read will still be going on after the first-batch time, judged once a first
+    // batch's worth of entries is done (fewer give no steady rate): the names seen and not yet
+    // done, at the rate since the first few hundred entries, must take it past that time. The
+    // start (opening, starting the threads) is left out of the rate: it would make a read that
+    // ends well within the time look longer than it is.
+    bool readLooksLong()
+    {
+        size_t done = 0;
+        for (const Count &c : m_done)
+            done += c.n.load(std::memory_order_relaxed);
+        const qint64 now = m_clock.nsecsElapsed();
+        if (m_baseDone == 0) {
+            if (done >= ZKFolderListing::kMinBatchEntries) {
+                m_baseDone = done;
+                m_baseNs = now;
+            }
+            return false;
+        }
+        if (done < ZKFolderListing::kFirstBatchEntries || done <= m_baseDone || now <= m_baseNs)
+            return false;
+        const double perNs = double(done - m_baseDone) / double(now - m_baseNs);
+        const double names = double(std::max<qint64>(m_progress.names.load(std::memory_order_relaxed), qint64(done)));
+        const double projectedNs = double(now) + (names - double(done)) / perNs;
+        return projectedNs > double(m_firstMs) * 1e6;
+    }
+
+    struct alignas(64) Count {
+        std::atomic<size_t> n{0};
+    };
+
     std::mutex m_mutex;
     ZKFileDescPtr m_folder;
     qint64 m_changeStamp;
     Publish m_publish;
+    const ZKDirectoryReader::Progress &m_progress;
+    std::vector<Count> m_done;
     QElapsedTimer m_clock;
     const int m_firstMs;
     const int m_intervalMs;
     qint64 m_nextMs;
+    size_t m_baseDone = 0;   // entries done, and when, as the rate's measure began
+    qint64 m_baseNs = 0;
     size_t m_published = 0;
     std::vector<ZKListingEntry> m_entries;
     std::vector<std::shared_ptr<ZKKeyArena>> m_arenas;
@@ -265,13 +316,18 @@ Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, c
         ZKFileServerItemList modified;
     };
     std::vector<Part> parts(size_t(threads) + 1);
+    ZKDirectoryReader::Progress progress;
     std::unique_ptr<Batches> batches;
     if (!old && publishBatch && !folder->isComputer())
-        batches = std::make_unique<Batches>(folder, folderChangeStamp(folder->nativePath()), publishBatch);
+        batches = std::make_unique<Batches>(folder, folderChangeStamp(folder->nativePath()), publishBatch, threads,
+                                            progress);
     auto take = [&](ZKFileDescPtr desc, int t) {
         Part &part = parts[size_t(t)];
-        if (batches && part.entries.size() >= Batches::kBatchStep)
-            batches->add(part.entries, part.arena);
+        if (batches) {
+            batches->counted(t);
+            if (part.entries.size() >= Batches::kBatchStep)
+                batches->add(part.entries, part.arena);
+        }
         if (!oldIndex.isEmpty()) {
             const auto it = oldIndex.constFind(nameOf(*desc));
             if (it != oldIndex.constEnd()) {
@@ -311,7 +367,7 @@ Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, c
         }
     } else {
         snap->changeStamp = folderChangeStamp(folder->nativePath());
-        snap->error = ZKDirectoryReader::read(folder->nativePath(), take, threads, &cancel);
+        snap->error = ZKDirectoryReader::read(folder->nativePath(), take, threads, &cancel, &progress);
     }
     // The snapshot's array is made at its exact size: the batches' array grew by doubling, and a
     // snapshot lives as long as the folder is shown.
@@ -552,10 +608,11 @@ void ZKFolderListing::batchRead(quint64 generation, ZKListingSnapshotPtr batch)
     publish(std::move(batch), {});
 }
 
-void ZKFolderListing::setBatchTiming(int firstMs, int intervalMs)
+void ZKFolderListing::setBatchTiming(int firstMs, int intervalMs, int longestFirstWaitMs)
 {
     g_firstBatchMs.store(firstMs);
     g_batchIntervalMs.store(intervalMs);
+    g_longestFirstWaitMs.store(longestFirstWaitMs < 0 ? firstMs : longestFirstWaitMs);
 }
 
 void ZKFolderListing::loadFinished(quint64 generation, ZKListingSnapshotPtr snapshot, ZKFileServerItemList modified)

@@ -9,11 +9,13 @@
 // A lost-events notice or a change of the folder's ".hidden" lists the whole folder again, still
 // keeping the items of unchanged entries.
 //
-// A first read that takes longer than kFirstBatchMs publishes its first entries read (at most
-// kFirstBatchEntries) as an incomplete snapshot (complete false), then everything read so far every
-// kBatchIntervalMs, then the complete one; the items of one read are the same objects in all of
-// them. A folder read faster is published once. isBusy() stays true until the complete snapshot is
-// in.
+// A first read that will take well over kFirstBatchMs (projected from its rate and the names the
+// reader has seen, or found still going on when that time has passed) publishes its first entries
+// read (at most kFirstBatchEntries) as an incomplete snapshot (complete false) as soon as it has
+// them, then
+// everything read so far every kBatchIntervalMs, then the complete one; the items of one read are
+// the same objects in all of them. A folder read faster is published once. isBusy() stays true
+// until the complete snapshot is in.
 //
 // Main thread, except the snapshots, which any thread may read.
 
@@ -105,9 +107,9 @@ public:
     static constexpr int kRefreshSettleMs = 40;
     // … but never held longer than this after the first, so a steady stream still shows.
     static constexpr int kRefreshMaxDelayMs = 250;
-    // A first read still going on after this long hands out the entries it has (a folder read
-    // faster comes whole, so ordinary folders never show a partial list); 80 ms leaves the view the
-    // time to show its first rows within 100 ms of the request.
+    // A first read projected to go on well past this hands out its first entries as soon as it
+    // has kFirstBatchEntries of them, and one found still going on then hands out what it has (a
+    // folder read faster comes whole, so ordinary folders never show a partial list).
     static constexpr int kFirstBatchMs = 80;
     // … and then more every this long: each batch costs the view a pass over its rows, so few.
     static constexpr int kBatchIntervalMs = 250;
@@ -119,8 +121,9 @@ public:
     // than the read itself had taken).
     static constexpr size_t kFirstBatchEntries = 1024;
     // Changes the timing of the batches of first reads (tests and benchmarks); 0 and 0 hand out a
-    // batch for every few hundred entries read.
-    static void setBatchTiming(int firstMs, int intervalMs);
+    // batch for every few hundred entries read. `longestFirstWaitMs` is the time after which a read
+    // hands out its first batch whatever its projection says (-1: `firstMs`).
+    static void setBatchTiming(int firstMs, int intervalMs, int longestFirstWaitMs = -1);
 
     explicit ZKFolderListing(ZKFileDescPtr folder);
 

@@ -37,7 +37,6 @@ ZKListingNodeIndexPtr ZKListingNodeIndex::build(const std::vector<ZKListingEntry
     index->m_stamp = ZKFileDesc::nodeChangeStamp();   // before any node is read
     const size_t n = entries.size();
     index->m_items.resize(n);
-    index->m_nextWithNode.assign(n, kNone);
     index->m_nodeTags.assign(n, 0);
     // Two thirds full at most: linear probes stay short, and the slots cost six bytes an entry
     // per table where rounding up to a power of two cost up to sixteen.
@@ -73,7 +72,8 @@ ZKListingNodeIndexPtr ZKListingNodeIndex::build(const std::vector<ZKListingEntry
         const quint32 tag = tagOf(mixNode(a->node));
         index->m_nodeTags[i] = tag;
         const quint32 s = index->nodeSlot(a->node, tag);
-        index->m_nextWithNode[i] = index->m_nodeSlots[s];
+        if (index->m_nodeSlots[s] != kNone)
+            index->m_nextWithNode.emplace(quint32(i), index->m_nodeSlots[s]);
         index->m_nodeSlots[s] = quint32(i);
     }
     return index;
@@ -87,8 +87,10 @@ const ZKFileServerItem *ZKListingNodeIndex::first(const ZKNodeID &node, quint32 
 
 const ZKFileServerItem *ZKListingNodeIndex::next(quint32 *cursor) const
 {
-    if (*cursor != kNone)
-        *cursor = m_nextWithNode[*cursor];
+    if (*cursor != kNone) {
+        const auto it = m_nextWithNode.find(*cursor);
+        *cursor = it == m_nextWithNode.end() ? kNone : it->second;
+    }
     return *cursor == kNone ? nullptr : m_items[*cursor];
 }
 

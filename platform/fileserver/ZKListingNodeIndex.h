@@ -11,6 +11,7 @@
 #include "ZKNodeID.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 struct ZKListingEntry;
@@ -36,7 +37,9 @@ private:
     // A hash of each entry's node (entry order): a probe compares it before it reads the node from
     // the item's attributes, so the index keeps four bytes per entry for the node, not sixteen.
     std::vector<quint32> m_nodeTags;
-    std::vector<quint32> m_nextWithNode;
+    // The entry before each entry that shares its node with an earlier one (hard links): few
+    // folders have any, so no room per entry.
+    std::unordered_map<quint32, quint32> m_nextWithNode;
     // Open addressing, half again as many slots as items: the entries by their items' addresses
     // (the address is read from m_items, so a slot costs four bytes), and the nodes of entries
     // whose attributes hold no error (each slot holds the last such entry with its node;

@@ -16,11 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -275,4 +277,35 @@ TEST(ZKCPUs, ThreadCountsFollowTheAffinityMask)
     ::sched_setaffinity(0, sizeof saved, &saved);
     EXPECT_EQ(pinned, 1);
     EXPECT_EQ(readerThreads, 1);
+}
+
+// The reader tells how many names it has seen: never fewer than the entries it has handed on, and
+// the folder's entry count once every name is read, with one thread or several.
+TEST(ZKDirectoryReader, ProgressRunsAheadOfTheEntriesAndEndsAtTheCount)
+{
+    struct Case {
+        int files;
+        int threads;
+    };
+    for (const Case c : {Case{0, 1}, Case{10, 4}, Case{3000, 1}, Case{3000, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.files << " files, " << c.threads << " threads");
+        TestDir t;
+        t.dir("d");
+        for (int i = 0; i < c.files; ++i)
+            t.file("d/n" + QString::number(i));
+        ZKDirectoryReader::Progress progress;
+        std::mutex mutex;
+        QSet<QByteArray> seen;
+        bool behind = false;
+        const int error = ZKDirectoryReader::read(QFile::encodeName(t.abs("d")), [&](ZKFileDescPtr desc, int) {
+            std::lock_guard lock(mutex);
+            seen.insert(desc->nativeName());
+            behind = behind || progress.names.load() < seen.size();
+        }, c.threads, nullptr, &progress);
+        EXPECT_EQ(error, 0);
+        EXPECT_FALSE(behind);
+        EXPECT_EQ(seen.size(), c.files);
+        EXPECT_TRUE(progress.allNames.load());
+        EXPECT_EQ(progress.names.load(), c.files);
+    }
 }

@@ -68,7 +68,10 @@ struct Shown {
 
 // Restores the batch timing of first reads when a test ends.
 struct BatchTiming {
-    BatchTiming(int first, int interval) { ZKFolderListing::setBatchTiming(first, interval); }
+    BatchTiming(int first, int interval, int longestWait = -1)
+    {
+        ZKFolderListing::setBatchTiming(first, interval, longestWait);
+    }
     ~BatchTiming() { ZKFolderListing::setBatchTiming(ZKFolderListing::kFirstBatchMs, ZKFolderListing::kBatchIntervalMs); }
 };
 
@@ -258,6 +261,42 @@ TEST(ZKFileServerDelivery, AFolderReadQuicklyComesInOneDelivery)
     ASSERT_TRUE(s.waitIdle());
     EXPECT_EQ(s.rec.lists.size(), 1);
     EXPECT_EQ(s.rec.lists.first().size(), 1000);
+}
+
+// Whether a first read is split is decided from what the reader has seen of the folder, not only
+// by the clock: with the clock's wait out of reach, a read projected to run past the first-batch
+// time hands out its first batch at once, one projected to end in time comes whole, and a folder
+// of fewer entries than a first batch is never split.
+TEST(ZKFileServerDelivery, AFolderSeenToBeBigShowsItsFirstBatchWithoutWaiting)
+{
+    struct Case {
+        const char *what;
+        int files;
+        int firstMs;   // the time a read must be projected to take before it is split
+        bool split;
+    };
+    const Case cases[] = {
+        {"projected long", 3000, 0, true},
+        {"projected short", 3000, 600000, false},
+        {"fewer than a first batch", 1000, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchTiming timing(c.firstMs, 0, 600000);
+        TestDir t;
+        for (int i = 0; i < c.files; ++i)
+            t.file("d/" + numbered(i));
+        Shown s(t.abs("d"));
+        ASSERT_TRUE(s.waitIdle());
+        ASSERT_EQ(s.rec.lists.last().size(), c.files);
+        if (!c.split) {
+            EXPECT_EQ(s.rec.lists.size(), 1);
+            continue;
+        }
+        ASSERT_GE(s.rec.lists.size(), 2);
+        EXPECT_GE(s.rec.lists.first().size(), qsizetype(ZKFolderListing::kMinBatchEntries));
+        EXPECT_LE(s.rec.lists.first().size(), qsizetype(ZKFolderListing::kFirstBatchEntries));
+    }
 }
 
 TEST(ZKFileServerDelivery, AChangeMadeWhileABigFolderIsFirstReadIsSeen)
