@@ -18,6 +18,8 @@
 namespace {
 // The text system's padding at each end of a line of text.
 constexpr double kLineFragmentPadding = 5.0;
+// Name images kept for the items drawn last (a few pages of the largest icons' cells).
+constexpr qsizetype kMaxMadeNames = 4096;
 
 QRectF integral(const QRectF &r)
 {
@@ -269,8 +271,21 @@ std::shared_ptr<ZKStringImager> ZKIconViewItemImager::nameTextImager(const ZKFil
         for (int label : QOTags::labelsInTags(item.valueForAttributeID(ZKAttributeTags).toStringList()))
             tags << ZKLabelColorMgr::sharedInstance()->fillColor(label);
     }
-    return item.textImageForAttributeID(ZKAttributeName, color, tags, true, shadow, m_labelPosition == 1, lines,
-                                        alignment(), true, attributes);
+    const QString name = item.textForAttributeID(ZKAttributeName);
+    auto made = m_madeNames.find(&item);
+    // The same address may hold another item once the first is gone: the weak pointer tells.
+    if (made != m_madeNames.end() && made->item.lock().get() == &item && made->name == name && made->textColor == color
+        && made->lines == lines && made->shadow == shadow && made->dragging == dragging && made->tags == tags
+        && made->attributes.font == attributes.font && made->attributes.color == attributes.color
+        && made->attributes.alignment == attributes.alignment && made->attributes.dimmed == attributes.dimmed
+        && made->attributes.hideExtension == attributes.hideExtension)
+        return made->image;
+    auto image = item.textImageForAttributeID(ZKAttributeName, color, tags, true, shadow, m_labelPosition == 1, lines,
+                                              alignment(), true, attributes);
+    if (made == m_madeNames.end() && m_madeNames.size() >= kMaxMadeNames)
+        m_madeNames.clear();
+    m_madeNames.insert(&item, MadeName{item.weak_from_this(), name, attributes, tags, color, lines, shadow, dragging, image});
+    return image;
 }
 
 std::shared_ptr<ZKStringImager> ZKIconViewItemImager::itemInfoTextImager(const ZKFileServerItem &item) const
@@ -311,8 +326,16 @@ void ZKIconViewItemImager::drawItem(QPainter *p, const ZKFileServerItem &item, c
             if (nameAttributes.dimmed)
                 p->setOpacity(opacity * 0.5);
             const QRectF target = pictureRect(pixmap, icon);
-            p->setRenderHint(QPainter::SmoothPixmapTransform);
-            p->drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+            const QSizeF own = pixmap.deviceIndependentSize();
+            if (std::abs(own.width() - target.width()) < 0.01 && std::abs(own.height() - target.height()) < 0.01) {
+                // Already made at the drawn size: copied as it is, at whole points (no filtering).
+                p->drawPixmap(QPointF(std::round(target.x()), std::round(target.y())), pixmap);
+            } else {
+                p->save();
+                p->setRenderHint(QPainter::SmoothPixmapTransform);
+                p->drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+                p->restore();
+            }
             p->setOpacity(opacity);
         }
     }

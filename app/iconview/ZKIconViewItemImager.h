@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QPixmap>
 #include <QRectF>
 #include <QSizeF>
@@ -115,4 +116,18 @@ private:
     int m_titleLineHeight = 0;
     std::shared_ptr<const ZKFileServerSettings> m_settings;
     IconSource m_iconSource;
+    // Each item's name image as last made, with what it was made from: a page drawn again reuses
+    // it (and the layout it keeps) while the name, its styling and colour stay the same.
+    struct MadeName {
+        std::weak_ptr<const ZKFileServerItem> item;
+        QString name;
+        ZKTextAttributes attributes;
+        QList<QColor> tags;
+        QColor textColor;
+        int lines = 0;
+        bool shadow = false;
+        bool dragging = false;
+        std::shared_ptr<ZKStringImager> image;
+    };
+    mutable QHash<const ZKFileServerItem *, MadeName> m_madeNames;
 };

@@ -76,7 +76,7 @@ ZKStringImager::ZKStringImager(QString text, Options options)
 
 qreal ZKStringImager::endcapWidth() const
 {
-    return m_options.ovalBackground ? QFontMetricsF(m_options.font).height() / 2 : 0;
+    return m_options.ovalBackground ? lineHeight() / 2 : 0;
 }
 
 qreal ZKStringImager::dotsWidth() const
@@ -89,23 +89,41 @@ QStringList ZKStringImager::layout(qreal width, bool *elided) const
     return cachedLayout(width, elided, nullptr);
 }
 
+qreal ZKStringImager::lineHeight() const
+{
+    if (m_lineHeight < 0)
+        m_lineHeight = QFontMetricsF(m_options.font).height();
+    return m_lineHeight;
+}
+
 QStringList ZKStringImager::cachedLayout(qreal width, bool *elided, qreal *widest) const
 {
-    LayoutKey key{m_text, m_options.font, m_options.numLines, qint64(std::floor(width * 4))};
-    auto &cache = layouts();
-    auto it = cache.constFind(key);
-    if (it == cache.constEnd()) {
-        if (cache.size() >= kMaxCachedLayouts)
-            cache.clear();
-        Layout l;
-        l.lines = computeLayout(width, &l.elided, &l.widest);
-        it = cache.insert(std::move(key), std::move(l));
+    const qint64 quarters = qint64(std::floor(width * 4));
+    const Memo *memo = nullptr;
+    for (const Memo &m : m_memos)
+        if (m.width == quarters)
+            memo = &m;
+    if (!memo) {
+        LayoutKey key{m_text, m_options.font, m_options.numLines, quarters};
+        auto &cache = layouts();
+        auto it = cache.constFind(key);
+        if (it == cache.constEnd()) {
+            if (cache.size() >= kMaxCachedLayouts)
+                cache.clear();
+            Layout l;
+            l.lines = computeLayout(width, &l.elided, &l.widest);
+            it = cache.insert(std::move(key), std::move(l));
+        }
+        Memo &m = m_memos[m_nextMemo];
+        m_nextMemo = (m_nextMemo + 1) % 2;
+        m = Memo{quarters, it->lines, it->elided, it->widest};
+        memo = &m;
     }
     if (elided)
-        *elided = it->elided;
+        *elided = memo->elided;
     if (widest)
-        *widest = it->widest;
-    return it->lines;
+        *widest = memo->widest;
+    return memo->lines;
 }
 
 QStringList ZKStringImager::computeLayout(qreal width, bool *elided, qreal *widest) const
@@ -151,13 +169,12 @@ QStringList ZKStringImager::computeLayout(qreal width, bool *elided, qreal *wide
 
 QRectF ZKStringImager::textRectForRect(const QRectF &rect, bool includeEndcaps) const
 {
-    const QFontMetricsF fm(m_options.font);
     const qreal caps = endcapWidth();
     const qreal dots = dotsWidth();
     qreal w = 0;
     const QStringList lines = cachedLayout(qMax<qreal>(0, rect.width() - 2 * caps - dots), nullptr, &w);
     w += dots;
-    const qreal h = fm.height() * qMax<qsizetype>(1, lines.size());
+    const qreal h = lineHeight() * qMax<qsizetype>(1, lines.size());
     if (includeEndcaps)
         w += 2 * caps;
     w = qMin(w, rect.width());
@@ -184,7 +201,7 @@ bool ZKStringImager::isTruncatedInRect(const QRectF &rect) const
 void ZKStringImager::drawInRect(QPainter *p, const QRectF &rect, const QColor &textColor, const QColor &backColor,
                                 bool dragging, bool shadowBackground) const
 {
-    const QFontMetricsF fm(m_options.font);
+    const qreal lineHeight = this->lineHeight();
     QColor color = textColor.isValid() ? textColor : m_options.textColor;
     if (!color.isValid())
         color = QGuiApplication::palette().color(QPalette::Text);
@@ -201,11 +218,17 @@ void ZKStringImager::drawInRect(QPainter *p, const QRectF &rect, const QColor &t
     }
     const qreal caps = endcapWidth();
     const qreal dots = dotsWidth();
-    const QStringList lines = layout(qMax<qreal>(0, plate.width() - 2 * caps - dots));
+    const qreal room = qMax<qreal>(0, plate.width() - 2 * caps - dots);
+    const qint64 quarters = qint64(std::floor(room * 4));
+    if (quarters != m_shapedWidth) {
+        m_shaped.clear();
+        for (const QString &l : layout(room))
+            m_shaped.append(shapedLine(l, m_options.font));
+        m_shapedWidth = quarters;
+    }
     qreal y = plate.top();
-    for (const QString &l : lines) {
-        const QRectF lineRect(plate.left() + caps, y, plate.width() - 2 * caps - dots, fm.height());
-        const QStaticText &shaped = shapedLine(l, m_options.font);
+    for (const QStaticText &shaped : std::as_const(m_shaped)) {
+        const QRectF lineRect(plate.left() + caps, y, plate.width() - 2 * caps - dots, lineHeight);
         const qreal w = shaped.size().width();
         const qreal x = m_options.alignment == 1 ? lineRect.right() - w
             : m_options.alignment == 2          ? lineRect.left() + (lineRect.width() - w) / 2
@@ -216,10 +239,10 @@ void ZKStringImager::drawInRect(QPainter *p, const QRectF &rect, const QColor &t
         }
         p->setPen(color);
         p->drawStaticText(QPointF(x, lineRect.top()), shaped);
-        y += fm.height();
+        y += lineHeight;
     }
     qreal x = plate.right() - caps - dots + kDotGap;
-    const qreal dotY = plate.top() + (fm.height() - kTagDotDiameter) / 2;
+    const qreal dotY = plate.top() + (lineHeight - kTagDotDiameter) / 2;
     for (const QColor &c : m_options.tagColors) {
         p->setPen(c.darker(130));
         p->setBrush(c);

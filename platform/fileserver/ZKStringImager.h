@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QList>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 
 class QPainter;
@@ -52,7 +53,21 @@ private:
     QStringList cachedLayout(qreal width, bool *elided, qreal *widest) const;
     QStringList computeLayout(qreal width, bool *elided, qreal *widest) const;
     qreal dotsWidth() const;   // the label-colour dots after the text, with their gaps
+    qreal lineHeight() const;  // the font's line height, measured once
 
     QString m_text;
     Options m_options;
+    // An image drawn again at the same widths (a view's page after page) keeps its last two
+    // layouts and its drawn lines' shaped forms, and looks nothing up in the shared caches.
+    struct Memo {
+        qint64 width = -1;   // in quarter points; -1: empty
+        QStringList lines;
+        bool elided = false;
+        qreal widest = 0;
+    };
+    mutable Memo m_memos[2];
+    mutable int m_nextMemo = 0;
+    mutable qint64 m_shapedWidth = -1;
+    mutable QList<QStaticText> m_shaped;
+    mutable qreal m_lineHeight = -1;
 };

@@ -134,3 +134,33 @@ TEST(IconViewItemImager, PointsAndBandsReadTheIconsTransparency)
     EXPECT_FALSE(imager.doesRectIntersectIcon({110, 120, 10, 20}, iconRect, *item));
     EXPECT_TRUE(imager.doesRectIntersectIcon({90, 90, 60, 60}, iconRect, *item));
 }
+
+TEST(IconViewItemImager, ANameImageDrawnAgainFollowsWhatItIsMadeFrom)
+{
+    TestDir d;
+    const auto item = ZKFileServerItem::item(ZKFileDesc::descNoResolve(d.file("report.txt")));
+    ZKIconViewItemImager imager;
+    const auto first = imager.itemNameTextImager(*item, QColor(), 2, false, false);
+    EXPECT_EQ(imager.itemNameTextImager(*item, QColor(), 2, false, false), first);   // the same page drawn again
+    // Each change of what the image is made from gives the new image; going back gives it back as it was.
+    struct Step { const char *rename; QColor color; int lines; bool shadow; QString text; };
+    const Step steps[] = {
+        {"renamed.txt", QColor(), 2, false, QStringLiteral("renamed.txt")},
+        {nullptr, QColor(Qt::white), 2, false, QStringLiteral("renamed.txt")},   // selected
+        {nullptr, QColor(Qt::white), 1, true, QStringLiteral("renamed.txt")},
+        {"", QColor(), 2, false, QStringLiteral("report.txt")},                  // the rename undone
+    };
+    for (const Step &s : steps) {
+        if (s.rename)
+            item->setValue(*s.rename ? QVariant(QString::fromLatin1(s.rename)) : QVariant(), ZKAttributeName);
+        const auto image = imager.itemNameTextImager(*item, s.color, s.lines, s.shadow, false);
+        EXPECT_EQ(image->text(), s.text);
+        EXPECT_EQ(image->options().numLines, s.lines) << qPrintable(s.text);
+        EXPECT_EQ(image->options().shadowText, s.shadow) << qPrintable(s.text);
+        if (s.color.isValid())
+            EXPECT_EQ(image->options().textColor, s.color);
+    }
+    // An item gone and another made in its place: the new one's own name.
+    ZKFileServerItemPtr other = ZKFileServerItem::item(ZKFileDesc::descNoResolve(d.file("other.txt")));
+    EXPECT_EQ(imager.itemNameTextImager(*other, QColor(), 2, false, false)->text(), QStringLiteral("other.txt"));
+}

@@ -204,6 +204,13 @@ TEST(ZKFileServerItem, ValuesAndTextImages)
     const auto blank = item->textImageForAttributeID(ZKAttributeComment, {}, {}, true, false, true, 1, 0, true, attrs);
     EXPECT_EQ(blank->text(), QStringLiteral("-"));
     EXPECT_FALSE(wide->image(120).isNull());
+    // One image drawn at widths in turn (a view resized back and forth) draws each as a new one does.
+    const auto reused = item->textImageForAttributeID(ZKAttributeName, Qt::black, {}, true, false, true, 2, 2, true, attrs);
+    for (int width : {200, 40, 120, 40, 200, 25}) {
+        const auto fresh = item->textImageForAttributeID(ZKAttributeName, Qt::black, {}, true, false, true, 2, 2, true, attrs);
+        EXPECT_EQ(reused->image(width), fresh->image(width)) << width;
+        EXPECT_EQ(reused->textRectForRect(QRectF(0, 0, width, 40)), fresh->textRectForRect(QRectF(0, 0, width, 40))) << width;
+    }
 }
 
 TEST(ZKFileServerItem, InlinePreviewsAreForFilmsSoundsAndDocumentsOnly)
