@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <mutex>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,36 +36,93 @@ QByteArray dataHome()
     return c.startsWith('/') ? c : homePath() + "/.local/share";
 }
 
+// The user folders named in a "user-dirs.dirs" text, by key ("XDG_DESKTOP_DIR"), as written:
+// unquoted and unescaped, "$HOME" not yet replaced. Lines look like XDG_DESKTOP_DIR="$HOME/Desktop";
+// only "$HOME/…" and absolute paths count, and the first line that counts for a key wins.
+QHash<QByteArray, QByteArray> parseUserDirs(const QByteArray &text)
+{
+    QHash<QByteArray, QByteArray> out;
+    for (QByteArray line : text.split('\n')) {
+        line = line.trimmed();
+        const qsizetype eq = line.indexOf('=');
+        if (!line.startsWith("XDG_") || eq < 0)
+            continue;
+        const QByteArray key = line.left(eq);
+        if (!key.endsWith("_DIR") || out.contains(key))
+            continue;
+        QByteArray v = line.mid(eq + 1).trimmed();
+        if (v.size() < 2 || !v.startsWith('"') || !v.endsWith('"'))
+            continue;
+        v = v.mid(1, v.size() - 2);
+        QByteArray value;
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            if (v[i] == '\\' && i + 1 < v.size())
+                value += v[++i];
+            else
+                value += v[i];
+        }
+        if (value.startsWith("$HOME") || value.startsWith('/'))
+            out.insert(key, value);
+    }
+    return out;
+}
+
+// What identifies one version of the file: it is read again only when this changes (its path
+// moves with $XDG_CONFIG_HOME, and a missing file has no version).
+struct UserDirsVersion {
+    QByteArray path;
+    qint64 sec = -1, nsec = -1, size = -1, inode = -1;
+    bool operator==(const UserDirsVersion &) const = default;
+};
+
+UserDirsVersion userDirsVersionOf(const QByteArray &path)
+{
+    UserDirsVersion v{path};
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0) {
+        v.sec = st.st_mtim.tv_sec;
+        v.nsec = st.st_mtim.tv_nsec;
+        v.size = st.st_size;
+        v.inode = qint64(st.st_ino);
+    }
+    return v;
+}
+
+// The file is asked for once per shown path component, from any thread: its answers are kept.
+QHash<QByteArray, QByteArray> userDirs()
+{
+    struct Cache {
+        std::mutex mutex;
+        bool filled = false;
+        UserDirsVersion version;
+        QHash<QByteArray, QByteArray> dirs;
+    };
+    static auto *cache = new Cache;   // never destroyed: threads may still ask while the process ends
+    const UserDirsVersion now = userDirsVersionOf(configHome() + "/user-dirs.dirs");
+    std::lock_guard lock(cache->mutex);
+    if (!cache->filled || !(cache->version == now)) {
+        QByteArray text;
+        if (now.sec >= 0) {
+            QFile f(QString::fromUtf8(now.path));
+            if (f.open(QIODevice::ReadOnly))
+                text = f.readAll();
+        }
+        cache->dirs = parseUserDirs(text);
+        cache->version = now;
+        cache->filled = true;
+    }
+    return cache->dirs;
+}
+
 } // namespace
 
 QByteArray ZKDefaultDirectory::userDirectory(const char *xdgName, const char *fallback)
 {
-    // Lines look like: XDG_DESKTOP_DIR="$HOME/Desktop" (only "$HOME/…" or absolute paths).
-    QFile f(QString::fromUtf8(configHome() + "/user-dirs.dirs"));
-    const QByteArray key = QByteArray("XDG_") + xdgName + "_DIR=";
-    if (f.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> lines = f.readAll().split('\n');
-        for (QByteArray line : lines) {
-            line = line.trimmed();
-            if (!line.startsWith(key))
-                continue;
-            QByteArray v = line.mid(key.size()).trimmed();
-            if (v.size() < 2 || !v.startsWith('"') || !v.endsWith('"'))
-                continue;
-            v = v.mid(1, v.size() - 2);
-            QByteArray out;
-            for (qsizetype i = 0; i < v.size(); ++i) {
-                if (v[i] == '\\' && i + 1 < v.size())
-                    out += v[++i];
-                else
-                    out += v[i];
-            }
-            if (out.startsWith("$HOME"))
-                out = homePath() + out.mid(5);
-            if (out.startsWith('/'))
-                return ZKPathUtilities::normalize(out);
-        }
-    }
+    QByteArray out = userDirs().value(QByteArray("XDG_") + xdgName + "_DIR");
+    if (out.startsWith("$HOME"))
+        out = homePath() + out.mid(5);
+    if (out.startsWith('/'))
+        return ZKPathUtilities::normalize(out);
     return homePath() + '/' + fallback;
 }
 

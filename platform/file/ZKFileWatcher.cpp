@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <condition_variable>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -46,6 +47,95 @@ int addKernelWatch(int fd, const QByteArray &dir)
     }
     return hook ? hook(fd, dir.constData(), kFolderMask) : ::inotify_add_watch(fd, dir.constData(), kFolderMask);
 }
+
+// Runs the background set-ups on a few long-lived threads, started on first use, instead of a
+// thread each: starting a thread can switch the starting (main) thread out. A set-up that hangs
+// (a mount that stopped answering) keeps its thread; when every thread has been busy for
+// kStuckAfter while set-ups wait, one more thread is started, so that a stuck set-up holds up
+// later ones for that long at most. Threads beyond kBaseThreads end once they have been idle for
+// kSpareIdle. The pool is never destroyed: its threads are detached and may still run while the
+// process ends.
+class WatchSetUpPool {
+public:
+    static WatchSetUpPool &shared()
+    {
+        static auto *pool = new WatchSetUpPool;
+        return *pool;
+    }
+
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(job));
+            if (!m_started) {
+                m_started = true;
+                for (int i = 0; i < kBaseThreads; ++i)
+                    startThread();
+                std::thread([this] { keep(); }).detach();
+            }
+        }
+        m_work.notify_one();
+        m_keeper.notify_one();
+    }
+
+private:
+    static constexpr int kBaseThreads = 2;
+    static constexpr std::chrono::milliseconds kStuckAfter{500};
+    static constexpr std::chrono::seconds kSpareIdle{10};
+
+    // Under the lock.
+    void startThread()
+    {
+        ++m_threads;
+        std::thread([this] { work(); }).detach();
+    }
+
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            ++m_idle;
+            const bool got = m_work.wait_for(lock, kSpareIdle, [this] { return !m_queue.empty(); });
+            --m_idle;
+            if (!got) {
+                if (m_threads > kBaseThreads) {
+                    --m_threads;
+                    return;
+                }
+                continue;
+            }
+            std::function<void()> job = std::move(m_queue.front());
+            m_queue.pop_front();
+            ++m_taken;
+            lock.unlock();
+            job();
+            job = nullptr;   // what it holds goes outside the lock
+            lock.lock();
+        }
+    }
+
+    // Adds a thread when set-ups wait and no thread has taken one for kStuckAfter.
+    void keep()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_keeper.wait(lock, [this] { return !m_queue.empty() && m_idle == 0; });
+            const quint64 taken = m_taken;
+            m_keeper.wait_for(lock, kStuckAfter, [&] { return m_taken != taken || m_queue.empty(); });
+            if (m_taken == taken && !m_queue.empty() && m_idle == 0)
+                startThread();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_work, m_keeper;
+    std::deque<std::function<void()>> m_queue;
+    bool m_started = false;
+    int m_threads = 0;
+    int m_idle = 0;
+    quint64 m_taken = 0;
+};
 
 } // namespace
 
@@ -140,7 +230,7 @@ struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
                 auto waiting = settingUp.find(dir);
                 if (waiting == settingUp.end()) {
                     settingUp.insert(dir, ready ? QList<Ready>{std::move(ready)} : QList<Ready>{});
-                    std::thread([self = shared_from_this(), dir] { self->setUpInBackground(dir); }).detach();
+                    WatchSetUpPool::shared().post([self = shared_from_this(), dir] { self->setUpInBackground(dir); });
                 } else if (ready) {
                     waiting->append(std::move(ready));
                 }

@@ -50,9 +50,10 @@ public:
     Token watchFolder(const QByteArray &nativeDir, QObject *context, Callback callback);
     // Changes to one item, seen through its folder.
     Token watchItem(const QByteArray &nativePath, QObject *context, Callback callback);
-    // The same, answering at once: the kernel's watch of the folder is set up on a thread of its
-    // own, so that a folder on a mount that stops answering holds up that thread alone, never the
-    // caller or other watches. Changes before the set-up finished are not reported; a folder that
+    // The same, answering at once: the kernel's watch of the folder is set up on one of a few
+    // long-lived set-up threads, so that a folder on a mount that stops answering holds up that
+    // thread alone, never the caller; other set-ups wait behind it for half a second at most, after
+    // which one more thread takes them. Changes before the set-up finished are not reported; a folder that
     // cannot be watched gives a watch that stays quiet. Callers that show what they watch (the
     // bars) use these.
     // `ready`, when given, runs exactly once when the set-up is over, with whether the kernel

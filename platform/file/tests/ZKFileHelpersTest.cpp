@@ -16,10 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -170,6 +172,46 @@ TEST(ZKDefaultDirectory, XdgUserFoldersAndFallbacks)
     for (const auto &v : vols)
         EXPECT_TRUE(v->isVolume()) << v->path().toStdString();
     EXPECT_FALSE(ZKDefaultDirectory::applicationDirectories().isEmpty());
+}
+
+// The file's answers are kept between calls, yet a rewritten, replaced or removed file is read
+// again at the next call.
+TEST(ZKDefaultDirectory, UserFoldersFollowTheirFile)
+{
+    const QString home = QDir::homePath();
+    const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    QDir().mkpath(config);
+    const QString path = config + QStringLiteral("/user-dirs.dirs");
+    const auto write = [&](const QString &target, const QByteArray &text) {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    const auto restore = qScopeGuard([&] { QFile::remove(path); });
+    const struct {
+        const char *step;
+        QByteArray text;      // null: the file is removed
+        bool replace;         // written beside it and renamed over it
+        QString desktop;
+    } steps[] = {
+        {"first", "XDG_DESKTOP_DIR=\"/srv/a\"\n", false, QStringLiteral("/srv/a")},
+        {"asked again", "XDG_DESKTOP_DIR=\"/srv/a\"\n", false, QStringLiteral("/srv/a")},
+        {"rewritten", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", false, home + QStringLiteral("/Bureau")},
+        {"replaced", "XDG_DESKTOP_DIR=\"/srv/bb\"\n", true, QStringLiteral("/srv/bb")},
+        {"removed", QByteArray(), false, home + QStringLiteral("/Desktop")},
+        {"made again", "XDG_DESKTOP_DIR=\"/srv/c\"\n", false, QStringLiteral("/srv/c")},
+    };
+    for (const auto &s : steps) {
+        if (s.text.isNull()) {
+            QFile::remove(path);
+        } else if (s.replace) {
+            write(path + QStringLiteral(".new"), s.text);
+            ASSERT_EQ(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData()), 0);
+        } else {
+            write(path, s.text);
+        }
+        EXPECT_EQ(ZKDefaultDirectory::desktop()->path(), s.desktop) << s.step;
+    }
 }
 
 TEST(ZKImageStore, EveryNamedIconAndItemHasAPicture)

@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -316,4 +317,39 @@ TEST(ZKFileWatcher, AWatchGoneBeforeItsSetUpEndedStaysGone)
     t.file("w/x", "x");
     QTest::qWait(300);
     EXPECT_TRUE(c.seen.isEmpty());
+}
+
+// Set-ups that never come back hold up later ones for a while only: with every set-up thread
+// stuck, another folder is still watched, and its ready callback runs once.
+TEST(ZKFileWatcher, StuckSetUpsDoNotHoldUpLaterOnesForever)
+{
+    TestDir t;
+    const QByteArray stuck[] = {t.abs("s1").toUtf8(), t.abs("s2").toUtf8(), t.abs("s3").toUtf8()};
+    for (const char *name : {"s1", "s2", "s3", "late"})
+        t.dir(name);
+    const QByteArray late = t.abs("late").toUtf8();
+    const auto held = HeldWatchSetUp::installFor(QList<QByteArray>(std::begin(stuck), std::end(stuck)));
+    const auto restore = qScopeGuard([&] { held->uninstall(); });
+    auto &w = ZKFileWatcher::sharedInstance();
+    QObject ctx;
+    Collector c;
+    QList<ZKFileWatcher::Token> tokens;
+    for (const QByteArray &dir : stuck)
+        tokens << w.watchFolderInBackground(dir, &ctx, c.callback());
+    ASSERT_TRUE(held->waitEntered(3));
+    std::atomic<int> told{0};
+    tokens << w.watchFolderInBackground(late, &ctx, c.callback(), [&told](bool watched) { told += watched ? 1 : 100; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.hasKernelWatch(late); }, 10000));
+    t.file("late/x", "x");
+    ASSERT_TRUE(c.waitFor({t.abs("late/x").toUtf8(), K::Added}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told == 1; }, 10000));
+    for (const QByteArray &dir : stuck)
+        EXPECT_FALSE(w.hasKernelWatch(dir)) << dir.toStdString();
+    for (const auto token : tokens)
+        w.unwatch(token);
+    held->release();
+    QTest::qWait(100);
+    for (const QByteArray &dir : stuck)
+        EXPECT_FALSE(w.hasKernelWatch(dir)) << dir.toStdString();
+    EXPECT_EQ(told, 1);
 }
