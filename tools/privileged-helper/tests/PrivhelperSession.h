@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <csignal>
@@ -103,6 +104,9 @@ public:
             m_fd = m_readFd = pair[0];
             theirIn = theirOut = pair[1];
         }
+        // The mark file is shared by every test process and outlives runs, and process ids come
+        // round again: only the lines written after this helper started can be its own.
+        m_markOffset = QFileInfo(QStringLiteral(OMBRIX_CANARY_MARK)).size();
         if (through == Through::Grandchild) {
             m_pid = ::fork();
             if (m_pid == 0) {
@@ -204,7 +208,7 @@ public:
     bool canaryRan() const
     {
         QFile f(QStringLiteral(OMBRIX_CANARY_MARK));
-        if (!f.open(QIODevice::ReadOnly))
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(m_markOffset))
             return false;
         return f.readAll().split('\n').contains(QByteArray::number(m_pid));
     }
@@ -247,6 +251,7 @@ private:
     int m_logFd = -1;
     QString m_logPath;
     pid_t m_pid = -1;
+    qint64 m_markOffset = 0;
     bool m_reaped = false;
     int m_status = -1;
 };
