@@ -2,6 +2,7 @@
 // the tags of one item, or the tags common to several items, change; every other tag stays.
 
 #include "QOTagColorViewController.h"
+#include "StandInSelectionBrowser.h"
 #include "TestDir.h"
 #include "Unprivileged.h"
 #include "ZKFileMetadata.h"
@@ -18,24 +19,10 @@
 
 namespace {
 
-class PickerBrowser : public ZKSharedActionDelegate {
+// Its attribute changes are posted under "TagsFromLabelPickerTest".
+class PickerBrowser : public StandInSelectionBrowser {
 public:
-    ZKFileDescPtr folder;
-    ZKFileDescList selection;
-    QString notification = QStringLiteral("TagsFromLabelPickerTest");
-    ZKFileServerRequestPtr serverRequest_SAD() const override { return nullptr; }
-    ZKFileDescList selectedDescs_SAD(bool) const override { return selection; }
-    ZKFileDescPtr firstSelectedDesc_SAD(bool) const override { return selection.value(0); }
-    qsizetype numItemsSelected_SAD() const override { return selection.size(); }
-    QWidget *window_SAD() const override { return nullptr; }
-    ZKFileDescPtr actionTargetDirectory_SAD() const override { return folder; }
-    ZKFileDescPtr actionTargetInSelectedDirectory_SAD() const override { return folder; }
-    bool treatPackagesAsFolders_SAD() const override { return false; }
-    ZKFileDescPtr containingDirectory_SAD() const override { return folder; }
-    void clearFileFilter_SAD() override {}
-    QString modifyAttributeNotificationName_SAD() const override { return notification; }
-    QRect screenRectForItemWithDesc_SAD(const ZKFileDescPtr &, QRect *) const override { return {}; }
-    QWidget *view_SAD() const override { return nullptr; }
+    PickerBrowser() : StandInSelectionBrowser(QStringLiteral("TagsFromLabelPickerTest")) {}
 };
 
 QByteArray N(const QString &path) { return QFile::encodeName(path); }

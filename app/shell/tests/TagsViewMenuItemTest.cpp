@@ -4,6 +4,7 @@
 // of the selected items.
 
 #include "QOTagColorViewController.h"
+#include "StandInSelectionBrowser.h"
 #include "TestDir.h"
 #include "ZKFileMetadata.h"
 #include "ZKMenuItem.h"
@@ -24,23 +25,9 @@
 
 namespace {
 
-class TagsMenuBrowser : public ZKSharedActionDelegate {
+class TagsMenuBrowser : public StandInSelectionBrowser {
 public:
-    ZKFileDescPtr folder;
-    ZKFileDescList selection;
-    ZKFileServerRequestPtr serverRequest_SAD() const override { return nullptr; }
-    ZKFileDescList selectedDescs_SAD(bool) const override { return selection; }
-    ZKFileDescPtr firstSelectedDesc_SAD(bool) const override { return selection.value(0); }
-    qsizetype numItemsSelected_SAD() const override { return selection.size(); }
-    QWidget *window_SAD() const override { return nullptr; }
-    ZKFileDescPtr actionTargetDirectory_SAD() const override { return folder; }
-    ZKFileDescPtr actionTargetInSelectedDirectory_SAD() const override { return folder; }
-    bool treatPackagesAsFolders_SAD() const override { return false; }
-    ZKFileDescPtr containingDirectory_SAD() const override { return folder; }
-    void clearFileFilter_SAD() override {}
-    QString modifyAttributeNotificationName_SAD() const override { return QStringLiteral("TagsViewMenuItemTest"); }
-    QRect screenRectForItemWithDesc_SAD(const ZKFileDescPtr &, QRect *) const override { return {}; }
-    QWidget *view_SAD() const override { return nullptr; }
+    TagsMenuBrowser() : StandInSelectionBrowser(QStringLiteral("TagsViewMenuItemTest")) {}
 };
 
 // A browser window: its document answers the forwarded commands through the shared handler.
