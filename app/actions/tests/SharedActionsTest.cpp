@@ -3,6 +3,7 @@
 
 #include "ActionTokenWait.h"
 #include "QOTaskWork.h"
+#include "StandInSelectionBrowser.h"
 #include "TestDir.h"
 #include "ZKCommandHandler.h"
 #include "ZKDragDropUtils.h"
@@ -24,27 +25,15 @@
 
 namespace {
 // A browser as the handler sees it: a folder shown and a selection.
-class FakeBrowser : public ZKSharedActionDelegate {
+class FakeBrowser : public StandInSelectionBrowser {
 public:
-    ZKFileDescPtr folder;
-    ZKFileDescList selection;
+    FakeBrowser() : StandInSelectionBrowser(QString()) {}
     int filterCleared = 0;
-    ZKFileServerRequestPtr serverRequest_SAD() const override { return nullptr; }
-    ZKFileDescList selectedDescs_SAD(bool) const override { return selection; }
-    ZKFileDescPtr firstSelectedDesc_SAD(bool) const override { return selection.value(0); }
-    qsizetype numItemsSelected_SAD() const override { return selection.size(); }
-    QWidget *window_SAD() const override { return nullptr; }
-    ZKFileDescPtr actionTargetDirectory_SAD() const override { return folder; }
     ZKFileDescPtr actionTargetInSelectedDirectory_SAD() const override
     {
         return !selection.isEmpty() && selection.first()->isDirectory() ? selection.first() : folder;
     }
-    bool treatPackagesAsFolders_SAD() const override { return false; }
-    ZKFileDescPtr containingDirectory_SAD() const override { return folder; }
     void clearFileFilter_SAD() override { ++filterCleared; }
-    QString modifyAttributeNotificationName_SAD() const override { return {}; }
-    QRect screenRectForItemWithDesc_SAD(const ZKFileDescPtr &, QRect *) const override { return {}; }
-    QWidget *view_SAD() const override { return nullptr; }
 };
 
 ZKFileDescPtr D(const QString &path) { return ZKFileDesc::descNoResolve(path); }
