@@ -2,6 +2,7 @@
 // org.freedesktop.Application and the launcher actions of the desktop file.
 
 #include "OmbrixAppController.h"
+#include "Browser.h"
 
 #include "OmbrixFileManager1.h"
 #include "OmbrixScripting.h"
@@ -19,7 +20,6 @@
 #include "ZKRevealParameters.h"
 #include "ZKRevealer.h"
 #include "ZKTagsViewMenuItem.h"
-#include "Browser.h"
 #include "ZKTerminalMgr.h"
 #include "ZKX11ModifierMonitor.h"
 

@@ -1,5 +1,6 @@
 #include "ZKDefaultDirectory.h"
 
+#include "ZKFileStamp.h"
 #include "ZKPathUtilities.h"
 #include "ZKVolume.h"
 
@@ -8,7 +9,6 @@
 #include <QHash>
 #include <mutex>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -67,42 +67,22 @@ QHash<QByteArray, QByteArray> parseUserDirs(const QByteArray &text)
     return out;
 }
 
-// What identifies one version of the file: it is read again only when this changes (its path
-// moves with $XDG_CONFIG_HOME, and a missing file has no version).
-struct UserDirsVersion {
-    QByteArray path;
-    qint64 sec = -1, nsec = -1, size = -1, inode = -1;
-    bool operator==(const UserDirsVersion &) const = default;
-};
-
-UserDirsVersion userDirsVersionOf(const QByteArray &path)
-{
-    UserDirsVersion v{path};
-    struct stat st;
-    if (::stat(path.constData(), &st) == 0) {
-        v.sec = st.st_mtim.tv_sec;
-        v.nsec = st.st_mtim.tv_nsec;
-        v.size = st.st_size;
-        v.inode = qint64(st.st_ino);
-    }
-    return v;
-}
-
 // The file is asked for once per shown path component, from any thread: its answers are kept.
 QHash<QByteArray, QByteArray> userDirs()
 {
     struct Cache {
         std::mutex mutex;
         bool filled = false;
-        UserDirsVersion version;
+        ZKFileStamp version;
         QHash<QByteArray, QByteArray> dirs;
     };
     static auto *cache = new Cache;   // never destroyed: threads may still ask while the process ends
-    const UserDirsVersion now = userDirsVersionOf(configHome() + "/user-dirs.dirs");
+    // Read again only when the file changes; its path moves with $XDG_CONFIG_HOME.
+    const ZKFileStamp now = ZKFileStamp::of(configHome() + "/user-dirs.dirs");
     std::lock_guard lock(cache->mutex);
     if (!cache->filled || !(cache->version == now)) {
         QByteArray text;
-        if (now.sec >= 0) {
+        if (now.exists()) {
             QFile f(QString::fromUtf8(now.path));
             if (f.open(QIODevice::ReadOnly))
                 text = f.readAll();

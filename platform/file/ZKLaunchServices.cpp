@@ -3,6 +3,7 @@
 #include "ZKAtomicFile.h"
 #include "ZKCPUs.h"
 #include "ZKFileMetadata.h"
+#include "ZKFileStamp.h"
 #include "ZKLog.h"
 #include "ZKNotificationCenter.h"
 #include "ZKPathUtilities.h"
@@ -115,27 +116,15 @@ struct Dir {
     QHash<QString, QStringList> mimeMap;    // type → IDs from mimeinfo.cache (or the entries)
 };
 
-struct Stamp {
-    QByteArray path;
-    qint64 sec = -1, nsec = -1;
-    bool operator==(const Stamp &) const = default;
-};
-
-Stamp stampOf(const QString &path)
+ZKFileStamp stampOf(const QString &path)
 {
-    Stamp s{QFile::encodeName(path)};
-    struct stat st;
-    if (::stat(s.path.constData(), &st) == 0) {
-        s.sec = st.st_mtim.tv_sec;
-        s.nsec = st.st_mtim.tv_nsec;
-    }
-    return s;
+    return ZKFileStamp::of(QFile::encodeName(path));
 }
 
 class Index {
 public:
     QList<Dir> dirs;
-    QList<Stamp> stamps;
+    QList<ZKFileStamp> stamps;
     QHash<QString, ZKDesktopEntryPtr> entries;   // winning entry per ID (null: hidden or broken)
     QSet<QString> usable;                        // IDs whose winning entry can be started
     QStringList appIdsInOrder;
@@ -147,7 +136,7 @@ public:
     static std::shared_ptr<Index> build();
     bool isCurrent() const
     {
-        for (const Stamp &s : stamps)
+        for (const ZKFileStamp &s : stamps)
             if (!(stampOf(QFile::decodeName(s.path)) == s))
                 return false;
         return true;
@@ -422,7 +411,7 @@ std::shared_ptr<Index> Index::build()
             if (it.key().contains(u'-')) {
                 const QString parent = QFileInfo(it.value()).path();
                 if (parent != d.appsPath) {
-                    const Stamp s = stampOf(parent);
+                    const ZKFileStamp s = stampOf(parent);
                     if (!index->stamps.contains(s))
                         index->stamps << s;
                 }
