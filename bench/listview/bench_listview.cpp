@@ -144,6 +144,26 @@ qint64 rowNamed(ListViewController *vc, const QString &name)
     return -1;
 }
 
+// A combined browser's window shown at 1000×800, its list view's paints counted, settled.
+struct ShownListBrowser {
+    ZKCombiView combi{1};
+    QWidget *window = combi.containingView();
+    ListViewController *vc = nullptr;
+    ListView *view = nullptr;
+    std::unique_ptr<PaintWatch> watch;
+    ShownListBrowser()
+    {
+        window->resize(1000, 800);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            std::printf("  the window was not exposed\n");
+        vc = combi.listBrowser()->listViewController();
+        view = vc->listView();
+        watch = std::make_unique<PaintWatch>(view->viewport());
+        settle(50);
+    }
+};
+
 void runRound(const QString &big, Figures &f, bool verbose)
 {
     const QString sub = big + QStringLiteral("/sub");
@@ -157,16 +177,12 @@ void runRound(const QString &big, Figures &f, bool verbose)
     malloc_trim(0);
     const size_t before = heapBytes();
     {
-        ZKCombiView combi(1);
-        QWidget *window = combi.containingView();
-        window->resize(1000, 800);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window))
-            std::printf("  the window was not exposed\n");
-        ListViewController *vc = combi.listBrowser()->listViewController();
-        ListView *view = vc->listView();
-        PaintWatch watch(view->viewport());
-        settle(50);
+        ShownListBrowser shown;
+        ZKCombiView &combi = shown.combi;
+        QWidget *window = shown.window;
+        ListViewController *vc = shown.vc;
+        ListView *view = shown.view;
+        PaintWatch &watch = *shown.watch;
 
         // Opening: the first rows painted, then the complete list.
         QElapsedTimer clock;
@@ -347,15 +363,12 @@ private:
 
 void openOnce(const QString &big, qint64 count, OpenSteps &steps)
 {
-    ZKCombiView combi(1);
-    QWidget *window = combi.containingView();
-    window->resize(1000, 800);
-    window->show();
-    QTest::qWaitForWindowExposed(window);
-    ListViewController *vc = combi.listBrowser()->listViewController();
-    ListView *view = vc->listView();
-    PaintWatch watch(view->viewport());
-    settle(50);
+    ShownListBrowser shown;
+    ZKCombiView &combi = shown.combi;
+    QWidget *window = shown.window;
+    ListViewController *vc = shown.vc;
+    ListView *view = shown.view;
+    PaintWatch &watch = *shown.watch;
     QElapsedTimer clock;
     clock.start();
     qint64 inModel = -1;
