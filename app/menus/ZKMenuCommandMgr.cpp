@@ -222,24 +222,24 @@ QAction *ZKMenuCommandMgr::openWithTextEditor(QWidget *target, const ZKFileDescP
 
 QAction *ZKMenuCommandMgr::label(QWidget *target, const ZKFileDescList &selected, QObject *parent)
 {
-    QOTagColorViewController *picker = labelPicker(target, selected);
+    QOTagColorViewController *picker = labelPicker(target, ZKSelectionHandOver::of(selected));
     QWidgetAction *a = picker->makeMenuAction(parent);
     if (target)
         setTarget(a, target);
     return a;
 }
 
-QOTagColorViewController *ZKMenuCommandMgr::labelPicker(QWidget *target, const ZKFileDescList &selected)
+QOTagColorViewController *ZKMenuCommandMgr::labelPicker(QWidget *target, ZKSelectionHandOver selected)
 {
     if (m_tagsViewController)
         m_tagsViewController->deleteLater();
     auto *picker = new QOTagColorViewController(QOTagColorViewController::kMenuMode, this);
     m_tagsViewController = picker;
-    // The selection's labels are read off the main thread (one attribute read per item).
+    // The selection is listed and its labels read off the main thread (one attribute read per item).
     QPointer<QOTagColorViewController> guard(picker);
-    QThreadPool::globalInstance()->start([selected, guard] {
+    QThreadPool::globalInstance()->start([selected = std::move(selected), guard]() mutable {
         QList<QUrl> urls;
-        for (const ZKFileDescPtr &d : selected)
+        for (const ZKFileDescPtr &d : selected.descs())
             if (d)
                 urls.append(d->URL());
         const QStringList tags = urls.size() == 1 ? QOTags::tagsWithUrl(urls.first()) : QOTags::commonTagsWithUrls(urls);

@@ -10,6 +10,7 @@
 // target is kept in the property "ZKTarget". Main thread only.
 
 #include "ZKFileDesc.h"
+#include "ZKSelectionHandOver.h"
 
 #include <QObject>
 #include <QPointer>
@@ -56,10 +57,10 @@ public:
     QAction *compressWithFormat(QWidget *target, QObject *parent);
     QMenu *kopyPathMenu(QWidget *target, const QVariant &representedObject, QWidget *parentWidget = nullptr);
     QAction *label(QWidget *target, const ZKFileDescList &selected, QObject *parent);
-    // The picker of label() without its item (for an item that hosts it): the selection's labels
-    // are read on a worker, a colour switched sends tagsViewAction: to the target (the active
+    // The picker of label() without its item (for an item that hosts it): the selection is listed
+    // and its labels are read on a worker, a colour switched sends tagsViewAction: to the target (the active
     // window's chain when null) and closes the open menus. It replaces the picker made before.
-    QOTagColorViewController *labelPicker(QWidget *target, const ZKFileDescList &selected);
+    QOTagColorViewController *labelPicker(QWidget *target, ZKSelectionHandOver selected);
     QAction *openWithTextEditor(QWidget *target, const ZKFileDescPtr &desc, QObject *parent);
     QAction *contents(const ZKFileDescPtr &directory, bool useDisplayName, bool showInvisibles, QObject *parent);
     QAction *report(QWidget *target, QObject *parent);

@@ -110,7 +110,7 @@ void OmbrixAppController::installDesktopMenus()
         if (QAction *tags = ZKMainMenu::itemWithTag(menu, ZKMainMenu::kTagsTag))
             ZKTagsViewMenuItem::install(tags, [] {
                 Browser *front = ZKRevealer::activeBrowser(true);
-                return front ? front->selectedDescs(false) : ZKFileDescList();
+                return front ? front->selectionHandOver() : ZKSelectionHandOver();
             });
     }
     ZKOmbrixGlobalMenuMgr::install();

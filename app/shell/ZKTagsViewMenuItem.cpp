@@ -44,8 +44,8 @@ void ZKTagsViewMenuItem::refresh()
         delete old->widget();
         delete old;
     }
-    const ZKFileDescList selected = enabled && m_selection ? m_selection() : ZKFileDescList();
-    QOTagColorViewController *picker = ZKMenuCommandMgr::sharedInstance().labelPicker(nullptr, selected);
+    ZKSelectionHandOver selected = enabled && m_selection ? m_selection() : ZKSelectionHandOver();
+    QOTagColorViewController *picker = ZKMenuCommandMgr::sharedInstance().labelPicker(nullptr, std::move(selected));
     picker->setEnabled(enabled);
     QWidget *view = picker->view();
     m_host->layout()->addWidget(view);

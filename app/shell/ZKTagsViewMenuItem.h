@@ -9,6 +9,7 @@
 
 #include "QOTagColorViewController.h"
 #include "ZKFileDesc.h"
+#include "ZKSelectionHandOver.h"
 
 #include <QPointer>
 #include <QWidgetAction>
@@ -19,8 +20,8 @@ class QMenu;
 class ZKTagsViewMenuItem : public QWidgetAction {
     Q_OBJECT
 public:
-    // The items whose labels the picker shows (the front browser's selection).
-    using SelectionSource = std::function<ZKFileDescList()>;
+    // The items whose labels the picker shows (the front browser's selection, listed on a worker).
+    using SelectionSource = std::function<ZKSelectionHandOver()>;
 
     // Inserts the item into `after`'s menu right after it (once; the item already there is
     // answered); null when `after` is in no menu.

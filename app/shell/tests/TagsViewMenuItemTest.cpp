@@ -81,7 +81,7 @@ TEST(TagsViewMenuItem, ShowsTheFrontSelectionsLabelsAndChangesThem)
     QMenu menu;
     QAction *tags = menu.addAction(QStringLiteral("Tags and Rating…"));
     menu.addAction(QStringLiteral("after"));
-    ZKTagsViewMenuItem *item = ZKTagsViewMenuItem::install(tags, [&] { return window.browser.selection; });
+    ZKTagsViewMenuItem *item = ZKTagsViewMenuItem::install(tags, [&] { return ZKSelectionHandOver::of(window.browser.selection); });
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(ZKTagsViewMenuItem::install(tags, {}), item);   // once
     ASSERT_EQ(menu.actions().size(), 3);
