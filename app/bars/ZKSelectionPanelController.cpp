@@ -336,13 +336,15 @@ QList<qsizetype> ZKSelectionPanelController::positionsMatching(const ZKVisibleIt
     std::vector<QList<qsizetype>> found(static_cast<size_t>(parts));
     std::atomic<qsizetype> next{0};
     const auto work = [&] {
+        // The date test reads each item's attributes through a bare pointer while the pass runs.
+        const ZKFileAttrsPass pass;
         for (qsizetype part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts;) {
             QList<qsizetype> &out = found[size_t(part)];
             const qsizetype end = std::min(items.size(), (part + 1) * kPartSize);
             for (qsizetype i = part * kPartSize; i < end; ++i) {
                 // The items lie in memory in the order they were read, not in the rows' order:
-                // what the test reads (item, descriptor, path) is fetched a few rows ahead, one
-                // step further each time, so that the waits for memory overlap.
+                // what the test reads (item, descriptor, then path or attributes) is fetched a
+                // few rows ahead, one step further each time, so that the waits for memory overlap.
                 if (i + 3 * kFetchAhead < end)
                     __builtin_prefetch(items[i + 3 * kFetchAhead].get());
                 if (i + 2 * kFetchAhead < end)
@@ -350,8 +352,8 @@ QList<qsizetype> ZKSelectionPanelController::positionsMatching(const ZKVisibleIt
                         __builtin_prefetch(item->desc().get());
                 if (i + kFetchAhead < end)
                     if (const ZKFileServerItem *item = items[i + kFetchAhead].get(); item && item->desc())
-                        __builtin_prefetch(item->desc()->nativePath().constData());
-                if (matches(items[i]->desc()))
+                        matches.prefetch(*item->desc(), pass);
+                if (matches(items[i]->desc(), pass))
                     out.append(i);
             }
         }

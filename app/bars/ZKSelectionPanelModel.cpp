@@ -380,14 +380,28 @@ ZKSelectionPanelModel::Matcher::Matcher(const ZKSelectionPanelModel &model, int 
 
 bool ZKSelectionPanelModel::Matcher::operator()(const ZKFileDescPtr &desc) const
 {
+    const ZKFileAttrsPass pass(ZKFileAttrsPass::kBrief);
+    return (*this)(desc, pass);
+}
+
+bool ZKSelectionPanelModel::Matcher::operator()(const ZKFileDescPtr &desc, const ZKFileAttrsPass &pass) const
+{
     if (!desc)
         return false;
     switch (m_page) {
     case kNamePage: return matchesName(desc);
     case kExtensionPage: return matchesExtension(desc);
-    case kDatePage: return matchesDates(desc);
+    case kDatePage: return matchesDates(*desc, pass);
     default: return false;
     }
+}
+
+void ZKSelectionPanelModel::Matcher::prefetch(const ZKFileDesc &desc, const ZKFileAttrsPass &pass) const
+{
+    if (m_page != kDatePage)
+        __builtin_prefetch(desc.nativePath().constData());
+    else if (const ZKFileAttrs *attrs = desc.attrsIfLoaded(pass))
+        __builtin_prefetch(attrs);
 }
 
 bool ZKSelectionPanelModel::Matcher::matchesName(const ZKFileDescPtr &desc) const
@@ -423,12 +437,12 @@ bool ZKSelectionPanelModel::Matcher::matchesExtension(const ZKFileDescPtr &desc)
     return extension.size() == m_extension.size() && equalAt(extension, 0, m_extension, m_ignoreCase);
 }
 
-bool ZKSelectionPanelModel::Matcher::matchesDates(const ZKFileDescPtr &desc) const
+bool ZKSelectionPanelModel::Matcher::matchesDates(const ZKFileDesc &desc, const ZKFileAttrsPass &pass) const
 {
-    if (desc->isComputer())
+    if (desc.isComputer())
         return false;
     // The same whole milliseconds the item's dates give.
-    const auto attrs = desc->attrs();
+    const ZKFileAttrs *attrs = desc.attrs(pass);
     if (attrs->error != 0)
         return false;
     if (m_modified && attrs->mtimeNs / 1000000 >= m_modifiedSinceMs)

@@ -9,6 +9,7 @@
 // sheet runs them over the visible items and the tests run them over real files. Main thread,
 // except the kind test, which runs on any thread.
 
+#include "ZKFileAttrsPass.h"
 #include "ZKFileDesc.h"
 
 #include <QDateTime>
@@ -84,11 +85,15 @@ public:
         // Whether the page has criteria to test; without them nothing matches.
         bool isActive() const { return m_page >= 0; }
         bool operator()(const ZKFileDescPtr &desc) const;
+        // The same inside a pass over many items, which reads the attributes without counting.
+        bool operator()(const ZKFileDescPtr &desc, const ZKFileAttrsPass &pass) const;
+        // Starts fetching what the test will read of `desc` (its name, or its attributes).
+        void prefetch(const ZKFileDesc &desc, const ZKFileAttrsPass &pass) const;
 
     private:
         bool matchesName(const ZKFileDescPtr &desc) const;
         bool matchesExtension(const ZKFileDescPtr &desc) const;
-        bool matchesDates(const ZKFileDescPtr &desc) const;
+        bool matchesDates(const ZKFileDesc &desc, const ZKFileAttrsPass &pass) const;
 
         const ZKSelectionPanelModel &m_model;
         int m_page = -1;

@@ -87,7 +87,7 @@ void statChunk(const Context &c, const Chunk &chunk, int thread)
         if (c.cancelled && c.cancelled->load(std::memory_order_relaxed))
             return;
         const char *name = chunk.names.constData() + start;
-        std::shared_ptr<ZKFileAttrs> a = ZKFileAttrsReader::read(c.dirFd, name);
+        std::unique_ptr<ZKFileAttrs> a = ZKFileAttrsReader::read(c.dirFd, name);
         if (a->error != 0)
             continue;   // gone since it was read: the watcher reports it
         const qsizetype len = qstrlen(name);

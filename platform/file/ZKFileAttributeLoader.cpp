@@ -30,8 +30,8 @@ void readChunk(const Chunk &c)
     for (qsizetype i = 0; i < c.count; ++i) {
         const ZKFileDesc &d = *c.first[i];
         const QByteArray name = d.nativeName();
-        std::shared_ptr<ZKFileAttrs> a = dirFd >= 0 ? ZKFileAttrsReader::read(dirFd, name.constData())
-                                                    : ZKFileAttrsReader::read(AT_FDCWD, d.nativePath().constData());
+        std::unique_ptr<ZKFileAttrs> a = dirFd >= 0 ? ZKFileAttrsReader::read(dirFd, name.constData())
+                                                      : ZKFileAttrsReader::read(AT_FDCWD, d.nativePath().constData());
         if (a->error == 0 && hidden)
             a->listedHidden = hidden->contains(name);
         d.setAttrs(std::move(a));

@@ -1,6 +1,7 @@
 #include "ZKFileAttrs.h"
 
 #include <QHash>
+#include <algorithm>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -65,9 +66,9 @@ std::shared_ptr<const QSet<QByteArray>> parseHidden(int dirFd, const QByteArray 
 
 namespace ZKFileAttrsReader {
 
-std::shared_ptr<ZKFileAttrs> read(int dirFd, const char *name)
+std::unique_ptr<ZKFileAttrs> read(int dirFd, const char *name)
 {
-    auto a = std::make_shared<ZKFileAttrs>();
+    auto a = std::make_unique<ZKFileAttrs>();
     struct statx sx;
     if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0) {
         a->error = errno;
@@ -78,7 +79,7 @@ std::shared_ptr<ZKFileAttrs> read(int dirFd, const char *name)
     a->gid = sx.stx_gid;
     a->nlink = sx.stx_nlink;
     a->size = sx.stx_size;
-    a->blocks = sx.stx_blocks;
+    a->blocks = std::min<quint64>(sx.stx_blocks, ZKFileAttrs::kMaxBlocks);
     a->node = ZKNodeID{quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor)), sx.stx_ino};
     a->atimeNs = toNs(sx.stx_atime);
     a->mtimeNs = toNs(sx.stx_mtime);
@@ -121,7 +122,7 @@ std::shared_ptr<const QSet<QByteArray>> hiddenNames(const QByteArray &dirPath, i
     return e.names;
 }
 
-std::shared_ptr<ZKFileAttrs> readPath(const QByteArray &path)
+std::unique_ptr<ZKFileAttrs> readPath(const QByteArray &path)
 {
     auto a = read(AT_FDCWD, path.constData());
     if (a->error == 0 && path.size() > 1) {

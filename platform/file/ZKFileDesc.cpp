@@ -1,6 +1,7 @@
 #include "ZKFileDesc.h"
 
 #include "ZKFileAttrs.h"
+#include "ZKFileAttrsPass.h"
 #include "ZKFileMetadata.h"
 #include "ZKPathUtilities.h"
 #include "ZKVolume.h"
@@ -28,12 +29,12 @@ constexpr int kMaxLinkHops = 40;
 // Access answers cached in ZKFileAttrs::access: bit 2k says known, bit 2k+1 the answer.
 enum AccessBit { kReadable = 0, kWritable = 1, kExecutable = 2, kReadOnlyVolume = 3 };
 
-std::shared_ptr<const ZKFileAttrs> computerAttrs()
+const ZKFileAttrsPtr &computerAttrs()
 {
-    static const std::shared_ptr<const ZKFileAttrs> a = [] {
-        auto x = std::make_shared<ZKFileAttrs>();
+    static const ZKFileAttrsPtr a = [] {
+        auto x = std::make_unique<ZKFileAttrs>();
         x->mode = S_IFDIR | 0555;
-        return x;
+        return ZKFileAttrsPtr(std::move(x));
     }();
     return a;
 }
@@ -97,7 +98,11 @@ ZKFileDesc::ZKFileDesc(Private, QByteArray path)
 {
 }
 
-ZKFileDesc::~ZKFileDesc() = default;
+ZKFileDesc::~ZKFileDesc()
+{
+    // Whoever reads this slot holds the descriptor: nobody can be reading it now.
+    ZKFileAttrsPtr::dropRef(m_attrs.load(std::memory_order_acquire));
+}
 
 ZKFileDescPtr ZKFileDesc::descNoResolve(const QByteArray &nativePath)
 {
@@ -237,31 +242,53 @@ quint64 ZKFileDesc::nodeChangeStamp()
     return s_nodeChanges.load(std::memory_order_acquire);
 }
 
-void ZKFileDesc::setAttrs(std::shared_ptr<const ZKFileAttrs> attrs) const
+void ZKFileDesc::setAttrs(ZKFileAttrsPtr attrs) const
 {
-    const ZKFileAttrs *now = attrs.get();
-    const auto was = m_attrs.exchange(std::move(attrs), std::memory_order_acq_rel);
-    if (was && (!now || was->node != now->node || (was->error == 0) != (now->error == 0)))
+    // What the node-change count compares is read before the block is published: once in the
+    // slot, another writer may replace it at once.
+    const bool nowThere = attrs && attrs->error == 0;
+    const ZKNodeID nowNode = attrs ? attrs->node : ZKNodeID{};
+    const bool now = bool(attrs);
+    const ZKFileAttrs *was = m_attrs.exchange(attrs.take(), std::memory_order_acq_rel);
+    if (!was)
+        return;
+    if (!now || was->node != nowNode || (was->error == 0) != nowThere)
         s_nodeChanges.fetch_add(1, std::memory_order_acq_rel);
+    ZKFileAttrsPass::park(was);
 }
 
-std::shared_ptr<const ZKFileAttrs> ZKFileDesc::attrsIfLoaded() const
+ZKFileAttrsPtr ZKFileDesc::attrsIfLoaded() const
+{
+    const ZKFileAttrsPass pass(ZKFileAttrsPass::kBrief);
+    return ZKFileAttrsPtr::retained(m_attrs.load(std::memory_order_acquire));
+}
+
+const ZKFileAttrs *ZKFileDesc::attrsIfLoaded(const ZKFileAttrsPass &) const
 {
     return m_attrs.load(std::memory_order_acquire);
 }
 
-std::shared_ptr<const ZKFileAttrs> ZKFileDesc::attrs() const
+ZKFileAttrsPtr ZKFileDesc::attrs() const
 {
     if (isComputer())
         return computerAttrs();
-    auto a = m_attrs.load(std::memory_order_acquire);
+    const ZKFileAttrsPass pass(ZKFileAttrsPass::kBrief);
+    return ZKFileAttrsPtr::retained(attrs(pass));
+}
+
+const ZKFileAttrs *ZKFileDesc::attrs(const ZKFileAttrsPass &) const
+{
+    if (isComputer())
+        return computerAttrs().get();
+    const ZKFileAttrs *a = m_attrs.load(std::memory_order_acquire);
     if (a)
         return a;
-    std::shared_ptr<const ZKFileAttrs> fresh = ZKFileAttrsReader::readPath(m_path);
+    ZKFileAttrsPtr fresh = ZKFileAttrsReader::readPath(m_path);
     // Two threads may read at once; the first answer stays so every caller sees the same one.
-    std::shared_ptr<const ZKFileAttrs> expected;
-    if (m_attrs.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel))
-        return fresh;
+    // The slot takes the fresh block's reference; the caller's pass keeps it alive after that.
+    const ZKFileAttrs *expected = nullptr;
+    if (m_attrs.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return fresh.take();
     return expected;
 }
 

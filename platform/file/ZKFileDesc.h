@@ -22,6 +22,7 @@
 // in its folder's ".hidden" file. A package is never a folder's kind here. A volume is a mount
 // point. Identity is the pair (st_dev, st_ino), see ZKNodeID.
 
+#include "ZKFileAttrsPtr.h"
 #include "ZKNodeID.h"
 
 #include <QByteArray>
@@ -34,7 +35,7 @@
 #include <memory>
 
 class ZKFileDesc;
-struct ZKFileAttrs;
+class ZKFileAttrsPass;
 class ZKVolume;
 using ZKFileDescPtr = std::shared_ptr<const ZKFileDesc>;
 using ZKFileDescList = QList<ZKFileDescPtr>;
@@ -179,10 +180,15 @@ public:
     ZKFileDesc(const ZKFileDesc &) = delete;
     ZKFileDesc &operator=(const ZKFileDesc &) = delete;
 
-    // The attribute loader stores what it read here.
-    void setAttrs(std::shared_ptr<const ZKFileAttrs> attrs) const;
-    std::shared_ptr<const ZKFileAttrs> attrsIfLoaded() const;
-    std::shared_ptr<const ZKFileAttrs> attrs() const;   // loads them when needed
+    // The attribute loader stores what it read here. The replaced block is parked until no pass
+    // that may still read it runs (ZKFileAttrsPass.h).
+    void setAttrs(ZKFileAttrsPtr attrs) const;
+    ZKFileAttrsPtr attrsIfLoaded() const;
+    ZKFileAttrsPtr attrs() const;   // loads them when needed
+    // Inside a pass, without a count: the block stays valid until the pass ends, as long as this
+    // descriptor is held. For passes over many items.
+    const ZKFileAttrs *attrsIfLoaded(const ZKFileAttrsPass &pass) const;
+    const ZKFileAttrs *attrs(const ZKFileAttrsPass &pass) const;
     // Counts the times any descriptor's known attributes went to another node, to or from an
     // error, or away: an index of nodes taken while this stayed the same still holds.
     static quint64 nodeChangeStamp();
@@ -192,6 +198,6 @@ private:
 
     QByteArray m_path;
     // Nothing else: a listing holds one descriptor per item, and one byte more here would cost
-    // sixteen per item in the allocator.
-    mutable std::atomic<std::shared_ptr<const ZKFileAttrs>> m_attrs;
+    // sixteen per item in the allocator. The slot holds one reference to the block it names.
+    mutable std::atomic<const ZKFileAttrs *> m_attrs{nullptr};
 };

@@ -1,6 +1,7 @@
 #include "ZKFileServerItemSearch.h"
 
 #include "ZKFileAttrs.h"
+#include "ZKFileAttrsPass.h"
 
 std::shared_ptr<ZKFileServerItemSearch> ZKFileServerItemSearch::search(const ZKFileServerItemList &items, bool compareNames)
 {
@@ -32,15 +33,17 @@ void ZKFileServerItemSearch::buildNodes() const
     constexpr qsizetype kAhead = 8;
     const qsizetype n = items.size();
     const ZKFileServerItemPtr *item = items.constData();
-    std::shared_ptr<const ZKFileAttrs> attrs[kAhead];
+    // Inside a pass the blocks are read through bare pointers, which the look-ahead can fetch.
+    const ZKFileAttrsPass pass;
+    const ZKFileAttrs *attrs[kAhead] = {};
     auto descOf = [&](qsizetype i) -> const ZKFileDesc * {
         const ZKFileServerItem *it = item[i].get();
         return it->desc() && !it->isGroupHeader() ? it->desc().get() : nullptr;
     };
     auto loadAttrs = [&](qsizetype i) {
         const ZKFileDesc *d = descOf(i);
-        attrs[i % kAhead] = d ? d->attrsIfLoaded() : nullptr;
-        if (const ZKFileAttrs *a = attrs[i % kAhead].get())
+        attrs[i % kAhead] = d ? d->attrsIfLoaded(pass) : nullptr;
+        if (const ZKFileAttrs *a = attrs[i % kAhead])
             __builtin_prefetch(a);
     };
     for (qsizetype i = 0; i < std::min(n, kAhead); ++i)
@@ -52,7 +55,7 @@ void ZKFileServerItemSearch::buildNodes() const
         if (i + 2 * kAhead < n)
             if (const ZKFileDesc *d = descOf(i + 2 * kAhead))
                 __builtin_prefetch(d);
-        const std::shared_ptr<const ZKFileAttrs> a = std::move(attrs[i % kAhead]);
+        const ZKFileAttrs *a = attrs[i % kAhead];
         if (i + kAhead < n)
             loadAttrs(i + kAhead);
         if (a && a->error == 0 && !m_byNode.contains(a->node))
@@ -160,6 +163,7 @@ bool ZKFileServerItemSearch::indexesFromListing(const QList<ZKNodeID> &nodes, QL
         ++slots;
     }
     std::vector<qsizetype> first(slots, kNotFound);
+    const ZKFileAttrsPass pass;
     const ZKFileServerItemPtr *item = m_items.constData();
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         const ZKFileServerItem *it = item[i].get();
@@ -170,7 +174,7 @@ bool ZKFileServerItemSearch::indexesFromListing(const QList<ZKNodeID> &nodes, QL
         }
         if (index.contains(it) || !it || !it->desc() || it->isGroupHeader())
             continue;
-        const auto a = it->desc()->attrsIfLoaded();
+        const ZKFileAttrs *a = it->desc()->attrsIfLoaded(pass);
         if (!a || a->error != 0)
             continue;
         if (const auto s = slotOfNode.constFind(a->node); s != slotOfNode.cend() && first[*s] == kNotFound)

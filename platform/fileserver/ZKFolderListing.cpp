@@ -423,7 +423,7 @@ Refreshed refreshNames(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &
     auto arena = std::make_shared<ZKKeyArena>();
     const QByteArray prefix = dir.endsWith('/') ? dir : dir + '/';
     for (const QByteArray &name : names) {
-        std::shared_ptr<ZKFileAttrs> a = ZKFileAttrsReader::read(fd, name.constData());
+        std::unique_ptr<ZKFileAttrs> a = ZKFileAttrsReader::read(fd, name.constData());
         const auto it = index.constFind(QByteArrayView(name));
         if (a->error != 0) {
             if (it != index.constEnd())
@@ -437,7 +437,7 @@ Refreshed refreshNames(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &
             const auto before = was.item->desc()->attrsIfLoaded();
             if (before && sameNode(*before, *a)) {
                 if (attrsDiffer(*before, *a)) {
-                    was.item->desc()->setAttrs(a);
+                    was.item->desc()->setAttrs(std::move(a));
                     out.modified.append(was.item);
                 }
                 continue;
@@ -447,7 +447,7 @@ Refreshed refreshNames(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &
         ZKFileDescPtr d = ZKFileDesc::descNoResolve(prefix + name);
         if (!d)
             continue;
-        d->setAttrs(a);
+        d->setAttrs(std::move(a));
         const bool toFolder = linkEndsAtFolder(*d);
         added.push_back(makeEntry(ZKFileServerItem::item(std::move(d), toFolder), *arena));
     }
