@@ -19,6 +19,7 @@ namespace {
 // One shown entry while sorting.
 struct Rec {
     const ZKListingEntry *e;
+    ZKNaturalSort::Head head{};   // the name key's head, compared before the key itself
     qint64 num = 0;         // numeric sort value
     qint64 groupRank = 0;
     quint32 str = 0;        // index of the text sort value in `texts`, +1 (0: none)
@@ -255,6 +256,7 @@ ZKFileServerItemList arrange(const Input &in)
         Rec r;
         r.e = &e;
         r.smartRank = smart ? quint8(ranks[smartType(e)]) : 0;
+        r.head = ZKNaturalSort::head(e.keyView());
         recs.push_back(r);
     }
 
@@ -286,6 +288,8 @@ ZKFileServerItemList arrange(const Input &in)
     }
 
     auto byName = [](const Rec &a, const Rec &b) {
+        if (const int c = ZKNaturalSort::compareHeads(a.head, b.head))
+            return c;
         if (const int c = ZKNaturalSort::compare(a.e->keyView(), b.e->keyView()))
             return c;
         const QByteArrayView na = a.e->name(), nb = b.e->name();
