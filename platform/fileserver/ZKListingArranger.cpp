@@ -322,7 +322,17 @@ ZKFileServerItemList arrange(const Input &in)
         c = byName(a, b);
         return (sortBy == ZKAttributeName && !ascending) ? c > 0 : c < 0;
     };
-    parallelSort(recs.begin(), recs.end(), less);
+    if (arrangeBy == ZKAttributeNone && sortBy == ZKAttributeName) {
+        // The common case, without the questions `less` asks of every pair.
+        parallelSort(recs.begin(), recs.end(), [&](const Rec &a, const Rec &b) {
+            if (a.smartRank != b.smartRank)
+                return a.smartRank < b.smartRank;
+            const int c = byName(a, b);
+            return ascending ? c < 0 : c > 0;
+        });
+    } else {
+        parallelSort(recs.begin(), recs.end(), less);
+    }
 
     out.reserve(qsizetype(recs.size()) + (arrangeBy ? 16 : 0));
     const Rec *prev = nullptr;
