@@ -1,15 +1,9 @@
 #include "ZKListingNodeIndex.h"
 
-#include "ZKCPUs.h"
 #include "ZKFileAttrs.h"
 #include "ZKFolderListing.h"
 
-#include <atomic>
-
 namespace {
-// Listings of this many entries and more gather their nodes on several threads.
-constexpr size_t kNodeGatherParallelFrom = 20000;
-
 quint64 mixAddress(quintptr p)
 {
     return quint64(p >> 4) * 0x9E3779B97F4A7C15ull;
@@ -44,56 +38,23 @@ ZKListingNodeIndexPtr ZKListingNodeIndex::build(const std::vector<ZKListingEntry
     const size_t n = entries.size();
     index->m_items.resize(n);
     index->m_nodeTags.assign(n, 0);
-    // Each entry's node is three dependent loads away (item, descriptor, attributes): they are
-    // gathered first, a big listing's on several threads, reading a few entries ahead to overlap
-    // the cache misses; the tables are then filled from the gathered nodes on one thread.
-    enum : quint8 { Known, Failed, NotRead };
-    struct Gathered {
-        ZKNodeID node;
-        quint8 state = Known;
-    };
-    std::vector<Gathered> gathered(n);
-    std::atomic<bool> unread{false};
-    const auto gather = [&](size_t from, size_t to) {
-        constexpr size_t kAhead = 16;
-        for (size_t i = from; i < to; ++i) {
-            if (i + 2 * kAhead < to)
-                __builtin_prefetch(entries[i + 2 * kAhead].item.get());
-            if (i + kAhead < to)
-                if (const ZKFileDesc *d = entries[i + kAhead].item->desc().get())
-                    __builtin_prefetch(d);
-            const ZKFileServerItem *item = entries[i].item.get();
-            index->m_items[i] = item;
-            const auto a = item->desc() ? item->desc()->attrsIfLoaded() : nullptr;
-            if (!a) {
-                gathered[i].state = NotRead;
-                unread.store(true, std::memory_order_relaxed);
-            } else if (a->error != 0) {
-                gathered[i].state = Failed;
-            } else {
-                gathered[i].node = a->node;
-            }
-        }
-    };
-    const int threads = n >= kNodeGatherParallelFrom ? ZKCPUs::usable() : 1;
-    if (threads < 2) {
-        gather(0, n);
-    } else {
-        std::atomic<int> nextSlice{0};
-        ZKCPUs::runOnThreads(threads, [&] {
-            for (int t; (t = nextSlice.fetch_add(1)) < threads;)
-                gather(n * size_t(t) / size_t(threads), n * size_t(t + 1) / size_t(threads));
-        });
-    }
-    if (unread.load())
-        return nullptr;
     // Two thirds full at most: linear probes stay short, and the slots cost six bytes an entry
     // per table where rounding up to a power of two cost up to sixteen.
     const size_t slots = n + n / 2 + 16;
     index->m_slotEntry.assign(slots, kNone);
     index->m_nodeSlots.assign(slots, kNone);
+    // Each entry's node is three dependent loads away (item, descriptor, attributes); reading
+    // them a few entries ahead overlaps the cache misses.
+    constexpr size_t kAhead = 16;
+    auto descAt = [&](size_t i) { return entries[i].item->desc().get(); };
     for (size_t i = 0; i < n; ++i) {
-        const ZKFileServerItem *item = index->m_items[i];
+        if (i + 2 * kAhead < n)
+            __builtin_prefetch(entries[i + 2 * kAhead].item.get());
+        if (i + kAhead < n)
+            if (const ZKFileDesc *d = descAt(i + kAhead))
+                __builtin_prefetch(d);
+        const ZKFileServerItem *item = entries[i].item.get();
+        index->m_items[i] = item;
         for (size_t s = slotFor(mixAddress(quintptr(item)), slots);; s = nextSlot(s, slots)) {
             const quint32 e = index->m_slotEntry[s];
             if (e == kNone) {
@@ -103,12 +64,14 @@ ZKListingNodeIndexPtr ZKListingNodeIndex::build(const std::vector<ZKListingEntry
             if (index->m_items[e] == item)
                 break;
         }
-        if (gathered[i].state == Failed)
+        const auto a = item->desc() ? item->desc()->attrsIfLoaded() : nullptr;
+        if (!a)
+            return nullptr;
+        if (a->error != 0)
             continue;
-        const ZKNodeID &node = gathered[i].node;
-        const quint32 tag = tagOf(mixNode(node));
+        const quint32 tag = tagOf(mixNode(a->node));
         index->m_nodeTags[i] = tag;
-        const quint32 s = index->nodeSlot(node, tag);
+        const quint32 s = index->nodeSlot(a->node, tag);
         if (index->m_nodeSlots[s] != kNone)
             index->m_nextWithNode.emplace(quint32(i), index->m_nodeSlots[s]);
         index->m_nodeSlots[s] = quint32(i);
