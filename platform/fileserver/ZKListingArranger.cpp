@@ -153,6 +153,7 @@ void fillItems(ZKFileServerItemList &out, const std::vector<Rec> &recs)
             out.append(r.e->item);
         return;
     }
+    out.reserve(qsizetype(n));   // exactly: resize() alone would leave room to grow
     out.resize(qsizetype(n));
     ZKFileServerItemPtr *slots = out.data();
     std::atomic<int> nextSlice{0};
