@@ -1,5 +1,6 @@
 #include "ZKListingArranger.h"
 
+#include "ZKCPUs.h"
 #include "ZKDirectoryReader.h"
 #include "ZKFileAttrs.h"
 #include "ZKFileMetadata.h"
@@ -10,6 +11,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <sys/stat.h>
 #include <thread>
@@ -19,6 +21,7 @@ namespace {
 // One shown entry while sorting.
 struct Rec {
     const ZKListingEntry *e;
+    ZKNaturalSort::Head head{};   // the name key's head, compared before the key itself
     qint64 num = 0;         // numeric sort value
     qint64 groupRank = 0;
     quint32 str = 0;        // index of the text sort value in `texts`, +1 (0: none)
@@ -94,12 +97,15 @@ int smartType(const ZKListingEntry &e)
     return 3;
 }
 
-template <class It, class Cmp>
-void parallelSort(It first, It last, Cmp cmp)
+// Sorts [first, last). `prepare(a, b)` readies the records of [a, b) for comparing first (on the
+// thread that sorts them, so that work is shared out too).
+template <class It, class Prepare, class Cmp>
+void parallelSort(It first, It last, Prepare prepare, Cmp cmp)
 {
     const size_t n = size_t(last - first);
     const int threads = ZKDirectoryReader::defaultThreads();
     if (n < ZKListingArranger::kParallelSortThreshold || threads < 2) {
+        prepare(first, last);
         std::sort(first, last, cmp);
         return;
     }
@@ -108,10 +114,14 @@ void parallelSort(It first, It last, Cmp cmp)
     for (int t = 0; t <= threads; ++t)
         bounds.push_back(n * size_t(t) / size_t(threads));
     {
+        const auto sortSlice = [&](int t) {
+            prepare(first + bounds[t], first + bounds[t + 1]);
+            std::sort(first + bounds[t], first + bounds[t + 1], cmp);
+        };
         std::vector<std::thread> pool;
         for (int t = 1; t < threads; ++t)
-            pool.emplace_back([&, t] { std::sort(first + bounds[t], first + bounds[t + 1], cmp); });
-        std::sort(first + bounds[0], first + bounds[1], cmp);
+            pool.emplace_back(sortSlice, t);
+        sortSlice(0);
         for (auto &th : pool)
             th.join();
     }
@@ -129,6 +139,29 @@ void parallelSort(It first, It last, Cmp cmp)
             th.join();
         bounds.swap(next);
     }
+}
+
+// The items of sorted records, in order; a big list is filled on several threads (each copy
+// touches the item's count, most of them a cache miss).
+void fillItems(ZKFileServerItemList &out, const std::vector<Rec> &recs)
+{
+    const size_t n = recs.size();
+    const int threads = ZKDirectoryReader::defaultThreads();
+    if (n < ZKListingArranger::kParallelSortThreshold || threads < 2) {
+        out.reserve(qsizetype(n));
+        for (const Rec &r : recs)
+            out.append(r.e->item);
+        return;
+    }
+    out.reserve(qsizetype(n));   // exactly: resize() alone would leave room to grow
+    out.resize(qsizetype(n));
+    ZKFileServerItemPtr *slots = out.data();
+    std::atomic<int> nextSlice{0};
+    ZKCPUs::runOnThreads(threads, [&] {
+        for (int t; (t = nextSlice.fetch_add(1)) < threads;)
+            for (size_t i = n * size_t(t) / size_t(threads), end = n * size_t(t + 1) / size_t(threads); i < end; ++i)
+                slots[i] = recs[i].e->item;
+    });
 }
 
 constexpr qint64 kUnknownDate = -100000;
@@ -286,6 +319,8 @@ ZKFileServerItemList arrange(const Input &in)
     }
 
     auto byName = [](const Rec &a, const Rec &b) {
+        if (const int c = ZKNaturalSort::compareHeads(a.head, b.head))
+            return c;
         if (const int c = ZKNaturalSort::compare(a.e->keyView(), b.e->keyView()))
             return c;
         const QByteArrayView na = a.e->name(), nb = b.e->name();
@@ -318,7 +353,27 @@ ZKFileServerItemList arrange(const Input &in)
         c = byName(a, b);
         return (sortBy == ZKAttributeName && !ascending) ? c > 0 : c < 0;
     };
-    parallelSort(recs.begin(), recs.end(), less);
+    const auto heads = [](std::vector<Rec>::iterator a, std::vector<Rec>::iterator b) {
+        // The keys are apart from the records; reading a few ahead overlaps the cache misses.
+        constexpr qsizetype kAhead = 8;
+        for (auto it = a; it != b; ++it) {
+            if (b - it > kAhead)
+                __builtin_prefetch((it + kAhead)->e->key);
+            it->head = ZKNaturalSort::head(it->e->keyView());
+        }
+    };
+    if (arrangeBy == ZKAttributeNone && sortBy == ZKAttributeName) {
+        // The common case, without the questions `less` asks of every pair.
+        parallelSort(recs.begin(), recs.end(), heads, [&](const Rec &a, const Rec &b) {
+            if (a.smartRank != b.smartRank)
+                return a.smartRank < b.smartRank;
+            const int c = byName(a, b);
+            return ascending ? c < 0 : c > 0;
+        });
+        fillItems(out, recs);
+        return out;
+    }
+    parallelSort(recs.begin(), recs.end(), heads, less);
 
     out.reserve(qsizetype(recs.size()) + (arrangeBy ? 16 : 0));
     const Rec *prev = nullptr;

@@ -11,9 +11,85 @@ inline unsigned char fold(char c)
     const unsigned char u = static_cast<unsigned char>(c);
     return (u >= 'A' && u <= 'Z') ? u + 32 : u;
 }
+// Writes the order of a key as bytes that sort as compare() does (up to its capacity): bytes other
+// than digits folded; a run of digits as its count of significant digits (one byte below '9' for
+// up to eight digits, so a run still sorts among other bytes as a digit does), the digits, then its
+// count of leading zeros. Past the capacity, or where a count is too large to write, the rest is
+// left at 0xff: heads that agree up to there are equal, and compare() decides.
+class HeadWriter {
+public:
+    bool full() const { return m_used == kCapacity; }
+    void put(unsigned char b)
+    {
+        if (!full())
+            m_bytes[m_used++] = b;
+    }
+    void putCount(size_t n)
+    {
+        if (n < 0xff) {
+            put(static_cast<unsigned char>(n));
+        } else if (n - 0xff < 0xffff) {
+            put(0xff);
+            put(static_cast<unsigned char>((n - 0xff) >> 8));
+            put(static_cast<unsigned char>(n - 0xff));
+        } else {
+            saturate();
+        }
+    }
+    void saturate()
+    {
+        while (!full())
+            m_bytes[m_used++] = 0xff;
+    }
+    ZKNaturalSort::Head head() const
+    {
+        ZKNaturalSort::Head h{0, 0};
+        for (size_t i = 0; i < m_used; ++i)
+            h[i / 8] |= quint64(m_bytes[i]) << (8 * (7 - i % 8));
+        return h;
+    }
+
+private:
+    static constexpr size_t kCapacity = 16;
+    unsigned char m_bytes[kCapacity] = {};
+    size_t m_used = 0;
+};
+
 } // namespace
 
 namespace ZKNaturalSort {
+
+Head head(QByteArrayView key)
+{
+    HeadWriter w;
+    const char *p = key.data();
+    const qsizetype n = key.size();
+    for (qsizetype i = 0; i < n && !w.full();) {
+        if (!isDigit(p[i])) {
+            w.put(fold(p[i]));
+            ++i;
+            continue;
+        }
+        qsizetype s = i;
+        while (s < n && p[s] == '0')
+            ++s;
+        qsizetype e = s;
+        while (e < n && isDigit(p[e]))
+            ++e;
+        const size_t digits = size_t(e - s);
+        if (digits < 9) {
+            w.put(static_cast<unsigned char>('0' + digits));
+        } else {
+            w.put('9');
+            w.putCount(digits);
+        }
+        for (qsizetype k = s; k < e; ++k)
+            w.put(static_cast<unsigned char>(p[k]));
+        w.putCount(size_t(s - i));
+        i = e;
+    }
+    return w.head();
+}
 
 bool isOwnKey(QByteArrayView name)
 {

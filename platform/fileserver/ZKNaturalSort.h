@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <array>
 
 namespace ZKNaturalSort {
 // Whether `name` is its own key (ASCII only).
@@ -23,4 +24,20 @@ QByteArray keyForText(const QString &text);
 // <0, 0, >0.
 int compare(QByteArrayView a, QByteArrayView b);
 inline int compareTexts(const QString &a, const QString &b) { return compare(keyForText(a), keyForText(b)); }
+
+// The first bytes of a key's order, packed into two integers for sorters that compare many keys:
+// where the heads of two keys differ they order the keys as compare() does, and where they are
+// equal compare() decides. Names in big folders often differ only after a long shared stem
+// ("file-000123.txt"); comparing the heads as integers skips scanning it again on every comparison.
+using Head = std::array<quint64, 2>;
+Head head(QByteArrayView key);
+// <0, 0 (undecided: ask compare()), >0.
+inline int compareHeads(const Head &a, const Head &b)
+{
+    if (a[0] != b[0])
+        return a[0] < b[0] ? -1 : 1;
+    if (a[1] != b[1])
+        return a[1] < b[1] ? -1 : 1;
+    return 0;
+}
 }

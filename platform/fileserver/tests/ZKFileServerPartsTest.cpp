@@ -28,6 +28,49 @@ TEST(ZKNaturalSort, OrdersNamesAsPeopleExpect)
     EXPECT_EQ(ZKNaturalSort::key("bad\xff"), QByteArray("bad\xff"));   // not UTF-8: its bytes
 }
 
+TEST(ZKNaturalSort, HeadsNeverContradictTheFullComparison)
+{
+    // Every pair: where the heads differ they order as compare() does; where they are equal
+    // compare() decides. Names chosen where a packed head could go wrong: digit runs against
+    // letters and punctuation, leading zeros, runs of nine digits and more, names that end
+    // inside the head or just past it, shared stems longer than the head, case, accents and
+    // bytes that are not UTF-8.
+    const QString longRun = QString(300, QLatin1Char('9'));
+    const QStringList names{
+        "", "0", "00", "000", "1", "01", "001", "0001", "9", "10", "010", "99999999", "100000000", "0100000000",
+        "123456789", "1234567890123456789012345", "1234567890123456789012346", "01234567890123456789012345",
+        "a", "A", "a0", "a00", "a1", "a01", "a 1", "a-1", "a/1", "a:1", "a~", "a1b", "a1B", "a01b", "a1.txt",
+        "file-1.txt", "file-01.txt", "file-001.txt", "file-000123.txt", "file-0000123.txt", "file-123.txt",
+        "file-123.png", "file-1234.txt", "file-12345.txt", "file-12346.txt", "file-99999.txt", "file-100000.txt",
+        "File-12345.TXT", "file-12345.txt2", "file-12345.txt10", "file-12345", "file-12345.",
+        "a-very-long-shared-stem-1", "a-very-long-shared-stem-2", "a-very-long-shared-stem-10",
+        "a-very-long-shared-stem-01", "A-VERY-LONG-SHARED-STEM-1", "abcdefghijklmno", "abcdefghijklmnop",
+        "abcdefghijklmnopq", "abcdefghijklmn9", "abcdefghijklmn10", "abcdefghijklmno1", "abcdefghijklmno01",
+        "x" + longRun, "x" + longRun + "0", "x0" + longRun, "x" + QString(300, QLatin1Char('0')) + "1", "x" + longRun + "a",
+        QString::fromUtf8("\xc3\xa9" "cole"), "ecole", "Ecole2", QString::fromUtf8("\xc3\x89" "COLE10"), "ecole10",
+        QString::fromUtf8("men\xc3\xbc 2"), "menu 10", QString::fromUtf8("\xc3\x9c" "bersicht"), "ubersicht",
+        "IMG_20150101_100000.jpg", "IMG_20150101_99999.jpg", "IMG_2015_1.jpg", "track 3 - x", "track 10 - x"};
+    QList<QByteArray> keys;
+    for (const QString &n : names)
+        keys << ZKNaturalSort::keyForText(n);
+    keys << ZKNaturalSort::key("bad\xff\xfe" "1") << ZKNaturalSort::key("bad\xff\xfe" "01") << ZKNaturalSort::key("bad\xff" "2");
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const QByteArray &a : keys)
+        for (const QByteArray &b : keys) {
+            const int full = ZKNaturalSort::compare(a, b);
+            const int heads = ZKNaturalSort::compareHeads(ZKNaturalSort::head(a), ZKNaturalSort::head(b));
+            if (heads != 0)
+                EXPECT_EQ(sign(heads), sign(full)) << a.toStdString() << " / " << b.toStdString();
+            if (full == 0)
+                EXPECT_EQ(heads, 0) << a.toStdString() << " / " << b.toStdString();
+        }
+    // The heads decide plain names that differ only after a shared stem: that is what they are for.
+    const char *const decided[][2] = {{"file-12345.txt", "file-12346.txt"}, {"file-99999.txt", "file-100000.txt"},
+                                      {"file-123.png", "file-123.txt"}, {"file-000123.txt", "file-0000123.txt"}};
+    for (const auto &pair : decided)
+        EXPECT_LT(ZKNaturalSort::compareHeads(ZKNaturalSort::head(pair[0]), ZKNaturalSort::head(pair[1])), 0) << pair[0];
+}
+
 TEST(ZKFileServer, SortMappingRoundTrips)
 {
     // The Arrange By menu names size, the dates and kind with numbers of its own (22–27); they

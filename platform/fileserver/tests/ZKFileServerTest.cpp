@@ -5,8 +5,13 @@
 #include "TestDir.h"
 #include "Unprivileged.h"
 #include "ZKFileMetadata.h"
+#include "ZKFolderListing.h"
+#include "ZKListingArranger.h"
+#include "ZKNaturalSort.h"
 
 #include <QDir>
+#include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -143,6 +148,48 @@ TEST(ZKFileServer, SortsNamesNaturallyAndByEachAttribute)
     // Every attribute sorts without losing or doubling an item.
     for (ZKAttributeID a : ZKAttributes::all())
         EXPECT_EQ(listed(s.abs("d"), sortedBy({{a, true}})).size(), 3) << int(a);
+}
+
+TEST(ZKFileServer, BigFoldersSortInTheSameOrderAsSmallOnes)
+{
+    // A folder past the size that is sorted on several threads: names sharing long stems, leading
+    // zeros, case and accents, runs of many digits, ascending and descending. The order must be
+    // the one the plain comparison gives, with ties by the raw bytes.
+    TestDir t;
+    const QString d = t.dir("big");
+    const QByteArray dir = QFile::encodeName(d) + '/';
+    QList<QByteArray> raw;
+    for (int i = 0; raw.size() < qsizetype(ZKListingArranger::kParallelSortThreshold) + 500; ++i) {
+        raw << "file-" + QByteArray::number(i) + ".txt";
+        if (i % 7 == 0)
+            raw << "file-" + QByteArray::number(i).rightJustified(6, '0') + ".txt";
+        if (i % 11 == 0)
+            raw << "FILE-" + QByteArray::number(i) + ".TXT";
+        if (i % 13 == 0)
+            raw << "\xc3\xa9t\xc3\xa9-" + QByteArray::number(i) << "ete-" + QByteArray::number(i);
+        if (i % 17 == 0)
+            raw << "x" + QByteArray::number(qint64(i) * 1000003) + QByteArray::number(i % 10) + QByteArray(20, '7');
+    }
+    for (const QByteArray &n : raw) {
+        const int fd = ::open((dir + n).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << n.constData();
+        ::close(fd);
+    }
+    std::sort(raw.begin(), raw.end(), [](const QByteArray &a, const QByteArray &b) {
+        if (const int c = ZKNaturalSort::compare(ZKNaturalSort::key(a), ZKNaturalSort::key(b)))
+            return c < 0;
+        return a < b;
+    });
+    QStringList expected;
+    for (const QByteArray &n : raw)
+        expected << QString::fromUtf8(n);
+    // One delivery of the whole folder: no early batches.
+    ZKFolderListing::setBatchTiming(1000000, 1000000, 1000000);
+    EXPECT_EQ(names(listed(d, sortedBy({{ZKAttributeName, true}}))), expected);
+    QStringList descending = expected;
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(names(listed(d, sortedBy({{ZKAttributeName, false}}))), descending);
+    ZKFolderListing::setBatchTiming(ZKFolderListing::kFirstBatchMs, ZKFolderListing::kBatchIntervalMs);
 }
 
 TEST(ZKFileServer, GroupsWithHeadersBeforeEachGroup)

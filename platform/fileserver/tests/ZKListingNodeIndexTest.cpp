@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -130,4 +131,38 @@ TEST(ZKListingNodeIndex, NoneWhenAnItemsNodeIsUnknown)
     t.file("a");
     const ZKFileServerItemList listed{itemFor(t.abs("a")), ZKFileServerItem::item(ZKFileDesc::descNoResolve(t.abs("b")))};
     EXPECT_FALSE(ZKListingNodeIndex::build(entriesOf(listed)));
+}
+
+TEST(ZKListingNodeIndex, BigListingsAnswerTheSame)
+{
+    // Big enough that the nodes are gathered on several threads: hard links whose names fall far
+    // apart, items asked for at either end, and an unread item anywhere leaves no index.
+    TestDir t;
+    const int count = 20500;
+    ZKFileServerItemList listed;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("f%1").arg(i);
+        const int fd = ::open(QFile::encodeName(t.abs(name)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        listed << itemFor(t.abs(name));
+    }
+    link(t.abs("f3"), t.abs("link-of-3"));
+    link(t.abs("f20000"), t.abs("link-of-20000"));
+    listed.insert(count / 2, itemFor(t.abs("link-of-20000")));   // the later name in an earlier slice
+    listed << itemFor(t.abs("link-of-3"));
+    const ZKListingNodeIndexPtr index = ZKListingNodeIndex::build(entriesOf(listed));
+    QList<ZKNodeID> asked{ZKNodeID{1, 12345678}};
+    for (qsizetype i : {qsizetype(0), qsizetype(3), qsizetype(count / 4), qsizetype(count / 2) - 1, qsizetype(count / 2),
+                        qsizetype(count / 2) + 1, qsizetype(20000), listed.size() - 2, listed.size() - 1})
+        asked << nodeOf(listed[i]);
+    expectSameAnswers(listed, index, asked);
+    ZKFileServerItemList reversed(listed.rbegin(), listed.rend());
+    expectSameAnswers(reversed, index, asked);
+
+    for (qsizetype at : {qsizetype(0), qsizetype(count / 2), listed.size()}) {
+        ZKFileServerItemList withUnread = listed;
+        withUnread.insert(at, ZKFileServerItem::item(ZKFileDesc::descNoResolve(t.abs("never-read"))));
+        EXPECT_FALSE(ZKListingNodeIndex::build(entriesOf(withUnread))) << at;
+    }
 }
