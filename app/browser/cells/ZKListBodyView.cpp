@@ -527,6 +527,13 @@ QRect ZKListBodyView::visualRect(const QModelIndex &index) const
 
 void ZKListBodyView::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
+    if (!index.isValid() || index.model() != model())
+        return;
+    // A row inside collapsed folders is shown by expanding them.
+    if (m_itemsExpandable && state() == NoState)
+        for (QModelIndex p = index.parent(); p.isValid() && p != rootIndex(); p = p.parent())
+            if (!isExpanded(p))
+                expand(p);
     const qint64 row = visibleRowOfIndex(index);
     if (row < 0)
         return;
@@ -695,11 +702,6 @@ void ZKListBodyView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, 
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
     // Worked out again for the rows as they still are, and once they are gone (rowsRemoved).
     invalidateMap();
-}
-
-void ZKListBodyView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
-{
-    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
 // ---- Painting -------------------------------------------------------------------------------------

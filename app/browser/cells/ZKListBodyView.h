@@ -17,8 +17,9 @@
 //
 // It offers what the views built on it call of a tree view: the header, expanded/collapsed with
 // their signals, disclosure triangles that toggle on a click (Plus, Minus, Left and Right with the
-// current row), indentation, the column geometry, rows above and below, and a selection of whole
-// rows made of one range per run of rows under one parent. Main thread only.
+// current row), indentation, the column geometry, rows above and below, scrolling to a row (the
+// collapsed folders above it expand), and a selection of whole rows made of one range per run of
+// rows under one parent. Main thread only.
 
 #include <QAbstractItemView>
 #include <QHash>
@@ -128,7 +129,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
-    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;

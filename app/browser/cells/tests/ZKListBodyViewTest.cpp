@@ -225,6 +225,12 @@ TEST_F(ListBodyTest, ScrollingToARowFindsItAgain)
         EXPECT_TRUE(view.viewport()->rect().contains(r)) << hint;
         EXPECT_EQ(view.indexAt(r.center()), target) << hint;
     }
+    // A row inside a collapsed folder: the folder expands to show it.
+    view.collapse(at({2003}));
+    EXPECT_EQ(view.visibleRowOfIndex(target), -1);
+    view.scrollTo(target);
+    EXPECT_TRUE(view.isExpanded(at({2003})));
+    EXPECT_TRUE(view.viewport()->rect().contains(view.visualRect(target)));
     // End goes to the last row and shows it; Home back to the first.
     view.setFocus();
     view.setCurrentIndex(at({0}));
