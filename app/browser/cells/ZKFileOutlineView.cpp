@@ -333,9 +333,17 @@ const std::vector<std::pair<qint64, qint64>> &ZKFileOutlineView::selectedRuns() 
     m_selectedRuns.clear();
     if (!selectionModel() || !selectionModel()->hasSelection())
         return m_selectedRuns;
+    const bool flat = showsRootRowsOnly();
+    const QModelIndex root = rootIndex();
     for (const QItemSelectionRange &range : selectionModel()->selection()) {
         if (!range.isValid())
             continue;
+        if (flat) {
+            // Row n is the model's row n; rows of folders not shown are not rows.
+            if (range.parent() == root)
+                m_selectedRuns.emplace_back(range.top(), range.bottom());
+            continue;
+        }
         const QModelIndex top = QModelIndex(range.topLeft()).siblingAtColumn(0);
         const qint64 first = rowForIndex(top);
         const qint64 last = first < 0 ? -1 : rowForIndex(top.siblingAtRow(range.bottom()));
@@ -345,7 +353,7 @@ const std::vector<std::pair<qint64, qint64>> &ZKFileOutlineView::selectedRuns() 
             m_selectedRuns.emplace_back(first, last);
             continue;
         }
-        if (first < 0 && range.parent() != rootIndex() && rowForIndex(range.parent()) < 0)
+        if (first < 0 && range.parent() != root && rowForIndex(range.parent()) < 0)
             continue;
         for (int r = range.top(); r <= range.bottom(); ++r)
             if (const qint64 row = rowForIndex(top.siblingAtRow(r)); row >= 0)

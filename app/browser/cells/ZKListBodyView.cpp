@@ -182,6 +182,12 @@ qint64 ZKListBodyView::visibleRowCount() const
     return m_shown.front().size;
 }
 
+bool ZKListBodyView::showsRootRowsOnly() const
+{
+    ensureMap();
+    return m_shown.size() == 1;
+}
+
 qint64 ZKListBodyView::offsetInNode(const Shown &node, int row, int *child) const
 {
     // Children before `row`, found by their rows.

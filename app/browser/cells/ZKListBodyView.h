@@ -83,6 +83,8 @@ public:
 
     // ---- Visible rows ----
     qint64 visibleRowCount() const;
+    // No expanded folder shows rows: visible row n is the root's row n.
+    bool showsRootRowsOnly() const;
     // The first column's index of a visible row (invalid for none); `level` receives its depth
     // below the root.
     QModelIndex indexAtVisibleRow(qint64 row, int *level = nullptr) const;
