@@ -56,10 +56,10 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
     connect(m_model, &QAbstractItemModel::rowsMoved, this, rowsChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, rowsChanged);
     connect(m_model, &QAbstractItemModel::layoutChanged, this, rowsChanged);
-    connect(m_view, &QTreeView::expanded, this, rowsChanged);
-    connect(m_view, &QTreeView::collapsed, this, rowsChanged);
-    connect(m_view, &QTreeView::expanded, this, [this](const QModelIndex &i) { viewExpansionChanged(i, true); });
-    connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex &i) { viewExpansionChanged(i, false); });
+    connect(m_view, &ZKListBodyView::expanded, this, rowsChanged);
+    connect(m_view, &ZKListBodyView::collapsed, this, rowsChanged);
+    connect(m_view, &ZKListBodyView::expanded, this, [this](const QModelIndex &i) { viewExpansionChanged(i, true); });
+    connect(m_view, &ZKListBodyView::collapsed, this, [this](const QModelIndex &i) { viewExpansionChanged(i, false); });
     connect(header, &QHeaderView::sectionClicked, this, &ListViewController::headerClicked);
     connect(header, &QHeaderView::sectionMoved, this, &ListViewController::columnsChanged);
     connect(header, &QHeaderView::sectionResized, this, &ListViewController::columnResized);

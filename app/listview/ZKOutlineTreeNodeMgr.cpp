@@ -133,19 +133,26 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
         previous = r.last;
         removedCount += r.count();
     }
-    // New nodes for the inserted items, made together.
-    ZKFileServerItemList insertedItems;
+    // New nodes for the inserted items, made together. The list is sized once: a batch merged
+    // into a big list is a thousand ranges or more.
+    qsizetype insertedCount = 0;
     previous = -1;
     for (const ZKRowRange &r : changes.inserted) {
         if (r.first <= previous || r.last >= items.size() || r.first > r.last)
             return nullptr;
         previous = r.last;
-        insertedItems.append(items.mid(r.first, r.count()));
+        insertedCount += r.count();
     }
-    if (changes.oldCount - removedCount + insertedItems.size() != changes.newCount)
+    if (changes.oldCount - removedCount + insertedCount != changes.newCount)
         return nullptr;
+    ZKFileServerItemList insertedItems;
+    insertedItems.reserve(insertedCount);
+    for (const ZKRowRange &r : changes.inserted)
+        for (qsizetype i = r.first; i <= r.last; ++i)
+            insertedItems.append(items.at(i));
     const ZKOutlineTreeNodeArray made = itemsToNodes(insertedItems, node);
-    auto added = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>(made->begin(), made->end());
+    // The new array is this call's alone: handed out as it is, not copied.
+    auto added = std::const_pointer_cast<std::vector<ZKOutlineTreeNodePtr>>(made);
     if (changes.removed.isEmpty() && changes.inserted.isEmpty())
         return added;
 
@@ -290,6 +297,14 @@ void ZKOutlineTreeNodeMgr::updateRootIndex(const std::vector<ZKOutlineTreeNodePt
 {
     if (!m_rootIndexValid)
         return;
+    // Most of the rows changed (a folder's later batches merged into its first): the index is
+    // made again when it is next asked, in one pass, rather than edited entry by entry now.
+    if (qsizetype(gone.size()) + added->size() > kRootIndexEditLimit
+        && qsizetype(gone.size()) + added->size() > m_rootIndex.size() / 2) {
+        m_rootIndex = {};
+        m_rootIndexValid = false;
+        return;
+    }
     for (const ZKOutlineTreeNodePtr &n : gone)
         if (const auto it = m_rootIndex.constFind(n->item().get()); it != m_rootIndex.cend() && it.value() == n.get())
             m_rootIndex.erase(it);

@@ -145,8 +145,11 @@ private:
     ZKOutlineTreeNodeMgrDelegateProtocol *m_delegate;
     ZKOutlineTreeNodeMgrProxy m_nodeMgrProxy;
     ZKOutlineTreeNodeArray m_rootChildren;
+    // More top-level rows changed at once than this, and more than half the index: it is dropped.
+    static constexpr qsizetype kRootIndexEditLimit = 4096;
     // The top-level node of each item: made when first needed, kept up to date as rows are
-    // inserted and removed in place, dropped when the top-level rows are replaced.
+    // inserted and removed in place, dropped when the top-level rows are replaced or most of
+    // them change at once.
     QHash<const ZKFileServerItem *, ZKOutlineTreeNode *> m_rootIndex;
     bool m_rootIndexValid = false;
     // Every node whose children were asked for since the top-level rows were last replaced, held

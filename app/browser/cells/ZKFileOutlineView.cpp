@@ -26,7 +26,7 @@ constexpr double kHighlightStripAlpha = 0.7;
 } // namespace
 
 ZKFileOutlineView::ZKFileOutlineView(QWidget *parent)
-    : QTreeView(parent), m_helper(std::make_unique<ZKFileOutlineHelper>(this))
+    : ZKListBodyView(parent), m_helper(std::make_unique<ZKFileOutlineHelper>(this))
 {
     setUniformRowHeights(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -40,8 +40,6 @@ ZKFileOutlineView::ZKFileOutlineView(QWidget *parent)
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(true);
     connect(header(), &QHeaderView::sectionMoved, m_helper.get(), [this] { m_helper->columnDidMove(); });
-    connect(this, &QTreeView::expanded, this, [this] { invalidateRows(); });
-    connect(this, &QTreeView::collapsed, this, [this] { invalidateRows(); });
 }
 
 ZKFileOutlineView::~ZKFileOutlineView()
@@ -60,27 +58,14 @@ void ZKFileOutlineView::setModel(QAbstractItemModel *model)
     for (const auto &c : m_modelConnections)
         disconnect(c);
     m_modelConnections.clear();
-    QTreeView::setModel(model);
+    ZKListBodyView::setModel(model);
     invalidateRows();
     m_helper->resetColumnIndexes();
     if (!model)
         return;
-    const auto rows = [this] { invalidateRows(); };
-    const auto topRows = [this](const QModelIndex &parent) { topLevelRowsChanged(parent); };
-    const auto layout = [this](const QList<QPersistentModelIndex> &parents) {
-        if (parents.size() == 1)
-            topLevelRowsChanged(parents.first());
-        else
-            invalidateRows();
-    };
     // A column added or removed before the name column moves it, like a column moved by hand.
     const auto columns = [this] { m_helper->resetColumnIndexes(); };
-    m_modelConnections << connect(model, &QAbstractItemModel::rowsInserted, this, topRows)
-                       << connect(model, &QAbstractItemModel::rowsRemoved, this, topRows)
-                       << connect(model, &QAbstractItemModel::rowsMoved, this, rows)
-                       << connect(model, &QAbstractItemModel::modelReset, this, rows)
-                       << connect(model, &QAbstractItemModel::layoutChanged, this, layout)
-                       << connect(model, &QAbstractItemModel::modelReset, this, columns)
+    m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, columns)
                        << connect(model, &QAbstractItemModel::columnsInserted, this, columns)
                        << connect(model, &QAbstractItemModel::columnsRemoved, this, columns)
                        << connect(model, &QAbstractItemModel::columnsMoved, this, columns)
@@ -94,7 +79,7 @@ int ZKFileOutlineViewDelegate::heightOfRowByItem(ZKFileOutlineView *view, const 
 
 void ZKFileOutlineView::setSelectionModel(QItemSelectionModel *selectionModel)
 {
-    QTreeView::setSelectionModel(selectionModel);
+    ZKListBodyView::setSelectionModel(selectionModel);
     invalidateSelectedRuns();
 }
 
@@ -118,8 +103,8 @@ void ZKFileOutlineView::noteHeightOfRowsChanged()
 {
     m_rowTopsValid = false;
     m_rowTops.clear();
-    // The tree measures its rows again.
-    scheduleDelayedItemsLayout();
+    // The scroll range follows the rows' heights.
+    updateGeometries();
     viewport()->update();
 }
 
@@ -189,104 +174,36 @@ qint64 ZKFileOutlineView::rowAtContentY(double y) const
 
 void ZKFileOutlineView::invalidateRows()
 {
-    m_rowsValid = false;
     m_rowTopsValid = false;
     m_selectedRunsValid = false;
-    m_rows.clear();
-    m_rowOfIndex.clear();
 }
 
-void ZKFileOutlineView::topLevelRowsChanged(const QModelIndex &parent)
+void ZKFileOutlineView::visibleRowsChanged()
 {
-    // Rows added to, removed from or rearranged at the top level of a flat list leave it flat: only
-    // an expanded row with children shown makes it a tree, a new row is not expanded, and the rows
-    // that stay keep their children. The list is not walked again for it.
-    if (m_rowsValid && m_flat && parent == rootIndex()) {
-        m_rowTopsValid = false;
-        m_selectedRunsValid = false;
-        return;
-    }
     invalidateRows();
-}
-
-void ZKFileOutlineView::ensureRows() const
-{
-    if (m_rowsValid)
-        return;
-    m_rowsValid = true;
-    m_flat = true;
-    m_rows.clear();
-    m_rowOfIndex.clear();
-    const QAbstractItemModel *m = model();
-    if (!m)
-        return;
-    const QModelIndex root = rootIndex();
-    const int top = m->rowCount(root);
-    // Only a row with children shown can make the list a tree. The tree view's isExpanded()
-    // asks the model for the row's flags, which reads the item, so it is asked last.
-    for (int r = 0; r < top && m_flat; ++r) {
-        const QModelIndex i = m->index(r, 0, root);
-        if (m->rowCount(i) > 0 && isExpanded(i))
-            m_flat = false;
-    }
-    if (m_flat)
-        return;
-    // Depth first, expanded folders' children after them.
-    struct Frame { QModelIndex parent; int next; int count; int level; };
-    QList<Frame> stack{{root, 0, top, 0}};
-    while (!stack.isEmpty()) {
-        Frame &f = stack.last();
-        if (f.next >= f.count) {
-            stack.removeLast();
-            continue;
-        }
-        const QModelIndex i = m->index(f.next++, 0, f.parent);
-        const int level = f.level;
-        m_rows.append({i, level});
-        if (const int n = m->rowCount(i); n > 0 && isExpanded(i))
-            stack.append({i, 0, n, level + 1});
-    }
 }
 
 qint64 ZKFileOutlineView::numberOfRows() const
 {
-    ensureRows();
-    if (m_flat)
-        return model() ? model()->rowCount(rootIndex()) : 0;
-    return m_rows.size();
+    return visibleRowCount();
 }
 
 QModelIndex ZKFileOutlineView::indexAtRow(qint64 row, int column) const
 {
-    ensureRows();
-    if (row < 0 || row >= numberOfRows())
-        return {};
-    const QModelIndex i = m_flat ? model()->index(int(row), 0, rootIndex()) : m_rows[row].index;
-    return column == 0 ? i : i.siblingAtColumn(column);
+    const QModelIndex i = indexAtVisibleRow(row);
+    return column == 0 || !i.isValid() ? i : i.siblingAtColumn(column);
 }
 
 qint64 ZKFileOutlineView::rowForIndex(const QModelIndex &index) const
 {
-    if (!index.isValid() || index.model() != model())
-        return -1;
-    ensureRows();
-    const QModelIndex i = index.siblingAtColumn(0);
-    if (m_flat)
-        return i.parent() == rootIndex() ? i.row() : -1;
-    if (m_rowOfIndex.isEmpty()) {
-        m_rowOfIndex.reserve(m_rows.size());
-        for (qsizetype r = 0; r < m_rows.size(); ++r)
-            m_rowOfIndex.insert(m_rows[r].index, r);
-    }
-    return m_rowOfIndex.value(i, -1);
+    return visibleRowOfIndex(index);
 }
 
 int ZKFileOutlineView::levelForRow(qint64 row) const
 {
-    ensureRows();
-    if (row < 0 || row >= numberOfRows())
-        return -1;
-    return m_flat ? 0 : m_rows[row].level;
+    int level = -1;
+    indexAtVisibleRow(row, &level);
+    return level;
 }
 
 qint64 ZKFileOutlineView::rowAtPoint(const QPointF &point) const
@@ -416,15 +333,28 @@ const std::vector<std::pair<qint64, qint64>> &ZKFileOutlineView::selectedRuns() 
     m_selectedRuns.clear();
     if (!selectionModel() || !selectionModel()->hasSelection())
         return m_selectedRuns;
-    ensureRows();
+    const bool flat = showsRootRowsOnly();
+    const QModelIndex root = rootIndex();
     for (const QItemSelectionRange &range : selectionModel()->selection()) {
-        const QModelIndex top = QModelIndex(range.topLeft()).siblingAtColumn(0);
-        if (m_flat) {
+        if (!range.isValid())
+            continue;
+        if (flat) {
             // Row n is the model's row n; rows of folders not shown are not rows.
-            if (range.parent() == rootIndex())
+            if (range.parent() == root)
                 m_selectedRuns.emplace_back(range.top(), range.bottom());
             continue;
         }
+        const QModelIndex top = QModelIndex(range.topLeft()).siblingAtColumn(0);
+        const qint64 first = rowForIndex(top);
+        const qint64 last = first < 0 ? -1 : rowForIndex(top.siblingAtRow(range.bottom()));
+        // With no expanded folder inside it a range is one run of rows; rows of folders not shown
+        // are not rows.
+        if (first >= 0 && last - first == range.bottom() - range.top()) {
+            m_selectedRuns.emplace_back(first, last);
+            continue;
+        }
+        if (first < 0 && range.parent() != root && rowForIndex(range.parent()) < 0)
+            continue;
         for (int r = range.top(); r <= range.bottom(); ++r)
             if (const qint64 row = rowForIndex(top.siblingAtRow(r)); row >= 0)
                 m_selectedRuns.emplace_back(row, row);
@@ -746,7 +676,7 @@ void ZKFileOutlineView::paintEvent(QPaintEvent *event)
     m_paintHoverRow = -1;
     if (viewport()->underMouse() && selectionBehavior() == QAbstractItemView::SelectRows)
         m_paintHoverRow = rowAtPoint(viewport()->mapFromGlobal(QCursor::pos()));
-    QTreeView::paintEvent(event);
+    ZKListBodyView::paintEvent(event);
     if (m_helper->rubberband()) {
         QPainter p(viewport());
         m_helper->drawSelectionRect(&p, false, QRectF(event->rect()));
@@ -760,7 +690,7 @@ void ZKFileOutlineView::mousePressEvent(QMouseEvent *event)
 {
     if (m_helper->isHandingOver()) {
         // The view's own handling of an event the helper passed on sends a press of its own.
-        QTreeView::mousePressEvent(event);
+        ZKListBodyView::mousePressEvent(event);
         return;
     }
     if (event->button() == Qt::RightButton) {
@@ -774,7 +704,7 @@ void ZKFileOutlineView::mousePressEvent(QMouseEvent *event)
 void ZKFileOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (m_helper->isHandingOver()) {
-        QTreeView::mouseDoubleClickEvent(event);
+        ZKListBodyView::mouseDoubleClickEvent(event);
         return;
     }
     if (event->button() == Qt::RightButton)
@@ -791,19 +721,19 @@ void ZKFileOutlineView::mouseMoveEvent(QMouseEvent *event)
 void ZKFileOutlineView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (!m_helper->handleMouseUpEvent(event) && event->button() == Qt::RightButton)
-        QTreeView::mouseReleaseEvent(event);
+        ZKListBodyView::mouseReleaseEvent(event);
 }
 
 void ZKFileOutlineView::rightMouseDown(QMouseEvent *event)
 {
     setFocus(Qt::MouseFocusReason);
-    QTreeView::mousePressEvent(event);
+    ZKListBodyView::mousePressEvent(event);
 }
 
 void ZKFileOutlineView::superMouseDown(QMouseEvent *event)
 {
     if (event->type() != QEvent::MouseButtonDblClick) {
-        QTreeView::mousePressEvent(event);
+        ZKListBodyView::mousePressEvent(event);
         return;
     }
     // A double click in a row's cells is the row's double action, whether or not Qt saw the
@@ -813,7 +743,7 @@ void ZKFileOutlineView::superMouseDown(QMouseEvent *event)
     const qint64 row = event->button() == Qt::LeftButton ? rowAtPoint(p) : -1;
     const int column = row >= 0 ? columnAtPoint(p) : -1;
     if (column < 0 || !frameOfCellAtColumn(column, row).contains(p)) {
-        QTreeView::mouseDoubleClickEvent(event);
+        ZKListBodyView::mouseDoubleClickEvent(event);
         return;
     }
     event->accept();
@@ -822,12 +752,12 @@ void ZKFileOutlineView::superMouseDown(QMouseEvent *event)
 
 void ZKFileOutlineView::superMouseDragged(QMouseEvent *event)
 {
-    QTreeView::mouseMoveEvent(event);
+    ZKListBodyView::mouseMoveEvent(event);
 }
 
 void ZKFileOutlineView::superMouseUp(QMouseEvent *event)
 {
-    QTreeView::mouseReleaseEvent(event);
+    ZKListBodyView::mouseReleaseEvent(event);
 }
 
 Qt::DropAction ZKFileOutlineView::beginDraggingSession(QDrag *drag)
@@ -864,10 +794,10 @@ void ZKFileOutlineView::selectionChanged(const QItemSelection &selected, const Q
     if (!refused.isEmpty()) {
         // The deselection reports the change (once); this one only redraws.
         selectionModel()->select(refused, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-        QTreeView::selectionChanged(selected, deselected);
+        ZKListBodyView::selectionChanged(selected, deselected);
         return;
     }
-    QTreeView::selectionChanged(selected, deselected);
+    ZKListBodyView::selectionChanged(selected, deselected);
     m_helper->selectionChanged();
 }
 
@@ -875,7 +805,7 @@ QRegion ZKFileOutlineView::visualRegionForSelection(const QItemSelection &select
 {
     const int width = viewport()->width();
     QRegion rows;
-    for (const QRect &r : QTreeView::visualRegionForSelection(selection))
+    for (const QRect &r : ZKListBodyView::visualRegionForSelection(selection))
         rows += QRect(0, r.y(), width, r.height());
     return rows;
 }
@@ -914,7 +844,7 @@ int ZKFileOutlineView::sizeHintForColumn(int column) const
     auto *self = const_cast<ZKFileOutlineView *>(this);
     const bool was = m_measuringColumnWidth;
     self->m_measuringColumnWidth = true;
-    const int width = QTreeView::sizeHintForColumn(column);
+    const int width = ZKListBodyView::sizeHintForColumn(column);
     self->m_measuringColumnWidth = was;
     return width;
 }
@@ -927,7 +857,7 @@ bool ZKFileOutlineView::viewportEvent(QEvent *event)
         m_doubleClickSincePress = false;
     else if (event->type() == QEvent::MouseButtonDblClick)
         m_doubleClickSincePress = true;
-    return QTreeView::viewportEvent(event);
+    return ZKListBodyView::viewportEvent(event);
 }
 
 bool ZKFileOutlineView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
@@ -935,7 +865,7 @@ bool ZKFileOutlineView::edit(const QModelIndex &index, EditTrigger trigger, QEve
     // The put-off edit of a click on a selected cell comes back without an event.
     if (m_doubleClickSincePress && trigger == AllEditTriggers && !event)
         return false;
-    return QTreeView::edit(index, trigger, event);
+    return ZKListBodyView::edit(index, trigger, event);
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------
@@ -1022,7 +952,7 @@ void ZKFileOutlineView::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    QTreeView::keyPressEvent(event);
+    ZKListBodyView::keyPressEvent(event);
 }
 
 // ---- Cell delegate ------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 #pragma once
-// The base of every list-style file view: a QTreeView over a model of listed items whose rows are
+// The base of every list-style file view: a list body (ZKListBodyView) over a model of listed items whose rows are
 // drawn by cells (ZKCell) that the view's delegate prepares, with
 //   - the file-row selection highlight: the selection colour of a focused or an unfocused view,
 //     with a darker 1-point strip at the bottom of each selected row;
@@ -23,9 +23,9 @@
 // the model lets edit (a tags cell) is edited in place by a token editor. Main thread only.
 
 #include "ZKFileOutlineHelper.h"
+#include "ZKListBodyView.h"
 
 #include <QStyledItemDelegate>
-#include <QTreeView>
 #include <memory>
 #include <vector>
 
@@ -56,7 +56,7 @@ public:
 
 inline const QString kArrowKeysLoopAround = QStringLiteral("kArrowKeysLoopAround");
 
-class ZKFileOutlineView : public QTreeView {
+class ZKFileOutlineView : public ZKListBodyView {
     Q_OBJECT
 public:
     static constexpr int kDefaultRowHeight = 18;
@@ -144,7 +144,7 @@ public:
     // Measuring columns' widths (a column sized to fit): only then do cells report their width.
     bool isMeasuringColumnWidth() const { return m_measuringColumnWidth; }
     int sizeHintForColumn(int column) const override;
-    using QTreeView::edit;   // edit(index) opens the cell's editor
+    using QAbstractItemView::edit;   // edit(index) opens the cell's editor
 
     // Columns are never stretched to the view's width.
     void sizeLastColumnToFit() {}
@@ -169,6 +169,10 @@ Q_SIGNALS:
     void doubleAction(qint64 row);
 
 protected:
+    double contentTopOfVisibleRow(qint64 row) const override { return topOfRow(row); }
+    qint64 visibleRowAtContentY(double y) const override { return rowAtContentY(y); }
+    int heightOfVisibleRow(qint64 row) const override { return heightOfRow(row); }
+    void visibleRowsChanged() override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // Background of one row: alternating colour and grid (the outline view base adds the grid).
     virtual void drawRowBackground(QPainter *painter, const QRectF &rowRect, qint64 row) const;
@@ -187,14 +191,7 @@ protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
-    struct RowEntry {
-        QModelIndex index;
-        int level = 0;
-    };
     void invalidateRows();
-    // After rows under `parent` were inserted, removed or rearranged.
-    void topLevelRowsChanged(const QModelIndex &parent);
-    void ensureRows() const;
     void ensureRowTops() const;
     double topOfRow(qint64 row) const;
     qint64 rowAtContentY(double y) const;   // -1 above the first row or below the last
@@ -224,10 +221,6 @@ private:
     mutable QList<qint64> m_rowTops;      // with variable heights: the top of each row, then the end
     bool m_measuringColumnWidth = false;
     bool m_doubleClickSincePress = false; // a delayed edit after a double click is dropped
-    mutable bool m_rowsValid = false;
-    mutable bool m_flat = true;           // no row is expanded: row n is the model's row n
-    mutable QList<RowEntry> m_rows;       // every visible row, when some are expanded
-    mutable QHash<QModelIndex, qint64> m_rowOfIndex;
     mutable std::vector<std::pair<qint64, qint64>> m_selectedRuns;
     mutable bool m_selectedRunsValid = false;
     // While a paint runs: the row under the pointer, for the disclosure triangles.

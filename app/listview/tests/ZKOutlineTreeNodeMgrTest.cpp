@@ -378,6 +378,43 @@ TEST(ZKOutlineTreeNodeMgr, ItemsChangedInPlaceFindTheirRowsAfterEveryUpdate)
     }
 }
 
+TEST(ZKOutlineTreeNodeMgr, ItemsChangedInPlaceFindTheirRowsAfterABigBatchArrives)
+{
+    // Enough rows arriving at once that the look-up of top-level rows is made again rather than
+    // edited, then small changes edit it again.
+    TestDir d;
+    constexpr int kFiles = 5000;
+    for (int i = 0; i < kFiles; ++i)
+        d.file(QStringLiteral("f%1").arg(i, 4, 10, QLatin1Char('0')));
+    const ZKFileServerItemList pool = listFolder(d.path());
+    ASSERT_EQ(pool.size(), kFiles);
+    ZKFileServerItemList first;   // every fiftieth item: the first batch of a folder read in batches
+    for (int i = 0; i < kFiles; i += 50)
+        first << pool[i];
+    ZKFileServerItemList withoutOne = pool;
+    withoutOne.removeAt(7);
+    TreeDelegate t(d.path(), 81);
+    const ZKFileServerRequestPtr request = requestFor(d.path());
+    t.mgr->setRootList(first, request);
+    t.mgr->reloadNodesWithItems({first[0]}, request);   // the look-up is made
+    ZKFileServerItemList shown = first;
+    for (const auto &[what, items] : {std::pair<const char *, ZKFileServerItemList>{"the rest merged in", pool},
+                                      {"one row removed", withoutOne},
+                                      {"it comes back", pool}}) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(t.mgr->setList(items, request, ZKListChanges::between(shown, items)));
+        shown = items;
+        QStringList rows;
+        for (const ZKOutlineTreeNodePtr &n : *t.mgr->rootChildren())
+            rows << t.rel(n.get());
+        ASSERT_EQ(rows.size(), items.size());
+        t.reloaded.clear();
+        t.mgr->reloadNodesWithItems(pool, request);
+        EXPECT_EQ(t.reloaded.size(), rows.size());
+        EXPECT_EQ(t.reloaded, rows);
+    }
+}
+
 TEST(ZKOutlineTreeNodeMgr, NodesSeeNoParentOrManagerOnceTheyHaveGone)
 {
     TestDir d;
