@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <condition_variable>
 #include <deque>
+#include <set>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -26,15 +27,16 @@ constexpr uint32_t kFolderMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVE
 
 using Clock = std::chrono::steady_clock;
 
-// The set-up threads are detached and may still run while the process ends: what they read is
-// never destroyed.
-struct AddWatchHook {
+// The kernel calls that add and remove a watch, replaced in tests. The set-up threads are detached
+// and may still run while the process ends: what they read is never destroyed.
+struct WatchCallHooks {
     std::mutex mutex;
-    ZKFileWatcher::AddWatch hook;
+    ZKFileWatcher::AddWatch add;
+    ZKFileWatcher::RemoveWatch remove;
 };
-AddWatchHook &addWatchHook()
+WatchCallHooks &watchCallHooks()
 {
-    static auto *h = new AddWatchHook;
+    static auto *h = new WatchCallHooks;
     return *h;
 }
 
@@ -42,13 +44,23 @@ int addKernelWatch(int fd, const QByteArray &dir)
 {
     ZKFileWatcher::AddWatch hook;
     {
-        std::lock_guard lock(addWatchHook().mutex);
-        hook = addWatchHook().hook;
+        std::lock_guard lock(watchCallHooks().mutex);
+        hook = watchCallHooks().add;
     }
     return hook ? hook(fd, dir.constData(), kFolderMask) : ::inotify_add_watch(fd, dir.constData(), kFolderMask);
 }
 
-// Runs the background set-ups on a few long-lived threads, started on first use, instead of a
+int removeKernelWatch(int fd, int wd)
+{
+    ZKFileWatcher::RemoveWatch hook;
+    {
+        std::lock_guard lock(watchCallHooks().mutex);
+        hook = watchCallHooks().remove;
+    }
+    return hook ? hook(fd, wd) : ::inotify_rm_watch(fd, wd);
+}
+
+// Runs the background set-ups and removals on a few long-lived threads, started on first use, instead of a
 // thread each: starting a thread can switch the starting (main) thread out. A set-up that hangs
 // (a mount that stopped answering) keeps its thread; when every thread has been busy for
 // kStuckAfter while set-ups wait, one more thread is started, so that a stuck set-up holds up
@@ -108,6 +120,9 @@ private:
             std::function<void()> job = std::move(m_queue.front());
             m_queue.pop_front();
             ++m_taken;
+            // Jobs posted while this thread was idle were not the keeper's business then.
+            if (!m_queue.empty() && m_idle == 0)
+                m_keeper.notify_one();
             lock.unlock();
             job();
             job = nullptr;   // what it holds goes outside the lock
@@ -139,6 +154,15 @@ private:
 
 } // namespace
 
+// Kernel watches are numbered per inotify instance, and the kernel hands back the number of the
+// watch it has when an inode is watched again. A kernel watch whose last folder watch went is
+// therefore not removed at once: it is retired, and its removal runs on a set-up thread (the
+// kernel's remove waits for any add running on the same instance, and an add of a folder with many
+// subfolders takes milliseconds). A watch of one of its folders before that keeps it, in memory
+// alone. An add that may have got back a watch whose removal ran meanwhile asks again, and a
+// retired watch's folders are forgotten before its removal runs, so neither the removal nor the
+// kernel's answer to it (IN_IGNORED) reaches a newer watch. The watcher's lock is never held
+// across a kernel call.
 struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
     struct Watch {
         QByteArray dir;
@@ -154,11 +178,22 @@ struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
     bool stopping = false;
     Token nextToken = 1;
     QHash<Token, std::shared_ptr<Watch>> watches;
+    // Folders with a kernel watch (also retired ones, until their removal begins), and the folders
+    // each kernel watch serves (two paths to one folder share it).
     QHash<QByteArray, int> dirWd;
     QHash<QByteArray, int> dirRefs;
     // Folders whose kernel watch a background thread is asking for, with what waits for the answer.
     QHash<QByteArray, QList<Ready>> settingUp;
     QHash<int, QList<QByteArray>> wdDirs;
+    // Kernel watches no folder watch uses, whose removal is queued; and those being removed now.
+    QSet<int> retiring;
+    QSet<int> removing;
+    std::condition_variable removalEnded;
+    // Removals counted as they end; those that ended while a kernel add ran, with their numbers,
+    // kept until no add that began before them runs any more.
+    quint64 removalsEnded = 0;
+    std::deque<std::pair<quint64, int>> recentRemovals;
+    std::multiset<quint64> addsRunningSince;
     // Pending changes, in the order their paths first changed.
     QHash<QByteArray, ZKFileChange::Kind> pending;
     QList<QByteArray> pendingOrder;
@@ -201,12 +236,80 @@ struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
         return true;
     }
 
-    // Keeps the kernel's answer for `dir` (under the lock).
+    // Keeps the kernel's answer for `dir` (under the lock); a retired watch is in use again.
     void recordWatch(const QByteArray &dir, int wd)
     {
+        retiring.remove(wd);
         dirWd.insert(dir, wd);
         if (!wdDirs[wd].contains(dir))
             wdDirs[wd].append(dir);
+    }
+
+    // Whether a folder watch uses the kernel watch (under the lock).
+    bool inUse(int wd) const
+    {
+        const auto dirs = wdDirs.constFind(wd);
+        if (dirs == wdDirs.cend())
+            return false;
+        for (const QByteArray &dir : *dirs)
+            if (dirRefs.value(dir) > 0)
+                return true;
+        return false;
+    }
+
+    // Asks the kernel to watch `dir`, with the lock held on entry and on return (released around
+    // the call). Waits for a removal of the answered watch that is running, and asks again when
+    // the answer may be a watch removed after the call began.
+    int kernelAdd(std::unique_lock<std::mutex> &lock, const QByteArray &dir)
+    {
+        for (;;) {
+            const int fd = inotifyFd;
+            const quint64 since = removalsEnded;
+            const auto running = addsRunningSince.insert(since);
+            lock.unlock();
+            const int wd = addKernelWatch(fd, dir);
+            lock.lock();
+            removalEnded.wait(lock, [&] { return !removing.contains(wd); });
+            addsRunningSince.erase(running);
+            bool removedMeanwhile = false;
+            for (const auto &[ended, removed] : recentRemovals)
+                removedMeanwhile |= ended > since && removed == wd;
+            const quint64 oldest = addsRunningSince.empty() ? removalsEnded : *addsRunningSince.begin();
+            while (!recentRemovals.empty() && recentRemovals.front().first <= oldest)
+                recentRemovals.pop_front();
+            if (wd < 0 || !removedMeanwhile || stopping)
+                return wd;
+        }
+    }
+
+    // Queues the removal of a kernel watch no folder watch uses any more (under the lock).
+    void retire(int wd)
+    {
+        if (retiring.contains(wd))
+            return;
+        retiring.insert(wd);
+        WatchSetUpPool::shared().post([self = shared_from_this(), wd] { self->removeInBackground(wd); });
+    }
+
+    void removeInBackground(int wd)
+    {
+        std::unique_lock lock(mutex);
+        if (!retiring.remove(wd) || inUse(wd) || stopping)
+            return;   // watched again meanwhile, or the instance goes with the process
+        for (const QByteArray &dir : wdDirs.take(wd))
+            if (dirWd.value(dir, -1) == wd)
+                dirWd.remove(dir);
+        removing.insert(wd);
+        const int fd = inotifyFd;
+        lock.unlock();
+        removeKernelWatch(fd, wd);
+        lock.lock();
+        removing.remove(wd);
+        ++removalsEnded;
+        if (!addsRunningSince.empty())
+            recentRemovals.emplace_back(removalsEnded, wd);
+        lock.unlock();
+        removalEnded.notify_all();
     }
 
     // The kernel call never runs under the lock: a folder on a mount that stops answering holds up
@@ -223,7 +326,8 @@ struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
         }
         // Told once the watch is registered below, outside the lock.
         Ready readyNow;
-        if (dirWd.contains(dir)) {
+        if (const auto known = dirWd.constFind(dir); known != dirWd.cend()) {
+            retiring.remove(*known);
             readyNow = std::move(ready);
         } else {
             if (inBackground) {
@@ -235,10 +339,7 @@ struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
                     waiting->append(std::move(ready));
                 }
             } else {
-                const int fd = inotifyFd;
-                lock.unlock();
-                const int wd = addKernelWatch(fd, dir);
-                lock.lock();
+                const int wd = kernelAdd(lock, dir);
                 if (wd < 0 || stopping)
                     return 0;
                 recordWatch(dir, wd);
@@ -256,20 +357,20 @@ struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
 
     void setUpInBackground(const QByteArray &dir)
     {
-        const int wd = addKernelWatch(inotifyFd, dir);
         QList<Ready> waiting;
         bool watched = false;
         {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
+            const int wd = kernelAdd(lock, dir);
             waiting = settingUp.take(dir);
             if (wd >= 0 && !stopping) {
                 if (dirRefs.value(dir) > 0) {
                     recordWatch(dir, wd);
                     watched = true;
-                } else if (!wdDirs.contains(wd)) {
+                } else if (!inUse(wd)) {
                     // Every watch of the folder went while the kernel was asked: its watch goes
                     // too, unless another path to the same folder holds it.
-                    ::inotify_rm_watch(inotifyFd, wd);
+                    retire(wd);
                 }
             }
         }
@@ -287,16 +388,12 @@ struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
         if (--dirRefs[w->dir] > 0)
             return;
         dirRefs.remove(w->dir);
-        if (!dirWd.contains(w->dir))
+        const auto known = dirWd.constFind(w->dir);
+        if (known == dirWd.cend())
             return;   // the folder went away and the kernel dropped its watch already
-        const int wd = dirWd.take(w->dir);
-        QList<QByteArray> &dirs = wdDirs[wd];
-        dirs.removeAll(w->dir);
         // Two paths to one folder share the kernel's watch; it goes when the last one does.
-        if (dirs.isEmpty()) {
-            wdDirs.remove(wd);
-            ::inotify_rm_watch(inotifyFd, wd);
-        }
+        if (!inUse(*known))
+            retire(*known);
     }
 
     void note(const QByteArray &path, ZKFileChange::Kind kind)
@@ -333,7 +430,18 @@ struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
                 if (e->mask & IN_IGNORED) {
                     // The folder is gone (or its watch was removed): forget the kernel's number.
                     for (const QByteArray &dir : dirs)
-                        dirWd.remove(dir);
+                        if (dirWd.value(dir, -1) == e->wd)
+                            dirWd.remove(dir);
+                    wdDirs.remove(e->wd);
+                    retiring.remove(e->wd);   // nothing left to remove
+                    continue;
+                }
+                if ((e->mask & IN_MOVE_SELF) && retiring.contains(e->wd)) {
+                    // A retired watch's folder moved: its path no longer names it, so a new watch
+                    // of the path must not take it back.
+                    for (const QByteArray &dir : dirs)
+                        if (dirWd.value(dir, -1) == e->wd)
+                            dirWd.remove(dir);
                     wdDirs.remove(e->wd);
                     continue;
                 }
@@ -534,13 +642,20 @@ ZKFileWatcher::Token ZKFileWatcher::watchItemInBackground(const QByteArray &nati
 bool ZKFileWatcher::hasKernelWatch(const QByteArray &nativeDir) const
 {
     std::lock_guard lock(d->mutex);
-    return d->dirWd.contains(ZKPathUtilities::normalize(nativeDir));
+    const auto known = d->dirWd.constFind(ZKPathUtilities::normalize(nativeDir));
+    return known != d->dirWd.cend() && !d->retiring.contains(*known);
 }
 
 void ZKFileWatcher::setAddWatchForTesting(AddWatch addWatch)
 {
-    std::lock_guard lock(addWatchHook().mutex);
-    addWatchHook().hook = std::move(addWatch);
+    std::lock_guard lock(watchCallHooks().mutex);
+    watchCallHooks().add = std::move(addWatch);
+}
+
+void ZKFileWatcher::setRemoveWatchForTesting(RemoveWatch removeWatch)
+{
+    std::lock_guard lock(watchCallHooks().mutex);
+    watchCallHooks().remove = std::move(removeWatch);
 }
 
 void ZKFileWatcher::unwatch(Token token)

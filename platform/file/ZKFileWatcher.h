@@ -63,12 +63,18 @@ public:
     using Ready = std::function<void(bool watched)>;
     Token watchFolderInBackground(const QByteArray &nativeDir, QObject *context, Callback callback, Ready ready = {});
     Token watchItemInBackground(const QByteArray &nativePath, QObject *context, Callback callback, Ready ready = {});
-    // Whether the kernel watches the folder now (tests).
+    // Whether a kernel watch serves the folder's watches now (tests). A kernel watch whose last
+    // watch went no longer counts, though its removal may not have run yet.
     bool hasKernelWatch(const QByteArray &nativeDir) const;
-    // Replaces the kernel call that adds a watch (tests; null restores it). It runs on the thread
-    // that sets the watch up.
+    // Replace the kernel calls that add and remove a watch (tests; null restores them). They run
+    // on the thread that sets the watch up or removes it.
     using AddWatch = std::function<int(int inotifyFd, const char *path, uint32_t mask)>;
     static void setAddWatchForTesting(AddWatch addWatch);
+    using RemoveWatch = std::function<int(int inotifyFd, int wd)>;
+    static void setRemoveWatchForTesting(RemoveWatch removeWatch);
+    // Never waits for the kernel: when the token was the folder's last watch, the kernel's watch
+    // is removed on a set-up thread, unless the folder is watched again before that. The caller
+    // gets no change of the token after this returns.
     void unwatch(Token token);
     // Items this process changed itself (a folder it copied into, made an item in…): reported to
     // their watches at once as modified, without waiting for the kernel, which never tells the
