@@ -1,8 +1,10 @@
 // The inotify watcher: folding rules, and real changes reported on the main thread.
 
 #include "HeldWatchSetUp.h"
+#include "InotifyWatches.h"
 #include "TestDir.h"
 #include "ZKFileWatcher.h"
+#include "ZKShutdown.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 using K = ZKFileChange::Kind;
@@ -352,4 +355,164 @@ TEST(ZKFileWatcher, StuckSetUpsDoNotHoldUpLaterOnesForever)
     for (const QByteArray &dir : stuck)
         EXPECT_FALSE(w.hasKernelWatch(dir)) << dir.toStdString();
     EXPECT_EQ(told, 1);
+}
+
+// The kernel answers a second watch of one folder with the number of the watch it has, and the
+// removal of an unwatched folder's kernel watch runs later, on another thread: watching the folder
+// again, through its own path or another one, must never end with the new watch removed by the
+// old removal, or its changes dropped when the kernel confirms that removal.
+TEST(ZKFileWatcher, AFolderWatchedAgainAfterItsUnwatchKeepsReporting)
+{
+    enum Hold { Nothing, TheRemoval, TheFirstSetUp, ASetUpGettingTheOldWatchBack };
+    struct Case { const char *name; Hold hold; };
+    const Case cases[] = {
+        {"watched again at once", Nothing},
+        {"watched again while the removal is held", TheRemoval},
+        {"unwatched and watched again while the first set-up is held", TheFirstSetUp},
+        {"another path's set-up gets the old watch back before its removal runs", ASetUpGettingTheOldWatchBack},
+    };
+    auto &w = ZKFileWatcher::sharedInstance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir t;
+        t.dir("d");
+        const QByteArray dir = t.abs("d").toUtf8();
+        ASSERT_EQ(::symlink(dir.constData(), t.abs("link").toUtf8().constData()), 0);
+        // The path the second watch uses.
+        const QByteArray again = c.hold == ASetUpGettingTheOldWatchBack ? t.abs("link").toUtf8() : dir;
+        QObject ctx;
+        Collector first, second;
+        std::shared_ptr<HeldWatchSetUp> heldSetUp;
+        std::shared_ptr<HeldWatchRemoval> heldRemoval;
+        const auto restore = qScopeGuard([&] {
+            if (heldSetUp)
+                heldSetUp->uninstall();
+            if (heldRemoval)
+                heldRemoval->uninstall();
+        });
+
+        ZKFileWatcher::Token token = 0, token2 = 0;
+        switch (c.hold) {
+        case Nothing:
+            token = w.watchFolder(dir, &ctx, first.callback());
+            w.unwatch(token);
+            token2 = w.watchFolderInBackground(again, &ctx, second.callback());
+            break;
+        case TheRemoval:
+            token = w.watchFolder(dir, &ctx, first.callback());
+            heldRemoval = HeldWatchRemoval::install();
+            w.unwatch(token);
+            ASSERT_TRUE(heldRemoval->waitEntered());
+            token2 = w.watchFolderInBackground(again, &ctx, second.callback());
+            QTest::qWait(100);   // the new set-up reaches the kernel while the removal waits
+            heldRemoval->release();
+            break;
+        case TheFirstSetUp:
+            heldSetUp = HeldWatchSetUp::install(dir);
+            token = w.watchFolderInBackground(dir, &ctx, first.callback());
+            ASSERT_TRUE(heldSetUp->waitEntered());
+            w.unwatch(token);
+            token2 = w.watchFolderInBackground(again, &ctx, second.callback());
+            heldSetUp->release();
+            break;
+        case ASetUpGettingTheOldWatchBack:
+            token = w.watchFolder(dir, &ctx, first.callback());
+            heldSetUp = HeldWatchSetUp::install(again, HeldWatchSetUp::AfterTheCall);
+            token2 = w.watchFolderInBackground(again, &ctx, second.callback());
+            ASSERT_TRUE(heldSetUp->waitEntered());
+            // The kernel has answered the second path with the first one's watch; the first
+            // path's unwatch removes that watch before the answer is heard.
+            w.unwatch(token);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return inotifyWatchesOf(dir) == 0; }, 10000));
+            heldSetUp->release();
+            break;
+        }
+        ASSERT_NE(token2, 0u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.hasKernelWatch(again); }, 10000));
+        t.file("d/one", "1");
+        ASSERT_TRUE(second.waitFor({again + "/one", K::Added}));
+        // Whatever the old removal left behind has reached the watcher by now.
+        QTest::qWait(300);
+        t.file("d/two", "2");
+        EXPECT_TRUE(second.waitFor({again + "/two", K::Added}));
+        EXPECT_TRUE(first.seen.isEmpty());
+        EXPECT_EQ(inotifyWatchesOf(dir), 1);
+        w.unwatch(token2);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inotifyWatchesOf(dir) == 0; }, 10000));
+    }
+}
+
+// A watch that goes before the kernel has answered its set-up leaves no kernel watch behind, unless
+// another path to the same folder is still watched; the kernel's own list of watches says so.
+TEST(ZKFileWatcher, AWatchUnwatchedBeforeItsSetUpEndedLeavesNoKernelWatch)
+{
+    struct Case { const char *name; HeldWatchSetUp::When when; bool otherPathWatched; };
+    const Case cases[] = {
+        {"unwatched before the kernel call", HeldWatchSetUp::BeforeTheCall, false},
+        {"unwatched after the kernel answered", HeldWatchSetUp::AfterTheCall, false},
+        {"another path still watched", HeldWatchSetUp::AfterTheCall, true},
+    };
+    auto &w = ZKFileWatcher::sharedInstance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir t;
+        t.dir("d");
+        const QByteArray dir = t.abs("d").toUtf8(), link = t.abs("link").toUtf8();
+        ASSERT_EQ(::symlink(dir.constData(), link.constData()), 0);
+        QObject ctx;
+        Collector c1, other;
+        const ZKFileWatcher::Token kept = c.otherPathWatched ? w.watchFolder(link, &ctx, other.callback()) : 0;
+        const auto held = HeldWatchSetUp::install(dir, c.when);
+        const auto restore = qScopeGuard([&] { held->uninstall(); });
+        std::atomic<int> told{0};
+        const auto token = w.watchFolderInBackground(dir, &ctx, c1.callback(), [&told](bool) { ++told; });
+        ASSERT_TRUE(held->waitEntered());
+        w.unwatch(token);
+        held->release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told == 1; }, 10000));
+        const int expected = c.otherPathWatched ? 1 : 0;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inotifyWatchesOf(dir) == expected; }, 10000)) << inotifyWatchesOf(dir);
+        QTest::qWait(200);
+        EXPECT_EQ(inotifyWatchesOf(dir), expected);
+        if (kept) {
+            t.file("d/x", "x");
+            EXPECT_TRUE(other.waitFor({link + "/x", K::Added}));
+            w.unwatch(kept);
+        }
+        EXPECT_TRUE(c1.seen.isEmpty());
+    }
+}
+
+// The application ends while removals wait for the kernel: shutting the watcher down neither waits
+// for them nor fails, and the process ends cleanly whether they come back before it ends or not.
+TEST(ZKFileWatcher, ShutdownWithRemovalsPendingEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool releasedBeforeTheEnd : {false, true}) {
+        SCOPED_TRACE(releasedBeforeTheEnd ? "removals come back before the end" : "removals still held at the end");
+        EXPECT_EXIT(
+            {
+                TestDir t;
+                t.dir("a");
+                t.dir("b");
+                auto &w = ZKFileWatcher::sharedInstance();
+                QObject ctx;
+                Collector c;
+                const auto a = w.watchFolder(t.abs("a").toUtf8(), &ctx, c.callback());
+                const auto b = w.watchFolder(t.abs("b").toUtf8(), &ctx, c.callback());
+                const auto held = HeldWatchRemoval::install();
+                w.unwatch(a);
+                w.unwatch(b);
+                if (!held->waitEntered())
+                    std::_Exit(3);
+                if (!ZKShutdown::run())
+                    std::_Exit(4);
+                if (releasedBeforeTheEnd) {
+                    held->release();
+                    QThread::msleep(200);
+                }
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
