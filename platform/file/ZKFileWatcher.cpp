@@ -60,10 +60,10 @@ int removeKernelWatch(int fd, int wd)
     return hook ? hook(fd, wd) : ::inotify_rm_watch(fd, wd);
 }
 
-// Runs the background set-ups and removals on a few long-lived threads, started on first use, instead of a
-// thread each: starting a thread can switch the starting (main) thread out. A set-up that hangs
-// (a mount that stopped answering) keeps its thread; when every thread has been busy for
-// kStuckAfter while set-ups wait, one more thread is started, so that a stuck set-up holds up
+// Runs the background set-ups and removals on a few long-lived threads, started on first use,
+// instead of a thread each: starting a thread can switch the starting (main) thread out. A set-up
+// that hangs (a mount that stopped answering) keeps its thread; when every thread has been busy
+// for kStuckAfter while set-ups wait, one more thread is started, so that a stuck set-up holds up
 // later ones for that long at most. Threads beyond kBaseThreads end once they have been idle for
 // kSpareIdle. The pool is never destroyed: its threads are detached and may still run while the
 // process ends.
@@ -157,8 +157,8 @@ private:
 // Kernel watches are numbered per inotify instance, and the kernel hands back the number of the
 // watch it has when an inode is watched again. A kernel watch whose last folder watch went is
 // therefore not removed at once: it is retired, and its removal runs on a set-up thread (the
-// kernel's remove waits for any add running on the same instance, and an add of a folder with many
-// subfolders takes milliseconds). A watch of one of its folders before that keeps it, in memory
+// kernel's remove waits for any add running on the same instance, and an add on a folder with many
+// cached entries takes milliseconds). A watch of one of its folders before that keeps it, in memory
 // alone. An add that may have got back a watch whose removal ran meanwhile asks again, and a
 // retired watch's folders are forgotten before its removal runs, so neither the removal nor the
 // kernel's answer to it (IN_IGNORED) reaches a newer watch. The watcher's lock is never held
