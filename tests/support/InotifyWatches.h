@@ -1,6 +1,6 @@
 #pragma once
-// The kernel's inotify watches this process holds, read from /proc/self/fdinfo: one inode number
-// per watch, over every inotify descriptor of the process.
+// The kernel's inotify watches this process holds, read from /proc/self/fdinfo: the inode number
+// and mask of each watch, over every inotify descriptor of the process.
 
 #include <QByteArray>
 #include <QDir>
@@ -9,9 +9,14 @@
 #include <QStringList>
 #include <sys/stat.h>
 
-inline QList<quint64> inotifyWatchedInodes()
+struct InotifyWatch {
+    quint64 inode = 0;
+    quint32 mask = 0;   // the events the watch asks for
+};
+
+inline QList<InotifyWatch> inotifyWatches()
 {
-    QList<quint64> inodes;
+    QList<InotifyWatch> watches;
     const QStringList fds = QDir(QStringLiteral("/proc/self/fdinfo")).entryList(QDir::Files);
     for (const QString &fd : fds) {
         QFile f(QStringLiteral("/proc/self/fdinfo/") + fd);
@@ -21,12 +26,38 @@ inline QList<quint64> inotifyWatchedInodes()
         for (const QByteArray &line : f.readAll().split('\n')) {
             if (!line.startsWith("inotify wd:"))
                 continue;
-            for (const QByteArray &field : line.split(' '))
+            InotifyWatch watch;
+            for (const QByteArray &field : line.split(' ')) {
                 if (field.startsWith("ino:"))
-                    inodes.append(field.mid(4).toULongLong(nullptr, 16));
+                    watch.inode = field.mid(4).toULongLong(nullptr, 16);
+                else if (field.startsWith("mask:"))
+                    watch.mask = field.mid(5).toUInt(nullptr, 16);
+            }
+            watches.append(watch);
         }
     }
+    return watches;
+}
+
+inline QList<quint64> inotifyWatchedInodes()
+{
+    QList<quint64> inodes;
+    for (const InotifyWatch &watch : inotifyWatches())
+        inodes.append(watch.inode);
     return inodes;
+}
+
+// The masks of this process's kernel watches on the item at `path`, one per watch.
+inline QList<quint32> inotifyMasksOf(const QByteArray &path)
+{
+    QList<quint32> masks;
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return masks;
+    for (const InotifyWatch &watch : inotifyWatches())
+        if (watch.inode == quint64(st.st_ino))
+            masks.append(watch.mask);
+    return masks;
 }
 
 // How many kernel watches this process holds on the item at `path` (-1 when it cannot be read).

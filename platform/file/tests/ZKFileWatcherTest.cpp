@@ -516,3 +516,183 @@ TEST(ZKFileWatcher, ShutdownWithRemovalsPendingEndsCleanly)
             ::testing::ExitedWithCode(0), "");
     }
 }
+
+namespace {
+constexpr quint32 kWrittenOrAttributes = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
+
+// Whether a change of `path` of `kind` is among what `c` was told.
+bool wasTold(const Collector &c, const QByteArray &path, K kind)
+{
+    return c.seen.contains(ZKFileChange{path, kind});
+}
+} // namespace
+
+// A watch of names hears entries made, removed and renamed, and its folder's own end, through a
+// kernel watch that asks for nothing else; writes and attribute changes never reach it.
+TEST(ZKFileWatcher, AWatchOfNamesHearsEntriesAndItsFoldersEnd)
+{
+    enum Step { Make, Write, Chmod, Remove, Rename, RemoveTheFolder };
+    struct Case { const char *name; Step step; const char *item; K told; bool heard; };
+    const Case cases[] = {
+        {"made", Make, "new", K::Added, true},
+        {"written", Write, "old", K::Modified, false},
+        {"attributes changed", Chmod, "old", K::Modified, false},
+        {"removed", Remove, "old", K::Removed, true},
+        {"renamed away", Rename, "old", K::Removed, true},
+        {"renamed to", Rename, "renamed", K::Added, true},
+        {"the folder itself removed", RemoveTheFolder, "", K::Removed, true},
+    };
+    auto &w = ZKFileWatcher::sharedInstance();
+    for (const bool inBackground : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (inBackground ? ", set up in the background" : ""));
+            TestDir t;
+            t.dir("d");
+            t.file("d/old", "1");
+            const QByteArray dir = t.abs("d").toUtf8();
+            QObject ctx;
+            Collector names;
+            std::atomic<bool> ready{false};
+            const auto token = inBackground
+                ? w.watchFolderInBackground(dir, &ctx, names.callback(), [&ready](bool) { ready = true; }, ZKFileWatcher::Needs::Entries)
+                : w.watchFolder(dir, &ctx, names.callback(), ZKFileWatcher::Needs::Entries);
+            ASSERT_NE(token, 0u);
+            ASSERT_TRUE(!inBackground || QTest::qWaitFor([&] { return ready.load(); }, 10000));
+            const QList<quint32> masks = inotifyMasksOf(dir);
+            ASSERT_EQ(masks.size(), 1);
+            EXPECT_EQ(masks.first() & kWrittenOrAttributes, 0u);
+            EXPECT_NE(masks.first() & IN_CREATE, 0u);
+
+            switch (c.step) {
+            case Make: t.file("d/new", "x"); break;
+            case Write: t.file("d/old", "written"); break;
+            case Chmod: ASSERT_EQ(::chmod(t.abs("d/old").toUtf8().constData(), 0600), 0); break;
+            case Remove: ASSERT_TRUE(QFile::remove(t.abs("d/old"))); break;
+            case Rename: ASSERT_TRUE(QFile::rename(t.abs("d/old"), t.abs("d/renamed"))); break;
+            case RemoveTheFolder: ASSERT_TRUE(QDir(t.abs("d")).removeRecursively()); break;
+            }
+            const QByteArray path = *c.item ? dir + '/' + c.item : dir;
+            if (c.heard) {
+                EXPECT_TRUE(names.waitFor({path, c.told}));
+            } else {
+                // A name made afterwards arrives with or after anything the step caused.
+                t.file("d/marker", "x");
+                ASSERT_TRUE(names.waitFor({dir + "/marker", K::Added}));
+                QTest::qWait(int(2 * ZKFileWatcher::kCoalesceInterval.count()));
+                EXPECT_FALSE(wasTold(names, path, c.told));
+            }
+            w.unwatch(token);
+        }
+    }
+}
+
+// A watch needing everything joins a folder watched for names: the kernel's watch is widened before
+// the new watch is ready, the new watch hears writes and attributes, the other one still hears names
+// alone; unwatched and watched again, it hears them again.
+TEST(ZKFileWatcher, AWatchNeedingEverythingWidensTheKernelWatchBeforeItIsReady)
+{
+    enum Join { AtOnce, InTheBackground, WhileTheNamesSetUpIsHeld, WhileTheNamesWatchsRemovalRuns };
+    struct Case { const char *name; Join join; };
+    const Case cases[] = {
+        {"set up at once", AtOnce},
+        {"set up in the background", InTheBackground},
+        {"joining a set-up the kernel answered for names alone", WhileTheNamesSetUpIsHeld},
+        {"while the kernel watch of an earlier names watch is being removed", WhileTheNamesWatchsRemovalRuns},
+    };
+    auto &w = ZKFileWatcher::sharedInstance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir t;
+        t.dir("d");
+        t.file("d/f", "1");
+        const QByteArray dir = t.abs("d").toUtf8();
+        QObject ctx;
+        Collector names, all, gone;
+        std::shared_ptr<HeldWatchSetUp> heldSetUp;
+        std::shared_ptr<HeldWatchRemoval> heldRemoval;
+        const auto restore = qScopeGuard([&] {
+            if (heldSetUp)
+                heldSetUp->uninstall();
+            if (heldRemoval)
+                heldRemoval->uninstall();
+        });
+        // The kernel's mask when each watch was told it is ready.
+        std::mutex m;
+        QList<quint32> namesReadyMasks, allReadyMasks;
+        std::atomic<int> namesReady{0}, allReady{0};
+        auto readyRecorder = [&m, &dir](QList<quint32> *masks, std::atomic<int> *count) {
+            return [&m, &dir, masks, count](bool watched) {
+                EXPECT_TRUE(watched);
+                std::lock_guard lock(m);
+                *masks = inotifyMasksOf(dir);
+                ++*count;
+            };
+        };
+        const auto entries = ZKFileWatcher::Needs::Entries;
+
+        ZKFileWatcher::Token namesToken = 0, allToken = 0;
+        if (c.join == WhileTheNamesWatchsRemovalRuns) {
+            const auto earlier = w.watchFolder(dir, &ctx, gone.callback(), entries);
+            heldRemoval = HeldWatchRemoval::install();
+            w.unwatch(earlier);
+            ASSERT_TRUE(heldRemoval->waitEntered());
+        } else if (c.join == WhileTheNamesSetUpIsHeld) {
+            heldSetUp = HeldWatchSetUp::install(dir, HeldWatchSetUp::AfterTheCall);
+        }
+        namesToken = w.watchFolderInBackground(dir, &ctx, names.callback(), readyRecorder(&namesReadyMasks, &namesReady), entries);
+        if (c.join == WhileTheNamesSetUpIsHeld) {
+            ASSERT_TRUE(heldSetUp->waitEntered());
+        } else if (c.join != WhileTheNamesWatchsRemovalRuns) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return namesReady == 1; }, 10000));
+        }
+        if (c.join == AtOnce)
+            allToken = w.watchFolder(dir, &ctx, all.callback());
+        else
+            allToken = w.watchFolderInBackground(dir, &ctx, all.callback(), readyRecorder(&allReadyMasks, &allReady));
+        ASSERT_NE(allToken, 0u);
+        if (heldSetUp)
+            heldSetUp->release();
+        if (heldRemoval) {
+            QTest::qWait(100);   // the set-ups reach the kernel while the removal waits
+            heldRemoval->release();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return namesReady == 1 && (c.join == AtOnce || allReady == 1); }, 10000));
+        {
+            std::lock_guard lock(m);
+            if (c.join != AtOnce) {
+                ASSERT_EQ(allReadyMasks.size(), 1);
+                EXPECT_EQ(allReadyMasks.first() & kWrittenOrAttributes, kWrittenOrAttributes);
+            }
+        }
+        ASSERT_EQ(inotifyMasksOf(dir).size(), 1);
+        EXPECT_EQ(inotifyMasksOf(dir).first() & kWrittenOrAttributes, kWrittenOrAttributes);
+
+        const QByteArray f = dir + "/f";
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "first watch" : "watched again");
+            all.seen.clear();
+            names.seen.clear();
+            ASSERT_EQ(::chmod(f.constData(), round == 0 ? 0600 : 0644), 0);
+            EXPECT_TRUE(all.waitFor({f, K::Modified}));
+            const QString name = round == 0 ? QStringLiteral("made") : QStringLiteral("made again");
+            const QByteArray made = dir + '/' + name.toUtf8();
+            t.file(QStringLiteral("d/") + name, "x");
+            EXPECT_TRUE(names.waitFor({made, K::Added}));
+            EXPECT_TRUE(all.waitFor({made, K::Added}));
+            QTest::qWait(int(2 * ZKFileWatcher::kCoalesceInterval.count()));
+            EXPECT_FALSE(wasTold(names, f, K::Modified));
+            if (round == 0) {
+                // The wider mask stays while the kernel watch does; a watch needing everything is
+                // ready again at once.
+                w.unwatch(allToken);
+                std::atomic<bool> readyAgain{false};
+                allToken = w.watchFolderInBackground(dir, &ctx, all.callback(), [&readyAgain](bool watched) { readyAgain = watched; });
+                EXPECT_TRUE(readyAgain);
+            }
+        }
+        EXPECT_TRUE(gone.seen.isEmpty());
+        w.unwatch(allToken);
+        w.unwatch(namesToken);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inotifyWatchesOf(dir) == 0; }, 10000)) << inotifyWatchesOf(dir);
+    }
+}
