@@ -378,10 +378,10 @@ struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
         }
         // Told once the watch is registered below, outside the lock.
         Ready readyNow;
-        const auto known = dirWd.constFind(dir);
-        if (known != dirWd.cend())
+        // A retired kernel watch that needs widening stays retired until the widening answers: a
+        // widening that fails leaves its removal to run.
+        if (const auto known = dirWd.constFind(dir); known != dirWd.cend() && (wdMask.value(*known) & mask) == mask) {
             retiring.remove(*known);
-        if (known != dirWd.cend() && (wdMask.value(*known) & mask) == mask) {
             readyNow = std::move(ready);
         } else if (inBackground) {
             // A folder not watched yet, or watched for less than this watch needs.

@@ -446,11 +446,15 @@ TEST(ZKFileWatcher, AFolderWatchedAgainAfterItsUnwatchKeepsReporting)
 // another path to the same folder is still watched; the kernel's own list of watches says so.
 TEST(ZKFileWatcher, AWatchUnwatchedBeforeItsSetUpEndedLeavesNoKernelWatch)
 {
-    struct Case { const char *name; HeldWatchSetUp::When when; bool otherPathWatched; };
+    struct Case { const char *name; HeldWatchSetUp::When when; bool otherPathWatched; bool widening = false; };
     const Case cases[] = {
         {"unwatched before the kernel call", HeldWatchSetUp::BeforeTheCall, false},
         {"unwatched after the kernel answered", HeldWatchSetUp::AfterTheCall, false},
         {"another path still watched", HeldWatchSetUp::AfterTheCall, true},
+        // The folder is watched for names; the set-up widens its kernel watch for a watch needing
+        // everything, and both watches go while the kernel is asked.
+        {"widening, both watches gone before the kernel call", HeldWatchSetUp::BeforeTheCall, false, true},
+        {"widening, both watches gone after the kernel answered", HeldWatchSetUp::AfterTheCall, false, true},
     };
     auto &w = ZKFileWatcher::sharedInstance();
     for (const Case &c : cases) {
@@ -462,12 +466,14 @@ TEST(ZKFileWatcher, AWatchUnwatchedBeforeItsSetUpEndedLeavesNoKernelWatch)
         QObject ctx;
         Collector c1, other;
         const ZKFileWatcher::Token kept = c.otherPathWatched ? w.watchFolder(link, &ctx, other.callback()) : 0;
+        const ZKFileWatcher::Token names = c.widening ? w.watchFolder(dir, &ctx, other.callback(), ZKFileWatcher::Needs::Entries) : 0;
         const auto held = HeldWatchSetUp::install(dir, c.when);
         const auto restore = qScopeGuard([&] { held->uninstall(); });
         std::atomic<int> told{0};
         const auto token = w.watchFolderInBackground(dir, &ctx, c1.callback(), [&told](bool) { ++told; });
         ASSERT_TRUE(held->waitEntered());
         w.unwatch(token);
+        w.unwatch(names);
         held->release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return told == 1; }, 10000));
         const int expected = c.otherPathWatched ? 1 : 0;
