@@ -20,6 +20,8 @@ ZKBookmarksBarItemMgr::ZKBookmarksBarItemMgr()
     m_watcher = new ZKFSWatcher(this);
     // A bookmark on a mount that stops answering must not hold up the main thread.
     m_watcher->setWatchesInBackground(true);
+    // What the bar shows of a bookmark follows its name and place: renamed or removed.
+    m_watcher->setWatchNeeds(ZKFileWatcher::Needs::Entries);
     connect(m_watcher, &ZKFSWatcher::itemsChanged, this, [this] { itemsChanged(); });
 }
 

@@ -43,6 +43,8 @@ ZKPathBarDelegate::ZKPathBarDelegate(quint16 browserID, QObject *parent)
     m_watcher = new ZKFSWatcher(this);
     // A component on a mount that stops answering must not hold up the main thread.
     m_watcher->setWatchesInBackground(true);
+    // The bar shows the components' names: a component renamed or removed is all it needs to hear.
+    m_watcher->setWatchNeeds(ZKFileWatcher::Needs::Entries);
     connect(m_watcher, &ZKFSWatcher::itemsChanged, this, [this] { watcherItemsChanged(); });
 }
 

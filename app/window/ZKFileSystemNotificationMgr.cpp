@@ -53,7 +53,9 @@ void ZKFileSystemNotificationMgr::watchFolder(QObject *owner, const QString &pat
                         self->noteChangedPaths({path});
                 });
             });
-        });
+        },
+        // A tab needs to hear that its folder went (removed or renamed), not what is written in it.
+        ZKFileWatcher::Needs::Entries);
 }
 
 void ZKFileSystemNotificationMgr::unwatch(QObject *owner)

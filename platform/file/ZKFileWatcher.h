@@ -44,12 +44,20 @@ public:
 
     static ZKFileWatcher &sharedInstance();
 
-    // Changes to the folder's entries (made, removed, renamed, written, attributes) and to the
-    // folder itself. `context` must live on the main thread; no call comes after it is gone.
-    // Returns 0 when the folder cannot be watched (missing, no permission, out of watches).
-    Token watchFolder(const QByteArray &nativeDir, QObject *context, Callback callback);
+    // What a watch is told of. Everything: entries made, removed, renamed, written, their
+    // attributes, and the folder itself. Entries: entries made, removed and renamed, and the
+    // folder's own removal or move (what a watch that shows names needs); changes made of writes
+    // or attributes alone are not handed to it. The kernel's watch of a folder asks for what its
+    // watches need together: it is widened before a watch needing more is ready (on a set-up thread
+    // for the background calls), and stays wide until the kernel's watch is removed.
+    enum class Needs { Everything, Entries };
+
+    // Changes to the folder's entries and to the folder itself. `context` must live on the main
+    // thread; no call comes after it is gone. Returns 0 when the folder cannot be watched (missing,
+    // no permission, out of watches).
+    Token watchFolder(const QByteArray &nativeDir, QObject *context, Callback callback, Needs needs = Needs::Everything);
     // Changes to one item, seen through its folder.
-    Token watchItem(const QByteArray &nativePath, QObject *context, Callback callback);
+    Token watchItem(const QByteArray &nativePath, QObject *context, Callback callback, Needs needs = Needs::Everything);
     // The same, answering at once: the kernel's watch of the folder is set up on one of a few
     // long-lived set-up threads, so that a folder on a mount that stops answering holds up that
     // thread alone, never the caller; other set-ups wait behind it for half a second at most, after
@@ -61,14 +69,22 @@ public:
     // folder was watched already or cannot be watched at all. It must not block; callers that
     // must not miss a change made before it hand a check to a worker from there.
     using Ready = std::function<void(bool watched)>;
-    Token watchFolderInBackground(const QByteArray &nativeDir, QObject *context, Callback callback, Ready ready = {});
-    Token watchItemInBackground(const QByteArray &nativePath, QObject *context, Callback callback, Ready ready = {});
-    // Whether the kernel watches the folder now (tests).
+    Token watchFolderInBackground(const QByteArray &nativeDir, QObject *context, Callback callback, Ready ready = {},
+                                  Needs needs = Needs::Everything);
+    Token watchItemInBackground(const QByteArray &nativePath, QObject *context, Callback callback, Ready ready = {},
+                                Needs needs = Needs::Everything);
+    // Whether a kernel watch serves the folder's watches now (tests). A kernel watch whose last
+    // watch went no longer counts, though its removal may not have run yet.
     bool hasKernelWatch(const QByteArray &nativeDir) const;
-    // Replaces the kernel call that adds a watch (tests; null restores it). It runs on the thread
-    // that sets the watch up.
+    // Replace the kernel calls that add and remove a watch (tests; null restores them). They run
+    // on the thread that sets the watch up or removes it.
     using AddWatch = std::function<int(int inotifyFd, const char *path, uint32_t mask)>;
     static void setAddWatchForTesting(AddWatch addWatch);
+    using RemoveWatch = std::function<int(int inotifyFd, int wd)>;
+    static void setRemoveWatchForTesting(RemoveWatch removeWatch);
+    // Never waits for the kernel: when the token was the folder's last watch, the kernel's watch
+    // is removed on a set-up thread, unless the folder is watched again before that. The caller
+    // gets no change of the token after this returns.
     void unwatch(Token token);
     // Items this process changed itself (a folder it copied into, made an item in…): reported to
     // their watches at once as modified, without waiting for the kernel, which never tells the
@@ -98,6 +114,8 @@ public:
     // Whether new watches are set up in the background (see ZKFileWatcher::watchItemInBackground);
     // off by default.
     void setWatchesInBackground(bool inBackground) { m_inBackground = inBackground; }
+    // What new watches need (see ZKFileWatcher::Needs); everything by default.
+    void setWatchNeeds(ZKFileWatcher::Needs needs) { m_needs = needs; }
 
 Q_SIGNALS:
     void itemsChanged(const ZKFileDescList &changed);
@@ -107,4 +125,5 @@ private:
     ZKFileDescList m_items;
     QList<ZKFileWatcher::Token> m_tokens;
     bool m_inBackground = false;
+    ZKFileWatcher::Needs m_needs = ZKFileWatcher::Needs::Everything;
 };

@@ -35,7 +35,9 @@ bool ZKRenameWatcher::watch()
 {
     if (m_token)
         ZKFileWatcher::sharedInstance().unwatch(m_token);
-    m_token = ZKFileWatcher::sharedInstance().watchItem(m_desc->nativePath(), this, [this](const QList<ZKFileChange> &) { check(); });
+    // A rename or removal shows as an entry event of the item's folder.
+    m_token = ZKFileWatcher::sharedInstance().watchItem(m_desc->nativePath(), this, [this](const QList<ZKFileChange> &) { check(); },
+                                                        ZKFileWatcher::Needs::Entries);
     return m_token != 0;
 }
 

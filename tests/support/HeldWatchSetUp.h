@@ -1,7 +1,12 @@
 #pragma once
-// Holds the kernel call that sets a folder watch up (ZKFileWatcher::setAddWatchForTesting) until
-// the test lets it go, as a mount that stopped answering would: only the given folders, or every
-// folder when none is given. Shared with the set-up threads, which may outlive a failed test; uninstall() lets
+// Holds the kernel calls of the file watcher until the test lets them go, as a mount that stopped
+// answering (or a kernel busy with a big folder) would.
+//
+// HeldWatchSetUp holds the call that sets a folder watch up (ZKFileWatcher::setAddWatchForTesting):
+// only the given folders, or every folder when none is given; before the call, or after it (the
+// kernel has answered, the watcher has not heard the answer yet). HeldWatchRemoval holds the call
+// that removes a kernel watch (ZKFileWatcher::setRemoveWatchForTesting) before it is made.
+// Both are shared with the watcher's threads, which may outlive a failed test; uninstall() lets
 // any held call go and restores the real call.
 
 #include "ZKFileWatcher.h"
@@ -14,39 +19,23 @@
 #include <mutex>
 #include <sys/inotify.h>
 
-struct HeldWatchSetUp {
-    QList<QByteArray> paths;
+// The gate a held call waits at.
+struct HeldWatchCall {
     std::mutex m;
     std::condition_variable cv;
     bool released = false, entered = false;
     int enteredCount = 0;
 
-    static std::shared_ptr<HeldWatchSetUp> install(const QByteArray &path)
-    {
-        return installFor(path.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{path});
-    }
-    static std::shared_ptr<HeldWatchSetUp> installFor(const QList<QByteArray> &paths)
-    {
-        auto held = std::make_shared<HeldWatchSetUp>();
-        held->paths = paths;
-        ZKFileWatcher::setAddWatchForTesting([held](int fd, const char *p, uint32_t mask) {
-            if (held->paths.isEmpty() || held->paths.contains(QByteArray(p))) {
-                std::unique_lock lock(held->m);
-                held->entered = true;
-                ++held->enteredCount;
-                held->cv.notify_all();
-                held->cv.wait(lock, [&] { return held->released; });
-            }
-            return ::inotify_add_watch(fd, p, mask);
-        });
-        return held;
-    }
-    // Whether a held call has come (waits up to ten seconds).
-    bool waitEntered()
+    void hold()
     {
         std::unique_lock lock(m);
-        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return entered; });
+        entered = true;
+        ++enteredCount;
+        cv.notify_all();
+        cv.wait(lock, [&] { return released; });
     }
+    // Whether a held call has come (waits up to ten seconds).
+    bool waitEntered() { return waitEntered(1); }
     // Whether `count` held calls have come (waits up to ten seconds).
     bool waitEntered(int count)
     {
@@ -61,9 +50,53 @@ struct HeldWatchSetUp {
         }
         cv.notify_all();
     }
+};
+
+struct HeldWatchSetUp : HeldWatchCall {
+    enum When { BeforeTheCall, AfterTheCall };
+    QList<QByteArray> paths;
+    When when = BeforeTheCall;
+
+    static std::shared_ptr<HeldWatchSetUp> install(const QByteArray &path, When when = BeforeTheCall)
+    {
+        return installFor(path.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{path}, when);
+    }
+    static std::shared_ptr<HeldWatchSetUp> installFor(const QList<QByteArray> &paths, When when = BeforeTheCall)
+    {
+        auto held = std::make_shared<HeldWatchSetUp>();
+        held->paths = paths;
+        held->when = when;
+        ZKFileWatcher::setAddWatchForTesting([held](int fd, const char *p, uint32_t mask) {
+            const bool mine = held->paths.isEmpty() || held->paths.contains(QByteArray(p));
+            if (mine && held->when == BeforeTheCall)
+                held->hold();
+            const int wd = ::inotify_add_watch(fd, p, mask);
+            if (mine && held->when == AfterTheCall)
+                held->hold();
+            return wd;
+        });
+        return held;
+    }
     void uninstall()
     {
         release();
         ZKFileWatcher::setAddWatchForTesting(nullptr);
+    }
+};
+
+struct HeldWatchRemoval : HeldWatchCall {
+    static std::shared_ptr<HeldWatchRemoval> install()
+    {
+        auto held = std::make_shared<HeldWatchRemoval>();
+        ZKFileWatcher::setRemoveWatchForTesting([held](int fd, int wd) {
+            held->hold();
+            return ::inotify_rm_watch(fd, wd);
+        });
+        return held;
+    }
+    void uninstall()
+    {
+        release();
+        ZKFileWatcher::setRemoveWatchForTesting(nullptr);
     }
 };

@@ -3,6 +3,7 @@
 
 #include "OpenDocument.h"
 #include "QOBarSlot.h"
+#include "InotifyWatches.h"
 #include "QOBrowserContainerViewController.h"
 #include "TestDir.h"
 #include "ZKBrowserRevealer.h"
@@ -33,22 +34,6 @@ QString folderShownBy(Browser *browser)
 {
     const ZKFileServerRequestPtr r = browser ? browser->serverRequest() : nullptr;
     return r && r->directory() ? r->directory()->path() : QString();
-}
-
-// inotify watches this process holds, from its descriptors' fdinfo.
-int inotifyWatches()
-{
-    int count = 0;
-    const QStringList fds = QDir(QStringLiteral("/proc/self/fdinfo")).entryList(QDir::Files);
-    for (const QString &fd : fds) {
-        QFile f(QStringLiteral("/proc/self/fdinfo/") + fd);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (line.startsWith("inotify wd:"))
-                ++count;
-    }
-    return count;
 }
 
 // A free-space query that the test holds back until it lets it go.
@@ -257,12 +242,12 @@ TEST_F(StatusBarWindow, KeepsAtMostFiveInotifyWatches)
     show(QStringLiteral("B"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar()->watchedFolder() && bar()->watchedFolder()->name() == QStringLiteral("B"); }, 10000));
     QTest::qWait(300);   // the window's own watches settle
-    const int withBar = inotifyWatches();
+    const int withBar = int(inotifyWatchedInodes().size());
     // What the bar holds goes with it: the window's own watches stay.
     document->doc->container()->activeBrowserViewController()->setStatusBar(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTest::qWait(300);
-    const int withoutBar = inotifyWatches();
+    const int withoutBar = int(inotifyWatchedInodes().size());
     EXPECT_GE(withBar - withoutBar, 0);
     EXPECT_LE(withBar - withoutBar, 5);
 }

@@ -1,8 +1,10 @@
 // The inotify watcher: folding rules, and real changes reported on the main thread.
 
 #include "HeldWatchSetUp.h"
+#include "InotifyWatches.h"
 #include "TestDir.h"
 #include "ZKFileWatcher.h"
+#include "ZKShutdown.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 using K = ZKFileChange::Kind;
@@ -352,4 +355,350 @@ TEST(ZKFileWatcher, StuckSetUpsDoNotHoldUpLaterOnesForever)
     for (const QByteArray &dir : stuck)
         EXPECT_FALSE(w.hasKernelWatch(dir)) << dir.toStdString();
     EXPECT_EQ(told, 1);
+}
+
+// The kernel answers a second watch of one folder with the number of the watch it has, and the
+// removal of an unwatched folder's kernel watch runs later, on another thread: watching the folder
+// again, through its own path or another one, must never end with the new watch removed by the
+// old removal, or its changes dropped when the kernel confirms that removal.
+TEST(ZKFileWatcher, AFolderWatchedAgainAfterItsUnwatchKeepsReporting)
+{
+    enum Hold { Nothing, TheRemoval, TheFirstSetUp, ASetUpGettingTheOldWatchBack };
+    struct Case { const char *name; Hold hold; };
+    const Case cases[] = {
+        {"watched again at once", Nothing},
+        {"watched again while the removal is held", TheRemoval},
+        {"unwatched and watched again while the first set-up is held", TheFirstSetUp},
+        {"another path's set-up gets the old watch back before its removal runs", ASetUpGettingTheOldWatchBack},
+    };
+    auto &w = ZKFileWatcher::sharedInstance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir t;
+        t.dir("d");
+        const QByteArray dir = t.abs("d").toUtf8();
+        ASSERT_EQ(::symlink(dir.constData(), t.abs("link").toUtf8().constData()), 0);
+        // The path the second watch uses.
+        const QByteArray again = c.hold == ASetUpGettingTheOldWatchBack ? t.abs("link").toUtf8() : dir;
+        QObject ctx;
+        Collector first, second;
+        std::shared_ptr<HeldWatchSetUp> heldSetUp;
+        std::shared_ptr<HeldWatchRemoval> heldRemoval;
+        const auto restore = qScopeGuard([&] {
+            if (heldSetUp)
+                heldSetUp->uninstall();
+            if (heldRemoval)
+                heldRemoval->uninstall();
+        });
+
+        ZKFileWatcher::Token token = 0, token2 = 0;
+        switch (c.hold) {
+        case Nothing:
+            token = w.watchFolder(dir, &ctx, first.callback());
+            w.unwatch(token);
+            token2 = w.watchFolderInBackground(again, &ctx, second.callback());
+            break;
+        case TheRemoval:
+            token = w.watchFolder(dir, &ctx, first.callback());
+            heldRemoval = HeldWatchRemoval::install();
+            w.unwatch(token);
+            ASSERT_TRUE(heldRemoval->waitEntered());
+            token2 = w.watchFolderInBackground(again, &ctx, second.callback());
+            QTest::qWait(100);   // the new set-up reaches the kernel while the removal waits
+            heldRemoval->release();
+            break;
+        case TheFirstSetUp:
+            heldSetUp = HeldWatchSetUp::install(dir);
+            token = w.watchFolderInBackground(dir, &ctx, first.callback());
+            ASSERT_TRUE(heldSetUp->waitEntered());
+            w.unwatch(token);
+            token2 = w.watchFolderInBackground(again, &ctx, second.callback());
+            heldSetUp->release();
+            break;
+        case ASetUpGettingTheOldWatchBack:
+            token = w.watchFolder(dir, &ctx, first.callback());
+            heldSetUp = HeldWatchSetUp::install(again, HeldWatchSetUp::AfterTheCall);
+            token2 = w.watchFolderInBackground(again, &ctx, second.callback());
+            ASSERT_TRUE(heldSetUp->waitEntered());
+            // The kernel has answered the second path with the first one's watch; the first
+            // path's unwatch removes that watch before the answer is heard.
+            w.unwatch(token);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return inotifyWatchesOf(dir) == 0; }, 10000));
+            heldSetUp->release();
+            break;
+        }
+        ASSERT_NE(token2, 0u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.hasKernelWatch(again); }, 10000));
+        t.file("d/one", "1");
+        ASSERT_TRUE(second.waitFor({again + "/one", K::Added}));
+        // Whatever the old removal left behind has reached the watcher by now.
+        QTest::qWait(300);
+        t.file("d/two", "2");
+        EXPECT_TRUE(second.waitFor({again + "/two", K::Added}));
+        EXPECT_TRUE(first.seen.isEmpty());
+        EXPECT_EQ(inotifyWatchesOf(dir), 1);
+        w.unwatch(token2);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inotifyWatchesOf(dir) == 0; }, 10000));
+    }
+}
+
+// A watch that goes before the kernel has answered its set-up leaves no kernel watch behind, unless
+// another path to the same folder is still watched; the kernel's own list of watches says so.
+TEST(ZKFileWatcher, AWatchUnwatchedBeforeItsSetUpEndedLeavesNoKernelWatch)
+{
+    struct Case { const char *name; HeldWatchSetUp::When when; bool otherPathWatched; bool widening = false; };
+    const Case cases[] = {
+        {"unwatched before the kernel call", HeldWatchSetUp::BeforeTheCall, false},
+        {"unwatched after the kernel answered", HeldWatchSetUp::AfterTheCall, false},
+        {"another path still watched", HeldWatchSetUp::AfterTheCall, true},
+        // The folder is watched for names; the set-up widens its kernel watch for a watch needing
+        // everything, and both watches go while the kernel is asked.
+        {"widening, both watches gone before the kernel call", HeldWatchSetUp::BeforeTheCall, false, true},
+        {"widening, both watches gone after the kernel answered", HeldWatchSetUp::AfterTheCall, false, true},
+    };
+    auto &w = ZKFileWatcher::sharedInstance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir t;
+        t.dir("d");
+        const QByteArray dir = t.abs("d").toUtf8(), link = t.abs("link").toUtf8();
+        ASSERT_EQ(::symlink(dir.constData(), link.constData()), 0);
+        QObject ctx;
+        Collector c1, other;
+        const ZKFileWatcher::Token kept = c.otherPathWatched ? w.watchFolder(link, &ctx, other.callback()) : 0;
+        const ZKFileWatcher::Token names = c.widening ? w.watchFolder(dir, &ctx, other.callback(), ZKFileWatcher::Needs::Entries) : 0;
+        const auto held = HeldWatchSetUp::install(dir, c.when);
+        const auto restore = qScopeGuard([&] { held->uninstall(); });
+        std::atomic<int> told{0};
+        const auto token = w.watchFolderInBackground(dir, &ctx, c1.callback(), [&told](bool) { ++told; });
+        ASSERT_TRUE(held->waitEntered());
+        w.unwatch(token);
+        w.unwatch(names);
+        held->release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told == 1; }, 10000));
+        const int expected = c.otherPathWatched ? 1 : 0;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inotifyWatchesOf(dir) == expected; }, 10000)) << inotifyWatchesOf(dir);
+        QTest::qWait(200);
+        EXPECT_EQ(inotifyWatchesOf(dir), expected);
+        if (kept) {
+            t.file("d/x", "x");
+            EXPECT_TRUE(other.waitFor({link + "/x", K::Added}));
+            w.unwatch(kept);
+        }
+        EXPECT_TRUE(c1.seen.isEmpty());
+    }
+}
+
+// The application ends while removals wait for the kernel: shutting the watcher down neither waits
+// for them nor fails, and the process ends cleanly whether they come back before it ends or not.
+TEST(ZKFileWatcher, ShutdownWithRemovalsPendingEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool releasedBeforeTheEnd : {false, true}) {
+        SCOPED_TRACE(releasedBeforeTheEnd ? "removals come back before the end" : "removals still held at the end");
+        EXPECT_EXIT(
+            {
+                TestDir t;
+                t.dir("a");
+                t.dir("b");
+                auto &w = ZKFileWatcher::sharedInstance();
+                QObject ctx;
+                Collector c;
+                const auto a = w.watchFolder(t.abs("a").toUtf8(), &ctx, c.callback());
+                const auto b = w.watchFolder(t.abs("b").toUtf8(), &ctx, c.callback());
+                const auto held = HeldWatchRemoval::install();
+                w.unwatch(a);
+                w.unwatch(b);
+                if (!held->waitEntered())
+                    std::_Exit(3);
+                if (!ZKShutdown::run())
+                    std::_Exit(4);
+                if (releasedBeforeTheEnd) {
+                    held->release();
+                    QThread::msleep(200);
+                }
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+namespace {
+constexpr quint32 kWrittenOrAttributes = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
+
+// Whether a change of `path` of `kind` is among what `c` was told.
+bool wasTold(const Collector &c, const QByteArray &path, K kind)
+{
+    return c.seen.contains(ZKFileChange{path, kind});
+}
+} // namespace
+
+// A watch of names hears entries made, removed and renamed, and its folder's own end, through a
+// kernel watch that asks for nothing else; writes and attribute changes never reach it.
+TEST(ZKFileWatcher, AWatchOfNamesHearsEntriesAndItsFoldersEnd)
+{
+    enum Step { Make, Write, Chmod, Remove, Rename, RemoveTheFolder };
+    struct Case { const char *name; Step step; const char *item; K told; bool heard; };
+    const Case cases[] = {
+        {"made", Make, "new", K::Added, true},
+        {"written", Write, "old", K::Modified, false},
+        {"attributes changed", Chmod, "old", K::Modified, false},
+        {"removed", Remove, "old", K::Removed, true},
+        {"renamed away", Rename, "old", K::Removed, true},
+        {"renamed to", Rename, "renamed", K::Added, true},
+        {"the folder itself removed", RemoveTheFolder, "", K::Removed, true},
+    };
+    auto &w = ZKFileWatcher::sharedInstance();
+    for (const bool inBackground : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (inBackground ? ", set up in the background" : ""));
+            TestDir t;
+            t.dir("d");
+            t.file("d/old", "1");
+            const QByteArray dir = t.abs("d").toUtf8();
+            QObject ctx;
+            Collector names;
+            std::atomic<bool> ready{false};
+            const auto token = inBackground
+                ? w.watchFolderInBackground(dir, &ctx, names.callback(), [&ready](bool) { ready = true; }, ZKFileWatcher::Needs::Entries)
+                : w.watchFolder(dir, &ctx, names.callback(), ZKFileWatcher::Needs::Entries);
+            ASSERT_NE(token, 0u);
+            ASSERT_TRUE(!inBackground || QTest::qWaitFor([&] { return ready.load(); }, 10000));
+            const QList<quint32> masks = inotifyMasksOf(dir);
+            ASSERT_EQ(masks.size(), 1);
+            EXPECT_EQ(masks.first() & kWrittenOrAttributes, 0u);
+            EXPECT_NE(masks.first() & IN_CREATE, 0u);
+
+            switch (c.step) {
+            case Make: t.file("d/new", "x"); break;
+            case Write: t.file("d/old", "written"); break;
+            case Chmod: ASSERT_EQ(::chmod(t.abs("d/old").toUtf8().constData(), 0600), 0); break;
+            case Remove: ASSERT_TRUE(QFile::remove(t.abs("d/old"))); break;
+            case Rename: ASSERT_TRUE(QFile::rename(t.abs("d/old"), t.abs("d/renamed"))); break;
+            case RemoveTheFolder: ASSERT_TRUE(QDir(t.abs("d")).removeRecursively()); break;
+            }
+            const QByteArray path = *c.item ? dir + '/' + c.item : dir;
+            if (c.heard) {
+                EXPECT_TRUE(names.waitFor({path, c.told}));
+            } else {
+                // A name made afterwards arrives with or after anything the step caused.
+                t.file("d/marker", "x");
+                ASSERT_TRUE(names.waitFor({dir + "/marker", K::Added}));
+                QTest::qWait(int(2 * ZKFileWatcher::kCoalesceInterval.count()));
+                EXPECT_FALSE(wasTold(names, path, c.told));
+            }
+            w.unwatch(token);
+        }
+    }
+}
+
+// A watch needing everything joins a folder watched for names: the kernel's watch is widened before
+// the new watch is ready, the new watch hears writes and attributes, the other one still hears names
+// alone; unwatched and watched again, it hears them again.
+TEST(ZKFileWatcher, AWatchNeedingEverythingWidensTheKernelWatchBeforeItIsReady)
+{
+    enum Join { AtOnce, InTheBackground, WhileTheNamesSetUpIsHeld, WhileTheNamesWatchsRemovalRuns };
+    struct Case { const char *name; Join join; };
+    const Case cases[] = {
+        {"set up at once", AtOnce},
+        {"set up in the background", InTheBackground},
+        {"joining a set-up the kernel answered for names alone", WhileTheNamesSetUpIsHeld},
+        {"while the kernel watch of an earlier names watch is being removed", WhileTheNamesWatchsRemovalRuns},
+    };
+    auto &w = ZKFileWatcher::sharedInstance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir t;
+        t.dir("d");
+        t.file("d/f", "1");
+        const QByteArray dir = t.abs("d").toUtf8();
+        QObject ctx;
+        Collector names, all, gone;
+        std::shared_ptr<HeldWatchSetUp> heldSetUp;
+        std::shared_ptr<HeldWatchRemoval> heldRemoval;
+        const auto restore = qScopeGuard([&] {
+            if (heldSetUp)
+                heldSetUp->uninstall();
+            if (heldRemoval)
+                heldRemoval->uninstall();
+        });
+        // The kernel's mask when each watch was told it is ready.
+        std::mutex m;
+        QList<quint32> namesReadyMasks, allReadyMasks;
+        std::atomic<int> namesReady{0}, allReady{0};
+        auto readyRecorder = [&m, &dir](QList<quint32> *masks, std::atomic<int> *count) {
+            return [&m, &dir, masks, count](bool watched) {
+                EXPECT_TRUE(watched);
+                std::lock_guard lock(m);
+                *masks = inotifyMasksOf(dir);
+                ++*count;
+            };
+        };
+        const auto entries = ZKFileWatcher::Needs::Entries;
+
+        ZKFileWatcher::Token namesToken = 0, allToken = 0;
+        if (c.join == WhileTheNamesWatchsRemovalRuns) {
+            const auto earlier = w.watchFolder(dir, &ctx, gone.callback(), entries);
+            heldRemoval = HeldWatchRemoval::install();
+            w.unwatch(earlier);
+            ASSERT_TRUE(heldRemoval->waitEntered());
+        } else if (c.join == WhileTheNamesSetUpIsHeld) {
+            heldSetUp = HeldWatchSetUp::install(dir, HeldWatchSetUp::AfterTheCall);
+        }
+        namesToken = w.watchFolderInBackground(dir, &ctx, names.callback(), readyRecorder(&namesReadyMasks, &namesReady), entries);
+        if (c.join == WhileTheNamesSetUpIsHeld) {
+            ASSERT_TRUE(heldSetUp->waitEntered());
+        } else if (c.join != WhileTheNamesWatchsRemovalRuns) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return namesReady == 1; }, 10000));
+        }
+        if (c.join == AtOnce)
+            allToken = w.watchFolder(dir, &ctx, all.callback());
+        else
+            allToken = w.watchFolderInBackground(dir, &ctx, all.callback(), readyRecorder(&allReadyMasks, &allReady));
+        ASSERT_NE(allToken, 0u);
+        if (heldSetUp)
+            heldSetUp->release();
+        if (heldRemoval) {
+            QTest::qWait(100);   // the set-ups reach the kernel while the removal waits
+            heldRemoval->release();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return namesReady == 1 && (c.join == AtOnce || allReady == 1); }, 10000));
+        {
+            std::lock_guard lock(m);
+            if (c.join != AtOnce) {
+                ASSERT_EQ(allReadyMasks.size(), 1);
+                EXPECT_EQ(allReadyMasks.first() & kWrittenOrAttributes, kWrittenOrAttributes);
+            }
+        }
+        ASSERT_EQ(inotifyMasksOf(dir).size(), 1);
+        EXPECT_EQ(inotifyMasksOf(dir).first() & kWrittenOrAttributes, kWrittenOrAttributes);
+
+        const QByteArray f = dir + "/f";
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "first watch" : "watched again");
+            all.seen.clear();
+            names.seen.clear();
+            ASSERT_EQ(::chmod(f.constData(), round == 0 ? 0600 : 0644), 0);
+            EXPECT_TRUE(all.waitFor({f, K::Modified}));
+            const QString name = round == 0 ? QStringLiteral("made") : QStringLiteral("made again");
+            const QByteArray made = dir + '/' + name.toUtf8();
+            t.file(QStringLiteral("d/") + name, "x");
+            EXPECT_TRUE(names.waitFor({made, K::Added}));
+            EXPECT_TRUE(all.waitFor({made, K::Added}));
+            QTest::qWait(int(2 * ZKFileWatcher::kCoalesceInterval.count()));
+            EXPECT_FALSE(wasTold(names, f, K::Modified));
+            if (round == 0) {
+                // The wider mask stays while the kernel watch does; a watch needing everything is
+                // ready again at once.
+                w.unwatch(allToken);
+                std::atomic<bool> readyAgain{false};
+                allToken = w.watchFolderInBackground(dir, &ctx, all.callback(), [&readyAgain](bool watched) { readyAgain = watched; });
+                EXPECT_TRUE(readyAgain);
+            }
+        }
+        EXPECT_TRUE(gone.seen.isEmpty());
+        w.unwatch(allToken);
+        w.unwatch(namesToken);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inotifyWatchesOf(dir) == 0; }, 10000)) << inotifyWatchesOf(dir);
+    }
 }
