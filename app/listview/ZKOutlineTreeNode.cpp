@@ -3,7 +3,37 @@
 #include "ZKDefaultDirectory.h"
 #include "ZKOutlineTreeNodeMgr.h"
 
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
+
 namespace {
+// Memory for many nodes at once. A big folder's nodes are megabytes of fresh memory, and touching
+// it page by page costs a fault per page in the turn that makes them: a block that large is
+// aligned for, and asks for, huge pages, which take a few faults instead.
+constexpr size_t kNodeHugePage = size_t(2) << 20;
+
+ZKOutlineTreeNode *allocateNodes(qsizetype count)
+{
+    const size_t bytes = size_t(count) * sizeof(ZKOutlineTreeNode);
+    if (bytes < kNodeHugePage)
+        return std::allocator<ZKOutlineTreeNode>().allocate(size_t(count));
+    const size_t rounded = (bytes + kNodeHugePage - 1) & ~(kNodeHugePage - 1);
+    void *memory = std::aligned_alloc(kNodeHugePage, rounded);
+    if (!memory)
+        throw std::bad_alloc();
+    madvise(memory, rounded, MADV_HUGEPAGE);   // a hint: without it the pages come one by one
+    return static_cast<ZKOutlineTreeNode *>(memory);
+}
+
+void deallocateNodes(ZKOutlineTreeNode *nodes, qsizetype count)
+{
+    if (size_t(count) * sizeof(ZKOutlineTreeNode) < kNodeHugePage)
+        std::allocator<ZKOutlineTreeNode>().deallocate(nodes, size_t(count));
+    else
+        std::free(nodes);
+}
+
 const ZKOutlineTreeNodeArray &emptyArray()
 {
     static const ZKOutlineTreeNodeArray empty = std::make_shared<const std::vector<ZKOutlineTreeNodePtr>>();
@@ -18,19 +48,36 @@ ZKOutlineTreeNodeBlock::ZKOutlineTreeNodeBlock(ZKOutlineTreeNodeMgrProxy mgr, ZK
     const qsizetype n = items.size();
     if (n == 0)
         return;
-    nodes = std::allocator<ZKOutlineTreeNode>().allocate(size_t(n));
+    nodes = allocateNodes(n);
+    nodeCount = n;
     for (qsizetype i = 0; i < n; ++i)
         new (nodes + i) ZKOutlineTreeNode(ZKOutlineTreeNode::Private{}, this, int(i));
+}
+
+ZKOutlineTreeNodeBlock::ZKOutlineTreeNodeBlock(ZKOutlineTreeNodeMgrProxy mgr, ZKOutlineTreeNodeProxy parentProxy,
+                                               ZKFileServerItemList list, const QList<ZKRowRange> &ranges)
+    : nodeMgr(std::move(mgr)), parent(std::move(parentProxy)), items(std::move(list))
+{
+    qsizetype n = 0;
+    for (const ZKRowRange &r : ranges) {
+        Q_ASSERT(r.first >= 0 && r.first <= r.last && r.last < items.size());
+        n += r.count();
+    }
+    if (n == 0)
+        return;
+    nodes = allocateNodes(n);
+    for (const ZKRowRange &r : ranges)
+        for (qsizetype i = r.first; i <= r.last; ++i)
+            new (nodes + nodeCount++) ZKOutlineTreeNode(ZKOutlineTreeNode::Private{}, this, int(i));
 }
 
 ZKOutlineTreeNodeBlock::~ZKOutlineTreeNodeBlock()
 {
     if (!nodes)
         return;
-    const qsizetype n = items.size();
-    for (qsizetype i = 0; i < n; ++i)
+    for (qsizetype i = 0; i < nodeCount; ++i)
         nodes[i].~ZKOutlineTreeNode();
-    std::allocator<ZKOutlineTreeNode>().deallocate(nodes, size_t(n));
+    deallocateNodes(nodes, nodeCount);
 }
 
 ZKOutlineTreeNodeArray ZKOutlineTreeNode::nodesWithMgr(ZKOutlineTreeNodeMgrProxy nodeMgr,
@@ -45,6 +92,27 @@ ZKOutlineTreeNodeArray ZKOutlineTreeNode::nodesWithMgr(ZKOutlineTreeNodeMgrProxy
     for (qsizetype i = 0; i < n; ++i)
         nodes->emplace_back(block, block->nodes + i);
     return nodes;
+}
+
+ZKOutlineTreeNodeArray ZKOutlineTreeNode::nodesAtRows(ZKOutlineTreeNodeMgrProxy nodeMgr, const ZKFileServerItemList &items,
+                                                      const QList<ZKRowRange> &ranges, ZKOutlineTreeNodeProxy parent)
+{
+    auto nodes = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();
+    if (ranges.isEmpty())
+        return nodes;
+    const auto block = blockAtRows(std::move(nodeMgr), items, ranges, std::move(parent));
+    nodes->reserve(size_t(block->nodeCount));
+    for (qsizetype i = 0; i < block->nodeCount; ++i)
+        nodes->emplace_back(block, block->nodes + i);
+    return nodes;
+}
+
+std::shared_ptr<ZKOutlineTreeNodeBlock> ZKOutlineTreeNode::blockAtRows(ZKOutlineTreeNodeMgrProxy nodeMgr,
+                                                                     const ZKFileServerItemList &items,
+                                                                     const QList<ZKRowRange> &ranges,
+                                                                     ZKOutlineTreeNodeProxy parent)
+{
+    return std::make_shared<ZKOutlineTreeNodeBlock>(std::move(nodeMgr), std::move(parent), items, ranges);
 }
 
 ZKOutlineTreeNode::ZKOutlineTreeNode(Private, const ZKOutlineTreeNodeBlock *block, int index)

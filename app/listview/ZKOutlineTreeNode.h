@@ -18,7 +18,8 @@
 // ownership of that block. A folder of 100,000 items thus costs one allocation and touches no
 // item, and keeping any one node keeps its siblings. A node keeps its place in its block when
 // its row moves (rows inserted or removed above it), so the nodes of one folder may come from
-// several blocks.
+// several blocks. A block may also share a whole listing of which its nodes show only some rows
+// (nodesAtRows): most of a big listing arriving at once then costs no copy of its items.
 //
 // Expand-with-children cascade. The user's expand-with-all-children action switches the manager's
 // enableExpandChildrenMode on; the first node whose children are then asked for gets counter 1.
@@ -29,6 +30,7 @@
 // chain of single folders. Main thread only.
 
 #include "ZKFileServerItem.h"
+#include "ZKListChanges.h"
 #include "ZKProxy.h"
 
 #include <memory>
@@ -56,6 +58,16 @@ public:
     // block (see Storage above). `parent` is the parent's selfProxy(), null at the top level.
     static ZKOutlineTreeNodeArray nodesWithMgr(ZKOutlineTreeNodeMgrProxy nodeMgr, const ZKFileServerItemList &items,
                                                ZKOutlineTreeNodeProxy parent);
+    // One node for each item of `items` in `ranges` (ascending, within the list), numbered by their
+    // positions. The block shares `items` (no item is touched); meant for when most of the list is
+    // new.
+    static ZKOutlineTreeNodeArray nodesAtRows(ZKOutlineTreeNodeMgrProxy nodeMgr, const ZKFileServerItemList &items,
+                                              const QList<ZKRowRange> &ranges, ZKOutlineTreeNodeProxy parent);
+    // The same nodes in their block alone, for a caller that places them itself (each node's
+    // handle: ZKOutlineTreeNodePtr(block, block->nodes + i)).
+    static std::shared_ptr<ZKOutlineTreeNodeBlock> blockAtRows(ZKOutlineTreeNodeMgrProxy nodeMgr,
+                                                               const ZKFileServerItemList &items,
+                                                               const QList<ZKRowRange> &ranges, ZKOutlineTreeNodeProxy parent);
     ZKOutlineTreeNode(Private, const ZKOutlineTreeNodeBlock *block, int index);
     ~ZKOutlineTreeNode();
     ZKOutlineTreeNode(const ZKOutlineTreeNode &) = delete;
@@ -117,6 +129,9 @@ private:
 // nodes themselves.
 struct ZKOutlineTreeNodeBlock {
     ZKOutlineTreeNodeBlock(ZKOutlineTreeNodeMgrProxy mgr, ZKOutlineTreeNodeProxy parent, ZKFileServerItemList items);
+    // Nodes for the items in `ranges` only.
+    ZKOutlineTreeNodeBlock(ZKOutlineTreeNodeMgrProxy mgr, ZKOutlineTreeNodeProxy parent, ZKFileServerItemList items,
+                           const QList<ZKRowRange> &ranges);
     ~ZKOutlineTreeNodeBlock();
     ZKOutlineTreeNodeBlock(const ZKOutlineTreeNodeBlock &) = delete;
     ZKOutlineTreeNodeBlock &operator=(const ZKOutlineTreeNodeBlock &) = delete;
@@ -124,7 +139,8 @@ struct ZKOutlineTreeNodeBlock {
     ZKOutlineTreeNodeMgrProxy nodeMgr;
     ZKOutlineTreeNodeProxy parent;
     ZKFileServerItemList items;
-    ZKOutlineTreeNode *nodes = nullptr;   // items.size() of them
+    ZKOutlineTreeNode *nodes = nullptr;   // nodeCount of them
+    qsizetype nodeCount = 0;
 };
 
 inline const ZKFileServerItemPtr &ZKOutlineTreeNode::item() const

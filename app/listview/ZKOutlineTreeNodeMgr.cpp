@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QThreadPool>
 #include <algorithm>
 
 std::unique_ptr<ZKOutlineTreeNodeMgr> ZKOutlineTreeNodeMgr::nodeMgr(ZKOutlineTreeNodeMgrDelegateProtocol *delegate,
@@ -57,6 +58,7 @@ void ZKOutlineTreeNodeMgr::replaceRootList(const ZKFileServerItemList &items, co
     ZKOutlineTreeNodeArray old = std::exchange(m_rootChildren, nodes);
     m_rootIndex = {};
     m_rootIndexValid = false;
+    ++m_rootGeneration;
     m_nodesWithChildren.clear();
     didChangeChildren(nullptr);
     releaseLater(std::move(old));
@@ -75,7 +77,8 @@ bool ZKOutlineTreeNodeMgr::setList(const ZKFileServerItemList &items, const ZKFi
     if (!request)
         return false;
     if (request->isLocationEqual(m_rootRequest)) {
-        if (const auto added = applyChanges(nullptr, items, changes)) {
+        const bool expansionsStored = !itemsToExpandInDirectory(request->directory()).isEmpty();
+        if (const auto added = applyChanges(nullptr, items, changes, expansionsStored)) {
             m_rootRequest = request;
             if (changes.isEmpty())
                 reloadNode(nullptr, true);   // the same rows, a new look
@@ -94,7 +97,8 @@ bool ZKOutlineTreeNodeMgr::setList(const ZKFileServerItemList &items, const ZKFi
         const ZKFileServerRequestPtr children = node->item() ? node->item()->serverRequestForChildren() : nullptr;
         if (!children || !children->isLocationEqual(request))
             continue;
-        if (const auto added = applyChanges(node, items, changes)) {
+        const bool expansionsStored = !itemsToExpandInDirectory(node->item()->desc()).isEmpty();
+        if (const auto added = applyChanges(node, items, changes, expansionsStored)) {
             if (changes.isEmpty())
                 reloadNode(node, true);
             expandNodes(added, itemsToExpandInDirectory(node->item()->desc()));
@@ -119,7 +123,7 @@ bool ZKOutlineTreeNodeMgr::setList(const ZKFileServerItemList &items, const ZKFi
 // rows of nodes with children are kept right at each step (the item model asks those nodes for
 // their rows when it moves its persistent indexes).
 std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyChanges(ZKOutlineTreeNode *node,
-    const ZKFileServerItemList &items, const ZKListChanges &changes)
+    const ZKFileServerItemList &items, const ZKListChanges &changes, bool wantAdded)
 {
     ZKOutlineTreeNodeArray &slot = node ? node->m_children : m_rootChildren;
     if (changes.reset || !slot || qsizetype(slot->size()) != changes.oldCount || items.size() != changes.newCount)
@@ -145,12 +149,28 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
     }
     if (changes.oldCount - removedCount + insertedCount != changes.newCount)
         return nullptr;
-    ZKFileServerItemList insertedItems;
-    insertedItems.reserve(insertedCount);
-    for (const ZKRowRange &r : changes.inserted)
-        for (qsizetype i = r.first; i <= r.last; ++i)
-            insertedItems.append(items.at(i));
-    const ZKOutlineTreeNodeArray made = itemsToNodes(insertedItems, node);
+    // When most of the list is new (a folder's later batches merged into its first), the new
+    // nodes share the whole list rather than a copy of their items: gathering them touched every
+    // new item once more. A few new items are copied, so that the block does not hold a whole list.
+    // Merged into a new array, the new nodes go straight from their block into it.
+    const bool mostlyNew = insertedCount * 2 >= items.size();
+    const bool rearranged = changes.removed.size() + changes.inserted.size() > kMaxRangesAnnounced;
+    ZKOutlineTreeNodeArray made;
+    std::shared_ptr<ZKOutlineTreeNodeBlock> madeBlock;
+    if (mostlyNew && rearranged) {
+        madeBlock = ZKOutlineTreeNode::blockAtRows(nodeMgrProxy(), items, changes.inserted,
+                                                   node ? node->selfProxy() : nullptr);
+        made = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();   // filled below when asked
+    } else if (mostlyNew) {
+        made = ZKOutlineTreeNode::nodesAtRows(nodeMgrProxy(), items, changes.inserted, node ? node->selfProxy() : nullptr);
+    } else {
+        ZKFileServerItemList insertedItems;
+        insertedItems.reserve(insertedCount);
+        for (const ZKRowRange &r : changes.inserted)
+            for (qsizetype i = r.first; i <= r.last; ++i)
+                insertedItems.append(items.at(i));
+        made = itemsToNodes(insertedItems, node);
+    }
     // The new array is this call's alone: handed out as it is, not copied.
     auto added = std::const_pointer_cast<std::vector<ZKOutlineTreeNodePtr>>(made);
     if (changes.removed.isEmpty() && changes.inserted.isEmpty())
@@ -161,7 +181,7 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
             v[i]->m_row = int(i);
     };
     std::vector<ZKOutlineTreeNodePtr> gone;   // kept alive until this event has finished
-    if (changes.removed.size() + changes.inserted.size() > kMaxRangesAnnounced) {
+    if (rearranged) {
         // Announced first: the item model reads the rows as they are to note where its persistent
         // indexes were.
         willRearrangeChildren(node);
@@ -178,8 +198,9 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
         while (qsizetype(next->size()) < changes.newCount) {
             const qsizetype row = qsizetype(next->size());
             if (insertedAt < changes.inserted.size() && changes.inserted[insertedAt].first == row) {
-                for (qsizetype k = 0; k < changes.inserted[insertedAt].count(); ++k)
-                    next->push_back((*made)[size_t(madeAt++)]);
+                for (qsizetype k = 0; k < changes.inserted[insertedAt].count(); ++k, ++madeAt)
+                    next->push_back(madeBlock ? ZKOutlineTreeNodePtr(madeBlock, madeBlock->nodes + madeAt)
+                                              : (*made)[size_t(madeAt)]);
                 ++insertedAt;
                 continue;
             }
@@ -194,6 +215,13 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
         for (; o < qsizetype(old.size()); ++o)
             gone.push_back(take(o));
         renumberFrom(*next, 0);
+        // The new nodes are handed out only to those who need them: stored expansions to re-apply,
+        // or a look-up to keep up to date.
+        if (madeBlock && (wantAdded || (!node && m_rootIndexValid))) {
+            added->reserve(size_t(madeBlock->nodeCount));
+            for (qsizetype k = 0; k < madeBlock->nodeCount; ++k)
+                added->emplace_back(madeBlock, madeBlock->nodes + k);
+        }
         ZKOutlineTreeNodeArray previous = std::exchange(slot, std::move(next));
         didRearrangeChildren(node);
         releaseLater(std::move(previous));
@@ -239,7 +267,7 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
         renumberFrom(rows, size_t(firstChanged));
     }
     if (!node)
-        updateRootIndex(gone, made);
+        updateRootIndex(gone, madeBlock ? madeBlock->nodeCount : qsizetype(added->size()), *added);
     releaseLater(std::make_shared<const std::vector<ZKOutlineTreeNodePtr>>(std::move(gone)));
     return added;
 }
@@ -268,10 +296,16 @@ void ZKOutlineTreeNodeMgr::reloadNodesWithItems(const ZKFileServerItemList &item
     }
     if (request->isLocationEqual(m_rootRequest) && m_rootChildren) {
         // Only a few of many rows change at a time (details read for the rows being painted):
-        // they are looked up, not searched for.
-        for (const ZKFileServerItemPtr &item : items)
-            if (const ZKOutlineTreeNode *n = rootNodeForItem(item.get()))
-                toReload.append((*m_rootChildren)[size_t(n->indexInParent())]);
+        // they are looked up, not searched for. A big folder's index is made on a worker; until
+        // it is there, the rows are searched in one pass, which costs far less than making it.
+        if (m_rootIndexValid || m_rootChildren->size() <= kRootIndexMadeAtOnce) {
+            for (const ZKFileServerItemPtr &item : items)
+                if (const ZKOutlineTreeNode *n = rootNodeForItem(item.get()))
+                    toReload.append((*m_rootChildren)[size_t(n->indexInParent())]);
+        } else {
+            makeRootIndexInBackground();
+            collect(m_rootChildren);
+        }
     }
     for (const ZKOutlineTreeNodePtr &n : std::as_const(toReload))
         n->reload(false);
@@ -293,14 +327,47 @@ ZKOutlineTreeNode *ZKOutlineTreeNodeMgr::rootNodeForItem(const ZKFileServerItem 
     return shown ? node : nullptr;
 }
 
-void ZKOutlineTreeNodeMgr::updateRootIndex(const std::vector<ZKOutlineTreeNodePtr> &gone, const ZKOutlineTreeNodeArray &added)
+void ZKOutlineTreeNodeMgr::makeRootIndexInBackground()
 {
+    if (m_rootIndexValid || m_rootIndexMaking == m_rootGeneration)
+        return;
+    m_rootIndexMaking = m_rootGeneration;
+    // The worker reads only what never changes after a node is made (its block and its item), and
+    // hands the rows back to the main thread with the index, so that no node is released there.
+    QThreadPool::globalInstance()->start([rows = m_rootChildren, generation = m_rootGeneration,
+                                          proxy = nodeMgrProxy()]() mutable {
+        QHash<const ZKFileServerItem *, ZKOutlineTreeNode *> index;
+        index.reserve(qsizetype(rows->size()));
+        for (const ZKOutlineTreeNodePtr &n : *rows)
+            index.insert(n->item().get(), n.get());
+        ZKPerform::onMainThread([rows = std::move(rows), generation, proxy = std::move(proxy),
+                                 index = std::move(index)]() mutable {
+            if (ZKOutlineTreeNodeMgr *mgr = proxy->object())
+                mgr->takeRootIndex(generation, std::move(index));
+        });
+    });
+}
+
+void ZKOutlineTreeNodeMgr::takeRootIndex(quint64 generation, QHash<const ZKFileServerItem *, ZKOutlineTreeNode *> index)
+{
+    if (m_rootIndexMaking == generation)
+        m_rootIndexMaking = ~quint64(0);
+    if (generation != m_rootGeneration || m_rootIndexValid)
+        return;
+    m_rootIndex = std::move(index);
+    m_rootIndexValid = true;
+}
+
+void ZKOutlineTreeNodeMgr::updateRootIndex(const std::vector<ZKOutlineTreeNodePtr> &gone, qsizetype addedCount,
+                                           const std::vector<ZKOutlineTreeNodePtr> &added)
+{
+    ++m_rootGeneration;
     if (!m_rootIndexValid)
         return;
     // Most of the rows changed (a folder's later batches merged into its first): the index is
     // made again when it is next asked, in one pass, rather than edited entry by entry now.
-    if (qsizetype(gone.size()) + added->size() > kRootIndexEditLimit
-        && qsizetype(gone.size()) + added->size() > m_rootIndex.size() / 2) {
+    if (qsizetype(gone.size()) + addedCount > kRootIndexEditLimit
+        && qsizetype(gone.size()) + addedCount > m_rootIndex.size() / 2) {
         m_rootIndex = {};
         m_rootIndexValid = false;
         return;
@@ -308,7 +375,7 @@ void ZKOutlineTreeNodeMgr::updateRootIndex(const std::vector<ZKOutlineTreeNodePt
     for (const ZKOutlineTreeNodePtr &n : gone)
         if (const auto it = m_rootIndex.constFind(n->item().get()); it != m_rootIndex.cend() && it.value() == n.get())
             m_rootIndex.erase(it);
-    for (const ZKOutlineTreeNodePtr &n : *added)
+    for (const ZKOutlineTreeNodePtr &n : added)
         m_rootIndex.insert(n->item().get(), n.get());
 }
 

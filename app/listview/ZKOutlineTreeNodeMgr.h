@@ -129,10 +129,11 @@ private:
     ZKOutlineTreeNodeArray itemsToNodes(const ZKFileServerItemList &items, ZKOutlineTreeNode *parent);
     void replaceRootList(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request);
     // Changes the children of `node` (null: the top level) in place; null when they are not the
-    // list `changes` start from. Answers the new nodes.
+    // list `changes` start from. Answers the new nodes; when most rows are new and merged at once,
+    // only if `wantAdded` (else none, the answer still not null).
     std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> applyChanges(ZKOutlineTreeNode *node,
                                                                     const ZKFileServerItemList &items,
-                                                                    const ZKListChanges &changes);
+                                                                    const ZKListChanges &changes, bool wantAdded);
     void recursiveExpandNodes(const ZKOutlineTreeNodeArray &nodes, const QList<ZKFileRep> &itemsToExpand,
                               AliasList aliasesExpanded);
     // The nodes that asked for their children and are still shown; the others are dropped.
@@ -140,7 +141,13 @@ private:
     // The top-level node showing the item (null: none), through m_rootIndex.
     ZKOutlineTreeNode *rootNodeForItem(const ZKFileServerItem *item);
     // Keeps m_rootIndex in step with top-level rows changed in place.
-    void updateRootIndex(const std::vector<ZKOutlineTreeNodePtr> &gone, const ZKOutlineTreeNodeArray &added);
+    // `added` holds the new nodes unless there are too many to edit the index with.
+    void updateRootIndex(const std::vector<ZKOutlineTreeNodePtr> &gone, qsizetype addedCount,
+                         const std::vector<ZKOutlineTreeNodePtr> &added);
+    // A big index is made on a worker from the rows as they are now; it is taken only if the rows
+    // have not changed meanwhile (m_rootGeneration).
+    void makeRootIndexInBackground();
+    void takeRootIndex(quint64 generation, QHash<const ZKFileServerItem *, ZKOutlineTreeNode *> index);
 
     ZKOutlineTreeNodeMgrDelegateProtocol *m_delegate;
     ZKOutlineTreeNodeMgrProxy m_nodeMgrProxy;
@@ -152,6 +159,12 @@ private:
     // them change at once.
     QHash<const ZKFileServerItem *, ZKOutlineTreeNode *> m_rootIndex;
     bool m_rootIndexValid = false;
+    // Up to this many top-level rows the index is made at once when asked; above, on a worker.
+    static constexpr size_t kRootIndexMadeAtOnce = 8192;
+    // Counts every change of the top-level rows.
+    quint64 m_rootGeneration = 0;
+    // The generation an index is being made for on a worker (none: ~0).
+    quint64 m_rootIndexMaking = ~quint64(0);
     // Every node whose children were asked for since the top-level rows were last replaced, held
     // through their own handles: nodes that have gone, or are no longer shown, are dropped.
     QList<ZKOutlineTreeNodeProxy> m_nodesWithChildren;

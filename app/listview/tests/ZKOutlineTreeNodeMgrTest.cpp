@@ -415,6 +415,71 @@ TEST(ZKOutlineTreeNodeMgr, ItemsChangedInPlaceFindTheirRowsAfterABigBatchArrives
     }
 }
 
+TEST(ZKOutlineTreeNodeMgr, AFolderTooBigToIndexAtOnceKeepsItsRowsRightWhileItsIndexIsMade)
+{
+    // A big folder's look-up of top-level rows is made on a worker. Rows redisplayed before it is
+    // there, rows changed while it is being made (its answer is then stale and must not be
+    // taken), and rows looked up through it all find the rows shown. The merge that makes most
+    // rows new keeps the first batch's nodes and re-applies a stored expansion to a new row.
+    TestDir d;
+    constexpr int kFiles = 9000;
+    for (int i = 0; i < kFiles; ++i)
+        d.file(QStringLiteral("f%1").arg(i, 4, 10, QLatin1Char('0')));
+    d.dir(QStringLiteral("f4321x"));
+    d.file(QStringLiteral("f4321x/inner"));
+    store(d.path(), {d.path() + QStringLiteral("/f4321x")}, 82);
+    const ZKFileServerItemList pool = listFolder(d.path());
+    ASSERT_EQ(pool.size(), kFiles + 1);
+    ZKFileServerItemList first;   // every fiftieth item: the first batch of a folder read in batches
+    for (int i = 0; i < pool.size(); i += 50)
+        first << pool[i];
+    ZKFileServerItemList withoutOne = pool;
+    withoutOne.removeAt(7);
+    TreeDelegate t(d.path(), 82);
+    const ZKFileServerRequestPtr request = requestFor(d.path());
+    t.mgr->setRootList(first, request);
+    const ZKOutlineTreeNodeArray firstNodes = t.mgr->rootChildren();
+    ASSERT_TRUE(t.mgr->setList(pool, request, ZKListChanges::between(first, pool)));
+    EXPECT_EQ(t.expanded, QStringList{QStringLiteral("f4321x")});
+    for (const ZKOutlineTreeNodePtr &n : *firstNodes)
+        EXPECT_EQ((*t.mgr->rootChildren())[size_t(n->indexInParent())], n) << qPrintable(t.rel(n.get()));
+
+    ZKFileServerItemList shown = pool;
+    const auto expectEveryRowRedisplayed = [&] {
+        QStringList rows;
+        for (const ZKOutlineTreeNodePtr &n : *t.mgr->rootChildren())
+            rows << t.rel(n.get());
+        ASSERT_EQ(rows.size(), shown.size());
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            ASSERT_EQ((*t.mgr->rootChildren())[size_t(i)]->item(), shown[i]) << i;
+        t.reloaded.clear();
+        t.mgr->reloadNodesWithItems(pool, request);
+        EXPECT_EQ(t.reloaded, rows);
+    };
+    const auto settle = [] { QTest::qWait(300); };
+    const struct {
+        const char *what;
+        ZKFileServerItemList items;   // empty: no change
+        bool wait;                    // for the index being made
+    } steps[] = {
+        {"before the index is there", {}, false},
+        {"a row removed while it is made", withoutOne, false},
+        {"the row back, then the stale index arrives", pool, true},
+        {"through the index made for these rows", {}, true},
+        {"a row removed, the index edited", withoutOne, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.items.isEmpty()) {
+            ASSERT_TRUE(t.mgr->setList(step.items, request, ZKListChanges::between(shown, step.items)));
+            shown = step.items;
+        }
+        if (step.wait)
+            settle();
+        expectEveryRowRedisplayed();
+    }
+}
+
 TEST(ZKOutlineTreeNodeMgr, NodesSeeNoParentOrManagerOnceTheyHaveGone)
 {
     TestDir d;
