@@ -256,6 +256,13 @@ private:
     bool batchTouchesFolder(const ZKFileDescPtr &folder) const;
     // A folder the server holds already is listed by nobody: its update is replayed.
     void scheduleListUpdate(const ZKFileServerRequestPtr &request);
+    // A selection of many runs is set aside as its rows' nodes while the rows change in place,
+    // and selected again after, the rows that went left out (the selection's change reported).
+    // Left in the selection model, each run is two persistent indexes that the item model moves
+    // one by one at every insertion or removal above them. Nothing is set aside (an empty
+    // answer) when few runs lie at or below the first row the change touches.
+    std::vector<ZKOutlineTreeNodePtr> setSelectionAside(qsizetype firstChangedRow);
+    void selectSetAside(std::vector<ZKOutlineTreeNodePtr> nodes);
 
     std::unique_ptr<ZKOutlineTreeNodeMgr> m_nodeMgr;
     bool m_silentExpansion = false;

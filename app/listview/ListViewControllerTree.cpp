@@ -11,6 +11,8 @@
 #include "ZKListIconBaseViewDataMgr.h"
 
 #include <QScrollBar>
+#include <algorithm>
+#include <functional>
 
 ZKOutlineTreeNodeMgr *ListViewController::nodeMgr()
 {
@@ -55,7 +57,18 @@ void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &requ
     const ZKOutlineTreeNode *anchor = m_model->nodeForIndex(top);
     const int anchorTop = anchor ? m_view->visualRect(top).top() : 0;
     const qint64 selected = m_view ? m_view->numberOfSelectedRows() : 0;
-    m_rowsKeptInPlace = mgr->setList(items, request, dataMgr()->changesForRequest(request));
+    const ZKListChanges changes = dataMgr()->changesForRequest(request);
+    std::vector<ZKOutlineTreeNodePtr> setAside;
+    if (isRootRequest && !changes.reset) {
+        qsizetype firstChanged = changes.oldCount;
+        if (!changes.removed.isEmpty())
+            firstChanged = changes.removed.first().first;
+        if (!changes.inserted.isEmpty())
+            firstChanged = qMin(firstChanged, changes.inserted.first().first);
+        setAside = setSelectionAside(firstChanged);
+    }
+    m_rowsKeptInPlace = mgr->setList(items, request, changes);
+    selectSetAside(std::move(setAside));
     if (!m_rowsKeptInPlace || !m_view)
         return;
     m_selectionLostRows = m_view->numberOfSelectedRows() < selected;
@@ -64,6 +77,68 @@ void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &requ
         if (moved != 0)
             m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value() + moved);
     }
+}
+
+std::vector<ZKOutlineTreeNodePtr> ListViewController::setSelectionAside(qsizetype firstChangedRow)
+{
+    // Fewer runs cost the item model little to move; a run of many rows would be many nodes.
+    constexpr qsizetype kFewRuns = 64;
+    std::vector<ZKOutlineTreeNodePtr> nodes;
+    const QItemSelectionModel *selectionModel = m_view ? m_view->selectionModel() : nullptr;
+    if (!selectionModel || !selectionModel->hasSelection())
+        return nodes;
+    const QItemSelection selection = selectionModel->selection();
+    if (selection.size() < kFewRuns)
+        return nodes;
+    // The runs the change moves: those at or below its first row, and (counted alike) those in
+    // expanded folders.
+    qsizetype moved = 0;
+    for (const QItemSelectionRange &range : selection)
+        if (range.parent().isValid() || range.bottom() >= firstChangedRow)
+            ++moved;
+    if (moved < kFewRuns)
+        return nodes;
+    for (const QItemSelectionRange &range : selection) {
+        const QModelIndex parentIndex = range.parent();
+        const ZKOutlineTreeNode *parent = m_model->nodeForIndex(parentIndex);
+        if (parentIndex.isValid() && !parent)
+            continue;
+        const ZKOutlineTreeNodeArray &siblings = parent ? parent->fetchedChildren() : nodeMgr()->rootChildren();
+        if (!siblings)
+            continue;
+        for (int r = qMax(0, range.top()); r <= range.bottom() && size_t(r) < siblings->size(); ++r)
+            nodes.push_back((*siblings)[size_t(r)]);
+    }
+    if (!nodes.empty())
+        m_view->replaceSelectionQuietly({});
+    return nodes;
+}
+
+void ListViewController::selectSetAside(std::vector<ZKOutlineTreeNodePtr> nodes)
+{
+    if (nodes.empty() || !m_view)
+        return;
+    const size_t before = nodes.size();
+    const ZKOutlineTreeNodeMgr *mgr = nodeMgr();
+    std::erase_if(nodes, [mgr](const ZKOutlineTreeNodePtr &n) { return !mgr->isNodeInTree(n.get()); });
+    std::sort(nodes.begin(), nodes.end(), [](const ZKOutlineTreeNodePtr &a, const ZKOutlineTreeNodePtr &b) {
+        return a->parent() != b->parent() ? std::less<>()(a->parent(), b->parent())
+                                          : a->indexInParent() < b->indexInParent();
+    });
+    const int lastColumn = qMax(0, m_model->columnCount() - 1);
+    QItemSelection selection;
+    for (size_t k = 0; k < nodes.size();) {
+        size_t end = k + 1;
+        while (end < nodes.size() && nodes[end]->parent() == nodes[k]->parent()
+               && nodes[end]->indexInParent() == nodes[end - 1]->indexInParent() + 1)
+            ++end;
+        selection.append(QItemSelectionRange(m_model->indexForNode(nodes[k].get()),
+                                             m_model->indexForNode(nodes[end - 1].get(), lastColumn)));
+        k = end;
+    }
+    m_view->replaceSelectionQuietly(selection);
+    if (nodes.size() < before)
+        tableHelper_sendSelectionChangedNotification();
 }
 
 void ListViewController::dataMgr_didUpdateRequest(const ZKFileServerRequestPtr &request, bool isRootRequest,

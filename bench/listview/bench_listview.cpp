@@ -126,8 +126,10 @@ Refresh measureRefresh(ListView *view, PaintWatch &watch, const std::function<vo
     QElapsedTimer clock;
     clock.start();
     Ticker ticker(clock, [view] { return view->numberOfRows(); });
-    ticker.start();
+    // The files are made (or removed) before the ticks start: the bench's own system calls, a
+    // thousand of them taking tens of milliseconds, are not a turn of the view's.
     change();
+    ticker.start();
     const qint64 end = watch.wait(clock, [&] { return view->numberOfRows() == rows; }, 30000);
     ticker.stop();
     if (end < 0 || ticker.changeTurnStart() < 0)

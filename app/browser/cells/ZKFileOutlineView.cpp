@@ -452,6 +452,19 @@ void ZKFileOutlineView::deselectRow(qint64 row)
     invalidateSelectedRuns();
 }
 
+void ZKFileOutlineView::replaceSelectionQuietly(const QItemSelection &selection)
+{
+    if (!selectionModel())
+        return;
+    {
+        // No widening to rows: the ranges are whole rows already (see selectRowIndexes()).
+        const QSignalBlocker block(selectionModel());
+        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
+    invalidateSelectedRuns();
+    viewport()->update();
+}
+
 QList<qint64> ZKFileOutlineView::visibleSelectedRowIndexes() const
 {
     QList<qint64> out;

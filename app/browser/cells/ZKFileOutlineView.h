@@ -110,6 +110,10 @@ public:
     bool isRowSelected(qint64 row) const;
     void selectRowIndexes(const QList<qint64> &rows, bool extend);
     void deselectRow(qint64 row);
+    // Replaces the selection without the selection model's signal, the caller reporting the
+    // change: for one that sets a selection of many scattered rows aside while the rows change
+    // and selects it again afterwards.
+    void replaceSelectionQuietly(const QItemSelection &selection);
     // The selected rows that are (at least partly) visible.
     QList<qint64> visibleSelectedRowIndexes() const;
     QRectF rectOfSelectedRows() const;

@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <QTest>
+#include <algorithm>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -357,5 +358,82 @@ TEST(ListSelection, ASavedSelectionComesBackOnTheSameItems)
         for (const auto &desc : vc.selectedDescs(false))
             paths << desc->path();
         EXPECT_EQ(paths, c.paths);
+    }
+}
+
+// Many scattered selected rows are carried across a change of the folder apart from the selection
+// model, a few are left to it: either way the same items stay selected, rows that arrive inside a
+// selected run are not, rows that went are dropped, and the view answers for the new rows.
+TEST(ListSelection, ScatteredSelectedRowsFollowTheirItemsWhenFilesArriveAndGo)
+{
+    struct Case {
+        const char *what;
+        int everyOtherFrom;   // files 0..9, then every other file from here on (of 200)
+    };
+    const auto fileName = [](int i) { return QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0')); };
+    for (const Case &c : {Case{"many runs", 20}, Case{"a few runs", 194}}) {
+        SCOPED_TRACE(c.what);
+        TestDir d;
+        for (int i = 0; i < 200; ++i)
+            d.file(fileName(i));
+        d.file(QStringLiteral("zbox/inner1.txt"));
+        d.file(QStringLiteral("zbox/inner2.txt"));
+        d.file(QStringLiteral("zbox/inner3.txt"));
+        ListViewController vc(1);
+        ListView *view = vc.listView();
+        const auto nameAt = [&](qint64 r) {
+            const auto item = vc.itemAtRow(r);
+            return item && item->desc() ? item->desc()->name() : QString();
+        };
+        const auto rowOf = [&](const QString &name) {
+            for (qint64 r = 0; r < view->numberOfRows(); ++r)
+                if (nameAt(r) == name)
+                    return r;
+            return qint64(-1);
+        };
+        vc.setServerRequest(requestFor(d.path()), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->numberOfRows() == 201; }, 10000));
+        vc.expandRow(rowOf(QStringLiteral("zbox")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->numberOfRows() == 204 && !vc.expansionSavePending(); }, 10000));
+
+        QStringList wanted;
+        for (int i = 0; i < 10; ++i)
+            wanted << fileName(i);
+        for (int i = c.everyOtherFrom; i < 200; i += 2)
+            wanted << fileName(i);
+        wanted << QStringLiteral("inner1.txt") << QStringLiteral("inner3.txt");
+        QList<qsizetype> rows;
+        for (const QString &name : std::as_const(wanted))
+            rows << rowOf(name);
+        ASSERT_FALSE(rows.contains(-1));
+        vc.selectVisibleIndexes(rows, false);
+        const QModelIndex before = view->currentIndex();
+        const QString current = nameAt(view->visibleRowOfIndex(before));
+        ASSERT_FALSE(current.isEmpty());
+
+        // One above everything, one inside the selected run, a selected and an unselected one gone.
+        d.file(QStringLiteral("a-new.txt"));
+        d.file(QStringLiteral("f004b.txt"));
+        const QString goneSelected = fileName(c.everyOtherFrom);
+        ASSERT_TRUE(QFile::remove(d.abs(goneSelected)));
+        ASSERT_TRUE(QFile::remove(d.abs(fileName(199))));
+        wanted.removeAll(goneSelected);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return view->numberOfRows() == 204 && rowOf(QStringLiteral("a-new.txt")) >= 0
+                && rowOf(QStringLiteral("f004b.txt")) >= 0 && rowOf(fileName(199)) < 0 && rowOf(goneSelected) < 0;
+        }, 10000));
+
+        std::sort(wanted.begin(), wanted.end());
+        QStringList names = selectedNames(vc);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, wanted);
+        EXPECT_EQ(vc.numItemsSelected(), wanted.size());
+        // The view's own answer, row by row, names the same items.
+        QStringList byRow;
+        for (qint64 r : view->selectedRowIndexes())
+            byRow << nameAt(r);
+        std::sort(byRow.begin(), byRow.end());
+        EXPECT_EQ(byRow, wanted);
+        EXPECT_EQ(nameAt(view->visibleRowOfIndex(view->currentIndex())), current);
     }
 }
