@@ -8,6 +8,7 @@
 
 #include "ListView.h"
 #include "ZKDirectoryAttributesStore.h"
+#include "ZKFolderListing.h"
 #include "ZKListIconBaseViewDataMgr.h"
 
 #include <QScrollBar>
@@ -47,6 +48,13 @@ void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &requ
     const ZKFileServerRequestPtr &root = mgr->rootRequest();
     if (isRootRequest && (rootIsNewLocation || !root || !root->isLocationEqual(request))) {
         mgr->setRootList(items, request);
+        // The first rows of a big folder still being read: the memory for the rest is made ready
+        // while it is read.
+        if (const ZKFileDescPtr &dir = request->directory())
+            if (const auto listing = ZKFolderListing::existingListingFor(dir))
+                if (const ZKListingSnapshotPtr snap = listing->snapshot();
+                    snap && !snap->complete && snap->namesSeen > items.size())
+                    ZKOutlineTreeNode::prepareMemory(qsizetype(snap->namesSeen));
         return;
     }
     // Rows inserted or removed in place keep the view's selection and expansions; the rows on

@@ -3,7 +3,10 @@
 #include "ZKDefaultDirectory.h"
 #include "ZKOutlineTreeNodeMgr.h"
 
+#include <QThreadPool>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
 
@@ -13,17 +16,57 @@ namespace {
 // aligned for, and asks for, huge pages, which take a few faults instead.
 constexpr size_t kNodeHugePage = size_t(2) << 20;
 
+size_t roundedNodeBytes(size_t bytes)
+{
+    return (bytes + kNodeHugePage - 1) & ~(kNodeHugePage - 1);
+}
+
+void *allocateBigNodeMemory(size_t rounded)
+{
+    void *memory = std::aligned_alloc(kNodeHugePage, rounded);
+    if (!memory)
+        throw std::bad_alloc();
+    madvise(memory, rounded, MADV_HUGEPAGE);   // a hint: without it the pages come one by one
+    return memory;
+}
+
+// Memory made and touched ahead of a big merge (see prepareMemory). Raw memory and empty handles
+// only: no node is ever made or released here, so the worker may free what it replaces.
+struct NodeMemoryAhead {
+    std::mutex mutex;
+    void *nodes = nullptr;
+    size_t nodeBytes = 0;
+    std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> rows;
+    qsizetype pending = 0;   // the count being prepared, 0 when none
+};
+
+NodeMemoryAhead &nodeMemoryAhead()
+{
+    static NodeMemoryAhead memory;
+    return memory;
+}
+
+// Taken only when the asked size is at least half the prepared one: a batch of a folder read in
+// several leaves the memory to the later, bigger merge.
+bool fitsNodeMemoryAhead(size_t asked, size_t preparedSize)
+{
+    return asked <= preparedSize && asked * 2 >= preparedSize;
+}
+
 ZKOutlineTreeNode *allocateNodes(qsizetype count)
 {
     const size_t bytes = size_t(count) * sizeof(ZKOutlineTreeNode);
     if (bytes < kNodeHugePage)
         return std::allocator<ZKOutlineTreeNode>().allocate(size_t(count));
-    const size_t rounded = (bytes + kNodeHugePage - 1) & ~(kNodeHugePage - 1);
-    void *memory = std::aligned_alloc(kNodeHugePage, rounded);
-    if (!memory)
-        throw std::bad_alloc();
-    madvise(memory, rounded, MADV_HUGEPAGE);   // a hint: without it the pages come one by one
-    return static_cast<ZKOutlineTreeNode *>(memory);
+    {
+        NodeMemoryAhead &p = nodeMemoryAhead();
+        std::unique_lock lock(p.mutex, std::try_to_lock);
+        if (lock.owns_lock() && p.nodes && fitsNodeMemoryAhead(bytes, p.nodeBytes)) {
+            p.nodeBytes = 0;
+            return static_cast<ZKOutlineTreeNode *>(std::exchange(p.nodes, nullptr));
+        }
+    }
+    return static_cast<ZKOutlineTreeNode *>(allocateBigNodeMemory(roundedNodeBytes(bytes)));
 }
 
 void deallocateNodes(ZKOutlineTreeNode *nodes, qsizetype count)
@@ -40,6 +83,58 @@ const ZKOutlineTreeNodeArray &emptyArray()
     return empty;
 }
 } // namespace
+
+void ZKOutlineTreeNode::prepareMemory(qsizetype count)
+{
+    const size_t bytes = size_t(std::max<qsizetype>(count, 0)) * sizeof(ZKOutlineTreeNode);
+    if (bytes < kNodeHugePage)
+        return;
+    NodeMemoryAhead &p = nodeMemoryAhead();
+    {
+        std::lock_guard lock(p.mutex);
+        if (p.pending == count
+            || (p.nodes && p.nodeBytes == roundedNodeBytes(bytes) && p.rows && qsizetype(p.rows->capacity()) >= count))
+            return;
+        p.pending = count;
+    }
+    QThreadPool::globalInstance()->start([count, bytes] {
+        const size_t rounded = roundedNodeBytes(bytes);
+        void *nodes = nullptr;
+        auto rows = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();
+        try {
+            nodes = allocateBigNodeMemory(rounded);
+            rows->resize(size_t(count));   // touches the array's pages; the capacity stays
+            rows->clear();
+        } catch (const std::bad_alloc &) {
+            std::free(nodes);
+            nodes = nullptr;
+            rows.reset();
+        }
+        if (nodes)
+            std::memset(nodes, 0, rounded);   // the first touch, here rather than in the merge
+        void *oldNodes = nullptr;
+        std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> oldRows;
+        NodeMemoryAhead &p = nodeMemoryAhead();
+        {
+            std::lock_guard lock(p.mutex);
+            if (p.pending == count)
+                p.pending = 0;
+            oldNodes = std::exchange(p.nodes, nodes);
+            p.nodeBytes = nodes ? rounded : 0;
+            oldRows = std::exchange(p.rows, std::move(rows));
+        }
+        std::free(oldNodes);
+    });
+}
+
+std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNode::takePreparedRows(qsizetype count)
+{
+    NodeMemoryAhead &p = nodeMemoryAhead();
+    std::unique_lock lock(p.mutex, std::try_to_lock);
+    if (!lock.owns_lock() || !p.rows || !fitsNodeMemoryAhead(size_t(count), p.rows->capacity()))
+        return nullptr;
+    return std::exchange(p.rows, nullptr);
+}
 
 ZKOutlineTreeNodeBlock::ZKOutlineTreeNodeBlock(ZKOutlineTreeNodeMgrProxy mgr, ZKOutlineTreeNodeProxy parentProxy,
                                                ZKFileServerItemList list)

@@ -68,6 +68,13 @@ public:
     static std::shared_ptr<ZKOutlineTreeNodeBlock> blockAtRows(ZKOutlineTreeNodeMgrProxy nodeMgr,
                                                                const ZKFileServerItemList &items,
                                                                const QList<ZKRowRange> &ranges, ZKOutlineTreeNodeProxy parent);
+    // A big folder's first rows arrive long before the rest: memory for `count` nodes and a row
+    // array of that capacity is made and touched on a worker, so that the turn merging the rest
+    // finds it ready instead of taking a page fault per fresh page. The next block of nodes (or row
+    // array) about that size takes it; one still being made, or of another size, is not waited for.
+    static void prepareMemory(qsizetype count);
+    // An empty row array of capacity `count` or more, touched ahead, or null.
+    static std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> takePreparedRows(qsizetype count);
     ZKOutlineTreeNode(Private, const ZKOutlineTreeNodeBlock *block, int index);
     ~ZKOutlineTreeNode();
     ZKOutlineTreeNode(const ZKOutlineTreeNode &) = delete;

@@ -185,8 +185,11 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
         // Announced first: the item model reads the rows as they are to note where its persistent
         // indexes were.
         willRearrangeChildren(node);
-        auto next = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();
-        next->reserve(size_t(changes.newCount));
+        auto next = ZKOutlineTreeNode::takePreparedRows(changes.newCount);
+        if (!next) {
+            next = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();
+            next->reserve(size_t(changes.newCount));
+        }
         // An array nobody else holds gives its nodes up (moved: no count to change for each of
         // 100,000 nodes); any other is copied from.
         std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> own;

@@ -231,6 +231,8 @@ public:
                 snap->folder = m_folder;
                 snap->changeStamp = m_changeStamp;
                 snap->complete = false;
+                snap->namesSeen = std::max<qint64>(m_progress.names.load(std::memory_order_relaxed),
+                                                   qint64(m_entries.size()));
                 const size_t count = m_published == 0
                     ? std::min(m_entries.size(), ZKFolderListing::kFirstBatchEntries) : m_entries.size();
                 snap->entries.assign(m_entries.begin(), m_entries.begin() + qsizetype(count));

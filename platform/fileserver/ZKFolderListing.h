@@ -62,6 +62,8 @@ struct ZKListingSnapshot {
     int error = 0;                         // errno of the last read, 0 when it worked
     qint64 changeStamp = 0;                // the folder's modification time (ns) taken before the read
     bool complete = true;                  // false: the first entries of a read still going on
+    qint64 namesSeen = 0;                  // incomplete: the names the read has seen so far (most of a
+                                           // big folder's size early on); 0 when complete
     ZKListingNodeIndexPtr nodes;           // the entries' nodes; null when some were not known
 };
 using ZKListingSnapshotPtr = std::shared_ptr<const ZKListingSnapshot>;

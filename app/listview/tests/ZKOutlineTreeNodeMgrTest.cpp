@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <QThreadPool>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -512,6 +513,36 @@ TEST(ZKOutlineTreeNodeMgr, NodesSeeNoParentOrManagerOnceTheyHaveGone)
     v.mgr->setRootList({ZKFileServerItem::item(ZKFileDesc::descNoResolve(QStringLiteral("/")))},
                        ZKFileServerRequest::requestWithDirectory(ZKFileDesc::computer()));
     EXPECT_TRUE(v.mgr->rootChildren()->front()->parentDesc()->isComputer());
+}
+
+// Memory made ahead for a big folder's rows goes to one array about its size, once: a much smaller
+// array (an early batch of the same folder) leaves it for the later one, a bigger one cannot use it.
+TEST(ZKOutlineTreeNodeMgr, RowMemoryMadeAheadGoesOnceToAnArrayOfAboutItsSize)
+{
+    constexpr qsizetype kPrepared = 80000;
+    struct Case {
+        qsizetype asked;
+        bool taken;
+    };
+    const Case cases[] = {{kPrepared + 1, false}, {kPrepared / 2 - 1, false}, {kPrepared / 2, true},
+                          {kPrepared, true}, {kPrepared - 1000, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.asked);
+        ZKOutlineTreeNode::prepareMemory(kPrepared);
+        QThreadPool::globalInstance()->waitForDone();
+        const auto rows = ZKOutlineTreeNode::takePreparedRows(c.asked);
+        EXPECT_EQ(rows != nullptr, c.taken);
+        if (rows) {
+            EXPECT_TRUE(rows->empty());
+            EXPECT_GE(qsizetype(rows->capacity()), c.asked);
+            EXPECT_EQ(ZKOutlineTreeNode::takePreparedRows(c.asked), nullptr);   // taken once
+        }
+    }
+    // Too few rows to be worth it: nothing is made.
+    while (ZKOutlineTreeNode::takePreparedRows(kPrepared)) {}
+    ZKOutlineTreeNode::prepareMemory(100);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(ZKOutlineTreeNode::takePreparedRows(100), nullptr);
 }
 
 TEST(ListOutlineModel, FollowsTheTreeThroughFetchesUpdatesAndRebuilds)
