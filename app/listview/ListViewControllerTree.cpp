@@ -34,6 +34,18 @@ void ListViewController::enableExpandChildrenMode()
 
 // ---- Listings -----------------------------------------------------------------------------------
 
+namespace {
+// Rows of a big folder still being read: the memory for the rest of its rows is made ready while
+// it is read (the turn that merges them then takes no page faults).
+void prepareMemoryForTheRest(const ZKFileServerRequestPtr &request, qsizetype shown)
+{
+    if (const ZKFileDescPtr &dir = request->directory())
+        if (const auto listing = ZKFolderListing::existingListingFor(dir))
+            if (const ZKListingSnapshotPtr snap = listing->snapshot(); snap && !snap->complete && snap->namesSeen > shown)
+                ZKOutlineTreeNode::prepareMemory(qsizetype(snap->namesSeen));
+}
+} // namespace
+
 void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &request, bool isRootRequest,
                                               bool rootIsNewLocation)
 {
@@ -48,13 +60,7 @@ void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &requ
     const ZKFileServerRequestPtr &root = mgr->rootRequest();
     if (isRootRequest && (rootIsNewLocation || !root || !root->isLocationEqual(request))) {
         mgr->setRootList(items, request);
-        // The first rows of a big folder still being read: the memory for the rest is made ready
-        // while it is read.
-        if (const ZKFileDescPtr &dir = request->directory())
-            if (const auto listing = ZKFolderListing::existingListingFor(dir))
-                if (const ZKListingSnapshotPtr snap = listing->snapshot();
-                    snap && !snap->complete && snap->namesSeen > items.size())
-                    ZKOutlineTreeNode::prepareMemory(qsizetype(snap->namesSeen));
+        prepareMemoryForTheRest(request, items.size());
         return;
     }
     // Rows inserted or removed in place keep the view's selection and expansions; the rows on
@@ -77,6 +83,8 @@ void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &requ
     }
     m_rowsKeptInPlace = mgr->setList(items, request, changes);
     selectSetAside(std::move(setAside));
+    if (isRootRequest)
+        prepareMemoryForTheRest(request, items.size());   // an earlier batch may have used it
     if (!m_rowsKeptInPlace || !m_view)
         return;
     m_selectionLostRows = m_view->numberOfSelectedRows() < selected;
