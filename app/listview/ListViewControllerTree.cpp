@@ -36,13 +36,17 @@ void ListViewController::enableExpandChildrenMode()
 
 namespace {
 // Rows of a big folder still being read: the memory for the rest of its rows is made ready while
-// it is read (the turn that merges them then takes no page faults).
+// it is read (the turn that merges them then takes no page faults): nodes for the rows not shown
+// yet, a row array for all of them, each a quarter larger than the names seen so far (the read
+// may still be finding names).
 void prepareMemoryForTheRest(const ZKFileServerRequestPtr &request, qsizetype shown)
 {
     if (const ZKFileDescPtr &dir = request->directory())
         if (const auto listing = ZKFolderListing::existingListingFor(dir))
-            if (const ZKListingSnapshotPtr snap = listing->snapshot(); snap && !snap->complete && snap->namesSeen > shown)
-                ZKOutlineTreeNode::prepareMemory(qsizetype(snap->namesSeen));
+            if (const ZKListingSnapshotPtr snap = listing->snapshot(); snap && !snap->complete && snap->namesSeen > shown) {
+                const qsizetype seen = qsizetype(snap->namesSeen);
+                ZKOutlineTreeNode::prepareMemory((seen - shown) + (seen - shown) / 4, seen + seen / 4);
+            }
 }
 } // namespace
 

@@ -4,11 +4,17 @@
 #include "ZKOutlineTreeNodeMgr.h"
 
 #include <QThreadPool>
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 // Memory for many nodes at once. A big folder's nodes are megabytes of fresh memory, and touching
@@ -46,11 +52,38 @@ NodeMemoryAhead &nodeMemoryAhead()
     return memory;
 }
 
-// Taken only when the asked size is at least half the prepared one: a batch of a folder read in
-// several leaves the memory to the later, bigger merge.
+// Taken when the asked size is at least a quarter of the prepared one (a much smaller block would
+// hold on to memory it never uses). Each batch of a folder read in several is followed by memory
+// made again for the rest.
 bool fitsNodeMemoryAhead(size_t asked, size_t preparedSize)
 {
-    return asked <= preparedSize && asked * 2 >= preparedSize;
+    return asked <= preparedSize && asked * 4 >= preparedSize;
+}
+
+// The memory is made on a thread of its own that stays, at a low priority: waking a pooled thread
+// (or starting one) in the merge's turn let it take the processor from the main thread for
+// milliseconds while it touched the pages. Raising a thread's niceness needs no privilege.
+QThreadPool &memoryAheadPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;   // never deleted: its thread may still be working at exit
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+void lowerMemoryAheadThreadPriority()
+{
+    thread_local bool lowered = false;
+    if (std::exchange(lowered, true))
+        return;
+    const auto tid = id_t(::syscall(SYS_gettid));
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, tid);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, tid, std::min(nice + ZKOutlineTreeNode::kMemoryAheadNiceness, 19));
 }
 
 ZKOutlineTreeNode *allocateNodes(qsizetype count)
@@ -84,26 +117,34 @@ const ZKOutlineTreeNodeArray &emptyArray()
 }
 } // namespace
 
-void ZKOutlineTreeNode::prepareMemory(qsizetype count)
+void ZKOutlineTreeNode::prepareMemory(qsizetype count, qsizetype rowCount)
 {
-    const size_t bytes = size_t(std::max<qsizetype>(count, 0)) * sizeof(ZKOutlineTreeNode);
-    if (bytes < kNodeHugePage)
+    count = std::max<qsizetype>(count, 0);
+    rowCount = std::max(rowCount, count);
+    // A folder too small for its nodes to fill a huge page is not worth it. Nodes are made ahead
+    // only for a block that big (smaller ones come from the allocator); the row array for any
+    // folder that big, however few rows are still to come.
+    if (size_t(rowCount) * sizeof(ZKOutlineTreeNode) < kNodeHugePage)
         return;
+    const size_t bytes = size_t(count) * sizeof(ZKOutlineTreeNode);
+    const size_t rounded = bytes < kNodeHugePage ? 0 : roundedNodeBytes(bytes);
     NodeMemoryAhead &p = nodeMemoryAhead();
     {
         std::lock_guard lock(p.mutex);
-        if (p.pending == count
-            || (p.nodes && p.nodeBytes == roundedNodeBytes(bytes) && p.rows && qsizetype(p.rows->capacity()) >= count))
+        if (p.pending == rowCount
+            || ((rounded == 0 || (p.nodes && p.nodeBytes == rounded)) && p.rows
+                && qsizetype(p.rows->capacity()) >= rowCount && qsizetype(p.rows->capacity()) <= rowCount * 2))
             return;
-        p.pending = count;
+        p.pending = rowCount;
     }
-    QThreadPool::globalInstance()->start([count, bytes] {
-        const size_t rounded = roundedNodeBytes(bytes);
+    memoryAheadPool().start([rowCount, rounded] {
+        lowerMemoryAheadThreadPriority();
         void *nodes = nullptr;
         auto rows = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();
         try {
-            nodes = allocateBigNodeMemory(rounded);
-            rows->resize(size_t(count));   // touches the array's pages; the capacity stays
+            if (rounded)
+                nodes = allocateBigNodeMemory(rounded);
+            rows->resize(size_t(rowCount));   // touches the array's pages; the capacity stays
             rows->clear();
         } catch (const std::bad_alloc &) {
             std::free(nodes);
@@ -117,7 +158,7 @@ void ZKOutlineTreeNode::prepareMemory(qsizetype count)
         NodeMemoryAhead &p = nodeMemoryAhead();
         {
             std::lock_guard lock(p.mutex);
-            if (p.pending == count)
+            if (p.pending == rowCount)
                 p.pending = 0;
             oldNodes = std::exchange(p.nodes, nodes);
             p.nodeBytes = nodes ? rounded : 0;
@@ -125,6 +166,11 @@ void ZKOutlineTreeNode::prepareMemory(qsizetype count)
         }
         std::free(oldNodes);
     });
+}
+
+void ZKOutlineTreeNode::waitForPreparedMemory()
+{
+    memoryAheadPool().waitForDone();
 }
 
 std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNode::takePreparedRows(qsizetype count)

@@ -149,15 +149,17 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
     }
     if (changes.oldCount - removedCount + insertedCount != changes.newCount)
         return nullptr;
-    // When most of the list is new (a folder's later batches merged into its first), the new
-    // nodes share the whole list rather than a copy of their items: gathering them touched every
-    // new item once more. A few new items are copied, so that the block does not hold a whole list.
-    // Merged into a new array, the new nodes go straight from their block into it.
+    // When much of the list is new (a folder's later batches merged into what it showed, whether
+    // most rows are new or a third of them), the new nodes share the whole list rather than a copy
+    // of their items: gathering them touched every new item once more, in the turn. A few new items
+    // are copied, so that the block does not hold a whole list for them. Merged into a new array,
+    // the new nodes go straight from their block into it.
     const bool mostlyNew = insertedCount * 2 >= items.size();
     const bool rearranged = changes.removed.size() + changes.inserted.size() > kMaxRangesAnnounced;
+    const bool sharesList = mostlyNew || insertedCount * kSharedListShare >= items.size();
     ZKOutlineTreeNodeArray made;
     std::shared_ptr<ZKOutlineTreeNodeBlock> madeBlock;
-    if (mostlyNew && rearranged) {
+    if (sharesList && rearranged) {
         madeBlock = ZKOutlineTreeNode::blockAtRows(nodeMgrProxy(), items, changes.inserted,
                                                    node ? node->selfProxy() : nullptr);
         made = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();   // filled below when asked
@@ -367,10 +369,10 @@ void ZKOutlineTreeNodeMgr::updateRootIndex(const std::vector<ZKOutlineTreeNodePt
     ++m_rootGeneration;
     if (!m_rootIndexValid)
         return;
-    // Most of the rows changed (a folder's later batches merged into its first): the index is
-    // made again when it is next asked, in one pass, rather than edited entry by entry now.
-    if (qsizetype(gone.size()) + addedCount > kRootIndexEditLimit
-        && qsizetype(gone.size()) + addedCount > m_rootIndex.size() / 2) {
+    // Many rows changed (a folder's later batches merged into what it showed): the index is made
+    // again when it is next asked (on a worker for a big folder) rather than edited entry by entry
+    // now; tens of thousands of edits took several milliseconds of the turn.
+    if (qsizetype(gone.size()) + addedCount > kRootIndexEditLimit) {
         m_rootIndex = {};
         m_rootIndexValid = false;
         return;

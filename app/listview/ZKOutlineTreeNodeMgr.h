@@ -113,6 +113,9 @@ public:
     // Above this many ranges, rows changed in place are announced as one rearrangement: every
     // range costs the view a pass over its rows.
     static constexpr qsizetype kMaxRangesAnnounced = 16;
+    // A rearrangement whose new rows are at least this share of the list (1 in n) makes their
+    // nodes over the delivered list itself rather than over a copy of their items.
+    static constexpr qsizetype kSharedListShare = 8;
 
     // The stored expanded items of the folder for this browser (none for a null folder).
     QList<ZKFileRep> itemsToExpandInDirectory(const ZKFileDescPtr &directory) const;
@@ -152,10 +155,10 @@ private:
     ZKOutlineTreeNodeMgrDelegateProtocol *m_delegate;
     ZKOutlineTreeNodeMgrProxy m_nodeMgrProxy;
     ZKOutlineTreeNodeArray m_rootChildren;
-    // More top-level rows changed at once than this, and more than half the index: it is dropped.
+    // More top-level rows changed at once than this: the index is dropped.
     static constexpr qsizetype kRootIndexEditLimit = 4096;
     // The top-level node of each item: made when first needed, kept up to date as rows are
-    // inserted and removed in place, dropped when the top-level rows are replaced or most of
+    // inserted and removed in place, dropped when the top-level rows are replaced or many of
     // them change at once.
     QHash<const ZKFileServerItem *, ZKOutlineTreeNode *> m_rootIndex;
     bool m_rootIndexValid = false;

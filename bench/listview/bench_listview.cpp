@@ -344,7 +344,7 @@ void runRound(const QString &big, Figures &f, bool verbose)
 // snapshot to the main thread, the rows reach the list's model (arranging on a worker and the
 // hand-over), the rows are painted.
 struct OpenSteps {
-    std::vector<double> listed, inModel, painted, complete;
+    std::vector<double> listed, inModel, painted, complete, turn;
 };
 
 class FirstSnapshot : public ZKFolderListingObserver {
@@ -381,6 +381,8 @@ void openOnce(const QString &big, qint64 count, OpenSteps &steps)
     QObject::connect(vc->outlineModel(), &QAbstractItemModel::modelReset, view, rowsArrived);
     QObject::connect(vc->outlineModel(), &QAbstractItemModel::rowsInserted, view, rowsArrived);
     FirstSnapshot snapshot(clock);
+    Ticker ticker(clock, [view] { return view->numberOfRows(); });
+    ticker.start();
     const ZKFileServerRequestPtr request = requestFor(big);
     // The listing is made here and shared with the browser, so its first snapshot is seen.
     const auto listing = ZKFolderListing::listingFor(request->directory());
@@ -388,6 +390,7 @@ void openOnce(const QString &big, qint64 count, OpenSteps &steps)
     combi.setServerRequest(request, nullptr);
     const qint64 painted = watch.wait(clock, [&] { return view->numberOfRows() > 0; }, 120000);
     const qint64 complete = watch.wait(clock, [&] { return view->numberOfRows() >= count; }, 120000);
+    ticker.stop();
     listing->removeObserver(&snapshot);
     if (painted < 0 || complete < 0 || snapshot.at < 0 || inModel < 0)
         return;
@@ -395,6 +398,7 @@ void openOnce(const QString &big, qint64 count, OpenSteps &steps)
     steps.inModel.push_back(double(inModel) / 1e6);
     steps.painted.push_back(double(painted) / 1e6);
     steps.complete.push_back(double(complete) / 1e6);
+    steps.turn.push_back(ticker.maxTurnMs());
     window->hide();
 }
 
@@ -406,6 +410,8 @@ void printOpenSteps(const char *what, const OpenSteps &s)
     std::printf("  first rows painted                %6.1f / %6.1f ms   target %.0f ms: %s\n", median(s.painted),
                 worst(s.painted), kFirstRowsMs, worst(s.painted) <= kFirstRowsMs ? "met" : "MISSED");
     std::printf("  complete list painted             %6.1f / %6.1f ms\n", median(s.complete), worst(s.complete));
+    std::printf("  longest main-thread turn          %6.1f / %6.1f ms   target %.0f ms: %s\n", median(s.turn),
+                worst(s.turn), kTurnMs, worst(s.turn) <= kTurnMs ? "met" : "MISSED");
 }
 
 // Opens the big folder `rounds` times each way, alternating: as the program does, and with the

@@ -481,6 +481,80 @@ TEST(ZKOutlineTreeNodeMgr, AFolderTooBigToIndexAtOnceKeepsItsRowsRightWhileItsIn
     }
 }
 
+TEST(ZKOutlineTreeNodeMgr, BatchesThatAreNotMostlyNewKeepTheirNodesOverMemoryMadeAhead)
+{
+    // A big folder read in batches: a first batch, an early batch of most of the rest, then the
+    // complete list, whose new rows are a third of it (not most of it). Each merge, the later ones
+    // over memory made ahead for the rest, keeps every node shown before, puts each item at its
+    // row, re-applies a stored expansion to a row arriving in it, and redisplays changed items.
+    TestDir d;
+    d.dir(QStringLiteral("m-sub"));
+    d.file(QStringLiteral("m-sub/inner"));
+    store(d.path(), {d.path() + QStringLiteral("/m-sub")}, 83);
+    constexpr int kItems = 120000;   // enough nodes for memory made ahead
+    ZKFileServerItemList all;
+    all.reserve(kItems + 1);
+    for (int i = 0; i < kItems; ++i) {
+        const QString name = QStringLiteral("f%1").arg(i, 5, 10, QLatin1Char('0'));
+        all << ZKFileServerItem::item(ZKFileDesc::descNoResolve(d.path() + QLatin1Char('/') + name));
+    }
+    constexpr qsizetype kSub = 80003;
+    all.insert(kSub, listFolder(d.path()).first());   // "m-sub", sorted among them
+    const auto every = [&](int step, int offset) {
+        ZKFileServerItemList out;
+        for (qsizetype i = offset; i < all.size(); i += step)
+            out << all[i];
+        return out;
+    };
+    ZKFileServerItemList early;   // two rows of every three, "m-sub" not among them
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (i % 3 != 2)
+            early << all[i];
+    ASSERT_FALSE(early.contains(all[kSub]));
+    TreeDelegate t(d.path(), 83);
+    const ZKFileServerRequestPtr request = requestFor(d.path());
+    ZKFileServerItemList shown = every(51, 0);   // a first batch, all of it in the early one
+    t.mgr->setRootList(shown, request);
+    std::vector<ZKOutlineTreeNodePtr> kept(t.mgr->rootChildren()->begin(), t.mgr->rootChildren()->end());
+    const struct {
+        const char *what;
+        ZKFileServerItemList items;
+        bool memoryAhead;
+        QStringList expanded;
+    } steps[] = {
+        {"an early batch, mostly new, into fresh memory", early, false, {}},
+        {"the complete list, a third new, over memory made ahead", all, true, {QStringLiteral("m-sub")}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        const qsizetype rest = step.items.size() - shown.size();
+        if (step.memoryAhead) {
+            ZKOutlineTreeNode::prepareMemory(rest, step.items.size());
+            ZKOutlineTreeNode::waitForPreparedMemory();
+        }
+        t.expanded.clear();
+        ASSERT_TRUE(t.mgr->setList(step.items, request, ZKListChanges::between(shown, step.items)));
+        shown = step.items;
+        if (step.memoryAhead)   // the merge took the row array made ahead
+            EXPECT_EQ(ZKOutlineTreeNode::takePreparedRows(step.items.size()), nullptr);
+        const ZKOutlineTreeNodeArray rows = t.mgr->rootChildren();
+        ASSERT_EQ(qsizetype(rows->size()), shown.size());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            ASSERT_EQ((*rows)[size_t(i)]->item(), shown[i]) << i;
+            ASSERT_EQ((*rows)[size_t(i)]->indexInParent(), i);
+        }
+        for (const ZKOutlineTreeNodePtr &n : kept)
+            ASSERT_EQ((*rows)[size_t(n->indexInParent())], n) << qPrintable(t.rel(n.get()));
+        EXPECT_EQ(t.expanded, step.expanded);
+        const ZKFileServerItemList changed = {shown[1], shown[shown.size() / 2], shown.last()};
+        t.reloaded.clear();
+        t.mgr->reloadNodesWithItems(changed, request);
+        EXPECT_EQ(t.reloaded, QStringList({t.rel((*rows)[1].get()), t.rel((*rows)[rows->size() / 2].get()),
+                                           t.rel(rows->back().get())}));
+        kept.assign(rows->begin(), rows->end());
+    }
+}
+
 TEST(ZKOutlineTreeNodeMgr, NodesSeeNoParentOrManagerOnceTheyHaveGone)
 {
     TestDir d;
@@ -516,7 +590,7 @@ TEST(ZKOutlineTreeNodeMgr, NodesSeeNoParentOrManagerOnceTheyHaveGone)
 }
 
 // Memory made ahead for a big folder's rows goes to one array about its size, once: a much smaller
-// array (an early batch of the same folder) leaves it for the later one, a bigger one cannot use it.
+// array leaves it for a later one, a bigger one cannot use it.
 TEST(ZKOutlineTreeNodeMgr, RowMemoryMadeAheadGoesOnceToAnArrayOfAboutItsSize)
 {
     constexpr qsizetype kPrepared = 80000;
@@ -524,12 +598,12 @@ TEST(ZKOutlineTreeNodeMgr, RowMemoryMadeAheadGoesOnceToAnArrayOfAboutItsSize)
         qsizetype asked;
         bool taken;
     };
-    const Case cases[] = {{kPrepared + 1, false}, {kPrepared / 2 - 1, false}, {kPrepared / 2, true},
+    const Case cases[] = {{kPrepared + 1, false}, {kPrepared / 4 - 1, false}, {kPrepared / 4, true},
                           {kPrepared, true}, {kPrepared - 1000, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.asked);
         ZKOutlineTreeNode::prepareMemory(kPrepared);
-        QThreadPool::globalInstance()->waitForDone();
+        ZKOutlineTreeNode::waitForPreparedMemory();
         const auto rows = ZKOutlineTreeNode::takePreparedRows(c.asked);
         EXPECT_EQ(rows != nullptr, c.taken);
         if (rows) {
@@ -541,7 +615,7 @@ TEST(ZKOutlineTreeNodeMgr, RowMemoryMadeAheadGoesOnceToAnArrayOfAboutItsSize)
     // Too few rows to be worth it: nothing is made.
     while (ZKOutlineTreeNode::takePreparedRows(kPrepared)) {}
     ZKOutlineTreeNode::prepareMemory(100);
-    QThreadPool::globalInstance()->waitForDone();
+    ZKOutlineTreeNode::waitForPreparedMemory();
     EXPECT_EQ(ZKOutlineTreeNode::takePreparedRows(100), nullptr);
 }
 
