@@ -8,8 +8,39 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <utility>
 
 namespace {
+
+using ShownSet = QSet<const ZKFileServerItem *>;
+
+// A delivery changing more rows than this has its set of shown items made on the arranging worker:
+// editing the set for tens of thousands of rows took milliseconds of the delivery's turn.
+constexpr qsizetype kShownMadeOnWorkerFrom = 4096;
+
+// Drops a set of shown items on a worker: letting go of a big folder's takes a millisecond or more.
+void dropShownOnWorker(ShownSet set)
+{
+    if (set.size() >= kShownMadeOnWorkerFrom)
+        ZKListingPool::run([set = std::move(set)]() mutable { set = {}; });
+}
+
+// The set of the items of `items` when `changes` changes many rows, else an empty set.
+ShownSet shownMadeAhead(const ZKFileServerItemList &items, const ZKListChanges &changes)
+{
+    qsizetype changed = changes.reset ? items.size() : 0;
+    for (const ZKRowRange &r : changes.removed)
+        changed += r.count();
+    for (const ZKRowRange &r : changes.inserted)
+        changed += r.count();
+    ShownSet set;
+    if (changed < kShownMadeOnWorkerFrom)
+        return set;
+    set.reserve(items.size());
+    for (const ZKFileServerItemPtr &i : items)
+        set.insert(i.get());
+    return set;
+}
 
 struct RequestState {
     ZKFileServerRequestPtr request;
@@ -34,10 +65,14 @@ struct RequestState {
     QSet<const ZKFileServerItem *> shown;
     bool shownValid = false;
 
-    // Takes a new list, keeping `shown` in step with it; answers the list it replaced.
-    ZKFileServerItemList setItems(ZKFileServerItemList next, const ZKListChanges &rowChanges)
+    // Takes a new list, keeping `shown` in step with it; answers the list it replaced. `made`, when
+    // not empty, is the set of the new list's items, made on a worker: taken as it is.
+    ZKFileServerItemList setItems(ZKFileServerItemList next, const ZKListChanges &rowChanges, ShownSet made = {})
     {
-        if (shownValid && !rowChanges.reset && rowChanges.oldCount == items.size() && rowChanges.newCount == next.size()) {
+        if (!made.isEmpty()) {
+            dropShownOnWorker(std::exchange(shown, std::move(made)));
+            shownValid = true;
+        } else if (shownValid && !rowChanges.reset && rowChanges.oldCount == items.size() && rowChanges.newCount == next.size()) {
             for (const ZKRowRange &r : rowChanges.removed)
                 for (qsizetype i = r.first; i <= r.last; ++i)
                     shown.remove(items[i].get());
@@ -209,10 +244,12 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
                 ZKFileServerItemList items;
                 ZKListChanges changes;
                 ZKFileServerItemList base;
+                ShownSet shown;
             };
             auto r = std::make_shared<Result>();
             r->items = ZKListingArranger::arrange(in);
             r->changes = related ? ZKListChanges::between(base, r->items) : ZKListChanges::resetTo(r->items.size());
+            r->shown = shownMadeAhead(r->items, r->changes);
             r->base = std::move(base);
             const int error = in.snapshot ? in.snapshot->error : 0;
             ZKPerform::onMainThread([me, ws, gen, r, error] {
@@ -221,7 +258,7 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
                 if (!impl || !st || st->generation != gen)
                     return;
                 st->arranging = false;
-                impl->offer(st, std::move(r->items), error, false, std::move(r->changes), r->base);
+                impl->offer(st, std::move(r->items), error, false, std::move(r->changes), r->base, std::move(r->shown));
                 dropListOnWorker(std::move(r->base));
                 if (std::exchange(st->arrangeAgain, false))
                     impl->arrange(st, false);
@@ -241,9 +278,9 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
 
     // A new list for a request: delivered now, or held while the delegate does not want updates.
     // `changes` lead from `base` to the new list; they are dropped for a reset when `base` is no
-    // longer the list shown.
+    // longer the list shown. `shown`: the set of the new list's items when made ahead, or empty.
     void offer(const StatePtr &s, ZKFileServerItemList items, int error, bool force, ZKListChanges changes,
-               const ZKFileServerItemList &base)
+               const ZKFileServerItemList &base, ShownSet shown = {})
     {
         // Changes worked out against the list still shown tell at once whether the list is the
         // same; otherwise the rows are compared.
@@ -254,10 +291,12 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
         if (!changed) {
             s->held = false;
             dropListOnWorker(std::move(items));
+            dropShownOnWorker(std::move(shown));
             refresh(s, {});
             return;
         }
         if (!mayUpdate()) {
+            dropShownOnWorker(std::move(shown));
             s->held = true;
             s->heldItems = std::move(items);
             s->heldChanges = std::move(changes);
@@ -271,16 +310,16 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
         s->heldBase.clear();
         if (!s->delivered || !sameList(base, s->items))
             changes = ZKListChanges::resetTo(items.size());
-        commit(s, std::move(items), error, std::move(changes));
+        commit(s, std::move(items), error, std::move(changes), std::move(shown));
     }
 
-    void commit(const StatePtr &s, ZKFileServerItemList items, int error, ZKListChanges changes)
+    void commit(const StatePtr &s, ZKFileServerItemList items, int error, ZKListChanges changes, ShownSet shown = {})
     {
         const ZKFileServerRequestPtr request = s->request;
         ZKSavedState saved;
         if (delegate)
             saved = delegate->fileServer_willUpdateRequest(request);
-        dropListOnWorker(s->setItems(std::move(items), changes));
+        dropListOnWorker(s->setItems(std::move(items), changes, std::move(shown)));
         s->changes = std::move(changes);
         s->error = error;
         s->delivered = true;

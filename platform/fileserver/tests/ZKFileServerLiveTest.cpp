@@ -306,3 +306,38 @@ TEST(ZKFileServerLive, RefreshesFollowTheShownItemsThroughEveryChange)
         EXPECT_FALSE(items.contains(taken));
     EXPECT_EQ(names(s.items()), QStringList({"e", "b"}));
 }
+
+TEST(ZKFileServerLive, RefreshesFollowTheShownItemsThroughBigDeliveries)
+{
+    // Deliveries changing thousands of rows at once (a big folder's first list, a new order) and a
+    // small change after them: a new look refreshes exactly the items shown, in the list's order.
+    TestDir t;
+    constexpr int kFiles = 6000;
+    for (int i = 0; i < kFiles; ++i)
+        t.file(QStringLiteral("d/f%1").arg(i, 4, 10, QLatin1Char('0')));
+    Shown s(t.abs("d"));
+    const auto settings = s.server.serverSettings();
+    const QByteArray gone = QFile::encodeName(t.abs(QStringLiteral("d/f0100")));
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        qsizetype count;
+        QString first;
+    } steps[] = {
+        {"the first list", [] {}, kFiles, QStringLiteral("f0000")},
+        {"sorted again", [&] { settings->setSortDescriptors({{ZKAttributeName, false}}); }, kFiles, QStringLiteral("f5999")},
+        {"a file deleted", [&] { ::unlink(gone.constData()); }, kFiles - 1, QStringLiteral("f5999")},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const ZKFileServerItemList items = s.items();
+            return items.size() == step.count && items.first()->desc()->name() == step.first;
+        }, 10000));
+        s.rec.refreshed.clear();
+        settings->setBoldFolders(!settings->boldFolders());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.rec.refreshed.isEmpty(); }, 10000));
+        EXPECT_EQ(s.rec.refreshed.value(0), s.items());
+    }
+}
