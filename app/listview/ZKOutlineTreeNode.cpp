@@ -3,18 +3,18 @@
 #include "ZKDefaultDirectory.h"
 #include "ZKOutlineTreeNodeMgr.h"
 
-#include <QThreadPool>
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <pthread.h>
+#include <sched.h>
+#include <semaphore>
+#include <thread>
 #include <utility>
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 // Memory for many nodes at once. A big folder's nodes are megabytes of fresh memory, and touching
@@ -38,18 +38,80 @@ void *allocateBigNodeMemory(size_t rounded)
 
 // Memory made and touched ahead of a big merge (see prepareMemory). Raw memory and empty handles
 // only: no node is ever made or released here, so the worker may free what it replaces.
+//
+// The memory is made on a thread of its own that stays, asked through a semaphore and a few
+// numbers: the main thread never waits for it. Its merge only ever tries the lock; asking takes no
+// lock at all. (Asked through a thread pool, the main thread waited in the pool's lock, or while
+// the pool made a new thread, for up to several milliseconds of the merge's turn.)
 struct NodeMemoryAhead {
-    std::mutex mutex;
+    std::mutex mutex;   // over what is made; the main thread only tries it
     void *nodes = nullptr;
     size_t nodeBytes = 0;
     std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> rows;
-    qsizetype pending = 0;   // the count being prepared, 0 when none
+    // What was asked last (the worker makes the newest ask only), and how many asks were made and
+    // answered.
+    std::atomic<size_t> askedNodeBytes{0};
+    std::atomic<qsizetype> askedRows{0};
+    std::atomic<quint64> asks{0};
+    std::atomic<quint64> answered{0};
+    std::counting_semaphore<> wake{0};
 };
 
+// Made on first use and never released: its thread waits on it until the process ends.
 NodeMemoryAhead &nodeMemoryAhead()
 {
-    static NodeMemoryAhead memory;
-    return memory;
+    static NodeMemoryAhead *memory = new NodeMemoryAhead;
+    return *memory;
+}
+
+// The thread making the memory: makes what was asked last unless what is there already fits it.
+// It runs as batch work: never favoured when woken (by the main thread, in the turn of a merge),
+// yet with its fair share of the processors.
+void makeMemoryAhead(NodeMemoryAhead &p)
+{
+    sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);   // needs no privilege
+    for (;;) {
+        p.wake.acquire();
+        const quint64 upTo = p.asks.load();
+        const qsizetype rowCount = p.askedRows.load();
+        const size_t rounded = p.askedNodeBytes.load();
+        bool fits;
+        {
+            std::lock_guard lock(p.mutex);
+            fits = (rounded == 0 || (p.nodes && p.nodeBytes == rounded)) && p.rows
+                && qsizetype(p.rows->capacity()) >= rowCount && qsizetype(p.rows->capacity()) <= rowCount * 2;
+        }
+        if (!fits) {
+            void *nodes = nullptr;
+            auto rows = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();
+            try {
+                if (rounded)
+                    nodes = allocateBigNodeMemory(rounded);
+                rows->resize(size_t(rowCount));   // touches the array's pages; the capacity stays
+                rows->clear();
+            } catch (const std::bad_alloc &) {
+                std::free(nodes);
+                nodes = nullptr;
+                rows.reset();
+            }
+            if (nodes)
+                std::memset(nodes, 0, rounded);   // the first touch, here rather than in the merge
+            void *oldNodes = nullptr;
+            std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> oldRows;
+            {
+                std::lock_guard lock(p.mutex);
+                oldNodes = std::exchange(p.nodes, nodes);
+                p.nodeBytes = nodes ? rounded : 0;
+                oldRows = std::exchange(p.rows, std::move(rows));
+            }
+            std::free(oldNodes);
+        }
+        if (p.answered.load() < upTo) {
+            p.answered.store(upTo);
+            p.answered.notify_all();
+        }
+    }
 }
 
 // Taken when the asked size is at least a quarter of the prepared one (a much smaller block would
@@ -58,32 +120,6 @@ NodeMemoryAhead &nodeMemoryAhead()
 bool fitsNodeMemoryAhead(size_t asked, size_t preparedSize)
 {
     return asked <= preparedSize && asked * 4 >= preparedSize;
-}
-
-// The memory is made on a thread of its own that stays, at a low priority: waking a pooled thread
-// (or starting one) in the merge's turn let it take the processor from the main thread for
-// milliseconds while it touched the pages. Raising a thread's niceness needs no privilege.
-QThreadPool &memoryAheadPool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;   // never deleted: its thread may still be working at exit
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
-    return *pool;
-}
-
-void lowerMemoryAheadThreadPriority()
-{
-    thread_local bool lowered = false;
-    if (std::exchange(lowered, true))
-        return;
-    const auto tid = id_t(::syscall(SYS_gettid));
-    errno = 0;
-    const int nice = ::getpriority(PRIO_PROCESS, tid);
-    if (errno == 0)
-        ::setpriority(PRIO_PROCESS, tid, std::min(nice + ZKOutlineTreeNode::kMemoryAheadNiceness, 19));
 }
 
 ZKOutlineTreeNode *allocateNodes(qsizetype count)
@@ -129,48 +165,26 @@ void ZKOutlineTreeNode::prepareMemory(qsizetype count, qsizetype rowCount)
     const size_t bytes = size_t(count) * sizeof(ZKOutlineTreeNode);
     const size_t rounded = bytes < kNodeHugePage ? 0 : roundedNodeBytes(bytes);
     NodeMemoryAhead &p = nodeMemoryAhead();
-    {
-        std::lock_guard lock(p.mutex);
-        if (p.pending == rowCount
-            || ((rounded == 0 || (p.nodes && p.nodeBytes == rounded)) && p.rows
-                && qsizetype(p.rows->capacity()) >= rowCount && qsizetype(p.rows->capacity()) <= rowCount * 2))
-            return;
-        p.pending = rowCount;
-    }
-    memoryAheadPool().start([rowCount, rounded] {
-        lowerMemoryAheadThreadPriority();
-        void *nodes = nullptr;
-        auto rows = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();
-        try {
-            if (rounded)
-                nodes = allocateBigNodeMemory(rounded);
-            rows->resize(size_t(rowCount));   // touches the array's pages; the capacity stays
-            rows->clear();
-        } catch (const std::bad_alloc &) {
-            std::free(nodes);
-            nodes = nullptr;
-            rows.reset();
-        }
-        if (nodes)
-            std::memset(nodes, 0, rounded);   // the first touch, here rather than in the merge
-        void *oldNodes = nullptr;
-        std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> oldRows;
-        NodeMemoryAhead &p = nodeMemoryAhead();
-        {
-            std::lock_guard lock(p.mutex);
-            if (p.pending == rowCount)
-                p.pending = 0;
-            oldNodes = std::exchange(p.nodes, nodes);
-            p.nodeBytes = nodes ? rounded : 0;
-            oldRows = std::exchange(p.rows, std::move(rows));
-        }
-        std::free(oldNodes);
-    });
+    if (p.asks.load() > 0 && p.askedRows.load() == rowCount && p.askedNodeBytes.load() == rounded
+        && p.answered.load() < p.asks.load())
+        return;   // being made
+    static const bool started = [&p] {
+        std::thread([&p] { makeMemoryAhead(p); }).detach();
+        return true;
+    }();
+    Q_UNUSED(started);
+    p.askedRows.store(rowCount);
+    p.askedNodeBytes.store(rounded);
+    p.asks.fetch_add(1);
+    p.wake.release();
 }
 
 void ZKOutlineTreeNode::waitForPreparedMemory()
 {
-    memoryAheadPool().waitForDone();
+    NodeMemoryAhead &p = nodeMemoryAhead();
+    const quint64 asked = p.asks.load();
+    for (quint64 seen = p.answered.load(); seen < asked; seen = p.answered.load())
+        p.answered.wait(seen);
 }
 
 std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNode::takePreparedRows(qsizetype count)

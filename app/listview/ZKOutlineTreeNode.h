@@ -69,15 +69,15 @@ public:
                                                                const ZKFileServerItemList &items,
                                                                const QList<ZKRowRange> &ranges, ZKOutlineTreeNodeProxy parent);
     // A big folder's first rows arrive long before the rest: memory for `count` nodes and a row
-    // array of capacity `rowCount` (at least `count`) is made and touched on a low-priority worker,
+    // array of capacity `rowCount` (at least `count`) is made and touched on a thread of its own,
     // so that the turn merging the rest finds it ready instead of taking a page fault per fresh
     // page. The next block of nodes (or row array) that fits takes it: no bigger than it and at
-    // least a quarter of it; one still being made, or of another size, is not waited for.
+    // least a quarter of it; one still being made, or of another size, is not waited for. Asking
+    // never waits either.
     static void prepareMemory(qsizetype count, qsizetype rowCount = 0);
-    // Waits until memory asked for is made (for callers that must know; the merge never waits).
+    // Waits until the memory asked for so far is made (for callers that must know; the merge never
+    // waits).
     static void waitForPreparedMemory();
-    // How much nicer than the program the thread making that memory runs.
-    static constexpr int kMemoryAheadNiceness = 10;
     // An empty row array of capacity `count` or more, touched ahead, or null.
     static std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> takePreparedRows(qsizetype count);
     ZKOutlineTreeNode(Private, const ZKOutlineTreeNodeBlock *block, int index);
