@@ -386,7 +386,7 @@ QVariant ListViewController::saveAdditionalState() const
 {
     const QList<qint64> rows = m_view->visibleSelectedRowIndexes();
     const auto item = rows.isEmpty() ? nullptr : itemAtRow(rows.first());
-    if (!item || !item->desc() || m_view->selectedRowIndexes().first() != rows.first())
+    if (!item || !item->desc() || m_view->selectedRuns().front().first != rows.first())
         return {};
     return QVariantMap{{QStringLiteral("item"), QVariant::fromValue(item->desc())},
                        {QStringLiteral("top"), m_view->rectOfRow(rows.first()).top()}};

@@ -107,6 +107,25 @@ std::vector<ZKOutlineTreeNodePtr> ListViewController::setSelectionAside(qsizetyp
     const QItemSelectionModel *selectionModel = m_view ? m_view->selectionModel() : nullptr;
     if (!selectionModel || !selectionModel->hasSelection())
         return nodes;
+    if (!m_view->rootIndex().isValid() && m_view->showsRootRowsOnly()) {
+        // The view's selected runs are the root's rows, and known already: the selection model
+        // would ask the model for the parent of every range, twice.
+        const auto &runs = m_view->selectedRuns();
+        if (qsizetype(runs.size()) < kFewRuns)
+            return nodes;
+        const qsizetype movedRuns = std::count_if(runs.cbegin(), runs.cend(), [firstChangedRow](const auto &run) {
+            return run.second >= firstChangedRow;
+        });
+        const ZKOutlineTreeNodeArray &siblings = nodeMgr()->rootChildren();
+        if (movedRuns < kFewRuns || !siblings)
+            return nodes;
+        for (const auto &[first, last] : runs)
+            for (qint64 r = qMax<qint64>(0, first); r <= last && size_t(r) < siblings->size(); ++r)
+                nodes.push_back((*siblings)[size_t(r)]);
+        if (!nodes.empty())
+            m_view->replaceSelectionQuietly({});
+        return nodes;
+    }
     const QItemSelection selection = selectionModel->selection();
     if (selection.size() < kFewRuns)
         return nodes;
@@ -147,16 +166,22 @@ void ListViewController::selectSetAside(std::vector<ZKOutlineTreeNodePtr> nodes)
     });
     const int lastColumn = qMax(0, m_model->columnCount() - 1);
     QItemSelection selection;
+    // The runs as the root's rows while every run is one of the root's.
+    std::vector<std::pair<qint64, qint64>> rootRuns;
+    bool allAtRoot = true;
     for (size_t k = 0; k < nodes.size();) {
         size_t end = k + 1;
         while (end < nodes.size() && nodes[end]->parent() == nodes[k]->parent()
                && nodes[end]->indexInParent() == nodes[end - 1]->indexInParent() + 1)
             ++end;
-        selection.append(QItemSelectionRange(m_model->indexForNode(nodes[k].get()),
-                                             m_model->indexForNode(nodes[end - 1].get(), lastColumn)));
+        const QModelIndex first = m_model->indexForNode(nodes[k].get());
+        selection.append(QItemSelectionRange(first, m_model->indexForNode(nodes[end - 1].get(), lastColumn)));
+        allAtRoot = allAtRoot && !first.parent().isValid();
+        if (allAtRoot)
+            rootRuns.emplace_back(nodes[k]->indexInParent(), nodes[end - 1]->indexInParent());
         k = end;
     }
-    m_view->replaceSelectionQuietly(selection);
+    m_view->replaceSelectionQuietly(selection, allAtRoot ? &rootRuns : nullptr);
     if (nodes.size() < before)
         tableHelper_sendSelectionChangedNotification();
 }

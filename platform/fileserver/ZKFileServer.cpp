@@ -73,12 +73,16 @@ struct RequestState {
             dropShownOnWorker(std::exchange(shown, std::move(made)));
             shownValid = true;
         } else if (shownValid && !rowChanges.reset && rowChanges.oldCount == items.size() && rowChanges.newCount == next.size()) {
+            // Read through const lists: both are shared with the view, and a non-const [] would
+            // copy the whole list (every item's handle) before the first look-up.
+            const ZKFileServerItemList &was = items;
+            const ZKFileServerItemList &now = next;
             for (const ZKRowRange &r : rowChanges.removed)
                 for (qsizetype i = r.first; i <= r.last; ++i)
-                    shown.remove(items[i].get());
+                    shown.remove(was[i].get());
             for (const ZKRowRange &r : rowChanges.inserted)
                 for (qsizetype i = r.first; i <= r.last; ++i)
-                    shown.insert(next[i].get());
+                    shown.insert(now[i].get());
         } else {
             shown = {};
             shownValid = false;
@@ -401,7 +405,7 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
             return;
         ZKFileServerItemList folders;
         for (const auto &s : states)
-            for (const auto &i : s->items)
+            for (const auto &i : std::as_const(s->items))
                 if (i->desc() && i->hasChildren() && i->folderSize() < 0 && !i->desc()->isComputer())
                     folders.append(i);
         if (folders.isEmpty())
@@ -580,11 +584,12 @@ void ZKFileServer::removeItems(const ZKFileServerItemList &items)
             ZKFileServerItemList kept;
             QList<qsizetype> gone;
             kept.reserve(s->items.size());
-            for (qsizetype r = 0; r < s->items.size(); ++r) {
-                if (impl->removed.contains(s->items[r].get()))
+            const ZKFileServerItemList &shown = s->items;   // const: no copy of a list the view shares
+            for (qsizetype r = 0; r < shown.size(); ++r) {
+                if (impl->removed.contains(shown[r].get()))
                     gone.append(r);
                 else
-                    kept.append(s->items[r]);
+                    kept.append(shown[r]);
             }
             if (!gone.isEmpty()) {
                 const ZKFileServerItemList base = s->items;

@@ -452,7 +452,8 @@ void ZKFileOutlineView::deselectRow(qint64 row)
     invalidateSelectedRuns();
 }
 
-void ZKFileOutlineView::replaceSelectionQuietly(const QItemSelection &selection)
+void ZKFileOutlineView::replaceSelectionQuietly(const QItemSelection &selection,
+                                                const std::vector<std::pair<qint64, qint64>> *rootRuns)
 {
     if (!selectionModel())
         return;
@@ -461,7 +462,13 @@ void ZKFileOutlineView::replaceSelectionQuietly(const QItemSelection &selection)
         const QSignalBlocker block(selectionModel());
         selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     }
-    invalidateSelectedRuns();
+    // Working the runs out again asks the model for the parent of every range, twice.
+    if (rootRuns && !rootIndex().isValid() && showsRootRowsOnly()) {
+        m_selectedRuns = *rootRuns;
+        m_selectedRunsValid = true;
+    } else {
+        invalidateSelectedRuns();
+    }
     viewport()->update();
 }
 

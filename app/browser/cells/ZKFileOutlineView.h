@@ -112,8 +112,13 @@ public:
     void deselectRow(qint64 row);
     // Replaces the selection without the selection model's signal, the caller reporting the
     // change: for one that sets a selection of many scattered rows aside while the rows change
-    // and selects it again afterwards.
-    void replaceSelectionQuietly(const QItemSelection &selection);
+    // and selects it again afterwards. `rootRuns`, when given, are the new selection's rows as
+    // ascending runs (first, last) of the root's rows, apart and not touching: while only the
+    // root's rows are shown they are the selected runs, not worked out again from the ranges.
+    void replaceSelectionQuietly(const QItemSelection &selection,
+                                 const std::vector<std::pair<qint64, qint64>> *rootRuns = nullptr);
+    // The selected rows as ascending runs (first, last), apart and not touching.
+    const std::vector<std::pair<qint64, qint64>> &selectedRuns() const;
     // The selected rows that are (at least partly) visible.
     QList<qint64> visibleSelectedRowIndexes() const;
     QRectF rectOfSelectedRows() const;
@@ -205,8 +210,7 @@ private:
     // and a page of a list with thousands of scattered rows selected asks it for each row. The
     // runs are dropped whenever the selection or the rows change (the selection model's signal,
     // selectRowIndexes() and deselectRow() even with that signal blocked, rows inserted, removed,
-    // moved, expanded or collapsed, a reset).
-    const std::vector<std::pair<qint64, qint64>> &selectedRuns() const;
+    // moved, expanded or collapsed, a reset); see selectedRuns().
     void invalidateSelectedRuns() { m_selectedRunsValid = false; }
     // The logical column of the disclosure triangles, and the indentation a row has there.
     int outlineLogicalColumn() const;

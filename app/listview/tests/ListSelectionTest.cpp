@@ -369,9 +369,11 @@ TEST(ListSelection, ScatteredSelectedRowsFollowTheirItemsWhenFilesArriveAndGo)
     struct Case {
         const char *what;
         int everyOtherFrom;   // files 0..9, then every other file from here on (of 200)
+        bool expandBox;       // the folder "zbox" expanded, two of its rows selected
     };
     const auto fileName = [](int i) { return QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0')); };
-    for (const Case &c : {Case{"many runs", 20}, Case{"a few runs", 194}}) {
+    for (const Case &c : {Case{"many runs", 20, true}, Case{"a few runs", 194, true},
+                          Case{"many runs, nothing expanded", 20, false}}) {
         SCOPED_TRACE(c.what);
         TestDir d;
         for (int i = 0; i < 200; ++i)
@@ -391,17 +393,21 @@ TEST(ListSelection, ScatteredSelectedRowsFollowTheirItemsWhenFilesArriveAndGo)
                     return r;
             return qint64(-1);
         };
+        const qint64 boxRows = c.expandBox ? 3 : 0;
         vc.setServerRequest(requestFor(d.path()), nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->numberOfRows() == 201; }, 10000));
-        vc.expandRow(rowOf(QStringLiteral("zbox")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->numberOfRows() == 204 && !vc.expansionSavePending(); }, 10000));
+        if (c.expandBox) {
+            vc.expandRow(rowOf(QStringLiteral("zbox")));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->numberOfRows() == 204 && !vc.expansionSavePending(); }, 10000));
+        }
 
         QStringList wanted;
         for (int i = 0; i < 10; ++i)
             wanted << fileName(i);
         for (int i = c.everyOtherFrom; i < 200; i += 2)
             wanted << fileName(i);
-        wanted << QStringLiteral("inner1.txt") << QStringLiteral("inner3.txt");
+        if (c.expandBox)
+            wanted << QStringLiteral("inner1.txt") << QStringLiteral("inner3.txt");
         QList<qsizetype> rows;
         for (const QString &name : std::as_const(wanted))
             rows << rowOf(name);
@@ -411,6 +417,26 @@ TEST(ListSelection, ScatteredSelectedRowsFollowTheirItemsWhenFilesArriveAndGo)
         const QString current = nameAt(view->visibleRowOfIndex(before));
         ASSERT_FALSE(current.isEmpty());
 
+        // The controller's, the view's (row by row) and the selection model's own answers all
+        // name the wanted items.
+        const auto expectSelected = [&](QStringList expected) {
+            std::sort(expected.begin(), expected.end());
+            QStringList names = selectedNames(vc);
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, expected);
+            EXPECT_EQ(vc.numItemsSelected(), expected.size());
+            QStringList byRow;
+            for (qint64 r : view->selectedRowIndexes())
+                byRow << nameAt(r);
+            std::sort(byRow.begin(), byRow.end());
+            EXPECT_EQ(byRow, expected);
+            QStringList byModel;
+            for (const QModelIndex &i : view->selectionModel()->selectedRows())
+                byModel << nameAt(view->visibleRowOfIndex(i));
+            std::sort(byModel.begin(), byModel.end());
+            EXPECT_EQ(byModel, expected);
+        };
+
         // One above everything, one inside the selected run, a selected and an unselected one gone.
         d.file(QStringLiteral("a-new.txt"));
         d.file(QStringLiteral("f004b.txt"));
@@ -419,21 +445,28 @@ TEST(ListSelection, ScatteredSelectedRowsFollowTheirItemsWhenFilesArriveAndGo)
         ASSERT_TRUE(QFile::remove(d.abs(fileName(199))));
         wanted.removeAll(goneSelected);
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            return view->numberOfRows() == 204 && rowOf(QStringLiteral("a-new.txt")) >= 0
+            return view->numberOfRows() == 201 + boxRows && rowOf(QStringLiteral("a-new.txt")) >= 0
                 && rowOf(QStringLiteral("f004b.txt")) >= 0 && rowOf(fileName(199)) < 0 && rowOf(goneSelected) < 0;
         }, 10000));
+        expectSelected(wanted);
+        EXPECT_EQ(nameAt(view->visibleRowOfIndex(view->currentIndex())), current);
 
-        std::sort(wanted.begin(), wanted.end());
-        QStringList names = selectedNames(vc);
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, wanted);
-        EXPECT_EQ(vc.numItemsSelected(), wanted.size());
-        // The view's own answer, row by row, names the same items.
-        QStringList byRow;
-        for (qint64 r : view->selectedRowIndexes())
-            byRow << nameAt(r);
-        std::sort(byRow.begin(), byRow.end());
-        EXPECT_EQ(byRow, wanted);
+        // Then files arriving alone, above everything and between selected rows, and going alone:
+        // each change starts from the selection the one before made again.
+        d.file(QStringLiteral("a-newer.txt"));
+        d.file(QStringLiteral("f150b.txt"));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return view->numberOfRows() == 203 + boxRows && rowOf(QStringLiteral("f150b.txt")) >= 0;
+        }, 10000));
+        expectSelected(wanted);
+        const QString goneSelectedToo = fileName(196);
+        ASSERT_TRUE(QFile::remove(d.abs(QStringLiteral("a-new.txt"))));
+        ASSERT_TRUE(QFile::remove(d.abs(goneSelectedToo)));
+        wanted.removeAll(goneSelectedToo);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return view->numberOfRows() == 201 + boxRows && rowOf(goneSelectedToo) < 0;
+        }, 10000));
+        expectSelected(wanted);
         EXPECT_EQ(nameAt(view->visibleRowOfIndex(view->currentIndex())), current);
     }
 }
