@@ -19,6 +19,7 @@
 //
 // Main thread, except the snapshots, which any thread may read.
 
+#include "ZKBigArrayAllocator.h"
 #include "ZKFileServerItem.h"
 #include "ZKFileWatcher.h"
 #include "ZKListingNodeIndex.h"
@@ -55,9 +56,12 @@ struct ZKListingEntry {
     bool isFolderLike() const { return flags & (Directory | LinkToFolder); }
 };
 
+// A big folder's entries are megabytes made at once (see ZKBigArrayAllocator).
+using ZKListingEntries = std::vector<ZKListingEntry, ZKBigArrayAllocator<ZKListingEntry>>;
+
 struct ZKListingSnapshot {
     ZKFileDescPtr folder;
-    std::vector<ZKListingEntry> entries;   // in the order read; servers sort them
+    ZKListingEntries entries;              // in the order read; servers sort them
     std::vector<std::shared_ptr<const ZKKeyArena>> arenas;
     int error = 0;                         // errno of the last read, 0 when it worked
     qint64 changeStamp = 0;                // the folder's modification time (ns) taken before the read

@@ -31,7 +31,7 @@ quint32 tagOf(quint64 hash)
 }
 } // namespace
 
-ZKListingNodeIndexPtr ZKListingNodeIndex::build(const std::vector<ZKListingEntry> &entries)
+ZKListingNodeIndexPtr ZKListingNodeIndex::build(std::span<const ZKListingEntry> entries)
 {
     auto index = std::make_shared<ZKListingNodeIndex>();
     index->m_stamp = ZKFileDesc::nodeChangeStamp();   // before any node is read
