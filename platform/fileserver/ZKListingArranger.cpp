@@ -126,20 +126,45 @@ void parallelSort(It first, It last, Prepare prepare, Cmp cmp)
         for (auto &th : pool)
             th.join();
     }
+    // Neighbours merged pairwise into a second array and back, each round's pairs on threads of
+    // their own (an in-place merge asked for a buffer of fresh memory on every call).
+    using T = typename std::iterator_traits<It>::value_type;
+    std::vector<T, ZKBigArrayAllocator<T>> other(n);
+    bool inOther = false;
     while (bounds.size() > 2) {
         std::vector<size_t> next{bounds[0]};
         std::vector<std::thread> pool;
+        T *const buffer = other.data();
+        const auto mergeInto = [=](size_t a, size_t m, size_t b) {
+            if (inOther)
+                std::merge(buffer + a, buffer + m, buffer + m, buffer + b, first + a, cmp);
+            else
+                std::merge(first + a, first + m, first + m, first + b, buffer + a, cmp);
+        };
         for (size_t i = 0; i + 2 < bounds.size(); i += 2) {
             const size_t a = bounds[i], m = bounds[i + 1], b = bounds[i + 2];
-            pool.emplace_back([=] { std::inplace_merge(first + a, first + m, first + b, cmp); });
+            if (i + 4 < bounds.size())
+                pool.emplace_back(mergeInto, a, m, b);
+            else
+                mergeInto(a, m, b);   // the last pair on this thread
             next.push_back(b);
         }
-        if (bounds.size() % 2 == 0)
-            next.push_back(bounds.back());
+        if (bounds.size() % 2 == 0) {
+            // An odd slice out goes across as it is.
+            const size_t a = bounds[bounds.size() - 2], b = bounds.back();
+            if (inOther)
+                std::copy(buffer + a, buffer + b, first + a);
+            else
+                std::copy(first + a, first + b, buffer + a);
+            next.push_back(b);
+        }
         for (auto &th : pool)
             th.join();
+        inOther = !inOther;
         bounds.swap(next);
     }
+    if (inOther)
+        std::copy(other.begin(), other.end(), first);
 }
 
 // The items of sorted records, in order; a big list is filled on several threads (each copy

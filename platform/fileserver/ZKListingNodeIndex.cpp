@@ -1,6 +1,7 @@
 #include "ZKListingNodeIndex.h"
 
 #include "ZKFileAttrs.h"
+#include "ZKFileAttrsPass.h"
 #include "ZKFolderListing.h"
 
 namespace {
@@ -44,15 +45,20 @@ ZKListingNodeIndexPtr ZKListingNodeIndex::build(std::span<const ZKListingEntry> 
     index->m_slotEntry.assign(slots, kNone);
     index->m_nodeSlots.assign(slots, kNone);
     // Each entry's node is three dependent loads away (item, descriptor, attributes); reading
-    // them a few entries ahead overlaps the cache misses.
+    // them a few entries ahead overlaps the cache misses. The attributes are read bare inside one
+    // pass (the snapshot holds the items): a counted handle per entry wrote to every block.
     constexpr size_t kAhead = 16;
+    const ZKFileAttrsPass pass;
     auto descAt = [&](size_t i) { return entries[i].item->desc().get(); };
     for (size_t i = 0; i < n; ++i) {
+        if (i + 3 * kAhead < n)
+            __builtin_prefetch(entries[i + 3 * kAhead].item.get());
         if (i + 2 * kAhead < n)
-            __builtin_prefetch(entries[i + 2 * kAhead].item.get());
+            if (const ZKFileDesc *d = descAt(i + 2 * kAhead))
+                __builtin_prefetch(d);
         if (i + kAhead < n)
             if (const ZKFileDesc *d = descAt(i + kAhead))
-                __builtin_prefetch(d);
+                __builtin_prefetch(d->attrsIfLoaded(pass));
         const ZKFileServerItem *item = entries[i].item.get();
         index->m_items[i] = item;
         for (size_t s = slotFor(mixAddress(quintptr(item)), slots);; s = nextSlot(s, slots)) {
@@ -64,7 +70,7 @@ ZKListingNodeIndexPtr ZKListingNodeIndex::build(std::span<const ZKListingEntry> 
             if (index->m_items[e] == item)
                 break;
         }
-        const auto a = item->desc() ? item->desc()->attrsIfLoaded() : nullptr;
+        const ZKFileAttrs *a = item->desc() ? item->desc()->attrsIfLoaded(pass) : nullptr;
         if (!a)
             return nullptr;
         if (a->error != 0)
