@@ -198,7 +198,7 @@ public:
     using Publish = std::function<void(ZKListingSnapshotPtr)>;
     Batches(ZKFileDescPtr folder, qint64 changeStamp, Publish publish, int threads,
             const ZKDirectoryReader::Progress &progress)
-        : m_folder(std::move(folder)), m_changeStamp(changeStamp), m_publish(std::move(publish)),
+        : m_read(nextRead()), m_folder(std::move(folder)), m_changeStamp(changeStamp), m_publish(std::move(publish)),
           m_progress(progress), m_done(size_t(threads) + 1), m_firstMs(g_firstBatchMs.load()),
           m_intervalMs(g_batchIntervalMs.load())
     {
@@ -233,6 +233,7 @@ public:
                 snap->folder = m_folder;
                 snap->changeStamp = m_changeStamp;
                 snap->complete = false;
+                snap->batchedRead = m_read;
                 snap->namesSeen = std::max<qint64>(m_progress.names.load(std::memory_order_relaxed),
                                                    qint64(m_entries.size()));
                 const size_t count = m_published == 0
@@ -249,6 +250,8 @@ public:
             m_publish(std::move(batch));
     }
 
+    quint64 read() const { return m_read; }
+
     ZKListingEntries takeAll()
     {
         std::lock_guard lock(m_mutex);
@@ -256,6 +259,12 @@ public:
     }
 
 private:
+    static quint64 nextRead()
+    {
+        static std::atomic<quint64> reads{0};
+        return ++reads;
+    }
+
     // The entries go into the array that becomes the complete snapshot's, so it is made once, at
     // the folder's size when the reader has seen all its names (it reads them ahead of the statx
     // calls, so it mostly has by now), else at the names seen so far and a half again.
@@ -297,6 +306,7 @@ private:
     };
 
     std::mutex m_mutex;
+    const quint64 m_read;
     ZKFileDescPtr m_folder;
     qint64 m_changeStamp;
     Publish m_publish;
@@ -387,6 +397,7 @@ Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, c
     // batches' array becomes it when it was sized to the folder (all names seen) and the rest fits,
     // else the entries go into an array made at their exact size.
     ZKListingEntries batched = batches ? batches->takeAll() : ZKListingEntries();
+    snap->batchedRead = batches ? batches->read() : 0;
     size_t total = batched.size();
     for (const Part &p : parts)
         total += p.entries.size();

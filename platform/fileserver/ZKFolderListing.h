@@ -69,6 +69,9 @@ struct ZKListingSnapshot {
     qint64 namesSeen = 0;                  // incomplete: the names the read has seen so far (most of a
                                            // big folder's size early on); 0 when complete
     ZKListingNodeIndexPtr nodes;           // the entries' nodes; null when some were not known
+    // The first read handed out in batches that made it: its batches and its complete snapshot
+    // share it, and each one's entries begin with the one's before. 0 for any other snapshot.
+    quint64 batchedRead = 0;
 };
 using ZKListingSnapshotPtr = std::shared_ptr<const ZKListingSnapshot>;
 

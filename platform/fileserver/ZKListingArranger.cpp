@@ -250,6 +250,7 @@ struct Sorted {
     ZKFileServerItemList items;   // the list made, its rows in the order of `recs`
     NameRecs recs;
     size_t entries = 0;           // entries of the snapshot arranged
+    quint64 batchedRead = 0;      // and the read that made it
     // What decides the order and what is shown: a change arranges everything again.
     bool ascending = true;
     bool smart = false;
@@ -270,16 +271,17 @@ bool showsEntry(const ZKListingArranger::Input &in, const ZKListingEntry &e)
     return !in.filter || in.filter(*e.item);
 }
 
-// Whether `previous` can take the snapshot's new entries: made under the same settings, from the
-// first entries of this snapshot (the same items at the same places).
+// Whether `previous` can take the snapshot's new entries: made under the same settings from an
+// earlier snapshot of the same read, whose entries this one's begin with (checked: the same items
+// at the same places).
 bool fitsPrevious(const ZKListingArranger::Sorted &p, const ZKListingArranger::Input &in, bool smart,
                   const std::array<int, 4> &ranks, bool ascending)
 {
     const ZKListingEntries &entries = in.snapshot->entries;
-    if (p.entries > entries.size() || p.ascending != ascending || p.smart != smart || (smart && p.ranks != ranks)
+    if (!p.batchedRead || p.batchedRead != in.snapshot->batchedRead || p.entries > entries.size() || p.ascending != ascending || p.smart != smart || (smart && p.ranks != ranks)
         || p.hideInvisibles != in.settings->hideInvisibles() || p.items.size() != qsizetype(p.recs.size()))
         return false;
-    // A read again (of a folder whose read was given up) may give entries their flags anew.
+    // What is shown of the earlier entries must not change under the merge.
     const bool hide = in.settings->hideInvisibles();
     for (size_t i = 0; i < p.recs.size(); ++i) {
         const quint32 at = p.recs[i].entry;
@@ -370,6 +372,7 @@ ZKListingArranger::Arranged arrangeByName(const ZKListingArranger::Input &in, co
         keep->items = out.items;
         keep->recs = std::move(all);
         keep->entries = entries.size();
+        keep->batchedRead = in.snapshot->batchedRead;
         keep->ascending = ascending;
         keep->smart = smart;
         keep->ranks = ranks;

@@ -352,12 +352,14 @@ TEST(ZKListingArranger, LaterSnapshotsOfAReadMergedInMatchAFullSort)
     const ZKListingSnapshotPtr full = listing->snapshot();
     const size_t n = full->entries.size();
     ASSERT_EQ(n, size_t(files.size() + 4));
+    ASSERT_NE(full->batchedRead, 0u);
     const auto firstEntries = [&](size_t k) {
         auto s = std::make_shared<ZKListingSnapshot>();
         s->folder = full->folder;
         s->entries.assign(full->entries.begin(), full->entries.begin() + qsizetype(k));
         s->arenas = full->arenas;
         s->complete = false;
+        s->batchedRead = full->batchedRead;
         return ZKListingSnapshotPtr(std::move(s));
     };
     const auto applied = [](ZKFileServerItemList list, const ZKFileServerItemList &now, const ZKListChanges &c) {
@@ -428,5 +430,9 @@ TEST(ZKListingArranger, LaterSnapshotsOfAReadMergedInMatchAFullSort)
         ZKListingArranger::Arranged reread = ZKListingArranger::arrangeAfter(in, sorted);
         EXPECT_FALSE(reread.merged);
         EXPECT_EQ(reread.items, expected);
+        auto otherRead = std::make_shared<ZKListingSnapshot>(*full);
+        ++otherRead->batchedRead;
+        in.snapshot = otherRead;
+        EXPECT_FALSE(ZKListingArranger::arrangeAfter(in, sorted).merged);
     }
 }
