@@ -20,7 +20,7 @@ namespace {
 
 // One shown entry while sorting.
 struct Rec {
-    const ZKListingEntry *e;
+    const ZKListingEntry *e = nullptr;
     ZKNaturalSort::Head head{};   // the name key's head, compared before the key itself
     qint64 num = 0;         // numeric sort value
     qint64 groupRank = 0;
@@ -194,7 +194,7 @@ void fillItems(ZKFileServerItemList &out, const Records &recs)
 // One entry while sorting by name alone: what the order needs and no more, so the records moved
 // while sorting and merging are half the size.
 struct NameRec {
-    const ZKListingEntry *e;
+    const ZKListingEntry *e = nullptr;
     ZKNaturalSort::Head head{};
     quint32 entry = 0;   // its place among the snapshot's entries
     quint8 smartRank = 0;
