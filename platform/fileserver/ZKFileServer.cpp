@@ -51,6 +51,9 @@ struct RequestState {
     quint64 generation = 0;       // of the newest arranging job; older results are dropped
     bool arranging = false;
     bool arrangeAgain = false;    // the listing changed while a job was arranging it
+    // How the list shown was sorted while its folder is still being read: the read's next
+    // snapshot is merged into it. Dropped when the settings or the filter change.
+    ZKListingArranger::SortedPtr sorted;
     bool delivered = false;
     ZKListChanges changes;        // what the newest delivery changed
     bool held = false;            // a delivery waits for the delegate
@@ -229,6 +232,8 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
             return;
         }
         s->arrangeAgain = false;
+        if (supersede)
+            s->sorted = nullptr;
         const quint64 gen = ++s->generation;
         s->arranging = true;
         ZKListingArranger::Input in;
@@ -243,16 +248,25 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
         // they hold only while that list is still the one shown when the result comes back.
         ZKFileServerItemList base = s->delivered ? s->items : ZKFileServerItemList();
         const bool related = s->delivered;
-        ZKListingPool::run([me, ws, gen, in = std::move(in), base = std::move(base), related] {
+        // Merged into only when it made the list shown (the rows inserted are then the changes).
+        ZKListingArranger::SortedPtr sorted = related ? s->sorted : nullptr;
+        ZKListingPool::run([me, ws, gen, in = std::move(in), base = std::move(base), related, sorted] {
             struct Result {
                 ZKFileServerItemList items;
                 ZKListChanges changes;
                 ZKFileServerItemList base;
                 ShownSet shown;
+                ZKListingArranger::SortedPtr sorted;
             };
             auto r = std::make_shared<Result>();
-            r->items = ZKListingArranger::arrange(in);
-            r->changes = related ? ZKListChanges::between(base, r->items) : ZKListChanges::resetTo(r->items.size());
+            ZKListingArranger::Arranged a = ZKListingArranger::arrangeAfter(
+                in, ZKListingArranger::madeList(sorted, base) ? sorted : nullptr);
+            r->items = std::move(a.items);
+            r->sorted = std::move(a.sorted);
+            if (a.merged)
+                r->changes = std::move(a.insertions);
+            else
+                r->changes = related ? ZKListChanges::between(base, r->items) : ZKListChanges::resetTo(r->items.size());
             r->shown = shownMadeAhead(r->items, r->changes);
             r->base = std::move(base);
             const int error = in.snapshot ? in.snapshot->error : 0;
@@ -263,6 +277,7 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
                     return;
                 st->arranging = false;
                 impl->offer(st, std::move(r->items), error, false, std::move(r->changes), r->base, std::move(r->shown));
+                st->sorted = ZKListingArranger::madeList(r->sorted, st->items) ? std::move(r->sorted) : nullptr;
                 dropListOnWorker(std::move(r->base));
                 if (std::exchange(st->arrangeAgain, false))
                     impl->arrange(st, false);

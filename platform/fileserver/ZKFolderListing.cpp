@@ -198,7 +198,7 @@ public:
     using Publish = std::function<void(ZKListingSnapshotPtr)>;
     Batches(ZKFileDescPtr folder, qint64 changeStamp, Publish publish, int threads,
             const ZKDirectoryReader::Progress &progress)
-        : m_folder(std::move(folder)), m_changeStamp(changeStamp), m_publish(std::move(publish)),
+        : m_read(nextRead()), m_folder(std::move(folder)), m_changeStamp(changeStamp), m_publish(std::move(publish)),
           m_progress(progress), m_done(size_t(threads) + 1), m_firstMs(g_firstBatchMs.load()),
           m_intervalMs(g_batchIntervalMs.load())
     {
@@ -221,6 +221,8 @@ public:
         ZKListingSnapshotPtr batch;
         {
             std::lock_guard lock(m_mutex);
+            if (m_entries.empty())
+                sizeOnce(entries.size());
             std::move(entries.begin(), entries.end(), std::back_inserter(m_entries));
             if (std::find(m_arenas.begin(), m_arenas.end(), arena) == m_arenas.end())
                 m_arenas.push_back(arena);
@@ -231,6 +233,7 @@ public:
                 snap->folder = m_folder;
                 snap->changeStamp = m_changeStamp;
                 snap->complete = false;
+                snap->batchedRead = m_read;
                 snap->namesSeen = std::max<qint64>(m_progress.names.load(std::memory_order_relaxed),
                                                    qint64(m_entries.size()));
                 const size_t count = m_published == 0
@@ -247,13 +250,31 @@ public:
             m_publish(std::move(batch));
     }
 
-    std::vector<ZKListingEntry> takeAll()
+    quint64 read() const { return m_read; }
+
+    ZKListingEntries takeAll()
     {
         std::lock_guard lock(m_mutex);
         return std::move(m_entries);
     }
 
 private:
+    static quint64 nextRead()
+    {
+        static std::atomic<quint64> reads{0};
+        return ++reads;
+    }
+
+    // The entries go into the array that becomes the complete snapshot's, so it is made once, at
+    // the folder's size when the reader has seen all its names (it reads them ahead of the statx
+    // calls, so it mostly has by now), else at the names seen so far and a half again.
+    void sizeOnce(size_t adding)
+    {
+        const auto seen = size_t(std::max<qint64>(m_progress.names.load(std::memory_order_relaxed), 0));
+        const bool all = m_progress.allNames.load(std::memory_order_acquire);
+        m_entries.reserve(std::max(adding, all ? seen : seen + seen / 2));
+    }
+
     // Whether the read will still be going on after the first-batch time, judged once a first
     // batch's worth of entries is done (fewer give no steady rate): the names seen and not yet
     // done, at the rate since the first few hundred entries, must take it past that time. The
@@ -285,6 +306,7 @@ private:
     };
 
     std::mutex m_mutex;
+    const quint64 m_read;
     ZKFileDescPtr m_folder;
     qint64 m_changeStamp;
     Publish m_publish;
@@ -297,7 +319,7 @@ private:
     size_t m_baseDone = 0;   // entries done, and when, as the rate's measure began
     qint64 m_baseNs = 0;
     size_t m_published = 0;
-    std::vector<ZKListingEntry> m_entries;
+    ZKListingEntries m_entries;
     std::vector<std::shared_ptr<ZKKeyArena>> m_arenas;
 };
 
@@ -371,14 +393,20 @@ Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, c
         snap->changeStamp = folderChangeStamp(folder->nativePath());
         snap->error = ZKDirectoryReader::read(folder->nativePath(), take, threads, &cancel, &progress);
     }
-    // The snapshot's array is made at its exact size: the batches' array grew by doubling, and a
-    // snapshot lives as long as the folder is shown.
-    std::vector<ZKListingEntry> batched = batches ? batches->takeAll() : std::vector<ZKListingEntry>();
+    // A snapshot lives as long as the folder is shown, so its array holds little room to spare: the
+    // batches' array becomes it when it was sized to the folder (all names seen) and the rest fits,
+    // else the entries go into an array made at their exact size.
+    ZKListingEntries batched = batches ? batches->takeAll() : ZKListingEntries();
+    snap->batchedRead = batches ? batches->read() : 0;
     size_t total = batched.size();
     for (const Part &p : parts)
         total += p.entries.size();
-    snap->entries.reserve(total);
-    std::move(batched.begin(), batched.end(), std::back_inserter(snap->entries));
+    if (batched.capacity() >= total && batched.capacity() - total <= total / 64 + 64) {
+        snap->entries = std::move(batched);
+    } else {
+        snap->entries.reserve(total);
+        std::move(batched.begin(), batched.end(), std::back_inserter(snap->entries));
+    }
     batched = {};
     for (Part &p : parts) {
         std::move(p.entries.begin(), p.entries.end(), std::back_inserter(snap->entries));

@@ -19,6 +19,7 @@
 //
 // Main thread, except the snapshots, which any thread may read.
 
+#include "ZKBigArrayAllocator.h"
 #include "ZKFileServerItem.h"
 #include "ZKFileWatcher.h"
 #include "ZKListingNodeIndex.h"
@@ -55,9 +56,12 @@ struct ZKListingEntry {
     bool isFolderLike() const { return flags & (Directory | LinkToFolder); }
 };
 
+// A big folder's entries are megabytes made at once (see ZKBigArrayAllocator).
+using ZKListingEntries = std::vector<ZKListingEntry, ZKBigArrayAllocator<ZKListingEntry>>;
+
 struct ZKListingSnapshot {
     ZKFileDescPtr folder;
-    std::vector<ZKListingEntry> entries;   // in the order read; servers sort them
+    ZKListingEntries entries;              // in the order read; servers sort them
     std::vector<std::shared_ptr<const ZKKeyArena>> arenas;
     int error = 0;                         // errno of the last read, 0 when it worked
     qint64 changeStamp = 0;                // the folder's modification time (ns) taken before the read
@@ -65,6 +69,9 @@ struct ZKListingSnapshot {
     qint64 namesSeen = 0;                  // incomplete: the names the read has seen so far (most of a
                                            // big folder's size early on); 0 when complete
     ZKListingNodeIndexPtr nodes;           // the entries' nodes; null when some were not known
+    // The first read handed out in batches that made it: its batches and its complete snapshot
+    // share it, and each one's entries begin with the one's before. 0 for any other snapshot.
+    quint64 batchedRead = 0;
 };
 using ZKListingSnapshotPtr = std::shared_ptr<const ZKListingSnapshot>;
 

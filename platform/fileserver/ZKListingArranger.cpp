@@ -20,7 +20,7 @@ namespace {
 
 // One shown entry while sorting.
 struct Rec {
-    const ZKListingEntry *e;
+    const ZKListingEntry *e = nullptr;
     ZKNaturalSort::Head head{};   // the name key's head, compared before the key itself
     qint64 num = 0;         // numeric sort value
     qint64 groupRank = 0;
@@ -28,6 +28,7 @@ struct Rec {
     quint32 groupKey = 0;   // index of the group key in `texts`, +1
     quint8 smartRank = 0;
 };
+using Recs = std::vector<Rec, ZKBigArrayAllocator<Rec>>;
 
 bool isNumeric(ZKAttributeID a)
 {
@@ -125,31 +126,57 @@ void parallelSort(It first, It last, Prepare prepare, Cmp cmp)
         for (auto &th : pool)
             th.join();
     }
+    // Neighbours merged pairwise into a second array and back, each round's pairs on threads of
+    // their own (an in-place merge asked for a buffer of fresh memory on every call).
+    using T = typename std::iterator_traits<It>::value_type;
+    std::vector<T, ZKBigArrayAllocator<T>> other(n);
+    bool inOther = false;
     while (bounds.size() > 2) {
         std::vector<size_t> next{bounds[0]};
         std::vector<std::thread> pool;
+        T *const buffer = other.data();
+        const auto mergeInto = [=](size_t a, size_t m, size_t b) {
+            if (inOther)
+                std::merge(buffer + a, buffer + m, buffer + m, buffer + b, first + a, cmp);
+            else
+                std::merge(first + a, first + m, first + m, first + b, buffer + a, cmp);
+        };
         for (size_t i = 0; i + 2 < bounds.size(); i += 2) {
             const size_t a = bounds[i], m = bounds[i + 1], b = bounds[i + 2];
-            pool.emplace_back([=] { std::inplace_merge(first + a, first + m, first + b, cmp); });
+            if (i + 4 < bounds.size())
+                pool.emplace_back(mergeInto, a, m, b);
+            else
+                mergeInto(a, m, b);   // the last pair on this thread
             next.push_back(b);
         }
-        if (bounds.size() % 2 == 0)
-            next.push_back(bounds.back());
+        if (bounds.size() % 2 == 0) {
+            // An odd slice out goes across as it is.
+            const size_t a = bounds[bounds.size() - 2], b = bounds.back();
+            if (inOther)
+                std::copy(buffer + a, buffer + b, first + a);
+            else
+                std::copy(first + a, first + b, buffer + a);
+            next.push_back(b);
+        }
         for (auto &th : pool)
             th.join();
+        inOther = !inOther;
         bounds.swap(next);
     }
+    if (inOther)
+        std::copy(other.begin(), other.end(), first);
 }
 
 // The items of sorted records, in order; a big list is filled on several threads (each copy
 // touches the item's count, most of them a cache miss).
-void fillItems(ZKFileServerItemList &out, const std::vector<Rec> &recs)
+template <class Records>
+void fillItems(ZKFileServerItemList &out, const Records &recs)
 {
     const size_t n = recs.size();
     const int threads = ZKDirectoryReader::defaultThreads();
     if (n < ZKListingArranger::kParallelSortThreshold || threads < 2) {
         out.reserve(qsizetype(n));
-        for (const Rec &r : recs)
+        for (const auto &r : recs)
             out.append(r.e->item);
         return;
     }
@@ -164,6 +191,43 @@ void fillItems(ZKFileServerItemList &out, const std::vector<Rec> &recs)
     });
 }
 
+// One entry while sorting by name alone: what the order needs and no more, so the records moved
+// while sorting and merging are half the size.
+struct NameRec {
+    const ZKListingEntry *e = nullptr;
+    ZKNaturalSort::Head head{};
+    quint32 entry = 0;   // its place among the snapshot's entries
+    quint8 smartRank = 0;
+};
+using NameRecs = std::vector<NameRec, ZKBigArrayAllocator<NameRec>>;
+
+// The name order: the key's head, the key, then the raw name, then the item.
+template <class R>
+int compareByName(const R &a, const R &b)
+{
+    if (const int c = ZKNaturalSort::compareHeads(a.head, b.head))
+        return c;
+    if (const int c = ZKNaturalSort::compare(a.e->keyView(), b.e->keyView()))
+        return c;
+    const QByteArrayView na = a.e->name(), nb = b.e->name();
+    if (const int c = na.compare(nb))
+        return c;
+    return a.e->item.get() < b.e->item.get() ? -1 : (a.e->item.get() > b.e->item.get() ? 1 : 0);
+}
+
+// Works out the records' name heads (on the thread that sorts them).
+template <class It>
+void makeHeads(It a, It b)
+{
+    // The keys are apart from the records; reading a few ahead overlaps the cache misses.
+    constexpr qsizetype kAhead = 8;
+    for (auto it = a; it != b; ++it) {
+        if (b - it > kAhead)
+            __builtin_prefetch((it + kAhead)->e->key);
+        it->head = ZKNaturalSort::head(it->e->keyView());
+    }
+}
+
 constexpr qint64 kUnknownDate = -100000;
 
 QString dateGroupTitle(qint64 rank)
@@ -176,6 +240,146 @@ QString dateGroupTitle(qint64 rank)
     case kUnknownDate: return ZKLocalizedString(QStringLiteral("Unknown"));
     default: return {};
     }
+}
+
+} // namespace
+
+namespace ZKListingArranger {
+
+struct Sorted {
+    ZKFileServerItemList items;   // the list made, its rows in the order of `recs`
+    NameRecs recs;
+    size_t entries = 0;           // entries of the snapshot arranged
+    quint64 batchedRead = 0;      // and the read that made it
+    // What decides the order and what is shown: a change arranges everything again.
+    bool ascending = true;
+    bool smart = false;
+    std::array<int, 4> ranks{};
+    bool hideInvisibles = false;
+};
+
+} // namespace ZKListingArranger
+
+namespace {
+
+bool showsEntry(const ZKListingArranger::Input &in, const ZKListingEntry &e)
+{
+    if (in.settings->hideInvisibles() && (e.flags & ZKListingEntry::Hidden))
+        return false;
+    if (!in.removed.isEmpty() && in.removed.contains(e.item.get()))
+        return false;
+    return !in.filter || in.filter(*e.item);
+}
+
+// Whether `previous` can take the snapshot's new entries: made under the same settings from an
+// earlier snapshot of the same read, whose entries this one's begin with (checked: the same items
+// at the same places).
+bool fitsPrevious(const ZKListingArranger::Sorted &p, const ZKListingArranger::Input &in, bool smart,
+                  const std::array<int, 4> &ranks, bool ascending)
+{
+    const ZKListingEntries &entries = in.snapshot->entries;
+    if (!p.batchedRead || p.batchedRead != in.snapshot->batchedRead || p.entries > entries.size() || p.ascending != ascending || p.smart != smart || (smart && p.ranks != ranks)
+        || p.hideInvisibles != in.settings->hideInvisibles() || p.items.size() != qsizetype(p.recs.size()))
+        return false;
+    // What is shown of the earlier entries must not change under the merge.
+    const bool hide = in.settings->hideInvisibles();
+    for (size_t i = 0; i < p.recs.size(); ++i) {
+        const quint32 at = p.recs[i].entry;
+        if (at >= p.entries)
+            return false;
+        const ZKListingEntry &e = entries[at];
+        if (e.item.get() != p.items[qsizetype(i)].get() || (hide && (e.flags & ZKListingEntry::Hidden))
+            || (smart && p.recs[i].smartRank != ranks[smartType(e)]))
+            return false;
+    }
+    return true;
+}
+
+// Sorting by name alone with nothing grouped: the common case, without the questions the general
+// order asks of every pair; a later snapshot of a read is merged into the previous arrangement.
+ZKListingArranger::Arranged arrangeByName(const ZKListingArranger::Input &in, const ZKListingArranger::SortedPtr &previous)
+{
+    using namespace ZKListingArranger;
+    Arranged out;
+    const ZKFileServerSettings &s = *in.settings;
+    const bool ascending = ZKSortDescriptor::sortAscending(s.sortDescriptors());
+    const bool smart = s.smartSort();
+    const auto ranks = s.smartSortRanks();
+    const ZKListingEntries &entries = in.snapshot->entries;
+    const Sorted *prev = previous && fitsPrevious(*previous, in, smart, ranks, ascending) ? previous.get() : nullptr;
+    const size_t from = prev ? prev->entries : 0;
+
+    NameRecs fresh;
+    fresh.reserve(entries.size() - from);
+    for (size_t i = from; i < entries.size(); ++i) {
+        const ZKListingEntry &e = entries[i];
+        if (!showsEntry(in, e))
+            continue;
+        NameRec r;
+        r.e = &e;
+        r.entry = quint32(i);
+        r.smartRank = smart ? quint8(ranks[smartType(e)]) : 0;
+        fresh.push_back(r);
+    }
+    const auto cmp = [ascending](const NameRec &a, const NameRec &b) {
+        if (a.smartRank != b.smartRank)
+            return a.smartRank < b.smartRank;
+        const int c = compareByName(a, b);
+        return ascending ? c < 0 : c > 0;
+    };
+    parallelSort(fresh.begin(), fresh.end(), makeHeads<NameRecs::iterator>, cmp);
+
+    NameRecs all;
+    if (!prev) {
+        all = std::move(fresh);
+    } else {
+        // The earlier records point into the earlier snapshot: the same entries sit at the same
+        // places in this one. Equal records cannot occur (the item decides last).
+        all.reserve(prev->recs.size() + fresh.size());
+        out.merged = true;
+        out.insertions.reset = false;
+        out.insertions.oldCount = prev->items.size();
+        auto older = prev->recs.begin();
+        auto newer = fresh.begin();
+        const auto current = [&](NameRec r) {
+            r.e = &entries[r.entry];
+            return r;
+        };
+        while (newer != fresh.end()) {
+            if (older != prev->recs.end()) {
+                const NameRec o = current(*older);
+                if (cmp(o, *newer)) {
+                    all.push_back(o);
+                    ++older;
+                    continue;
+                }
+            }
+            const auto row = qsizetype(all.size());
+            all.push_back(*newer++);
+            if (!out.insertions.inserted.isEmpty() && out.insertions.inserted.last().last == row - 1)
+                out.insertions.inserted.last().last = row;
+            else
+                out.insertions.inserted.append(ZKRowRange{row, row});
+        }
+        for (; older != prev->recs.end(); ++older)
+            all.push_back(current(*older));
+        out.insertions.newCount = qsizetype(all.size());
+    }
+    fresh = NameRecs();
+    fillItems(out.items, all);
+    if (!in.snapshot->complete) {
+        auto keep = std::make_shared<Sorted>();
+        keep->items = out.items;
+        keep->recs = std::move(all);
+        keep->entries = entries.size();
+        keep->batchedRead = in.snapshot->batchedRead;
+        keep->ascending = ascending;
+        keep->smart = smart;
+        keep->ranks = ranks;
+        keep->hideInvisibles = s.hideInvisibles();
+        out.sorted = std::move(keep);
+    }
+    return out;
 }
 
 } // namespace
@@ -263,11 +467,24 @@ Group groupFor(const ZKListingEntry &e, ZKAttributeID attribute, const QDateTime
     }
 }
 
+bool madeList(const SortedPtr &sorted, const ZKFileServerItemList &list)
+{
+    return sorted && sorted->items.size() == list.size() && sorted->items.constData() == list.constData();
+}
+
 ZKFileServerItemList arrange(const Input &in)
 {
-    ZKFileServerItemList out;
+    return arrangeAfter(in, nullptr).items;
+}
+
+Arranged arrangeAfter(const Input &in, const SortedPtr &previous)
+{
     if (!in.snapshot || in.snapshot->error)
-        return out;
+        return {};
+    if (in.settings->sortAttribute() == ZKAttributeName && in.settings->arrangeAttribute() == ZKAttributeNone)
+        return arrangeByName(in, previous);
+    Arranged arranged;
+    ZKFileServerItemList &out = arranged.items;
     const ZKFileServerSettings &s = *in.settings;
     const ZKAttributeID sortBy = s.sortAttribute();
     const ZKAttributeID arrangeBy = s.arrangeAttribute();
@@ -276,14 +493,10 @@ ZKFileServerItemList arrange(const Input &in)
     const bool smart = s.smartSort();
     const auto ranks = s.smartSortRanks();
 
-    std::vector<Rec> recs;
+    Recs recs;
     recs.reserve(in.snapshot->entries.size());
     for (const ZKListingEntry &e : in.snapshot->entries) {
-        if (s.hideInvisibles() && (e.flags & ZKListingEntry::Hidden))
-            continue;
-        if (!in.removed.isEmpty() && in.removed.contains(e.item.get()))
-            continue;
-        if (in.filter && !in.filter(*e.item))
+        if (!showsEntry(in, e))
             continue;
         Rec r;
         r.e = &e;
@@ -318,16 +531,6 @@ ZKFileServerItemList arrange(const Input &in)
         }
     }
 
-    auto byName = [](const Rec &a, const Rec &b) {
-        if (const int c = ZKNaturalSort::compareHeads(a.head, b.head))
-            return c;
-        if (const int c = ZKNaturalSort::compare(a.e->keyView(), b.e->keyView()))
-            return c;
-        const QByteArrayView na = a.e->name(), nb = b.e->name();
-        if (const int c = na.compare(nb))
-            return c;
-        return a.e->item.get() < b.e->item.get() ? -1 : (a.e->item.get() > b.e->item.get() ? 1 : 0);
-    };
     auto less = [&](const Rec &a, const Rec &b) {
         if (arrangeBy != ZKAttributeNone) {
             int c = 0;
@@ -350,30 +553,10 @@ ZKFileServerItemList arrange(const Input &in)
         if (c)
             return ascending ? c < 0 : c > 0;
         // Ties: by name, in the sort's direction when sorting by name, else ascending.
-        c = byName(a, b);
+        c = compareByName(a, b);
         return (sortBy == ZKAttributeName && !ascending) ? c > 0 : c < 0;
     };
-    const auto heads = [](std::vector<Rec>::iterator a, std::vector<Rec>::iterator b) {
-        // The keys are apart from the records; reading a few ahead overlaps the cache misses.
-        constexpr qsizetype kAhead = 8;
-        for (auto it = a; it != b; ++it) {
-            if (b - it > kAhead)
-                __builtin_prefetch((it + kAhead)->e->key);
-            it->head = ZKNaturalSort::head(it->e->keyView());
-        }
-    };
-    if (arrangeBy == ZKAttributeNone && sortBy == ZKAttributeName) {
-        // The common case, without the questions `less` asks of every pair.
-        parallelSort(recs.begin(), recs.end(), heads, [&](const Rec &a, const Rec &b) {
-            if (a.smartRank != b.smartRank)
-                return a.smartRank < b.smartRank;
-            const int c = byName(a, b);
-            return ascending ? c < 0 : c > 0;
-        });
-        fillItems(out, recs);
-        return out;
-    }
-    parallelSort(recs.begin(), recs.end(), heads, less);
+    parallelSort(recs.begin(), recs.end(), makeHeads<Recs::iterator>, less);
 
     out.reserve(qsizetype(recs.size()) + (arrangeBy ? 16 : 0));
     const Rec *prev = nullptr;
@@ -386,7 +569,7 @@ ZKFileServerItemList arrange(const Input &in)
         out.append(r.e->item);
         prev = &r;
     }
-    return out;
+    return arranged;
 }
 
 } // namespace ZKListingArranger

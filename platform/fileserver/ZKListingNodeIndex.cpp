@@ -1,7 +1,12 @@
 #include "ZKListingNodeIndex.h"
 
+#include "ZKCPUs.h"
+#include "ZKDirectoryReader.h"
 #include "ZKFileAttrs.h"
+#include "ZKFileAttrsPass.h"
 #include "ZKFolderListing.h"
+
+#include <atomic>
 
 namespace {
 quint64 mixAddress(quintptr p)
@@ -29,9 +34,21 @@ quint32 tagOf(quint64 hash)
 {
     return quint32(hash);   // the low bits: the slot came from the high ones
 }
+
+// Whether two indexed items (their attributes known, without error) have the same node.
+bool sameNode(const ZKFileServerItem &a, const ZKFileServerItem &b)
+{
+    const ZKFileAttrsPass pass;
+    const ZKFileAttrs *x = a.desc()->attrsIfLoaded(pass);
+    const ZKFileAttrs *y = b.desc()->attrsIfLoaded(pass);
+    return x && y && x->error == 0 && y->error == 0 && x->node == y->node;
+}
+
+// Listings from this size read their nodes on several threads.
+constexpr size_t kParallelFrom = 20000;
 } // namespace
 
-ZKListingNodeIndexPtr ZKListingNodeIndex::build(const std::vector<ZKListingEntry> &entries)
+ZKListingNodeIndexPtr ZKListingNodeIndex::build(std::span<const ZKListingEntry> entries)
 {
     auto index = std::make_shared<ZKListingNodeIndex>();
     index->m_stamp = ZKFileDesc::nodeChangeStamp();   // before any node is read
@@ -44,17 +61,53 @@ ZKListingNodeIndexPtr ZKListingNodeIndex::build(const std::vector<ZKListingEntry
     index->m_slotEntry.assign(slots, kNone);
     index->m_nodeSlots.assign(slots, kNone);
     // Each entry's node is three dependent loads away (item, descriptor, attributes); reading
-    // them a few entries ahead overlaps the cache misses.
-    constexpr size_t kAhead = 16;
-    auto descAt = [&](size_t i) { return entries[i].item->desc().get(); };
+    // them a few entries ahead overlaps the cache misses. The attributes are read bare inside a
+    // pass (the snapshot holds the items): a counted handle per entry wrote to every block. A big
+    // listing's nodes are read on several threads, each into its own stretch of `hashes`; the
+    // tables are then filled on this thread from the items and hashes alone.
+    Array<quint64> hashes(n);
+    Array<quint8> hasNode(n);
+    std::atomic<bool> unknown{false};
+    const auto readNodes = [&](size_t from, size_t to) {
+        constexpr size_t kAhead = 16;
+        const ZKFileAttrsPass pass;
+        auto descAt = [&](size_t i) { return entries[i].item->desc().get(); };
+        for (size_t i = from; i < to; ++i) {
+            if (i + 3 * kAhead < to)
+                __builtin_prefetch(entries[i + 3 * kAhead].item.get());
+            if (i + 2 * kAhead < to)
+                if (const ZKFileDesc *d = descAt(i + 2 * kAhead))
+                    __builtin_prefetch(d);
+            if (i + kAhead < to)
+                if (const ZKFileDesc *d = descAt(i + kAhead))
+                    __builtin_prefetch(d->attrsIfLoaded(pass));
+            const ZKFileServerItem *item = entries[i].item.get();
+            index->m_items[i] = item;
+            const ZKFileAttrs *a = item->desc() ? item->desc()->attrsIfLoaded(pass) : nullptr;
+            if (!a) {
+                unknown.store(true, std::memory_order_relaxed);
+                return;
+            }
+            if (a->error != 0)
+                continue;
+            hashes[i] = mixNode(a->node);
+            hasNode[i] = 1;
+        }
+    };
+    const int threads = n >= kParallelFrom ? ZKDirectoryReader::defaultThreads() : 1;
+    if (threads < 2) {
+        readNodes(0, n);
+    } else {
+        std::atomic<int> nextSlice{0};
+        ZKCPUs::runOnThreads(threads, [&] {
+            for (int t; (t = nextSlice.fetch_add(1)) < threads;)
+                readNodes(n * size_t(t) / size_t(threads), n * size_t(t + 1) / size_t(threads));
+        });
+    }
+    if (unknown.load())
+        return nullptr;
     for (size_t i = 0; i < n; ++i) {
-        if (i + 2 * kAhead < n)
-            __builtin_prefetch(entries[i + 2 * kAhead].item.get());
-        if (i + kAhead < n)
-            if (const ZKFileDesc *d = descAt(i + kAhead))
-                __builtin_prefetch(d);
-        const ZKFileServerItem *item = entries[i].item.get();
-        index->m_items[i] = item;
+        const ZKFileServerItem *item = index->m_items[i];
         for (size_t s = slotFor(mixAddress(quintptr(item)), slots);; s = nextSlot(s, slots)) {
             const quint32 e = index->m_slotEntry[s];
             if (e == kNone) {
@@ -64,14 +117,17 @@ ZKListingNodeIndexPtr ZKListingNodeIndex::build(const std::vector<ZKListingEntry
             if (index->m_items[e] == item)
                 break;
         }
-        const auto a = item->desc() ? item->desc()->attrsIfLoaded() : nullptr;
-        if (!a)
-            return nullptr;
-        if (a->error != 0)
+        if (!hasNode[i])
             continue;
-        const quint32 tag = tagOf(mixNode(a->node));
+        const quint32 tag = tagOf(hashes[i]);
         index->m_nodeTags[i] = tag;
-        const quint32 s = index->nodeSlot(a->node, tag);
+        // The slot of the node: an entry there with the same tag is read to tell (hard links).
+        size_t s = slotFor(hashes[i], slots);
+        for (;; s = nextSlot(s, slots)) {
+            const quint32 e = index->m_nodeSlots[s];
+            if (e == kNone || (index->m_nodeTags[e] == tag && sameNode(*index->m_items[e], *item)))
+                break;
+        }
         if (index->m_nodeSlots[s] != kNone)
             index->m_nextWithNode.emplace(quint32(i), index->m_nodeSlots[s]);
         index->m_nodeSlots[s] = quint32(i);

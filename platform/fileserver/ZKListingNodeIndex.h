@@ -7,10 +7,12 @@
 // the listing gives an entry whose node changed a new item, and any other change of a node in
 // place moves the stamp. Any thread may read it.
 
+#include "ZKBigArrayAllocator.h"
 #include "ZKFileServerItem.h"
 #include "ZKNodeID.h"
 
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -21,7 +23,7 @@ public:
     static constexpr quint32 kNone = ~0u;
 
     // Null when some entry's attributes are not known (its node could not be indexed).
-    static std::shared_ptr<const ZKListingNodeIndex> build(const std::vector<ZKListingEntry> &entries);
+    static std::shared_ptr<const ZKListingNodeIndex> build(std::span<const ZKListingEntry> entries);
 
     bool isCurrent() const { return m_stamp == ZKFileDesc::nodeChangeStamp(); }
     // The items with this node (hard links give several), through first() and next().
@@ -32,11 +34,13 @@ public:
     quint32 entryOf(const ZKFileServerItem *item) const;
 
 private:
+    template <class T>
+    using Array = std::vector<T, ZKBigArrayAllocator<T>>;
     quint64 m_stamp = 0;
-    std::vector<const ZKFileServerItem *> m_items;   // entry order
+    Array<const ZKFileServerItem *> m_items;   // entry order
     // A hash of each entry's node (entry order): a probe compares it before it reads the node from
     // the item's attributes, so the index keeps four bytes per entry for the node, not sixteen.
-    std::vector<quint32> m_nodeTags;
+    Array<quint32> m_nodeTags;
     // The entry before each entry that shares its node with an earlier one (hard links): few
     // folders have any, so no room per entry.
     std::unordered_map<quint32, quint32> m_nextWithNode;
@@ -44,8 +48,8 @@ private:
     // (the address is read from m_items, so a slot costs four bytes), and the nodes of entries
     // whose attributes hold no error (each slot holds the last such entry with its node;
     // m_nextWithNode leads to the others).
-    std::vector<quint32> m_slotEntry;
-    std::vector<quint32> m_nodeSlots;
+    Array<quint32> m_slotEntry;
+    Array<quint32> m_nodeSlots;
     quint32 nodeSlot(const ZKNodeID &node, quint32 tag) const;
     bool entryHasNode(quint32 entry, const ZKNodeID &node, quint32 tag) const;
 };

@@ -324,3 +324,115 @@ TEST(ZKFileServer, ListsProcWithoutHanging)
     const auto items = listed(QStringLiteral("/proc"));
     EXPECT_GT(items.size(), 5);
 }
+
+TEST(ZKListingArranger, LaterSnapshotsOfAReadMergedInMatchAFullSort)
+{
+    // A folder whose names tie in the natural order (case, leading zeros, accents), with folders,
+    // an application and hidden entries (the smart sort's ranks and the hidden filter). The read's
+    // entries are cut into snapshots of its first entries, as a read still going on hands them
+    // out; each is merged into the arrangement of the one before. The result must be the full
+    // sort's order with the very same items, and the insertions must turn the list before into it.
+    TestDir t;
+    const QString d = t.dir("mix");
+    const QStringList files{"a1", "a01", "A1", "a001.txt", "b2", "B2", "b10", "\u00e9t\u00e9", "ete", "Ete",
+                            "x9", "x09", "x10", "z", "Z", ".hidden1", ".a1", "app.desktop", "n 1", "n 01",
+                            "file-2.txt", "file-10.txt", "file-02.txt", "FILE-2.TXT", "0", "00", "1e3"};
+    for (const QString &f : files)
+        t.file(QStringLiteral("mix/") + f);
+    for (const QString &f : {QStringLiteral("a1 folder"), QStringLiteral("b2"), QStringLiteral(".c"),
+                             QStringLiteral("m")})
+        t.dir(QStringLiteral("mix/dir/") + f);
+    for (const QString &f : {QStringLiteral("A01"), QStringLiteral("x1"), QStringLiteral("Zz")})
+        t.dir(QStringLiteral("mix/") + f);
+    ZKFolderListing::setBatchTiming(1000000, 1000000, 1000000);
+    const auto listing = ZKFolderListing::listingFor(ZKFileDesc::descNoResolve(d));
+    listing->ensureLoaded();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listing->isLoaded() && !listing->isBusy(); }, 10000));
+    ZKFolderListing::setBatchTiming(ZKFolderListing::kFirstBatchMs, ZKFolderListing::kBatchIntervalMs);
+    const ZKListingSnapshotPtr full = listing->snapshot();
+    const size_t n = full->entries.size();
+    ASSERT_EQ(n, size_t(files.size() + 4));
+    ASSERT_NE(full->batchedRead, 0u);
+    const auto firstEntries = [&](size_t k) {
+        auto s = std::make_shared<ZKListingSnapshot>();
+        s->folder = full->folder;
+        s->entries.assign(full->entries.begin(), full->entries.begin() + qsizetype(k));
+        s->arenas = full->arenas;
+        s->complete = false;
+        s->batchedRead = full->batchedRead;
+        return ZKListingSnapshotPtr(std::move(s));
+    };
+    const auto applied = [](ZKFileServerItemList list, const ZKFileServerItemList &now, const ZKListChanges &c) {
+        for (auto r = c.removed.crbegin(); r != c.removed.crend(); ++r)
+            list.remove(r->first, r->count());
+        for (const ZKRowRange &r : c.inserted)
+            list.insert(r.first, r.count(), nullptr), std::copy(now.begin() + r.first, now.begin() + r.last + 1,
+                                                                list.begin() + r.first);
+        return list;
+    };
+
+    struct Case { bool ascending; bool smart; bool hide; std::vector<size_t> cuts; };
+    const Case cases[] = {
+        {true, false, false, {1, n / 2}},
+        {false, false, false, {3, 4, n - 1}},
+        {true, true, true, {n / 3, 2 * n / 3}},
+        {false, true, false, {0, 7}},
+        {false, false, true, {n}},   // the last batch held everything: nothing to insert
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "ascending " << c.ascending << " smart " << c.smart << " hide " << c.hide
+                                        << " first cut " << c.cuts.front());
+        ZKListingArranger::Input in;
+        in.settings = sortedBy({{ZKAttributeName, c.ascending}}, c.smart);
+        in.settings->setHideInvisibles(c.hide);
+        in.snapshot = full;
+        const ZKFileServerItemList expected = ZKListingArranger::arrange(in);
+        ASSERT_FALSE(expected.isEmpty());
+
+        ZKListingArranger::SortedPtr sorted;
+        ZKFileServerItemList before;
+        for (size_t k : c.cuts) {
+            in.snapshot = firstEntries(k);
+            ZKListingArranger::Arranged a = ZKListingArranger::arrangeAfter(in, sorted);
+            EXPECT_EQ(a.merged, sorted != nullptr);
+            if (a.merged)
+                EXPECT_EQ(applied(before, a.items, a.insertions), a.items);
+            ASSERT_TRUE(a.sorted);
+            before = a.items;
+            sorted = a.sorted;
+        }
+        in.snapshot = full;
+        ZKListingArranger::Arranged last = ZKListingArranger::arrangeAfter(in, sorted);
+        EXPECT_TRUE(last.merged);
+        EXPECT_FALSE(last.sorted) << "a complete snapshot's arrangement is not kept";
+        EXPECT_EQ(last.items, expected) << names(last.items).join(u'|').toStdString();
+        EXPECT_FALSE(last.insertions.reset);
+        EXPECT_TRUE(last.insertions.removed.isEmpty());
+        EXPECT_EQ(last.insertions.oldCount, before.size());
+        EXPECT_EQ(applied(before, last.items, last.insertions), expected);
+        if (c.cuts.back() == n)
+            EXPECT_TRUE(last.insertions.inserted.isEmpty());
+
+        // Arranged under other settings, or from other entries, it is sorted whole again.
+        auto other = sortedBy({{ZKAttributeName, !c.ascending}}, c.smart);
+        other->setHideInvisibles(c.hide);
+        ZKListingArranger::Input flipped = in;
+        flipped.settings = other;
+        ZKListingArranger::Arranged again = ZKListingArranger::arrangeAfter(flipped, sorted);
+        EXPECT_FALSE(again.merged);
+        ZKFileServerItemList reversed = expected;
+        std::reverse(reversed.begin(), reversed.end());
+        if (!c.smart)
+            EXPECT_EQ(again.items, reversed);
+        auto shuffled = std::make_shared<ZKListingSnapshot>(*full);
+        std::reverse(shuffled->entries.begin(), shuffled->entries.end());
+        in.snapshot = shuffled;
+        ZKListingArranger::Arranged reread = ZKListingArranger::arrangeAfter(in, sorted);
+        EXPECT_FALSE(reread.merged);
+        EXPECT_EQ(reread.items, expected);
+        auto otherRead = std::make_shared<ZKListingSnapshot>(*full);
+        ++otherRead->batchedRead;
+        in.snapshot = otherRead;
+        EXPECT_FALSE(ZKListingArranger::arrangeAfter(in, sorted).merged);
+    }
+}
