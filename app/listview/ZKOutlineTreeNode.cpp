@@ -1,5 +1,6 @@
 #include "ZKOutlineTreeNode.h"
 
+#include "ZKBigArrayAllocator.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKOutlineTreeNodeMgr.h"
 
@@ -20,20 +21,17 @@ namespace {
 // Memory for many nodes at once. A big folder's nodes are megabytes of fresh memory, and touching
 // it page by page costs a fault per page in the turn that makes them: a block that large is
 // aligned for, and asks for, huge pages, which take a few faults instead.
-constexpr size_t kNodeHugePage = size_t(2) << 20;
+constexpr size_t kNodeHugePage = ZKBigArrays::kHugePage;
 
 size_t roundedNodeBytes(size_t bytes)
 {
     return (bytes + kNodeHugePage - 1) & ~(kNodeHugePage - 1);
 }
 
+// Whole huge pages (`rounded` is a multiple of one), released with std::free.
 void *allocateBigNodeMemory(size_t rounded)
 {
-    void *memory = std::aligned_alloc(kNodeHugePage, rounded);
-    if (!memory)
-        throw std::bad_alloc();
-    madvise(memory, rounded, MADV_HUGEPAGE);   // a hint: without it the pages come one by one
-    return memory;
+    return ZKBigArrays::allocate(rounded, alignof(ZKOutlineTreeNode));
 }
 
 // Memory made and touched ahead of a big merge (see prepareMemory). Raw memory and empty handles
