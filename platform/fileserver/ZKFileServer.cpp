@@ -250,7 +250,10 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
         const bool related = s->delivered;
         // Merged into only when it made the list shown (the rows inserted are then the changes).
         ZKListingArranger::SortedPtr sorted = related ? s->sorted : nullptr;
-        ZKListingPool::run([me, ws, gen, in = std::move(in), base = std::move(base), related, sorted] {
+        // The set of shown items is made ahead only when it is in use: a listing nobody asked
+        // about its shown items keeps no set.
+        const bool keepShown = s->shownValid;
+        ZKListingPool::run([me, ws, gen, in = std::move(in), base = std::move(base), related, sorted, keepShown] {
             struct Result {
                 ZKFileServerItemList items;
                 ZKListChanges changes;
@@ -267,7 +270,8 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
                 r->changes = std::move(a.insertions);
             else
                 r->changes = related ? ZKListChanges::between(base, r->items) : ZKListChanges::resetTo(r->items.size());
-            r->shown = shownMadeAhead(r->items, r->changes);
+            if (keepShown)
+                r->shown = shownMadeAhead(r->items, r->changes);
             r->base = std::move(base);
             const int error = in.snapshot ? in.snapshot->error : 0;
             ZKPerform::onMainThread([me, ws, gen, r, error] {
