@@ -1,5 +1,6 @@
 #include "ZKOutlineTreeNodeMgr.h"
 
+#include "ZKBigArrayAllocator.h"
 #include "ZKDirectoryAttributesStore.h"
 #include "ZKException.h"
 #include "ZKPerform.h"
@@ -191,6 +192,8 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
         if (!next) {
             next = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();
             next->reserve(size_t(changes.newCount));
+            // Fresh memory: its pages made ready in one call, not a fault each as it is filled.
+            ZKBigArrays::prepareForWriting(next->data(), next->capacity() * sizeof(ZKOutlineTreeNodePtr));
         }
         // An array nobody else holds gives its nodes up (moved: no count to change for each of
         // 100,000 nodes); any other is copied from.
@@ -221,8 +224,8 @@ std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> ZKOutlineTreeNodeMgr::applyCh
             gone.push_back(take(o));
         renumberFrom(*next, 0);
         // The new nodes are handed out only to those who need them: stored expansions to re-apply,
-        // or a look-up to keep up to date.
-        if (madeBlock && (wantAdded || (!node && m_rootIndexValid))) {
+        // or a look-up to be edited (one that a change this big drops needs none of them).
+        if (madeBlock && (wantAdded || (!node && rootIndexEditedThrough(qsizetype(gone.size()) + madeBlock->nodeCount)))) {
             added->reserve(size_t(madeBlock->nodeCount));
             for (qsizetype k = 0; k < madeBlock->nodeCount; ++k)
                 added->emplace_back(madeBlock, madeBlock->nodes + k);
@@ -372,7 +375,7 @@ void ZKOutlineTreeNodeMgr::updateRootIndex(const std::vector<ZKOutlineTreeNodePt
     // Many rows changed (a folder's later batches merged into what it showed): the index is made
     // again when it is next asked (on a worker for a big folder) rather than edited entry by entry
     // now; tens of thousands of edits took several milliseconds of the turn.
-    if (qsizetype(gone.size()) + addedCount > kRootIndexEditLimit) {
+    if (!rootIndexEditedThrough(qsizetype(gone.size()) + addedCount)) {
         m_rootIndex = {};
         m_rootIndexValid = false;
         return;

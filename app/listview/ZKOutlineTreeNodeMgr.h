@@ -157,6 +157,12 @@ private:
     ZKOutlineTreeNodeArray m_rootChildren;
     // More top-level rows changed at once than this: the index is dropped.
     static constexpr qsizetype kRootIndexEditLimit = 4096;
+    // Whether the look-up is kept up to date, entry by entry, through a change of this many
+    // top-level rows (gone and new); otherwise it is dropped.
+    bool rootIndexEditedThrough(qsizetype changedRows) const
+    {
+        return m_rootIndexValid && changedRows <= kRootIndexEditLimit;
+    }
     // The top-level node of each item: made when first needed, kept up to date as rows are
     // inserted and removed in place, dropped when the top-level rows are replaced or many of
     // them change at once.

@@ -34,6 +34,22 @@ inline void *allocate(size_t bytes, size_t align)
     return memory;
 }
 
+// Makes the whole pages inside memory already allocated (and possibly in use) ready for writing
+// in one call, rather than a fault per page when first written; what they hold is kept. A hint.
+inline void prepareForWriting(void *memory, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    const size_t page = 4096;
+    const size_t begin = (reinterpret_cast<size_t>(memory) + page - 1) & ~(page - 1);
+    const size_t end = (reinterpret_cast<size_t>(memory) + bytes) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
+}
+
 inline void deallocate(void *memory, size_t bytes, size_t align)
 {
     if (bytes < kBigArrayBytes)

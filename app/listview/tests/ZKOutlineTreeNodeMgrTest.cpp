@@ -416,6 +416,52 @@ TEST(ZKOutlineTreeNodeMgr, ItemsChangedInPlaceFindTheirRowsAfterABigBatchArrives
     }
 }
 
+TEST(ZKOutlineTreeNodeMgr, ABatchMergedInManyRangesKeepsTheLookUpAndTheStoredExpansions)
+{
+    // The rest of a folder merged into its first batch in many ranges: few enough new rows that
+    // the look-up of top-level rows is edited, or so many that it is made again; with or without a
+    // stored expansion of a folder among the new rows.
+    const struct {
+        const char *what;
+        int files, firstEvery;
+        bool expansionStored;
+    } cases[] = {
+        {"a few rows, look-up edited", 200, 2, false},
+        {"a few rows, an expansion stored", 200, 2, true},
+        {"many rows, look-up made again", 5000, 50, false},
+        {"many rows, an expansion stored", 5000, 50, true},
+    };
+    quint16 browserID = 90;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir d;
+        for (int i = 0; i < c.files; ++i)
+            d.file(i == 101 ? QStringLiteral("f0101/inside.txt") : QStringLiteral("f%1").arg(i, 4, 10, QLatin1Char('0')));
+        const ZKFileServerItemList all = listFolder(d.path());
+        ASSERT_EQ(all.size(), c.files);
+        ZKFileServerItemList first;
+        for (int i = 0; i < c.files; i += c.firstEvery)
+            first << all[i];
+        ++browserID;
+        if (c.expansionStored)
+            store(d.path(), {d.abs("f0101")}, browserID);
+        TreeDelegate t(d.path(), browserID);
+        const ZKFileServerRequestPtr request = requestFor(d.path());
+        t.mgr->setRootList(first, request);
+        t.mgr->reloadNodesWithItems({first[0]}, request);   // the look-up is made
+        t.expanded.clear();
+        ASSERT_TRUE(t.mgr->setList(all, request, ZKListChanges::between(first, all)));
+        EXPECT_EQ(t.expanded, c.expansionStored ? QStringList({"f0101"}) : QStringList());
+        QStringList rows;
+        for (const ZKOutlineTreeNodePtr &n : *t.mgr->rootChildren())
+            rows << t.rel(n.get());
+        ASSERT_EQ(rows.size(), c.files);
+        t.reloaded.clear();
+        t.mgr->reloadNodesWithItems(all, request);
+        EXPECT_EQ(t.reloaded, rows);
+    }
+}
+
 TEST(ZKOutlineTreeNodeMgr, AFolderTooBigToIndexAtOnceKeepsItsRowsRightWhileItsIndexIsMade)
 {
     // A big folder's look-up of top-level rows is made on a worker. Rows redisplayed before it is
