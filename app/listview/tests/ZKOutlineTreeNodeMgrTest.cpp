@@ -72,6 +72,21 @@ public:
     {
         return node ? QDir(root).relativeFilePath(node->item()->desc()->path()) : QStringLiteral("*");
     }
+    // The top-level rows, as paths relative to the root.
+    QStringList rootRows() const
+    {
+        QStringList rows;
+        for (const ZKOutlineTreeNodePtr &n : *mgr->rootChildren())
+            rows << rel(n.get());
+        return rows;
+    }
+    // The rows redisplayed when `items` change.
+    QStringList reloadedFor(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request)
+    {
+        reloaded.clear();
+        mgr->reloadNodesWithItems(items, request);
+        return reloaded;
+    }
     ZKOutlineTreeNode *rootNode(const QString &name) const
     {
         for (const ZKOutlineTreeNodePtr &n : *mgr->rootChildren())
@@ -318,9 +333,7 @@ TEST(ZKOutlineTreeNodeMgr, ItemsChangedInPlaceRedisplayOnlyTheRowsHoldingThem)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        t.reloaded.clear();
-        t.mgr->reloadNodesWithItems(c.items, c.request);
-        EXPECT_EQ(t.reloaded, c.reloaded);
+        EXPECT_EQ(t.reloadedFor(c.items, c.request), c.reloaded);
     }
 }
 
@@ -370,12 +383,8 @@ TEST(ZKOutlineTreeNodeMgr, ItemsChangedInPlaceFindTheirRowsAfterEveryUpdate)
             if (!step.items.contains(item))
                 gone << item;
         shown = step.items;
-        QStringList rows;
-        for (const ZKOutlineTreeNodePtr &n : *t.mgr->rootChildren())
-            rows << t.rel(n.get());
-        t.reloaded.clear();
-        t.mgr->reloadNodesWithItems(shown + gone, request);
-        EXPECT_EQ(t.reloaded, rows);
+        const QStringList rows = t.rootRows();
+        EXPECT_EQ(t.reloadedFor(shown + gone, request), rows);
     }
 }
 
@@ -405,14 +414,11 @@ TEST(ZKOutlineTreeNodeMgr, ItemsChangedInPlaceFindTheirRowsAfterABigBatchArrives
         SCOPED_TRACE(what);
         ASSERT_TRUE(t.mgr->setList(items, request, ZKListChanges::between(shown, items)));
         shown = items;
-        QStringList rows;
-        for (const ZKOutlineTreeNodePtr &n : *t.mgr->rootChildren())
-            rows << t.rel(n.get());
+        const QStringList rows = t.rootRows();
         ASSERT_EQ(rows.size(), items.size());
-        t.reloaded.clear();
-        t.mgr->reloadNodesWithItems(pool, request);
-        EXPECT_EQ(t.reloaded.size(), rows.size());
-        EXPECT_EQ(t.reloaded, rows);
+        const QStringList reloaded = t.reloadedFor(pool, request);
+        EXPECT_EQ(reloaded.size(), rows.size());
+        EXPECT_EQ(reloaded, rows);
     }
 }
 
@@ -452,13 +458,9 @@ TEST(ZKOutlineTreeNodeMgr, ABatchMergedInManyRangesKeepsTheLookUpAndTheStoredExp
         t.expanded.clear();
         ASSERT_TRUE(t.mgr->setList(all, request, ZKListChanges::between(first, all)));
         EXPECT_EQ(t.expanded, c.expansionStored ? QStringList({"f0101"}) : QStringList());
-        QStringList rows;
-        for (const ZKOutlineTreeNodePtr &n : *t.mgr->rootChildren())
-            rows << t.rel(n.get());
+        const QStringList rows = t.rootRows();
         ASSERT_EQ(rows.size(), c.files);
-        t.reloaded.clear();
-        t.mgr->reloadNodesWithItems(all, request);
-        EXPECT_EQ(t.reloaded, rows);
+        EXPECT_EQ(t.reloadedFor(all, request), rows);
     }
 }
 
@@ -493,15 +495,11 @@ TEST(ZKOutlineTreeNodeMgr, AFolderTooBigToIndexAtOnceKeepsItsRowsRightWhileItsIn
 
     ZKFileServerItemList shown = pool;
     const auto expectEveryRowRedisplayed = [&] {
-        QStringList rows;
-        for (const ZKOutlineTreeNodePtr &n : *t.mgr->rootChildren())
-            rows << t.rel(n.get());
+        const QStringList rows = t.rootRows();
         ASSERT_EQ(rows.size(), shown.size());
         for (qsizetype i = 0; i < shown.size(); ++i)
             ASSERT_EQ((*t.mgr->rootChildren())[size_t(i)]->item(), shown[i]) << i;
-        t.reloaded.clear();
-        t.mgr->reloadNodesWithItems(pool, request);
-        EXPECT_EQ(t.reloaded, rows);
+        EXPECT_EQ(t.reloadedFor(pool, request), rows);
     };
     const auto settle = [] { QTest::qWait(300); };
     const struct {
@@ -593,9 +591,7 @@ TEST(ZKOutlineTreeNodeMgr, BatchesThatAreNotMostlyNewKeepTheirNodesOverMemoryMad
             ASSERT_EQ((*rows)[size_t(n->indexInParent())], n) << qPrintable(t.rel(n.get()));
         EXPECT_EQ(t.expanded, step.expanded);
         const ZKFileServerItemList changed = {shown[1], shown[shown.size() / 2], shown.last()};
-        t.reloaded.clear();
-        t.mgr->reloadNodesWithItems(changed, request);
-        EXPECT_EQ(t.reloaded, QStringList({t.rel((*rows)[1].get()), t.rel((*rows)[rows->size() / 2].get()),
+        EXPECT_EQ(t.reloadedFor(changed, request), QStringList({t.rel((*rows)[1].get()), t.rel((*rows)[rows->size() / 2].get()),
                                            t.rel(rows->back().get())}));
         kept.assign(rows->begin(), rows->end());
     }
