@@ -18,11 +18,18 @@ using ShownSet = QSet<const ZKFileServerItem *>;
 // editing the set for tens of thousands of rows took milliseconds of the delivery's turn.
 constexpr qsizetype kShownMadeOnWorkerFrom = 4096;
 
-// Drops a set of shown items on a worker: letting go of a big folder's takes a millisecond or more.
+// Lets go of a list or set on a worker when it holds `from` entries or more: the last holder of a
+// big folder's costs the main thread milliseconds to let go (a cache miss per entry).
+template <class Held>
+void dropOnWorker(Held held, qsizetype from)
+{
+    if (held.size() >= from)
+        ZKListingPool::run([held = std::move(held)]() mutable { held = {}; });
+}
+
 void dropShownOnWorker(ShownSet set)
 {
-    if (set.size() >= kShownMadeOnWorkerFrom)
-        ZKListingPool::run([set = std::move(set)]() mutable { set = {}; });
+    dropOnWorker(std::move(set), kShownMadeOnWorkerFrom);
 }
 
 // The set of the items of `items` when `changes` changes many rows, else an empty set.
@@ -65,7 +72,7 @@ struct RequestState {
     int error = 0;
     // The items of `items`, for telling at once whether an item is shown. Made when first needed
     // and kept up to date from each delivery's row changes; a reset drops it.
-    QSet<const ZKFileServerItem *> shown;
+    ShownSet shown;
     bool shownValid = false;
 
     // Takes a new list, keeping `shown` in step with it; answers the list it replaced. `made`, when
@@ -122,15 +129,12 @@ bool sameList(const ZKFileServerItemList &a, const ZKFileServerItemList &b)
     return a.size() == b.size() && a.constData() == b.constData();
 }
 
-// Lists longer than this are dropped on a worker (see dropListOnWorker).
+// Lists longer than this are dropped on a worker (see dropOnWorker).
 constexpr qsizetype kReleaseOnWorkerFrom = 1024;
 
-// Drops a list on a worker: when it is the last holder of a big folder's list, letting go of
-// every item's handle costs the main thread milliseconds (a cache miss per item).
 void dropListOnWorker(ZKFileServerItemList list)
 {
-    if (list.size() >= kReleaseOnWorkerFrom)
-        ZKListingPool::run([list = std::move(list)]() mutable { list = {}; });
+    dropOnWorker(std::move(list), kReleaseOnWorkerFrom);
 }
 
 bool sameItems(const ZKFileServerItemList &a, const ZKFileServerItemList &b)
