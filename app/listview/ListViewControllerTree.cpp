@@ -104,12 +104,12 @@ std::vector<ZKOutlineTreeNodePtr> ListViewController::setSelectionAside(qsizetyp
     // Fewer runs cost the item model little to move; a run of many rows would be many nodes.
     constexpr qsizetype kFewRuns = 64;
     std::vector<ZKOutlineTreeNodePtr> nodes;
-    const QItemSelectionModel *selectionModel = m_view ? m_view->selectionModel() : nullptr;
-    if (!selectionModel || !selectionModel->hasSelection())
+    if (!m_view)
         return nodes;
     if (!m_view->rootIndex().isValid() && m_view->showsRootRowsOnly()) {
         // The view's selected runs are the root's rows, and known already: the selection model
-        // would ask the model for the parent of every range, twice.
+        // would ask the model for the parent of every range, twice. (They are the selection
+        // while the selection model waits for them; setting them aside drops that wait.)
         const auto &runs = m_view->selectedRuns();
         if (qsizetype(runs.size()) < kFewRuns)
             return nodes;
@@ -126,6 +126,9 @@ std::vector<ZKOutlineTreeNodePtr> ListViewController::setSelectionAside(qsizetyp
             m_view->replaceSelectionQuietly({});
         return nodes;
     }
+    const QItemSelectionModel *selectionModel = m_view->selectionModel();
+    if (!selectionModel || !selectionModel->hasSelection())
+        return nodes;
     const QItemSelection selection = selectionModel->selection();
     if (selection.size() < kFewRuns)
         return nodes;
@@ -164,24 +167,35 @@ void ListViewController::selectSetAside(std::vector<ZKOutlineTreeNodePtr> nodes)
         return a->parent() != b->parent() ? std::less<>()(a->parent(), b->parent())
                                           : a->indexInParent() < b->indexInParent();
     });
-    const int lastColumn = qMax(0, m_model->columnCount() - 1);
-    QItemSelection selection;
-    // The runs as the root's rows while every run is one of the root's.
-    std::vector<std::pair<qint64, qint64>> rootRuns;
+    // The runs of nodes under one parent (first node, one past the last).
+    std::vector<std::pair<size_t, size_t>> runs;
     bool allAtRoot = true;
     for (size_t k = 0; k < nodes.size();) {
         size_t end = k + 1;
         while (end < nodes.size() && nodes[end]->parent() == nodes[k]->parent()
                && nodes[end]->indexInParent() == nodes[end - 1]->indexInParent() + 1)
             ++end;
-        const QModelIndex first = m_model->indexForNode(nodes[k].get());
-        selection.append(QItemSelectionRange(first, m_model->indexForNode(nodes[end - 1].get(), lastColumn)));
-        allAtRoot = allAtRoot && !first.parent().isValid();
-        if (allAtRoot)
-            rootRuns.emplace_back(nodes[k]->indexInParent(), nodes[end - 1]->indexInParent());
+        runs.emplace_back(k, end);
+        allAtRoot = allAtRoot && !m_model->indexForNode(nodes[k].get()).parent().isValid();
         k = end;
     }
-    m_view->replaceSelectionQuietly(selection, allAtRoot ? &rootRuns : nullptr);
+    if (allAtRoot) {
+        // As the root's rows; the view keeps many of them apart from the selection model until
+        // the next turn.
+        std::vector<std::pair<qint64, qint64>> rootRuns;
+        rootRuns.reserve(runs.size());
+        for (const auto &[k, end] : runs)
+            rootRuns.emplace_back(nodes[k]->indexInParent(), nodes[end - 1]->indexInParent());
+        m_view->replaceSelectionWithRootRunsQuietly(std::move(rootRuns));
+    } else {
+        const int lastColumn = qMax(0, m_model->columnCount() - 1);
+        QItemSelection selection;
+        selection.reserve(qsizetype(runs.size()));
+        for (const auto &[k, end] : runs)
+            selection.append(QItemSelectionRange(m_model->indexForNode(nodes[k].get()),
+                                                 m_model->indexForNode(nodes[end - 1].get(), lastColumn)));
+        m_view->replaceSelectionQuietly(selection);
+    }
     if (nodes.size() < before)
         tableHelper_sendSelectionChangedNotification();
 }

@@ -455,12 +455,15 @@ void ZKFileOutlineView::deselectRow(qint64 row)
 void ZKFileOutlineView::replaceSelectionQuietly(const QItemSelection &selection,
                                                 const std::vector<std::pair<qint64, qint64>> *rootRuns)
 {
-    if (!selectionModel())
+    // A selection waiting for the next turn is replaced as well.
+    dropPendingSelection();
+    QItemSelectionModel *held = QAbstractItemView::selectionModel();
+    if (!held)
         return;
     {
         // No widening to rows: the ranges are whole rows already (see selectRowIndexes()).
-        const QSignalBlocker block(selectionModel());
-        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        const QSignalBlocker block(held);
+        held->select(selection, QItemSelectionModel::ClearAndSelect);
     }
     // Working the runs out again asks the model for the parent of every range, twice.
     if (rootRuns && !rootIndex().isValid() && showsRootRowsOnly()) {
@@ -470,6 +473,28 @@ void ZKFileOutlineView::replaceSelectionQuietly(const QItemSelection &selection,
         invalidateSelectedRuns();
     }
     viewport()->update();
+}
+
+void ZKFileOutlineView::replaceSelectionWithRootRunsQuietly(std::vector<std::pair<qint64, qint64>> runs)
+{
+    // Fewer runs cost the selection model little to take now.
+    constexpr size_t kManyRuns = 64;
+    QItemSelectionModel *selection = QAbstractItemView::selectionModel();
+    if (!selection || !model())
+        return;
+    if (runs.size() < kManyRuns || rootIndex().isValid() || !showsRootRowsOnly()) {
+        QItemSelection ranges;
+        ranges.reserve(qsizetype(runs.size()));
+        const int lastColumn = qMax(0, model()->columnCount() - 1);
+        for (const auto &[first, last] : runs)
+            ranges.append(QItemSelectionRange(model()->index(int(first), 0), model()->index(int(last), lastColumn)));
+        replaceSelectionQuietly(ranges, &runs);
+        return;
+    }
+    replaceSelectionQuietly({});
+    m_selectedRuns = runs;
+    m_selectedRunsValid = true;
+    selectRootRunsOnNextTurn(std::move(runs));
 }
 
 QList<qint64> ZKFileOutlineView::visibleSelectedRowIndexes() const
@@ -797,6 +822,9 @@ QPointF ZKFileOutlineView::viewportPoint(const QPointF &p) const
 
 void ZKFileOutlineView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
+    // Changed by a holder of the selection model itself: a selection waiting for the next turn
+    // joins it first, the runs are worked out from the model.
+    fillPendingSelection();
     invalidateSelectedRuns();
     // Rows the model does not let select (group headings) never join the selection, however it
     // was asked for (a click, keys, a band, select-all).

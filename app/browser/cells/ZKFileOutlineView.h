@@ -117,6 +117,11 @@ public:
     // root's rows are shown they are the selected runs, not worked out again from the ranges.
     void replaceSelectionQuietly(const QItemSelection &selection,
                                  const std::vector<std::pair<qint64, qint64>> *rootRuns = nullptr);
+    // Replaces the selection with `runs` of the root's rows (ascending (first, last), apart and not
+    // touching) as replaceSelectionQuietly() does. Many runs while only the root's rows are shown
+    // are the view's selection at once and go to the selection model on the next turn (see
+    // selectRootRunsOnNextTurn()).
+    void replaceSelectionWithRootRunsQuietly(std::vector<std::pair<qint64, qint64>> runs);
     // The selected rows as ascending runs (first, last), apart and not touching.
     const std::vector<std::pair<qint64, qint64>> &selectedRuns() const;
     // The selected rows that are (at least partly) visible.

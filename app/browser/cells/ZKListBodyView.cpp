@@ -34,11 +34,29 @@ ZKListBodyView::~ZKListBodyView() = default;
 
 void ZKListBodyView::setModel(QAbstractItemModel *model)
 {
+    fillPendingSelection();
     for (const auto &c : m_bodyConnections)
         disconnect(c);
     m_bodyConnections.clear();
+    for (const auto &c : m_fillConnections)
+        disconnect(c);
+    m_fillConnections.clear();
     m_expanded.clear();
     invalidateMap();
+    if (model) {
+        // A selection waiting for the next turn goes in before the rows it names change: connected
+        // ahead of the selection model the item view makes (it splits, moves or keeps its ranges
+        // as the rows change, and must find these among them).
+        const auto fill = [this] { fillPendingSelection(); };
+        m_fillConnections << connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, fill)
+                          << connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, fill)
+                          << connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, fill)
+                          << connect(model, &QAbstractItemModel::columnsAboutToBeInserted, this, fill)
+                          << connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this, fill)
+                          << connect(model, &QAbstractItemModel::columnsAboutToBeMoved, this, fill)
+                          << connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, fill)
+                          << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, fill);
+    }
     QAbstractItemView::setModel(model);
     m_header->setModel(model);
     if (model) {
@@ -61,6 +79,7 @@ void ZKListBodyView::setModel(QAbstractItemModel *model)
 
 void ZKListBodyView::setRootIndex(const QModelIndex &index)
 {
+    fillPendingSelection();
     QAbstractItemView::setRootIndex(index);
     m_header->setRootIndex(index);
     rowsStructureChanged();
@@ -68,6 +87,7 @@ void ZKListBodyView::setRootIndex(const QModelIndex &index)
 
 void ZKListBodyView::reset()
 {
+    fillPendingSelection();
     m_expanded.clear();
     invalidateMap();
     QAbstractItemView::reset();
@@ -93,6 +113,8 @@ void ZKListBodyView::selectAll()
 
 void ZKListBodyView::invalidateMap()
 {
+    // The runs waiting for the next turn are rows as they are now.
+    fillPendingSelection();
     m_mapValid = false;
     m_shown.clear();
     visibleRowsChanged();
@@ -663,6 +685,135 @@ void ZKListBodyView::setSelection(const QRect &rect, QItemSelectionModel::Select
     selectionModel()->select(selectionForVisibleRows(first, last), command);
 }
 
+QModelIndexList ZKListBodyView::selectedIndexes() const
+{
+    const_cast<ZKListBodyView *>(this)->fillPendingSelection();
+    return QAbstractItemView::selectedIndexes();
+}
+
+QItemSelectionModel::SelectionFlags ZKListBodyView::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    // The item view asks before it changes the selection in every way (setCurrentIndex() too),
+    // and answers a Ctrl-click from the selection model.
+    const_cast<ZKListBodyView *>(this)->fillPendingSelection();
+    return QAbstractItemView::selectionCommand(index, event);
+}
+
+void ZKListBodyView::setSelectionModel(QItemSelectionModel *selectionModel)
+{
+    fillPendingSelection();
+    QAbstractItemView::setSelectionModel(selectionModel);
+}
+
+QItemSelectionModel *ZKListBodyView::selectionModel() const
+{
+    const_cast<ZKListBodyView *>(this)->fillPendingSelection();
+    return QAbstractItemView::selectionModel();
+}
+
+void ZKListBodyView::clearSelection()
+{
+    fillPendingSelection();
+    QAbstractItemView::clearSelection();
+}
+
+void ZKListBodyView::selectRootRunsOnNextTurn(std::vector<std::pair<qint64, qint64>> runs)
+{
+    dropPendingSelection();
+    if (runs.empty())
+        return;
+    m_runsForNextTurn = std::move(runs);
+    m_selectionForNextTurn = true;
+    m_fillTimer.start(0, this);
+}
+
+void ZKListBodyView::dropPendingSelection()
+{
+    m_selectionForNextTurn = false;
+    m_runsForNextTurn.clear();
+    m_fillTimer.stop();
+}
+
+void ZKListBodyView::fillPendingSelection()
+{
+    if (!m_selectionForNextTurn)
+        return;
+    const std::vector<std::pair<qint64, qint64>> runs = std::move(m_runsForNextTurn);
+    dropPendingSelection();
+    QItemSelectionModel *selection = QAbstractItemView::selectionModel();
+    const QAbstractItemModel *m = model();
+    if (!selection || !m)
+        return;
+    const QModelIndex root = rootIndex();
+    const int rows = m->rowCount(root);
+    const int lastColumn = qMax(0, m->columnCount(root) - 1);
+    QItemSelection ranges;
+    ranges.reserve(qsizetype(runs.size()));
+    for (const auto &[first, last] : runs)
+        if (first >= 0 && first <= last && last < rows)
+            ranges.append(QItemSelectionRange(m->index(int(first), 0, root), m->index(int(last), lastColumn, root)));
+    // No widening to rows: the ranges span whole rows already (the selection model would merge
+    // them one by one). Anything selected meanwhile stays.
+    const QSignalBlocker block(selection);
+    selection->select(ranges, QItemSelectionModel::Select);
+}
+
+bool ZKListBodyView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::InputMethodQuery:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::ContextMenu:
+    case QEvent::Timer:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        fillPendingSelection();
+        break;
+    default:
+        break;
+    }
+    return QAbstractItemView::event(event);
+}
+
+bool ZKListBodyView::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        fillPendingSelection();
+        break;
+    default:
+        break;
+    }
+    return QAbstractItemView::viewportEvent(event);
+}
+
+void ZKListBodyView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_fillTimer.timerId()) {
+        fillPendingSelection();
+        return;
+    }
+    QAbstractItemView::timerEvent(event);
+}
+
 QRegion ZKListBodyView::visualRegionForSelection(const QItemSelection &selection) const
 {
     // Whole rows, across the viewport; only what is on screen counts.
@@ -705,6 +856,7 @@ void ZKListBodyView::rowsInserted(const QModelIndex &parent, int start, int end)
 
 void ZKListBodyView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
 {
+    fillPendingSelection();
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
     // Worked out again for the rows as they still are, and once they are gone (rowsRemoved).
     invalidateMap();

@@ -22,6 +22,7 @@
 // rows under one parent. Main thread only.
 
 #include <QAbstractItemView>
+#include <QBasicTimer>
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QSet>
@@ -42,6 +43,32 @@ public:
     void reset() override;
     void doItemsLayout() override;
     void selectAll() override;
+    void setSelectionModel(QItemSelectionModel *selectionModel) override;
+
+    // ---- A selection put in the selection model on the next turn ----
+    // A selection of many runs made again in one turn costs the selection model a record per
+    // range end, made (and freed again at the next change) in that turn. Such a selection of the
+    // root's rows may be handed over here instead: the selection model, empty, takes the runs on
+    // the next turn of the event loop, or at once when anything may read it before that (the
+    // view's input handling, the functions below, a change of the model, the root or the shown
+    // rows). Until then the subclass answers for the selection from the runs it keeps itself.
+    //
+    // Runs are ascending (first, last) model rows of the root, apart and not touching; the root is
+    // the model's top. The selection model is filled with whole rows, without its signal and
+    // without touching the current index: it is the same selection.
+    void selectRootRunsOnNextTurn(std::vector<std::pair<qint64, qint64>> runs);
+    bool hasSelectionForNextTurn() const { return m_selectionForNextTurn; }
+    // Puts a selection handed over for the next turn in the selection model now.
+    void fillPendingSelection();
+    // Forgets a selection handed over for the next turn (for a caller about to replace the
+    // selection as a whole).
+    void dropPendingSelection();
+    // The item view's selection model, filled first (fillPendingSelection()). Callers holding the
+    // view as a QAbstractItemView get the item view's own, which does not fill it: go through
+    // this class.
+    QItemSelectionModel *selectionModel() const;
+    // Hides the item view's own, for the same reason.
+    void clearSelection();
 
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -127,6 +154,13 @@ protected:
     int verticalOffset() const override;
     bool isIndexHidden(const QModelIndex &index) const override;
     void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QModelIndexList selectedIndexes() const override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event = nullptr) const override;
+    // Input that the item view's own handling answers by reading the selection model directly
+    // fills it first.
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
     QRegion visualRegionForSelection(const QItemSelection &selection) const override;
     void paintEvent(QPaintEvent *event) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
@@ -175,6 +209,11 @@ private:
     bool m_uniformRowHeights = false;
     bool m_sortingEnabled = false;
     QList<QMetaObject::Connection> m_bodyConnections;
+    // Made before the item view's own selection model hears of a change of the model.
+    QList<QMetaObject::Connection> m_fillConnections;
+    bool m_selectionForNextTurn = false;
+    std::vector<std::pair<qint64, qint64>> m_runsForNextTurn;
+    QBasicTimer m_fillTimer;
 };
 
 template <typename Fn> void ZKListBodyView::forEachRunOfVisibleRows(qint64 first, qint64 last, Fn &&fn) const
