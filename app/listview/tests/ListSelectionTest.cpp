@@ -9,9 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <QTest>
 #include <algorithm>
+#include <string>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -468,5 +470,94 @@ TEST(ListSelection, ScatteredSelectedRowsFollowTheirItemsWhenFilesArriveAndGo)
         }, 10000));
         expectSelected(wanted);
         EXPECT_EQ(nameAt(view->visibleRowOfIndex(view->currentIndex())), current);
+    }
+}
+
+// Many scattered rows made again after files arrive reach the selection model on the next turn:
+// whatever reads it before that (the selection model itself, the item view making a row current,
+// the controller adding a row) finds the rows the view shows, and after that turn it holds them still.
+// A few runs are in it at once.
+TEST(ListSelection, ScatteredRowsMadeAgainAreInTheSelectionModelForWhoeverReadsItFirst)
+{
+    const auto fileName = [](int i) { return QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0')); };
+    struct Case {
+        const char *what;
+        int every;      // every n-th of the 300 files selected
+        bool putOff;    // the selection model waits for the next turn
+        const char *reader;
+    };
+    for (const Case &c : {Case{"many runs, read", 3, true, "read"}, Case{"many runs, a row made current", 3, true, "current"},
+                          Case{"many runs, a row added", 3, true, "add"}, Case{"a few runs", 50, false, "read"}}) {
+        SCOPED_TRACE(c.what);
+        TestDir d;
+        for (int i = 0; i < 300; ++i)
+            d.file(fileName(i));
+        ListViewController vc(1);
+        ListView *view = vc.listView();
+        vc.setServerRequest(requestFor(d.path()), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->numberOfRows() == 300; }, 10000));
+        const auto nameAt = [&](qint64 r) {
+            const auto item = vc.itemAtRow(r);
+            return item && item->desc() ? item->desc()->name() : QString();
+        };
+        QList<qsizetype> rows;
+        QStringList wanted;
+        for (int i = 0; i < 300; i += c.every) {
+            rows << i;
+            wanted << fileName(i);
+        }
+        vc.selectVisibleIndexes(rows, false);
+        static_cast<QAbstractItemView *>(view)->selectionModel()->setCurrentIndex(view->indexAtRow(1), QItemSelectionModel::NoUpdate);
+        QString current = fileName(1);
+        // Through the view (filled first), or as the selection model holds them now.
+        const auto modelNames = [&](const QItemSelectionModel *selection) {
+            QStringList names;
+            for (const QModelIndex &i : selection->selectedRows())
+                names << nameAt(view->rowForIndex(i));
+            names.sort();
+            return names.join(QLatin1Char(' ')).toStdString();
+        };
+        const QItemSelectionModel *held = static_cast<QAbstractItemView *>(view)->selectionModel();
+
+        // Right after the turn that made the rows again.
+        bool ran = false, pending = false;
+        std::string seen;
+        const auto connection = QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, view, [&] {
+            QTimer::singleShot(0, view, [&] {
+                if (ran)
+                    return;
+                ran = true;
+                pending = view->hasSelectionForNextTurn();
+                if (QLatin1String(c.reader) == QLatin1String("current")) {
+                    // The item view's own: the row alone is selected.
+                    for (qint64 r = 0; r < view->numberOfRows(); ++r)
+                        if (nameAt(r) == fileName(4))
+                            view->setCurrentIndex(view->indexAtRow(r));
+                } else if (QLatin1String(c.reader) == QLatin1String("add")) {
+                    for (qint64 r = 0; r < view->numberOfRows(); ++r)
+                        if (nameAt(r) == fileName(2))
+                            vc.selectVisibleIndexes({qsizetype(r)}, true);
+                }
+                seen = modelNames(view->selectionModel());
+            });
+        });
+        d.file(QStringLiteral("a-new.txt"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 10000));
+        QObject::disconnect(connection);
+        EXPECT_EQ(pending, c.putOff);
+        if (QLatin1String(c.reader) == QLatin1String("current"))
+            wanted = QStringList{current = fileName(4)};
+        if (QLatin1String(c.reader) == QLatin1String("add"))
+            wanted << (current = fileName(2));
+        wanted.sort();
+        const std::string expected = wanted.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(seen, expected);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->hasSelectionForNextTurn(); }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(modelNames(held), expected);
+        QStringList names = selectedNames(vc);
+        names.sort();
+        EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(), expected);
+        EXPECT_EQ(nameAt(view->rowForIndex(view->currentIndex())), current);
     }
 }

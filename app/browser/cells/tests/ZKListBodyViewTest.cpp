@@ -243,4 +243,72 @@ TEST_F(ListBodyTest, ScrollingToARowFindsItAgain)
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
 }
 
+
+// Runs of the root's rows handed over for the next turn are in the selection model before the
+// model, the shown rows or the root change, and before the view's own functions answer: the
+// selection is what it would be had the selection model taken them at once.
+TEST_F(ListBodyTest, RunsPutOffToTheNextTurnAreThereBeforeAnyChange)
+{
+    struct Case {
+        const char *what;
+        std::function<void(QStandardItemModel &, ZKListBodyView &)> change;
+    };
+    const auto index = [](QStandardItemModel &m, std::initializer_list<int> path) {
+        QModelIndex i;
+        for (int r : path)
+            i = m.index(r, 0, i);
+        return i;
+    };
+    const std::vector<Case> cases = {
+        {"rows inserted above", [](QStandardItemModel &m, ZKListBodyView &) { m.insertRows(0, 5); }},
+        {"rows inserted between selected rows", [](QStandardItemModel &m, ZKListBodyView &) { m.insertRows(4, 2); }},
+        {"rows inserted inside a selected run", [](QStandardItemModel &m, ZKListBodyView &) { m.insertRows(61, 3); }},
+        {"rows removed across runs", [](QStandardItemModel &m, ZKListBodyView &) { m.removeRows(2, 5); }},
+        {"a row taken out and put back lower", [](QStandardItemModel &m, ZKListBodyView &) { m.insertRow(20, m.takeRow(3)); }},
+        {"sorted (a layout change)", [](QStandardItemModel &m, ZKListBodyView &) { m.sort(0, Qt::DescendingOrder); }},
+        {"a column inserted", [](QStandardItemModel &m, ZKListBodyView &) { m.insertColumns(1, 1); }},
+        {"the model reset", [](QStandardItemModel &m, ZKListBodyView &) { m.clear(); }},
+        {"a folder expanded", [&](QStandardItemModel &m, ZKListBodyView &v) { v.expand(index(m, {3})); }},
+        {"the root changed", [&](QStandardItemModel &m, ZKListBodyView &v) { v.setRootIndex(index(m, {3})); }},
+        {"select all", [](QStandardItemModel &, ZKListBodyView &v) { v.selectAll(); }},
+    };
+    // Every third row of 240, with one run of three rows.
+    std::vector<std::pair<qint64, qint64>> runs;
+    for (qint64 r = 0; r < 240; r += 3)
+        runs.emplace_back(r, r == 60 ? r + 2 : r);
+    const auto selectedNames = [](ZKListBodyView &v) {
+        QStringList names;
+        for (const QModelIndex &i : static_cast<QAbstractItemView &>(v).selectionModel()->selectedIndexes())
+            names << QStringLiteral("%1@%2").arg(i.data().toString()).arg(i.column());
+        names.sort();
+        return names;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStandardItemModel models[2];
+        ZKListBodyView views[2];
+        for (int k = 0; k < 2; ++k) {
+            fill(models[k].invisibleRootItem(), QStringLiteral("f"), 240, 1);
+            views[k].setModel(&models[k]);
+            views[k].resize(400, 300);
+            views[k].show();
+            static_cast<QAbstractItemView &>(views[k]).selectionModel()->setCurrentIndex(index(models[k], {7}),
+                                                                                        QItemSelectionModel::NoUpdate);
+        }
+        QItemSelection ranges;
+        for (const auto &[first, last] : runs)
+            ranges.select(models[1].index(int(first), 0), models[1].index(int(last), 1));
+        static_cast<QAbstractItemView &>(views[1]).selectionModel()->select(ranges, QItemSelectionModel::ClearAndSelect);
+        views[0].selectRootRunsOnNextTurn(runs);
+        ASSERT_TRUE(views[0].hasSelectionForNextTurn());
+        ASSERT_FALSE(static_cast<QAbstractItemView &>(views[0]).selectionModel()->hasSelection());
+        for (int k = 0; k < 2; ++k)
+            c.change(models[k], views[k]);
+        EXPECT_EQ(selectedNames(views[0]), selectedNames(views[1]));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !views[0].hasSelectionForNextTurn(); }, 5000));
+        EXPECT_EQ(selectedNames(views[0]), selectedNames(views[1]));
+        EXPECT_EQ(views[0].currentIndex().data(), views[1].currentIndex().data());
+    }
+}
+
 } // namespace

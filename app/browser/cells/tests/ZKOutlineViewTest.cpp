@@ -14,7 +14,11 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <functional>
+#include <ostream>
 #include <gtest/gtest.h>
 
 using namespace listfixture;
@@ -521,4 +525,230 @@ TEST_F(ListTest, APopulatedListLooksLikeAFileList)
     const QString path = QStringLiteral(OMBRIX_CELLS_SCREENSHOT_DIR "/list-screenshot.png");
     ASSERT_TRUE(shot.save(path));
     std::printf("list screenshot: %s\n", qPrintable(path));
+}
+
+namespace {
+
+// Reads what the item view's own drag start reads, and records how the item view asks for edits
+// (a click on a row it found selected at the press asks with SelectedClicked).
+class ReadingOutlineView : public ZKOutlineView {
+public:
+    using ZKOutlineView::selectedIndexes;
+    QList<int> editTriggers;
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override
+    {
+        if (event)
+            editTriggers << int(trigger);
+        return ZKOutlineView::edit(index, trigger, event);
+    }
+};
+
+// What a view's selection is: the selection model's own rows (read past the view, so that nothing
+// is filled for the reading), the view's rows and the current row.
+struct SelectionState {
+    QList<qint64> modelRows;
+    QList<qint64> viewRows;
+    qint64 viewCount = 0;
+    qint64 current = -1;
+    bool operator==(const SelectionState &) const = default;
+};
+
+SelectionState stateOf(ZKFileOutlineView &view)
+{
+    SelectionState s;
+    for (const QModelIndex &i : static_cast<QAbstractItemView &>(view).selectionModel()->selectedRows())
+        s.modelRows << view.rowForIndex(i);
+    std::sort(s.modelRows.begin(), s.modelRows.end());
+    s.viewRows = view.selectedRowIndexes();
+    s.viewCount = view.numberOfSelectedRows();
+    s.current = view.rowForIndex(view.currentIndex());
+    return s;
+}
+
+std::ostream &operator<<(std::ostream &os, const SelectionState &s)
+{
+    const auto list = [&](const QList<qint64> &rows) {
+        QStringList out;
+        for (qint64 r : rows)
+            out << QString::number(r);
+        os << '[' << out.join(QLatin1Char(',')).toStdString() << ']';
+    };
+    os << "model ";
+    list(s.modelRows);
+    os << " view ";
+    list(s.viewRows);
+    return os << " (" << s.viewCount << ") current " << s.current;
+}
+
+// Two views over one list of 200 files: one is handed many scattered selected runs for the next
+// turn, the other gets them in its selection model at once.
+struct PendingSelectionTest : ::testing::Test {
+    TestDir dir;
+    ZKFileOutlineModel model;
+    ListDelegate deferredDelegate{&model}, directDelegate{&model};
+    ReadingOutlineView deferred, direct;
+    std::vector<std::pair<qint64, qint64>> runs;   // every third row
+
+    void SetUp() override
+    {
+        model.setColumnIdentifiers(standardColumns());
+        model.setRootItems(makeManyItems(dir.abs("many"), 200));
+        for (qint64 r = 0; r < 200; r += 3)
+            runs.emplace_back(r, r);
+        for (auto [view, delegate] : {std::pair{&deferred, &deferredDelegate}, {&direct, &directDelegate}}) {
+            view->setModel(&model);
+            view->setDelegate(delegate);
+            view->resize(980, 600);
+            sizeColumns(view);
+            view->show();
+        }
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        deferred.clearDelegate();
+        direct.clearDelegate();
+    }
+    // Both views: the runs selected and row `current` current.
+    void handOver(const std::vector<std::pair<qint64, qint64>> &selected, qint64 current)
+    {
+        for (ZKFileOutlineView *view : {static_cast<ZKFileOutlineView *>(&deferred), static_cast<ZKFileOutlineView *>(&direct)})
+            static_cast<QAbstractItemView *>(view)->selectionModel()->setCurrentIndex(view->indexAtRow(current),
+                                                                                     QItemSelectionModel::NoUpdate);
+        deferred.replaceSelectionWithRootRunsQuietly(selected);
+        QItemSelection ranges;
+        for (const auto &[first, last] : selected)
+            ranges.select(model.index(int(first), 0), model.index(int(last), model.columnCount() - 1));
+        direct.replaceSelectionQuietly(ranges, &selected);
+    }
+};
+
+} // namespace
+
+// Whatever reads the selection model before the next turn (the item view's own mouse and key
+// handling, a drag's indexes, the view's functions, a new selection, a reset) sees the selection
+// the view shows, and after the turn nothing more changes: the same as a selection model that
+// took the runs at once.
+TEST_F(PendingSelectionTest, ReadersBeforeTheNextTurnSeeTheSelectionAsIfTakenAtOnce)
+{
+    const auto point = [](qint64 row) { return QPoint(400, int(row) * 18 + 9); };
+    const auto click = [&](ZKFileOutlineView &view, qint64 row, Qt::KeyboardModifiers mods) {
+        QTest::mousePress(view.viewport(), Qt::LeftButton, mods, point(row));
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, mods, point(row));
+    };
+    std::vector<std::pair<qint64, qint64>> others;
+    for (qint64 r = 1; r < 200; r += 3)
+        others.emplace_back(r, r);
+    struct Case {
+        const char *what;
+        std::function<void(ReadingOutlineView &)> read;
+    };
+    const std::vector<Case> cases = {
+        {"a click on a row not selected", [&](ReadingOutlineView &v) { click(v, 4, {}); }},
+        {"a click on a selected row", [&](ReadingOutlineView &v) { click(v, 6, {}); }},
+        {"a Ctrl-click adding a row", [&](ReadingOutlineView &v) { click(v, 4, Qt::ControlModifier); }},
+        {"a Ctrl-click taking a row away", [&](ReadingOutlineView &v) { click(v, 6, Qt::ControlModifier); }},
+        {"a Shift-click from the current row", [&](ReadingOutlineView &v) { click(v, 14, Qt::ShiftModifier); }},
+        {"Down", [](ReadingOutlineView &v) { QTest::keyClick(&v, Qt::Key_Down); }},
+        {"Shift+Down", [](ReadingOutlineView &v) { QTest::keyClick(&v, Qt::Key_Down, Qt::ShiftModifier); }},
+        {"Ctrl+Space", [](ReadingOutlineView &v) { QTest::keyClick(&v, Qt::Key_Space, Qt::ControlModifier); }},
+        {"the current row set", [&](ReadingOutlineView &v) { v.setCurrentIndex(v.indexAtRow(12)); }},
+        {"the selection cleared", [](ReadingOutlineView &v) { v.clearSelection(); }},
+        {"the selection model read", [](ReadingOutlineView &v) { v.selectionModel()->select(v.indexAtRow(1), QItemSelectionModel::Select | QItemSelectionModel::Rows); }},
+        {"a second hand-over", [&](ReadingOutlineView &v) { v.replaceSelectionWithRootRunsQuietly(others); }},
+        {"a few runs handed over", [&](ReadingOutlineView &v) { v.replaceSelectionWithRootRunsQuietly({{2, 5}, {8, 8}}); }},
+        {"the selection set aside", [](ReadingOutlineView &v) { v.replaceSelectionQuietly({}); }},
+    };
+    // Nothing reads it: the next turn fills it, without telling of a change.
+    {
+        handOver(runs, 9);
+        ASSERT_TRUE(deferred.hasSelectionForNextTurn());
+        EXPECT_FALSE(static_cast<QAbstractItemView &>(deferred).selectionModel()->hasSelection());
+        QSignalSpy changes(static_cast<QAbstractItemView &>(deferred).selectionModel(), &QItemSelectionModel::selectionChanged);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !deferred.hasSelectionForNextTurn(); }, 5000));
+        EXPECT_EQ(stateOf(deferred), stateOf(direct));
+        EXPECT_EQ(changes.size(), 0);
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        handOver(runs, 9);
+        ASSERT_TRUE(deferred.hasSelectionForNextTurn());
+        EXPECT_FALSE(direct.hasSelectionForNextTurn());
+        // Put off: the selection model is empty, the view answers from the runs.
+        EXPECT_FALSE(static_cast<QAbstractItemView &>(deferred).selectionModel()->hasSelection());
+        EXPECT_EQ(deferred.numberOfSelectedRows(), qint64(runs.size()));
+        EXPECT_TRUE(deferred.isRowSelected(198));
+        EXPECT_FALSE(deferred.isRowSelected(197));
+        QSignalSpy changes(static_cast<QAbstractItemView &>(deferred).selectionModel(), &QItemSelectionModel::selectionChanged);
+        QSignalSpy directChanges(static_cast<QAbstractItemView &>(direct).selectionModel(), &QItemSelectionModel::selectionChanged);
+        deferred.editTriggers.clear();
+        direct.editTriggers.clear();
+        c.read(deferred);
+        c.read(direct);
+        EXPECT_EQ(stateOf(deferred), stateOf(direct));
+        EXPECT_EQ(deferred.editTriggers, direct.editTriggers);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !deferred.hasSelectionForNextTurn(); }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stateOf(deferred), stateOf(direct));
+        // The selection model told of what the reader changed, and of nothing else.
+        EXPECT_EQ(changes.size(), directChanges.size());
+    }
+
+    // A drag's indexes: the item view's own drag start reads them from the selection model.
+    handOver(runs, 9);
+    ASSERT_TRUE(deferred.hasSelectionForNextTurn());
+    QModelIndexList dragged = deferred.selectedIndexes();
+    QModelIndexList expected = direct.selectedIndexes();
+    std::sort(dragged.begin(), dragged.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dragged.size(), qsizetype(runs.size()) * model.columnCount());
+    EXPECT_EQ(dragged, expected);
+
+    // The list replaced before the next turn: nothing selected, nothing comes back.
+    handOver(runs, 9);
+    ASSERT_TRUE(deferred.hasSelectionForNextTurn());
+    model.setRootItems(makeManyItems(dir.abs("other"), 150));
+    EXPECT_EQ(stateOf(deferred), stateOf(direct));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !deferred.hasSelectionForNextTurn(); }, 5000));
+    EXPECT_EQ(stateOf(deferred), stateOf(direct));
+    EXPECT_EQ(deferred.numberOfSelectedRows(), 0);
+}
+
+// A few runs, or rows shown inside an expanded folder, go to the selection model at once.
+TEST_F(PendingSelectionTest, FewRunsOrExpandedFoldersAreNotPutOff)
+{
+    std::vector<std::pair<qint64, qint64>> few(runs.begin(), runs.begin() + 63);
+    deferred.replaceSelectionWithRootRunsQuietly(few);
+    EXPECT_FALSE(deferred.hasSelectionForNextTurn());
+    EXPECT_EQ(static_cast<QAbstractItemView &>(deferred).selectionModel()->selectedRows().size(), 63);
+    EXPECT_EQ(deferred.numberOfSelectedRows(), 63);
+
+    // Many runs of the root's rows while a folder's rows are shown among them.
+    ZKFileOutlineModel mixed;
+    ListDelegate delegate{&mixed};
+    ReadingOutlineView view;
+    mixed.setColumnIdentifiers(standardColumns());
+    mixed.setChildrenProvider([&](const ZKFileServerItemPtr &folder) {
+        return makeManyItems(folder->desc()->path() + QStringLiteral("/inner"), 5);
+    });
+    mixed.setRootItems(makeSampleItems(dir.abs("sample"), sampleEntries()) + makeManyItems(dir.abs("more"), 200));
+    view.setModel(&mixed);
+    view.setDelegate(&delegate);
+    qint64 folderRow = -1;
+    for (qint64 r = 0; r < view.numberOfRows() && folderRow < 0; ++r)
+        if (mixed.itemForIndex(view.indexAtRow(r))->hasChildren())
+            folderRow = r;
+    ASSERT_GE(folderRow, 0);
+    view.expand(view.indexAtRow(folderRow));
+    ASSERT_FALSE(view.showsRootRowsOnly());
+    std::vector<std::pair<qint64, qint64>> rootRuns;
+    for (qint64 r = 0; r < mixed.rowCount(); r += 3)
+        rootRuns.emplace_back(r, r);
+    ASSERT_GE(rootRuns.size(), 64u);
+    view.replaceSelectionWithRootRunsQuietly(rootRuns);
+    EXPECT_FALSE(view.hasSelectionForNextTurn());
+    EXPECT_EQ(static_cast<QAbstractItemView &>(view).selectionModel()->selectedRows().size(), qsizetype(rootRuns.size()));
+    view.clearDelegate();
 }
