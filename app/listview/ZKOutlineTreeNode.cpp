@@ -41,9 +41,8 @@ void *allocateBigNodeMemory(size_t rounded)
 //
 // The node memory is one region handed out from its start: a block that takes it and leaves a good
 // part unused (a batch coming before the rest of its folder, for which the region was sized) leaves
-// that part for the next block, which shares the region (each block holds
-// it; it is freed with the last). Otherwise the part a block did not use would stay with it for as
-// long as its rows are shown.
+// that part for the next block, which shares the region (each block holds it; it is freed with the
+// last). Otherwise the part a block did not use would stay with it for as long as its rows are shown.
 //
 // The memory is made on a thread of its own that stays, asked through a semaphore and a few
 // numbers: the main thread never waits for it. Its merge only ever tries the lock; asking takes no
