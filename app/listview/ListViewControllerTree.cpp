@@ -12,6 +12,7 @@
 #include "ZKListIconBaseViewDataMgr.h"
 
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 
@@ -35,18 +36,54 @@ void ListViewController::enableExpandChildrenMode()
 // ---- Listings -----------------------------------------------------------------------------------
 
 namespace {
+// How often a read that has not seen all its names yet is looked at again (see below): often at
+// first, when a folder's names mostly come, then seldom (a read that slow is on a slow disk or mount).
+constexpr int kReadProgressPollMs = 5;
+constexpr int kReadProgressSlowPollMs = 50;
+constexpr int kReadProgressFastPolls = 40;
+
 // Rows of a big folder still being read: the memory for the rest of its rows is made ready while
 // it is read (the turn that merges them then takes no page faults): nodes for the rows not shown
-// yet, a row array for all of them, each a quarter larger than the names seen so far (the read
-// may still be finding names).
-void prepareMemoryForTheRest(const ZKFileServerRequestPtr &request, qsizetype shown)
+// yet and a row array for all of them. They are sized from how far the read has got now, not from
+// the count the batch was made with: the folder's size once the read has seen all its names. A
+// read still finding names is looked at again every few milliseconds until it has them all (names
+// are read well ahead of the rest, so this is soon); one that takes long is given a quarter more
+// than the names seen so far meanwhile. The complete list of a folder whose names were cached often
+// comes right after the first batch, and memory sized at that batch (a third of a big folder or
+// less) made it take its node block and row array fresh in its turn.
+void prepareMemoryForTheRest(ListViewController *controller, const ZKFileServerRequestPtr &request, qsizetype shown,
+                             int looks = 0)
 {
-    if (const ZKFileDescPtr &dir = request->directory())
-        if (const auto listing = ZKFolderListing::existingListingFor(dir))
-            if (const ZKListingSnapshotPtr snap = listing->snapshot(); snap && !snap->complete && snap->namesSeen > shown) {
-                const qsizetype seen = qsizetype(snap->namesSeen);
-                ZKOutlineTreeNode::prepareMemory((seen - shown) + (seen - shown) / 4, seen + seen / 4);
-            }
+    const ZKFileDescPtr &dir = request->directory();
+    const auto listing = dir ? ZKFolderListing::existingListingFor(dir) : nullptr;
+    const ZKListingSnapshotPtr snap = listing ? listing->snapshot() : nullptr;
+    if (!snap || snap->complete)
+        return;
+    const ZKFolderListing::ReadProgress now = listing->readProgress();
+    const bool exact = now.allNames && now.names >= snap->namesSeen;
+    const qsizetype seen = qsizetype(std::max(snap->namesSeen, now.names));
+    // Not knowing the size yet, the read is looked at again first: asked for at a guess only after
+    // many looks (a guess that the folder's size then replaces is made twice).
+    if (seen > shown && (exact || looks == kReadProgressFastPolls)) {
+        if (exact)
+            ZKOutlineTreeNode::prepareMemory(seen - shown, seen);
+        else
+            ZKOutlineTreeNode::prepareMemory((seen - shown) + (seen - shown) / 4, seen + seen / 4);
+    }
+    if (exact || !controller)
+        return;
+    // Looked at again while the same batch is shown: a later batch asks for itself.
+    QTimer::singleShot(looks < kReadProgressFastPolls ? kReadProgressPollMs : kReadProgressSlowPollMs, controller,
+                       [controller, request, shown, looks, weak = std::weak_ptr<ZKFolderListing>(listing),
+                        batch = std::weak_ptr<const ZKListingSnapshot>(snap)] {
+        const auto listing = weak.lock();
+        if (!listing || listing->snapshot() != batch.lock())
+            return;
+        const ZKFileServerRequestPtr &root = controller->nodeMgr()->rootRequest();
+        if (!root || !root->isLocationEqual(request))
+            return;
+        prepareMemoryForTheRest(controller, request, shown, looks + 1);
+    });
 }
 } // namespace
 
@@ -64,7 +101,7 @@ void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &requ
     const ZKFileServerRequestPtr &root = mgr->rootRequest();
     if (isRootRequest && (rootIsNewLocation || !root || !root->isLocationEqual(request))) {
         mgr->setRootList(items, request);
-        prepareMemoryForTheRest(request, items.size());
+        prepareMemoryForTheRest(this, request, items.size());
         return;
     }
     // Rows inserted or removed in place keep the view's selection and expansions; the rows on
@@ -88,7 +125,7 @@ void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &requ
     m_rowsKeptInPlace = mgr->setList(items, request, changes);
     selectSetAside(std::move(setAside));
     if (isRootRequest)
-        prepareMemoryForTheRest(request, items.size());   // an earlier batch may have used it
+        prepareMemoryForTheRest(this, request, items.size());   // an earlier batch may have used it
     if (!m_rowsKeptInPlace || !m_view)
         return;
     m_selectionLostRows = m_view->numberOfSelectedRows() < selected;

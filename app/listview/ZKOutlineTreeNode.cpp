@@ -22,6 +22,8 @@ namespace {
 // it page by page costs a fault per page in the turn that makes them: a block that large is
 // aligned for, and asks for, huge pages, which take a few faults instead.
 constexpr size_t kNodeHugePage = ZKBigArrays::kHugePage;
+// The least of the memory made ahead that is kept for the next block once a block has taken its part.
+constexpr size_t kNodeTailKept = 64 * 1024;
 
 size_t roundedNodeBytes(size_t bytes)
 {
@@ -35,7 +37,12 @@ void *allocateBigNodeMemory(size_t rounded)
 }
 
 // Memory made and touched ahead of a big merge (see prepareMemory). Raw memory and empty handles
-// only: no node is ever made or released here, so the worker may free what it replaces.
+// only: no node is ever made or released here, so the worker may let go of what it replaces.
+//
+// The node memory is one region handed out from its start: a block that takes it and leaves a good
+// part unused (a batch coming before the rest of its folder, for which the region was sized) leaves
+// that part for the next block, which shares the region (each block holds it; it is freed with the
+// last). Otherwise the part a block did not use would stay with it for as long as its rows are shown.
 //
 // The memory is made on a thread of its own that stays, asked through a semaphore and a few
 // numbers: the main thread never waits for it. Its merge only ever tries the lock; asking takes no
@@ -43,7 +50,8 @@ void *allocateBigNodeMemory(size_t rounded)
 // the pool made a new thread, for up to several milliseconds of the merge's turn.)
 struct NodeMemoryAhead {
     std::mutex mutex;   // over what is made; the main thread only tries it
-    void *nodes = nullptr;
+    std::shared_ptr<void> region;   // the node memory, freed with its last holder
+    char *nodes = nullptr;          // its part not handed out yet, nodeBytes long
     size_t nodeBytes = 0;
     std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> rows;
     // What was asked last (the worker makes the newest ask only), and how many asks were made and
@@ -62,6 +70,14 @@ NodeMemoryAhead &nodeMemoryAhead()
     return *memory;
 }
 
+// Taken when the asked size is at least a quarter of the prepared one (a much smaller block would
+// hold on to memory it never uses). Each batch of a folder read in several is followed by memory
+// made again for the rest.
+bool fitsNodeMemoryAhead(size_t asked, size_t preparedSize)
+{
+    return asked <= preparedSize && asked * 4 >= preparedSize;
+}
+
 // The thread making the memory: makes what was asked last unless what is there already fits it.
 // It runs as batch work: never favoured when woken (by the main thread, in the turn of a merge),
 // yet with its fair share of the processors.
@@ -73,37 +89,49 @@ void makeMemoryAhead(NodeMemoryAhead &p)
         p.wake.acquire();
         const quint64 upTo = p.asks.load();
         const qsizetype rowCount = p.askedRows.load();
-        const size_t rounded = p.askedNodeBytes.load();
-        bool fits;
+        const size_t asked = p.askedNodeBytes.load();
+        // Node memory is made for a block of a huge page or more; what is there already (a region
+        // made earlier, or what a block left of it) is kept when the asked block would take it.
+        const size_t rounded = asked >= kNodeHugePage ? roundedNodeBytes(asked) : 0;
+        bool nodesFit, rowsFit;
         {
             std::lock_guard lock(p.mutex);
-            fits = (rounded == 0 || (p.nodes && p.nodeBytes == rounded)) && p.rows
-                && qsizetype(p.rows->capacity()) >= rowCount && qsizetype(p.rows->capacity()) <= rowCount * 2;
+            nodesFit = p.nodes ? fitsNodeMemoryAhead(asked, p.nodeBytes) : rounded == 0;
+            rowsFit = p.rows && qsizetype(p.rows->capacity()) >= rowCount && qsizetype(p.rows->capacity()) <= rowCount * 2;
         }
-        if (!fits) {
+        if (!nodesFit || !rowsFit) {
             void *nodes = nullptr;
-            auto rows = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();
+            std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> rows;
             try {
-                if (rounded)
+                if (!nodesFit && rounded)
                     nodes = allocateBigNodeMemory(rounded);
-                rows->resize(size_t(rowCount));   // touches the array's pages; the capacity stays
-                rows->clear();
+                if (!rowsFit) {
+                    rows = std::make_shared<std::vector<ZKOutlineTreeNodePtr>>();
+                    rows->resize(size_t(rowCount));   // touches the array's pages; the capacity stays
+                    rows->clear();
+                }
             } catch (const std::bad_alloc &) {
                 std::free(nodes);
                 nodes = nullptr;
                 rows.reset();
             }
-            if (nodes)
+            std::shared_ptr<void> region;
+            if (nodes) {
                 std::memset(nodes, 0, rounded);   // the first touch, here rather than in the merge
-            void *oldNodes = nullptr;
+                region = std::shared_ptr<void>(nodes, [](void *m) { std::free(m); });
+            }
+            std::shared_ptr<void> oldRegion;   // let go of outside the lock
             std::shared_ptr<std::vector<ZKOutlineTreeNodePtr>> oldRows;
             {
                 std::lock_guard lock(p.mutex);
-                oldNodes = std::exchange(p.nodes, nodes);
-                p.nodeBytes = nodes ? rounded : 0;
-                oldRows = std::exchange(p.rows, std::move(rows));
+                if (!nodesFit) {
+                    oldRegion = std::exchange(p.region, std::move(region));
+                    p.nodes = static_cast<char *>(nodes);
+                    p.nodeBytes = nodes ? rounded : 0;
+                }
+                if (!rowsFit)
+                    oldRows = std::exchange(p.rows, std::move(rows));
             }
-            std::free(oldNodes);
         }
         if (p.answered.load() < upTo) {
             p.answered.store(upTo);
@@ -112,27 +140,31 @@ void makeMemoryAhead(NodeMemoryAhead &p)
     }
 }
 
-// Taken when the asked size is at least a quarter of the prepared one (a much smaller block would
-// hold on to memory it never uses). Each batch of a folder read in several is followed by memory
-// made again for the rest.
-bool fitsNodeMemoryAhead(size_t asked, size_t preparedSize)
-{
-    return asked <= preparedSize && asked * 4 >= preparedSize;
-}
-
-ZKOutlineTreeNode *allocateNodes(qsizetype count)
+// Memory for `count` nodes: from the memory made ahead when it fits (`region` then holds it), else
+// from the allocator.
+ZKOutlineTreeNode *allocateNodes(qsizetype count, std::shared_ptr<void> &region)
 {
     const size_t bytes = size_t(count) * sizeof(ZKOutlineTreeNode);
-    if (bytes < kNodeHugePage)
-        return std::allocator<ZKOutlineTreeNode>().allocate(size_t(count));
     {
         NodeMemoryAhead &p = nodeMemoryAhead();
         std::unique_lock lock(p.mutex, std::try_to_lock);
         if (lock.owns_lock() && p.nodes && fitsNodeMemoryAhead(bytes, p.nodeBytes)) {
-            p.nodeBytes = 0;
-            return static_cast<ZKOutlineTreeNode *>(std::exchange(p.nodes, nullptr));
+            region = p.region;
+            auto *nodes = reinterpret_cast<ZKOutlineTreeNode *>(p.nodes);
+            p.nodes += bytes;
+            p.nodeBytes -= bytes;
+            // A few nodes' worth left is not kept: blocks that small come cheaply from the
+            // allocator, and it would keep the whole region after its blocks have gone.
+            if (p.nodeBytes < kNodeTailKept) {
+                p.nodes = nullptr;
+                p.nodeBytes = 0;
+                p.region.reset();   // the blocks hold it now
+            }
+            return nodes;
         }
     }
+    if (bytes < kNodeHugePage)
+        return std::allocator<ZKOutlineTreeNode>().allocate(size_t(count));
     return static_cast<ZKOutlineTreeNode *>(allocateBigNodeMemory(roundedNodeBytes(bytes)));
 }
 
@@ -161,9 +193,9 @@ void ZKOutlineTreeNode::prepareMemory(qsizetype count, qsizetype rowCount)
     if (size_t(rowCount) * sizeof(ZKOutlineTreeNode) < kNodeHugePage)
         return;
     const size_t bytes = size_t(count) * sizeof(ZKOutlineTreeNode);
-    const size_t rounded = bytes < kNodeHugePage ? 0 : roundedNodeBytes(bytes);
+    const size_t asked = bytes;
     NodeMemoryAhead &p = nodeMemoryAhead();
-    if (p.asks.load() > 0 && p.askedRows.load() == rowCount && p.askedNodeBytes.load() == rounded
+    if (p.asks.load() > 0 && p.askedRows.load() == rowCount && p.askedNodeBytes.load() == asked
         && p.answered.load() < p.asks.load())
         return;   // being made
     static const bool started = [&p] {
@@ -172,7 +204,7 @@ void ZKOutlineTreeNode::prepareMemory(qsizetype count, qsizetype rowCount)
     }();
     Q_UNUSED(started);
     p.askedRows.store(rowCount);
-    p.askedNodeBytes.store(rounded);
+    p.askedNodeBytes.store(asked);
     p.asks.fetch_add(1);
     p.wake.release();
 }
@@ -201,7 +233,7 @@ ZKOutlineTreeNodeBlock::ZKOutlineTreeNodeBlock(ZKOutlineTreeNodeMgrProxy mgr, ZK
     const qsizetype n = items.size();
     if (n == 0)
         return;
-    nodes = allocateNodes(n);
+    nodes = allocateNodes(n, memory);
     nodeCount = n;
     for (qsizetype i = 0; i < n; ++i)
         new (nodes + i) ZKOutlineTreeNode(ZKOutlineTreeNode::Private{}, this, int(i));
@@ -218,7 +250,7 @@ ZKOutlineTreeNodeBlock::ZKOutlineTreeNodeBlock(ZKOutlineTreeNodeMgrProxy mgr, ZK
     }
     if (n == 0)
         return;
-    nodes = allocateNodes(n);
+    nodes = allocateNodes(n, memory);
     for (const ZKRowRange &r : ranges)
         for (qsizetype i = r.first; i <= r.last; ++i)
             new (nodes + nodeCount++) ZKOutlineTreeNode(ZKOutlineTreeNode::Private{}, this, int(i));
@@ -230,7 +262,8 @@ ZKOutlineTreeNodeBlock::~ZKOutlineTreeNodeBlock()
         return;
     for (qsizetype i = 0; i < nodeCount; ++i)
         nodes[i].~ZKOutlineTreeNode();
-    deallocateNodes(nodes, nodeCount);
+    if (!memory)
+        deallocateNodes(nodes, nodeCount);   // else freed with the region's last holder
 }
 
 ZKOutlineTreeNodeArray ZKOutlineTreeNode::nodesWithMgr(ZKOutlineTreeNodeMgrProxy nodeMgr,

@@ -73,7 +73,8 @@ public:
     // so that the turn merging the rest finds it ready instead of taking a page fault per fresh
     // page. The next block of nodes (or row array) that fits takes it: no bigger than it and at
     // least a quarter of it; one still being made, or of another size, is not waited for. Asking
-    // never waits either.
+    // never waits either. A block that leaves much of the node memory unused leaves it for the
+    // next block that fits (both then share it), and asking for that much again keeps it.
     static void prepareMemory(qsizetype count, qsizetype rowCount = 0);
     // Waits until the memory asked for so far is made (for callers that must know; the merge never
     // waits).
@@ -153,6 +154,7 @@ struct ZKOutlineTreeNodeBlock {
     ZKFileServerItemList items;
     ZKOutlineTreeNode *nodes = nullptr;   // nodeCount of them
     qsizetype nodeCount = 0;
+    std::shared_ptr<void> memory;         // the memory made ahead the nodes lie in, shared; null: their own
 };
 
 inline const ZKFileServerItemPtr &ZKOutlineTreeNode::item() const

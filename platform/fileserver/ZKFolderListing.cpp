@@ -327,7 +327,8 @@ private:
 // first read) and with `publishBatch`, the entries read so far are handed out as incomplete
 // snapshots while the reading goes on (see Batches).
 Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, const std::atomic<bool> &cancel,
-                 const Batches::Publish &publishBatch = nullptr)
+                 const Batches::Publish &publishBatch = nullptr,
+                 const std::shared_ptr<ZKDirectoryReader::Progress> &shared = nullptr)
 {
     auto snap = std::make_shared<ZKListingSnapshot>();
     snap->folder = folder;
@@ -340,7 +341,8 @@ Built readFolder(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &old, c
         ZKFileServerItemList modified;
     };
     std::vector<Part> parts(size_t(threads) + 1);
-    ZKDirectoryReader::Progress progress;
+    const auto progressHeld = shared ? shared : std::make_shared<ZKDirectoryReader::Progress>();
+    ZKDirectoryReader::Progress &progress = *progressHeld;
     std::unique_ptr<Batches> batches;
     if (!old && publishBatch && !folder->isComputer())
         batches = std::make_unique<Batches>(folder, folderChangeStamp(folder->nativePath()), publishBatch, threads,
@@ -617,8 +619,13 @@ void ZKFolderListing::startLoad()
                 l->batchRead(gen, std::move(batch));
         });
     };
-    ZKListingPool::run([self, folder = m_folder, old = m_snapshot, cancel = m_cancel, gen, publishBatch] {
-        Built b = readFolder(folder, old, *cancel, publishBatch);
+    // A first read tells how far it has got (see readProgress).
+    std::shared_ptr<ZKDirectoryReader::Progress> progress;
+    if (!m_snapshot && !m_folder->isComputer())
+        progress = std::make_shared<ZKDirectoryReader::Progress>();
+    m_readProgress = progress;
+    ZKListingPool::run([self, folder = m_folder, old = m_snapshot, cancel = m_cancel, gen, publishBatch, progress] {
+        Built b = readFolder(folder, old, *cancel, publishBatch, progress);
         if (cancel->load())
             return;
         ZKPerform::onMainThread([self, gen, b = std::move(b)]() mutable {
@@ -628,6 +635,17 @@ void ZKFolderListing::startLoad()
     });
     if (!wasBusy)
         busyChanged();
+}
+
+ZKFolderListing::ReadProgress ZKFolderListing::readProgress() const
+{
+    ReadProgress now;
+    if (m_readProgress) {
+        // The flag first: once it is set, the count it was set after is the whole folder's.
+        now.allNames = m_readProgress->allNames.load(std::memory_order_acquire);
+        now.names = m_readProgress->names.load(std::memory_order_relaxed);
+    }
+    return now;
 }
 
 void ZKFolderListing::batchRead(quint64 generation, ZKListingSnapshotPtr batch)
@@ -650,6 +668,7 @@ void ZKFolderListing::loadFinished(quint64 generation, ZKListingSnapshotPtr snap
     if (generation != m_generation)
         return;
     m_loading = false;
+    m_readProgress.reset();
     publish(std::move(snapshot), modified);
     busyChanged();
     if (!m_pendingNames.isEmpty() || m_pendingRescan)

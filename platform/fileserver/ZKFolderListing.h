@@ -20,6 +20,7 @@
 // Main thread, except the snapshots, which any thread may read.
 
 #include "ZKBigArrayAllocator.h"
+#include "ZKDirectoryReader.h"
 #include "ZKFileServerItem.h"
 #include "ZKFileWatcher.h"
 #include "ZKListingNodeIndex.h"
@@ -101,6 +102,14 @@ public:
     bool isLoaded() const { return m_snapshot != nullptr; }
     // Reading or refreshing.
     bool isBusy() const { return m_loading || m_refreshing; }
+    // How far a first read handed out in batches has got now (its snapshots tell only how far it
+    // was when each was made): the names it has seen so far, and whether that is all of them. Read
+    // without a lock; nothing (0, false) while no such read goes on.
+    struct ReadProgress {
+        qint64 names = 0;
+        bool allNames = false;
+    };
+    ReadProgress readProgress() const;
 
     // Reads the folder unless it is read or being read.
     void ensureLoaded();
@@ -153,6 +162,7 @@ private:
     QList<ZKFolderListingObserver *> m_observers;
     quint64 m_generation = 0;
     std::shared_ptr<std::atomic<bool>> m_cancel;
+    std::shared_ptr<const ZKDirectoryReader::Progress> m_readProgress;   // the first read's, while it goes on
     bool m_loading = false;
     bool m_refreshing = false;
     bool m_reloadAfterRefresh = false;

@@ -5,6 +5,7 @@
 
 #include "ListOutlineModel.h"
 #include "TestDir.h"
+#include "ZKBigArrayAllocator.h"
 #include "ZKDirectoryAttributesStore.h"
 #include "ZKOutlineTreeNodeMgr.h"
 
@@ -659,6 +660,54 @@ TEST(ZKOutlineTreeNodeMgr, RowMemoryMadeAheadGoesOnceToAnArrayOfAboutItsSize)
     ZKOutlineTreeNode::prepareMemory(100);
     ZKOutlineTreeNode::waitForPreparedMemory();
     EXPECT_EQ(ZKOutlineTreeNode::takePreparedRows(100), nullptr);
+}
+
+// Node memory made ahead for the rest of a big folder is shared out in turn: a batch that takes it
+// and uses part of it leaves the rest to the next block that fits (the rest of the folder), which
+// lies right after it in the same memory, whether that rest was asked for again or not. A rest too
+// small to be worth keeping, or a block bigger than it, does not take it.
+TEST(ZKOutlineTreeNodeMgr, NodeMemoryMadeAheadIsSharedOutToTheBlocksThatFollow)
+{
+    constexpr qsizetype kPrepared = 60000;
+    const size_t huge = ZKBigArrays::kHugePage;
+    const qsizetype regionNodes =
+        qsizetype(((size_t(kPrepared) * sizeof(ZKOutlineTreeNode) + huge - 1) / huge * huge) / sizeof(ZKOutlineTreeNode));
+    struct Case {
+        const char *what;
+        qsizetype first, second;
+        bool askedAgain, shared;
+    };
+    const Case cases[] = {
+        {"a batch, then the rest", 36000, kPrepared - 36000, false, true},
+        {"a batch, then the rest asked for again", 36000, kPrepared - 36000, true, true},
+        {"a batch, then more than is left", 36000, regionNodes - 36000 + 1, false, false},
+        {"a batch leaving too little to keep", regionNodes - 500, 500, false, false},
+    };
+    ZKFileServerItemList items;
+    const ZKFileServerItemPtr item = ZKFileServerItem::groupHeader(ZKAttributeKind, QStringLiteral("x"));
+    for (qsizetype i = 0; i < regionNodes + 1; ++i)
+        items << item;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ZKOutlineTreeNode::prepareMemory(kPrepared);
+        ZKOutlineTreeNode::waitForPreparedMemory();
+        auto first = ZKOutlineTreeNode::blockAtRows(nullptr, items, {{0, c.first - 1}}, nullptr);
+        ASSERT_EQ(first->nodeCount, c.first);
+        EXPECT_NE(first->memory, nullptr);   // took the memory made ahead
+        if (c.askedAgain) {
+            ZKOutlineTreeNode::prepareMemory(c.second, kPrepared);
+            ZKOutlineTreeNode::waitForPreparedMemory();
+        }
+        auto second = ZKOutlineTreeNode::blockAtRows(nullptr, items, {{0, c.second - 1}}, nullptr);
+        ASSERT_EQ(second->nodeCount, c.second);
+        EXPECT_EQ(second->nodes == first->nodes + c.first, c.shared);
+        EXPECT_EQ(second->memory != nullptr && second->memory == first->memory, c.shared);
+        // The memory outlives the block that took it first.
+        first.reset();
+        for (qsizetype i = 0; i < second->nodeCount; i += 997)
+            ASSERT_EQ(second->nodes[i].item(), item);
+    }
+    while (ZKOutlineTreeNode::takePreparedRows(kPrepared)) {}
 }
 
 TEST(ListOutlineModel, FollowsTheTreeThroughFetchesUpdatesAndRebuilds)

@@ -6,6 +6,7 @@
 #include "ZKFolderListing.h"
 #include "ZKListChanges.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -297,6 +298,64 @@ TEST(ZKFileServerDelivery, AFolderSeenToBeBigShowsItsFirstBatchWithoutWaiting)
         EXPECT_GE(s.rec.lists.first().size(), qsizetype(ZKFolderListing::kMinBatchEntries));
         EXPECT_LE(s.rec.lists.first().size(), qsizetype(ZKFolderListing::kFirstBatchEntries));
     }
+}
+
+// While a first read is handed out in batches, its listing tells how far the read has got now, not
+// when the batch was made: never less than the batch's count, and once the reader has seen every
+// name, the folder's size, while the batch is still the newest snapshot. Nothing before the read
+// starts or once it is complete, and nothing for a read again of a folder already listed.
+TEST(ZKFileServerDelivery, AFirstReadInBatchesTellsHowFarItHasGotNow)
+{
+    BatchTiming timing(0, 0);   // a batch for every few hundred entries read
+    TestDir t;
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i)
+        t.file("big/" + numbered(i));
+    struct Seen : ZKFolderListingObserver {
+        int batches = 0, complete = 0;
+        QStringList faults;
+        void listingDidChange(ZKFolderListing *l, const ZKFileServerItemList &) override
+        {
+            const ZKListingSnapshotPtr snap = l->snapshot();
+            ZKFolderListing::ReadProgress now = l->readProgress();
+            if (snap->complete) {
+                ++complete;
+                if (now.names != 0 || now.allNames)
+                    faults << QStringLiteral("progress told after the complete list");
+                return;
+            }
+            ++batches;
+            if (now.names < snap->namesSeen || now.names > kFiles)
+                faults << QStringLiteral("batch %1: %2 names now, %3 at its making").arg(batches).arg(now.names).arg(snap->namesSeen);
+            // The complete list cannot come while this runs (it is handed over on this thread):
+            // the reader goes on until it has seen every name.
+            QElapsedTimer clock;
+            clock.start();
+            while (!now.allNames && clock.elapsed() < 5000)
+                now = l->readProgress();
+            if (!now.allNames || now.names != kFiles)
+                faults << QStringLiteral("batch %1: all names %2, %3 of them").arg(batches).arg(now.allNames).arg(now.names);
+        }
+        void listingItemsDidChange(ZKFolderListing *, const ZKFileServerItemList &) override {}
+        void listingBusyDidChange(ZKFolderListing *) override {}
+    } seen;
+    const auto listing = ZKFolderListing::listingFor(ZKFileDesc::descNoResolve(t.abs("big")));
+    listing->addObserver(&seen);
+    EXPECT_EQ(listing->readProgress().names, 0);
+    listing->ensureLoaded();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.complete == 1; }, 20000));
+    EXPECT_GE(seen.batches, 1);
+    EXPECT_TRUE(seen.faults.isEmpty()) << qPrintable(seen.faults.join(QStringLiteral("; ")));
+
+    // Read again (the items of unchanged entries kept): one delivery, no progress told.
+    seen.batches = 0;
+    listing->reload();
+    EXPECT_FALSE(listing->readProgress().allNames);
+    EXPECT_EQ(listing->readProgress().names, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.complete == 2; }, 20000));
+    EXPECT_EQ(seen.batches, 0);
+    EXPECT_TRUE(seen.faults.isEmpty()) << qPrintable(seen.faults.join(QStringLiteral("; ")));
+    listing->removeObserver(&seen);
 }
 
 TEST(ZKFileServerDelivery, AChangeMadeWhileABigFolderIsFirstReadIsSeen)
