@@ -17,7 +17,8 @@
 // Every figure is the median and the worst of the rounds. Prints figures; no pass or fail.
 //
 // With --open, only the opening, step by step (the listing's first snapshot, the first rows in the
-// model, painted), against the first batch held by the clock alone in the same run.
+// model, painted), against the first batch held by the clock alone in the same run (the anchor: what a
+// read not seen to be long still gets; only the program's own opening is held to the targets).
 //
 // Usage: bench_listview [--x11] [--open] [folder for the test folders, default /tmp/oblv] [rounds, default 5]
 // The vCPUs here differ and other work shares them: pin the run (taskset -c 1-4) and compare
@@ -402,16 +403,24 @@ void openOnce(const QString &big, qint64 count, OpenSteps &steps)
     window->hide();
 }
 
-void printOpenSteps(const char *what, const OpenSteps &s)
+// The program's own opening is held to the targets; the anchor (the first batch held by the clock
+// alone) only shows what the early batch gains, and is printed without a verdict.
+void printOpenSteps(const char *what, const OpenSteps &s, bool anchor)
 {
     std::printf("%s\n", what);
     std::printf("  first snapshot on the main thread %6.1f / %6.1f ms\n", median(s.listed), worst(s.listed));
     std::printf("  first rows in the model           %6.1f / %6.1f ms\n", median(s.inModel), worst(s.inModel));
-    std::printf("  first rows painted                %6.1f / %6.1f ms   target %.0f ms: %s\n", median(s.painted),
-                worst(s.painted), kFirstRowsMs, worst(s.painted) <= kFirstRowsMs ? "met" : "MISSED");
+    if (anchor)
+        std::printf("  first rows painted                %6.1f / %6.1f ms\n", median(s.painted), worst(s.painted));
+    else
+        std::printf("  first rows painted                %6.1f / %6.1f ms   target %.0f ms: %s\n", median(s.painted),
+                    worst(s.painted), kFirstRowsMs, worst(s.painted) <= kFirstRowsMs ? "met" : "MISSED");
     std::printf("  complete list painted             %6.1f / %6.1f ms\n", median(s.complete), worst(s.complete));
-    std::printf("  longest main-thread turn          %6.1f / %6.1f ms   target %.0f ms: %s\n", median(s.turn),
-                worst(s.turn), kTurnMs, worst(s.turn) <= kTurnMs ? "met" : "MISSED");
+    if (anchor)
+        std::printf("  longest main-thread turn          %6.1f / %6.1f ms\n", median(s.turn), worst(s.turn));
+    else
+        std::printf("  longest main-thread turn          %6.1f / %6.1f ms   target %.0f ms: %s\n", median(s.turn),
+                    worst(s.turn), kTurnMs, worst(s.turn) <= kTurnMs ? "met" : "MISSED");
 }
 
 // Opens the big folder `rounds` times each way, alternating: as the program does, and with the
@@ -430,8 +439,9 @@ int runOpenSteps(const QString &big, int rounds)
         waitReleased(big);
     }
     std::printf("\n%d rounds each, %lld items, %d CPUs; median / worst\n", rounds, qlonglong(count), ZKCPUs::usable());
-    printOpenSteps("first batch when the read is seen to be long:", now);
-    printOpenSteps("first batch after the clock's wait alone:", clockOnly);
+    printOpenSteps("as the program opens it (first batch once the read is seen to be long):", now, false);
+    printOpenSteps("anchor: first batch after the clock's wait alone (a read not seen to be long):", clockOnly, true);
+    std::printf("first rows painted against the anchor: %.2fx in the median\n", median(now.painted) / median(clockOnly.painted));
     return now.painted.size() == size_t(rounds) && clockOnly.painted.size() == size_t(rounds) ? 0 : 1;
 }
 
