@@ -21,6 +21,13 @@ class ZKBaseViewDataMgrDelegateProtocol {
 public:
     virtual ~ZKBaseViewDataMgrDelegateProtocol() = default;
     virtual bool dataMgr_shouldUpdate() { return true; }
+    // The root request's rows are about to change in place (see fileServer_prepareForChanges):
+    // YES when costly work was done to get ready, so the change comes on the next turn.
+    virtual bool dataMgr_prepareForRootChanges(const ZKFileServerRequestPtr &request, const ZKListChanges &changes)
+    {
+        Q_UNUSED(request) Q_UNUSED(changes)
+        return false;
+    }
     // The answer is the saved view state handed back by the did-update call.
     virtual ZKSavedState dataMgr_willUpdateRequest(const ZKFileServerRequestPtr &request, bool isRootRequest,
                                                    bool rootIsNewLocation) = 0;

@@ -33,6 +33,14 @@ void ZKListIconBaseViewDataMgr::displayServerRequest(const ZKFileServerRequestPt
     setDisplayedServerRequest(request);
 }
 
+bool ZKListIconBaseViewDataMgr::fileServer_prepareForChanges(const ZKFileServerRequestPtr &request,
+                                                             const ZKListChanges &changes)
+{
+    const bool isRoot = m_serverRequest && request && request->isLocationEqual(m_serverRequest);
+    auto *d = delegate();
+    return isRoot && !m_rootRequestIsNewLocation && d && d->dataMgr_prepareForRootChanges(request, changes);
+}
+
 ZKSavedState ZKListIconBaseViewDataMgr::fileServer_willUpdateRequest(const ZKFileServerRequestPtr &request)
 {
     const bool isRoot = m_serverRequest && request && request->isLocationEqual(m_serverRequest);

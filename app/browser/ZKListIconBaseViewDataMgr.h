@@ -12,6 +12,7 @@ public:
     QString className() const override { return QStringLiteral("ZKListIconBaseViewDataMgr"); }
 
     void displayServerRequest(const ZKFileServerRequestPtr &request, const ZKRevealParametersPtr &params) override;
+    bool fileServer_prepareForChanges(const ZKFileServerRequestPtr &request, const ZKListChanges &changes) override;
     ZKSavedState fileServer_willUpdateRequest(const ZKFileServerRequestPtr &request) override;
     void fileServer_didUpdateRequest(const ZKFileServerRequestPtr &request, const ZKSavedState &savedState) override;
 

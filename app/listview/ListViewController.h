@@ -150,6 +150,7 @@ public:
     void nodeMgr_didRemoveChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) override;
     void nodeMgr_willRearrangeChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) override;
     void nodeMgr_didRearrangeChildren(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) override;
+    bool dataMgr_prepareForRootChanges(const ZKFileServerRequestPtr &request, const ZKListChanges &changes) override;
     void dataMgr_didUpdateRequest(const ZKFileServerRequestPtr &request, bool isRootRequest, bool rootIsNewLocation,
                                   const ZKSavedState &savedState) override;
     void dataMgr_itemsNeedRefresh(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request) override;

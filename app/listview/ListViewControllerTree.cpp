@@ -114,14 +114,8 @@ void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &requ
     const qint64 selected = m_view ? m_view->numberOfSelectedRows() : 0;
     const ZKListChanges changes = dataMgr()->changesForRequest(request);
     std::vector<ZKOutlineTreeNodePtr> setAside;
-    if (isRootRequest && !changes.reset) {
-        qsizetype firstChanged = changes.oldCount;
-        if (!changes.removed.isEmpty())
-            firstChanged = changes.removed.first().first;
-        if (!changes.inserted.isEmpty())
-            firstChanged = qMin(firstChanged, changes.inserted.first().first);
-        setAside = setSelectionAside(firstChanged);
-    }
+    if (isRootRequest && !changes.reset)
+        setAside = setSelectionAside(changes.firstChangedRow());
     m_rowsKeptInPlace = mgr->setList(items, request, changes);
     selectSetAside(std::move(setAside));
     if (isRootRequest)
@@ -136,10 +130,38 @@ void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &requ
     }
 }
 
+namespace {
+// Fewer selected runs cost the item model little to move; a run of many rows would be many nodes.
+constexpr qsizetype kFewRuns = qsizetype(ZKFileOutlineView::kManyRootRuns);
+
+// Whether a change from `firstChangedRow` on moves many of the selected `runs` of the root's rows.
+bool movesManyRuns(const std::vector<std::pair<qint64, qint64>> &runs, qsizetype firstChangedRow)
+{
+    if (qsizetype(runs.size()) < kFewRuns)
+        return false;
+    const qsizetype moved = std::count_if(runs.cbegin(), runs.cend(), [firstChangedRow](const auto &run) {
+        return run.second >= firstChangedRow;
+    });
+    return moved >= kFewRuns;
+}
+} // namespace
+
+bool ListViewController::dataMgr_prepareForRootChanges(const ZKFileServerRequestPtr &request,
+                                                       const ZKListChanges &changes)
+{
+    // A change that moves many selected runs of the root's rows sets them aside
+    // (setSelectionAside()): the selection model's records of them are freed here, a turn ahead of
+    // the change, which then finds them gone.
+    if (!m_view || changes.reset || m_view->rootIndex().isValid() || !m_view->showsRootRowsOnly())
+        return false;
+    const ZKFileServerRequestPtr &root = nodeMgr()->rootRequest();
+    if (!root || !root->isLocationEqual(request) || !movesManyRuns(m_view->selectedRuns(), changes.firstChangedRow()))
+        return false;
+    return m_view->emptySelectionModelAhead();
+}
+
 std::vector<ZKOutlineTreeNodePtr> ListViewController::setSelectionAside(qsizetype firstChangedRow)
 {
-    // Fewer runs cost the item model little to move; a run of many rows would be many nodes.
-    constexpr qsizetype kFewRuns = 64;
     std::vector<ZKOutlineTreeNodePtr> nodes;
     if (!m_view)
         return nodes;
@@ -148,13 +170,8 @@ std::vector<ZKOutlineTreeNodePtr> ListViewController::setSelectionAside(qsizetyp
         // would ask the model for the parent of every range, twice. (They are the selection
         // while the selection model waits for them; setting them aside drops that wait.)
         const auto &runs = m_view->selectedRuns();
-        if (qsizetype(runs.size()) < kFewRuns)
-            return nodes;
-        const qsizetype movedRuns = std::count_if(runs.cbegin(), runs.cend(), [firstChangedRow](const auto &run) {
-            return run.second >= firstChangedRow;
-        });
         const ZKOutlineTreeNodeArray &siblings = nodeMgr()->rootChildren();
-        if (movedRuns < kFewRuns || !siblings)
+        if (!movesManyRuns(runs, firstChangedRow) || !siblings)
             return nodes;
         for (const auto &[first, last] : runs)
             for (qint64 r = qMax<qint64>(0, first); r <= last && size_t(r) < siblings->size(); ++r)

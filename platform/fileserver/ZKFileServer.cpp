@@ -283,17 +283,43 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
                 auto st = ws.lock();
                 if (!impl || !st || st->generation != gen)
                     return;
-                st->arranging = false;
-                impl->offer(st, std::move(r->items), error, false, std::move(r->changes), r->base, std::move(r->shown));
-                st->sorted = ZKListingArranger::madeList(r->sorted, st->items) ? std::move(r->sorted) : nullptr;
-                dropListOnWorker(std::move(r->base));
-                if (std::exchange(st->arrangeAgain, false))
-                    impl->arrange(st, false);
-                impl->updateBusy();
-                impl->afterDelivery();
+                if (impl->preparedForChanges(st, r->changes, r->base)) {
+                    // The delegate got ready in this turn; the delivery comes on the next.
+                    ZKPerform::nextTurn(impl.get(), [me, ws, gen, r, error] {
+                        auto impl = me.lock();
+                        auto st = ws.lock();
+                        if (impl && st && st->generation == gen)
+                            impl->arranged(st, r, error);
+                    });
+                    return;
+                }
+                impl->arranged(st, r, error);
             });
         });
         updateBusy();
+    }
+
+    // A delivery of rows inserted or removed in place of the list shown, about to be offered: the
+    // delegate may get ready for it first, in a turn of its own.
+    bool preparedForChanges(const StatePtr &s, const ZKListChanges &changes, const ZKFileServerItemList &base)
+    {
+        if (!delegate || !s->delivered || changes.reset || changes.isEmpty() || !sameList(base, s->items)
+            || !mayUpdate())
+            return false;
+        return delegate->fileServer_prepareForChanges(s->request, changes);
+    }
+
+    template <class Result>
+    void arranged(const StatePtr &st, const std::shared_ptr<Result> &r, int error)
+    {
+        st->arranging = false;
+        offer(st, std::move(r->items), error, false, std::move(r->changes), r->base, std::move(r->shown));
+        st->sorted = ZKListingArranger::madeList(r->sorted, st->items) ? std::move(r->sorted) : nullptr;
+        dropListOnWorker(std::move(r->base));
+        if (std::exchange(st->arrangeAgain, false))
+            arrange(st, false);
+        updateBusy();
+        afterDelivery();
     }
 
     bool mayUpdate()

@@ -21,6 +21,12 @@
 //   - fileServer_shouldUpdate() is asked before each delivery; NO holds it (and any later ones;
 //     only the newest is kept) and asks again after kHeldUpdateRetry. setDisableUpdates(true) holds
 //     them until setDisableUpdates(false), which delivers what is held at once.
+//   - fileServer_prepareForChanges(request, changes) is asked, before the will-update, when a
+//     delivery inserts or removes rows in place of the list delivered before (changes as
+//     changesForRequest() will answer them); YES (the delegate did costly work to get ready, such
+//     as setting a big selection aside) offers the delivery on the next turn instead, so that work
+//     and the delivery do not share one turn. A newer arrangement of the request meanwhile
+//     replaces it.
 //   - fileServer_itemsNeedRefresh(items, request): items of that request whose attributes changed
 //     in place; they are the very objects listForRequest() answered (compare by pointer).
 //   - fileServer_isBusy(busy) on every change between busy and idle: busy while any request is
@@ -44,6 +50,11 @@ class ZKFileServerDelegateProtocol {
 public:
     virtual ~ZKFileServerDelegateProtocol() = default;
     virtual bool fileServer_shouldUpdate() { return true; }
+    virtual bool fileServer_prepareForChanges(const ZKFileServerRequestPtr &request, const ZKListChanges &changes)
+    {
+        Q_UNUSED(request) Q_UNUSED(changes)
+        return false;
+    }
     virtual ZKSavedState fileServer_willUpdateRequest(const ZKFileServerRequestPtr &request) = 0;
     virtual void fileServer_didUpdateRequest(const ZKFileServerRequestPtr &request, const ZKSavedState &savedState) = 0;
     virtual void fileServer_itemsNeedRefresh(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request)

@@ -29,6 +29,16 @@ struct ZKListChanges {
     QList<ZKRowRange> inserted;
 
     bool isEmpty() const { return !reset && removed.isEmpty() && inserted.isEmpty(); }
+    // The first row that the change inserts, removes or moves (oldCount when none).
+    qsizetype firstChangedRow() const
+    {
+        qsizetype first = oldCount;
+        if (!removed.isEmpty())
+            first = removed.first().first;
+        if (!inserted.isEmpty())
+            first = qMin(first, inserted.first().first);
+        return first;
+    }
     // O(old + new) hash look-ups, plus O(k log k) for the k items both lists hold when their order
     // differs. Worker threads: reads only the item pointers.
     static ZKListChanges between(const ZKFileServerItemList &old, const ZKFileServerItemList &now);

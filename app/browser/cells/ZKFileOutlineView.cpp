@@ -478,11 +478,10 @@ void ZKFileOutlineView::replaceSelectionQuietly(const QItemSelection &selection,
 void ZKFileOutlineView::replaceSelectionWithRootRunsQuietly(std::vector<std::pair<qint64, qint64>> runs)
 {
     // Fewer runs cost the selection model little to take now.
-    constexpr size_t kManyRuns = 64;
     QItemSelectionModel *selection = QAbstractItemView::selectionModel();
     if (!selection || !model())
         return;
-    if (runs.size() < kManyRuns || rootIndex().isValid() || !showsRootRowsOnly()) {
+    if (runs.size() < kManyRootRuns || rootIndex().isValid() || !showsRootRowsOnly()) {
         QItemSelection ranges;
         ranges.reserve(qsizetype(runs.size()));
         const int lastColumn = qMax(0, model()->columnCount() - 1);
@@ -495,6 +494,25 @@ void ZKFileOutlineView::replaceSelectionWithRootRunsQuietly(std::vector<std::pai
     m_selectedRuns = runs;
     m_selectedRunsValid = true;
     selectRootRunsOnNextTurn(std::move(runs));
+}
+
+bool ZKFileOutlineView::emptySelectionModelAhead()
+{
+    QItemSelectionModel *held = QAbstractItemView::selectionModel();
+    if (!held || !model() || hasSelectionForNextTurn() || rootIndex().isValid() || !showsRootRowsOnly())
+        return false;
+    std::vector<std::pair<qint64, qint64>> runs = selectedRuns();
+    if (runs.size() < kManyRootRuns)
+        return false;
+    {
+        // The same selection: no signal, and nothing to paint.
+        const QSignalBlocker block(held);
+        held->select(QItemSelection(), QItemSelectionModel::ClearAndSelect);
+    }
+    m_selectedRuns = runs;
+    m_selectedRunsValid = true;
+    selectRootRunsOnNextTurn(std::move(runs), kHeldSelectionFillMs);
+    return true;
 }
 
 QList<qint64> ZKFileOutlineView::visibleSelectedRowIndexes() const

@@ -122,6 +122,18 @@ public:
     // are the view's selection at once and go to the selection model on the next turn (see
     // selectRootRunsOnNextTurn()).
     void replaceSelectionWithRootRunsQuietly(std::vector<std::pair<qint64, qint64>> runs);
+    // Empties the selection model of a selection of many runs of the root's rows now, the runs
+    // staying the view's selection and going back to the selection model later (after
+    // kHeldSelectionFillMs, or at once when read): for a change of the rows coming on a later
+    // turn, which then finds the selection model empty and sets the selection aside at no cost.
+    // The selection model's records of the runs are freed in this turn instead of in the change's.
+    // Answers whether it did (not for few runs, rows shown below the root, or a selection already
+    // waiting for the selection model).
+    bool emptySelectionModelAhead();
+    // Runs from this many on go to the selection model on a later turn.
+    static constexpr size_t kManyRootRuns = 64;
+    // How long a selection emptied ahead waits for the change before going back by itself.
+    static constexpr int kHeldSelectionFillMs = 50;
     // The selected rows as ascending runs (first, last), apart and not touching.
     const std::vector<std::pair<qint64, qint64>> &selectedRuns() const;
     // The selected rows that are (at least partly) visible.

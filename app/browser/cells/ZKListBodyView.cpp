@@ -717,14 +717,14 @@ void ZKListBodyView::clearSelection()
     QAbstractItemView::clearSelection();
 }
 
-void ZKListBodyView::selectRootRunsOnNextTurn(std::vector<std::pair<qint64, qint64>> runs)
+void ZKListBodyView::selectRootRunsOnNextTurn(std::vector<std::pair<qint64, qint64>> runs, int laterMs)
 {
     dropPendingSelection();
     if (runs.empty())
         return;
     m_runsForNextTurn = std::move(runs);
     m_selectionForNextTurn = true;
-    m_fillTimer.start(0, this);
+    m_fillTimer.start(qMax(0, laterMs), this);
 }
 
 void ZKListBodyView::dropPendingSelection()

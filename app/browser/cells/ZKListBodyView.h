@@ -56,7 +56,9 @@ public:
     // Runs are ascending (first, last) model rows of the root, apart and not touching; the root is
     // the model's top. The selection model is filled with whole rows, without its signal and
     // without touching the current index: it is the same selection.
-    void selectRootRunsOnNextTurn(std::vector<std::pair<qint64, qint64>> runs);
+    // `laterMs`: not before this long (for a caller expecting to replace the selection on a
+    // coming turn anyway).
+    void selectRootRunsOnNextTurn(std::vector<std::pair<qint64, qint64>> runs, int laterMs = 0);
     bool hasSelectionForNextTurn() const { return m_selectionForNextTurn; }
     // Puts a selection handed over for the next turn in the selection model now.
     void fillPendingSelection();

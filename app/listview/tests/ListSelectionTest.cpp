@@ -561,3 +561,84 @@ TEST(ListSelection, ScatteredRowsMadeAgainAreInTheSelectionModelForWhoeverReadsI
         EXPECT_EQ(nameAt(view->rowForIndex(view->currentIndex())), current);
     }
 }
+
+// A change that moves many selected runs of the root's rows finds the selection model emptied a
+// turn ahead (its records freed in a turn of their own, the rows still the old ones), and the same
+// items selected after it; the view answers for the selection throughout. Few runs, or a change
+// below every selected row, leave the selection model alone; emptied with no change coming, it
+// takes the runs back by itself.
+TEST(ListSelection, ManyRunsLeaveTheSelectionModelATurnAheadOfTheChangeThatMovesThem)
+{
+    const auto fileName = [](int i) { return QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0')); };
+    struct Case {
+        const char *what;
+        int every;               // every n-th of the 300 files selected
+        const char *arriving;    // the file made, or nothing: emptied directly
+        bool emptiedAhead;
+    };
+    for (const Case &c : {Case{"many runs, a file above them", 3, "a-new.txt", true},
+                          Case{"a few runs, a file above them", 50, "a-new.txt", false},
+                          Case{"many runs, a file below them", 3, "zz-last.txt", false},
+                          Case{"many runs, no change coming", 3, nullptr, true}}) {
+        SCOPED_TRACE(c.what);
+        TestDir d;
+        for (int i = 0; i < 300; ++i)
+            d.file(fileName(i));
+        ListViewController vc(1);
+        ListView *view = vc.listView();
+        vc.setServerRequest(requestFor(d.path()), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->numberOfRows() == 300; }, 10000));
+        const auto nameAt = [&](qint64 r) {
+            const auto item = vc.itemAtRow(r);
+            return item && item->desc() ? item->desc()->name() : QString();
+        };
+        QList<qsizetype> rows;
+        QStringList wanted;
+        for (int i = 0; i < 300; i += c.every) {
+            rows << i;
+            wanted << fileName(i);
+        }
+        wanted.sort();
+        vc.selectVisibleIndexes(rows, false);
+        const QItemSelectionModel *held = static_cast<QAbstractItemView *>(view)->selectionModel();
+        ASSERT_EQ(held->selectedRows().size(), rows.size());
+
+        // Looked at on every turn, without filling anything: the selection model empty while the
+        // rows are still the old 300, and the view's runs then.
+        bool emptiedAhead = false;
+        size_t runsWhenEmptied = 0;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!emptiedAhead && !held->hasSelection() && view->numberOfRows() == 300) {
+                emptiedAhead = true;
+                runsWhenEmptied = view->selectedRuns().size();
+            }
+        });
+        watch.start();
+        if (c.arriving) {
+            d.file(QString::fromLatin1(c.arriving));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->numberOfRows() == 301; }, 10000));
+        } else {
+            ASSERT_TRUE(view->emptySelectionModelAhead());
+            EXPECT_FALSE(view->emptySelectionModelAhead());   // already waiting
+            emptiedAhead = !held->hasSelection();
+            runsWhenEmptied = view->selectedRuns().size();
+        }
+        EXPECT_EQ(emptiedAhead, c.emptiedAhead);
+        if (c.emptiedAhead)
+            EXPECT_EQ(runsWhenEmptied, size_t(rows.size()));
+
+        // Back in the selection model by itself, on the same items.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->hasSelectionForNextTurn(); }, 10000));
+        watch.stop();
+        QStringList inModel;
+        for (const QModelIndex &i : held->selectedRows())
+            inModel << nameAt(view->rowForIndex(i));
+        inModel.sort();
+        EXPECT_EQ(inModel, wanted);
+        QStringList names = selectedNames(vc);
+        names.sort();
+        EXPECT_EQ(names, wanted);
+    }
+}

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QThread>
 #include <QCoreApplication>
+#include <memory>
+#include <utility>
 
 struct Recorder : ZKFileServerDelegateProtocol {
     QStringList log;
@@ -18,9 +20,26 @@ struct Recorder : ZKFileServerDelegateProtocol {
 
     void check() { if (QThread::currentThread() != QCoreApplication::instance()->thread()) offMainThread = true; }
     bool fileServer_shouldUpdate() override { check(); return allowUpdates; }
+    // Preparations asked for: the answer given, the changes named, and for each will-update that
+    // followed one, whether a turn of the event loop had passed since.
+    bool prepareAnswer = false;
+    QList<ZKListChanges> prepared;
+    QList<bool> willAfterATurn;
+    std::shared_ptr<bool> turnPassed;
+    bool fileServer_prepareForChanges(const ZKFileServerRequestPtr &, const ZKListChanges &changes) override
+    {
+        check();
+        prepared << changes;
+        auto passed = std::make_shared<bool>(false);
+        turnPassed = passed;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [passed] { *passed = true; }, Qt::QueuedConnection);
+        return prepareAnswer;
+    }
     ZKSavedState fileServer_willUpdateRequest(const ZKFileServerRequestPtr &r) override
     {
         check();
+        if (turnPassed)
+            willAfterATurn << *std::exchange(turnPassed, nullptr);
         log << QStringLiteral("will %1").arg(r->displayName());
         return ++nextState;
     }

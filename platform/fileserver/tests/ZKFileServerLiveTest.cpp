@@ -76,6 +76,44 @@ TEST(ZKFileServerLive, CreateDeleteRenameAndModifyUnderneath)
     EXPECT_FALSE(s.rec.offMainThread);
 }
 
+// Rows inserted or removed in place are offered for preparation first, with the changes the
+// delivery brings; a delegate that prepared gets the delivery on the next turn, one that did not
+// at once. A first list is not offered.
+TEST(ZKFileServerLive, AChangeInPlaceIsOfferedForPreparationFirst)
+{
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer ? "prepared" : "not prepared");
+        TestDir t;
+        t.file("d/b");
+        t.file("d/d");
+        Shown s(t.abs("d"));
+        EXPECT_TRUE(s.rec.prepared.isEmpty());
+        s.rec.prepareAnswer = answer;
+        const int dids = s.rec.count(QStringLiteral("did"));
+
+        t.file("d/a");
+        ASSERT_TRUE(s.waitForNames({"a", "b", "d"}));
+        ASSERT_EQ(s.rec.prepared.size(), 1);
+        const ZKListChanges &c = s.rec.prepared.first();
+        EXPECT_FALSE(c.reset);
+        EXPECT_EQ(c.firstChangedRow(), 0);
+        EXPECT_EQ(c.inserted, (QList<ZKRowRange>{{0, 0}}));
+        EXPECT_TRUE(c.removed.isEmpty());
+        const ZKListChanges delivered = s.server.changesForRequest(s.req);
+        EXPECT_EQ(delivered.inserted, c.inserted);
+        EXPECT_EQ(s.rec.willAfterATurn, QList<bool>{answer});
+        EXPECT_EQ(s.rec.count(QStringLiteral("did")), dids + 1);
+
+        // A removal likewise.
+        ASSERT_EQ(::unlink(QFile::encodeName(t.abs("d/b")).constData()), 0);
+        ASSERT_TRUE(s.waitForNames({"a", "d"}));
+        ASSERT_EQ(s.rec.prepared.size(), 2);
+        EXPECT_EQ(s.rec.prepared.last().removed, (QList<ZKRowRange>{{1, 1}}));
+        EXPECT_EQ(s.rec.willAfterATurn, (QList<bool>{answer, answer}));
+        EXPECT_FALSE(s.rec.offMainThread);
+    }
+}
+
 TEST(ZKFileServerLive, ABurstOfChangesIsOneOrTwoUpdates)
 {
     TestDir t;
