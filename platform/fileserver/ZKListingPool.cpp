@@ -2,9 +2,22 @@
 
 #include "ZKShutdown.h"
 
+#include <cerrno>
 #include <mutex>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
+
+// Niceness is the thread's own on Linux (the id given is the thread's).
+void makeThisThreadNicer()
+{
+    const id_t self = id_t(::gettid());
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, self, qMin(19, now + ZKListingPool::kJobNiceness));
+}
 
 std::mutex s_mutex;
 bool s_stopped = false;   // under s_mutex
@@ -37,5 +50,9 @@ void ZKListingPool::run(std::function<void()> job)
     std::lock_guard lock(s_mutex);
     if (s_stopped)
         return;
-    p->start(std::move(job));
+    p->start([job = std::move(job)] {
+        static thread_local const bool nicer = (makeThisThreadNicer(), true);
+        Q_UNUSED(nicer)
+        job();
+    });
 }

@@ -12,6 +12,11 @@
 namespace ZKListingPool {
 // Threads for listing, arranging and detail jobs; a hung mount holds one of them.
 constexpr int kMaxJobThreads = 6;
+// The pool's threads, and the threads its jobs start (they inherit it), run this much nicer than
+// the process: a big folder's read keeps every CPU the process may use busy, and the main thread
+// must still get one at once when it has work (it otherwise shared a CPU with a reader, its turns
+// stretched to twice their length). With nothing else to do the jobs run as fast as before.
+constexpr int kJobNiceness = 5;
 // Queues a job; after the pool has stopped the job is dropped unrun.
 void run(std::function<void()> job);
 }

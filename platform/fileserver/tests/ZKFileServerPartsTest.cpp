@@ -5,12 +5,18 @@
 #include "ZKFileServer.h"
 #include "ZKFileServerItemSearch.h"
 #include "ZKItemDetails.h"
+#include "ZKListingPool.h"
 #include "ZKLaunchServices.h"
 #include "ZKNaturalSort.h"
 #include "ZKStringImager.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QTest>
+#include <atomic>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 TEST(ZKNaturalSort, OrdersNamesAsPeopleExpect)
@@ -291,4 +297,26 @@ TEST(ZKItemDetails, DefaultApplicationNamesReadAsTheDesktopReadsThem)
     EXPECT_EQ(ZKItemDetails::applicationNameForMimeType(QStringLiteral("image/png")), QString());
     const auto txt = ZKFileDesc::descNoResolve(d.file(QStringLiteral("x.txt"), "x"));
     EXPECT_EQ(ZKItemDetails::read(txt).application, QStringLiteral("Text, Editor; Pro"));
+}
+
+// The listing's jobs, and the threads they start, run nicer than the process; the calling thread
+// keeps its own niceness.
+TEST(ZKListingPool, JobsAndTheThreadsTheyStartRunNicerThanTheCaller)
+{
+    const auto niceness = [] { return ::getpriority(PRIO_PROCESS, id_t(::gettid())); };
+    const int caller = niceness();
+    std::atomic<int> job{-100}, started{-100}, again{-100};
+    ZKListingPool::run([&] {
+        job = niceness();
+        std::thread([&] { started = niceness(); }).join();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started != -100; }, 10000));
+    // A later job on the same thread is not made nicer again.
+    ZKListingPool::run([&] { again = niceness(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again != -100; }, 10000));
+    const int expected = std::min(19, caller + ZKListingPool::kJobNiceness);
+    EXPECT_EQ(job, expected);
+    EXPECT_EQ(started, expected);
+    EXPECT_EQ(again, expected);
+    EXPECT_EQ(niceness(), caller);
 }
