@@ -653,6 +653,12 @@ void ZKFolderListing::batchRead(quint64 generation, ZKListingSnapshotPtr batch)
     // A batch that comes after the complete list, or from a read given up, is stale.
     if (generation != m_generation || !m_loading)
         return;
+    // The reading threads hand their batches over after making them, so one made earlier can come
+    // after a later one. A read's batches only grow: one no bigger than the list shown is older
+    // (shown, it would take rows away again).
+    if (m_snapshot && !m_snapshot->complete && m_snapshot->batchedRead == batch->batchedRead
+        && batch->entries.size() <= m_snapshot->entries.size())
+        return;
     publish(std::move(batch), {});
 }
 
