@@ -1,20 +1,24 @@
 // Loading and saving a data store of 20,000 folder attribute records (the size a long-used
 // "directoryAttributes.plist" reaches). Prints medians of several runs; no pass or fail.
 //
-// Figures: the snapshot a save takes on the main thread (with the previous snapshot still held, as
-// it is while the writer encodes it; target 1 ms), the encode-and-write that runs on the
-// writer thread, opening the store (reading and decoding the file), and reading every record once.
+// Figures: the snapshot a save takes on the main thread as the writer takes it while changes keep
+// coming (the writer takes it once the write before has ended; target 1 ms), beside a snapshot
+// taken with the previous one still held (which a write no longer does) and with none held; the
+// encode-and-write that runs on the writer thread, opening the store (reading and decoding the
+// file), and reading every record once.
 // The anchors are decoding the same file with libplist (node tree built and freed) and encoding
 // the same values with libplist's binary writer.
 
 #include "ZKDataStore.h"
 #include "ZKPropertyList.h"
+#include "ZKPropertyListWriter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <plist/plist.h>
 #include <algorithm>
 #include <cstdio>
@@ -90,6 +94,38 @@ int main(int argc, char **argv)
     }
     std::sort(heldTimes.begin(), heldTimes.end());
     const double snapshotHeldMs = heldTimes[heldTimes.size() / 2];
+    // As it happens: a change every 2 ms while the writer encodes and writes, each snapshot timed
+    // as the writer takes it. Kept under the store's own save delay, so its own writer (which
+    // shares the values) stays out of the way.
+    store->synchronize();
+    std::vector<double> takenTimes;
+    {
+        ZKPropertyListWriter writer(dir.path() + QStringLiteral("/copy.plist"), 0, ZKPropertyList::Format::Binary, [&] {
+            QElapsedTimer timer;
+            timer.start();
+            QVariant values = store->root()->propertyList();
+            takenTimes.push_back(timer.nsecsElapsed() / 1e6);
+            return values;
+        }, "bench");
+        QTimer change;
+        change.setInterval(2);
+        QObject::connect(&change, &QTimer::timeout, [&] {
+            one->setObject(qint64(++turn), QStringLiteral("viewStyle"));
+            writer.noteChange();
+        });
+        QElapsedTimer running;
+        running.start();
+        change.start();
+        while (running.elapsed() < qint64(ZKDataStore::kSaveDelay * 1000 * 0.8))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        change.stop();
+        // The last change goes out as the writer takes it too (synchronize() would not wait).
+        while (writer.hasUnsavedChanges())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    std::sort(takenTimes.begin(), takenTimes.end());
+    const double takenMs = takenTimes.empty() ? -1 : takenTimes[takenTimes.size() / 2];
+    const double takenWorstMs = takenTimes.empty() ? -1 : takenTimes.back();
     const QVariant snapshot = store->root()->propertyList();
     const double encodeMs = medianMs([&] { (void)ZKPropertyList::toData(snapshot); });
     const double writeMs = medianMs([&] { ZKPropertyList::writeFile(path, snapshot); });
@@ -128,8 +164,12 @@ int main(int argc, char **argv)
 
     std::printf("records                         %d\n", kRecords);
     std::printf("file size                       %.1f KiB\n", QFileInfo(path).size() / 1024.0);
-    std::printf("save: snapshot, previous held   %8.2f ms   (main thread, as while the writer encodes; target %.0f ms)\n",
-                snapshotHeldMs, kSnapshotTargetMs);
+    std::printf("save: snapshot as the writer takes it, changes every 2 ms  %.2f ms median, %.2f worst of %zu   "
+                "(main thread; target %.0f ms: %s)\n",
+                takenMs, takenWorstMs, takenTimes.size(), kSnapshotTargetMs,
+                takenWorstMs >= 0 && takenWorstMs <= kSnapshotTargetMs ? "met" : "MISSED");
+    std::printf("save: snapshot, previous held   %8.2f ms   (main thread; a write no longer takes it so)\n",
+                snapshotHeldMs);
     std::printf("save: snapshot, none held       %8.2f ms   (main thread)\n", snapshotMs);
     std::printf("save: encode                    %8.2f ms   (writer thread)\n", encodeMs);
     std::printf("save: encode + atomic write     %8.2f ms   (writer thread)\n", writeMs);

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 struct ZKPropertyListWriter::Private {
     Private(const QString &p, double s, ZKPropertyList::Format f, Snapshot snap, const char *cls)
@@ -24,11 +25,16 @@ struct ZKPropertyListWriter::Private {
     quint64 savedCount = 0;       // guarded by mutex
     bool lastWriteOk = true;      // guarded by mutex
     std::atomic<bool> saveScheduled{false};
+    bool writing = false;         // a write queued and not yet done; guarded by mutex
+    bool writeAgain = false;      // a write asked for meanwhile; guarded by mutex
     QObject context;              // timers and queued calls die with the writer
     ZKSerialQueue writer;
 
-    // Takes a snapshot of everything counted so far and queues its write.
-    void queueWrite()
+    // Takes a snapshot of everything counted so far and queues its write. While an earlier write
+    // is still going on, its snapshot is still held: the values it shares would all be copied by
+    // the first change the new snapshot makes (a big store's whole sub-store on the main thread),
+    // so the write waits for it to end unless `now` (synchronize()).
+    void queueWrite(bool now = false)
     {
         // The count is read before the snapshot: every change it counts is already in the values.
         const quint64 count = changeCount.load();
@@ -36,20 +42,43 @@ struct ZKPropertyListWriter::Private {
         {
             std::lock_guard lock(mutex);
             target = path;
+            if (writing && !now && !target.isEmpty()) {
+                writeAgain = true;
+                return;
+            }
+            if (!target.isEmpty())
+                writing = true;
         }
         if (target.isEmpty())
             return;
         QVariant values = snapshot();
-        writer.async([this, target, values = std::move(values), count] {
+        writer.async([this, target, values = std::move(values), count]() mutable {
             QString why;
             const bool ok = ZKPropertyList::writeFile(target, values, format, &why);
-            std::lock_guard lock(mutex);
-            lastWriteOk = ok;
-            if (ok)
-                savedCount = std::max(savedCount, count);
-            else
-                ZKLog(logClass, "synchronize", why);
+            values = QVariant();   // let the snapshot go before the next is taken
+            {
+                std::lock_guard lock(mutex);
+                lastWriteOk = ok;
+                if (ok)
+                    savedCount = std::max(savedCount, count);
+                else
+                    ZKLog(logClass, "synchronize", why);
+            }
+            QMetaObject::invokeMethod(&context, [this] { writeDone(); }, Qt::QueuedConnection);
         });
+    }
+
+    // On the writer's own thread once a write is done: a write asked for meanwhile goes now.
+    void writeDone()
+    {
+        bool again = false;
+        {
+            std::lock_guard lock(mutex);
+            writing = false;
+            again = std::exchange(writeAgain, false) && savedCount != changeCount.load();
+        }
+        if (again)
+            queueWrite();
     }
 };
 
@@ -91,7 +120,7 @@ bool ZKPropertyListWriter::synchronize()
         if (d->savedCount == d->changeCount.load())
             return d->lastWriteOk;
     }
-    d->queueWrite();
+    d->queueWrite(true);
     d->writer.drain();
     std::lock_guard lock(d->mutex);
     return d->lastWriteOk && d->savedCount == d->changeCount.load();

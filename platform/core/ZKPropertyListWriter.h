@@ -5,7 +5,9 @@
 //   seconds later; more changes in the meantime join that write.
 // - A write takes a snapshot of the values (on the thread that owns the writer's event loop,
 //   normally the main thread) and hands it to a serial queue, which encodes it and writes it
-//   atomically (temporary file, flush, rename). Writes keep their order.
+//   atomically (temporary file, flush, rename). Writes keep their order. A write that falls due
+//   while the one before is still being written waits for it to end (the snapshot is never taken
+//   while the previous one is held: the values they share would be copied).
 // - synchronize() writes what is still unsaved now and waits for it (used at quit).
 // - The snapshot function must answer a property-list value; it is called only on the thread that
 //   calls synchronize() or on the writer's own thread (the one that made it).

@@ -1,12 +1,15 @@
 #include "ZKAtomicFile.h"
 #include "ZKKeyedArchive.h"
 #include "ZKPropertyList.h"
+#include "ZKPropertyListWriter.h"
 #include "TestDir.h"
 #include "Unprivileged.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 #include <QDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <fcntl.h>
@@ -380,4 +383,47 @@ TEST(ZKKeyedArchive, ChecksClassAndTypes)
     auto w = u->decodeObject(QStringLiteral("window"), QStringLiteral("ZKWindowStateModel"));
     ASSERT_TRUE(w);
     EXPECT_EQ(w->decodeString(QStringLiteral("frame")), QStringLiteral("{{0, 0}, {10, 10}}"));
+}
+
+// Changes that keep coming while a slow write goes on: no snapshot is taken while the writer still
+// holds the one before (the values they share would be copied), the writes are fewer than the
+// changes, and the file ends with the last change. synchronize() writes at once even then.
+TEST(ZKPropertyListWriter, AWriteDueDuringTheOneBeforeWaitsForItAndLosesNothing)
+{
+    TestDir t;
+    const QString path = t.abs("values.plist");
+    QVariantMap values{{QStringLiteral("bulk"), QByteArray(24 << 20, 'x')}};   // slow to encode
+    int changes = 0;
+    QList<bool> heldWhenTaken;
+    // As a store does, the snapshot brings the values up to date first (a change to values the
+    // writer still holds copies them all).
+    ZKPropertyListWriter writer(path, 0, ZKPropertyList::Format::Binary, [&] {
+        heldWhenTaken << !values.isDetached();
+        values.insert(QStringLiteral("n"), changes);
+        return QVariant(values);
+    }, "test");
+
+    QTimer change;
+    change.setInterval(2);
+    QObject::connect(&change, &QTimer::timeout, [&] {
+        ++changes;
+        writer.noteChange();
+    });
+    change.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes >= 60 && heldWhenTaken.size() >= 2; }, 20000));
+    change.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !writer.hasUnsavedChanges(); }, 20000));
+    EXPECT_FALSE(heldWhenTaken.contains(true));
+    EXPECT_LT(heldWhenTaken.size(), changes);
+    EXPECT_EQ(ZKPropertyList::readFile(path).toMap().value(QStringLiteral("n")).toInt(), changes);
+
+    // Asked for at once while a write goes on.
+    ++changes;
+    writer.noteChange();
+    const qsizetype taken = heldWhenTaken.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldWhenTaken.size() > taken; }, 20000));
+    ++changes;
+    writer.noteChange();
+    EXPECT_TRUE(writer.synchronize());
+    EXPECT_EQ(ZKPropertyList::readFile(path).toMap().value(QStringLiteral("n")).toInt(), changes);
 }
