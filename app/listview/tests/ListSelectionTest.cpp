@@ -27,6 +27,34 @@ QStringList selectedNames(ListViewController &vc)
     return out;
 }
 
+// A list showing a folder of 300 files ("f000.txt" …), and every `every`-th of them as the rows to
+// select and their names.
+struct ThreeHundredShown {
+    static QString fileName(int i) { return QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0')); }
+    TestDir d;
+    ListViewController vc{1};
+    ListView *view = vc.listView();
+    bool shown = false;
+    QList<qsizetype> rows;
+    QStringList wanted;
+    explicit ThreeHundredShown(int every)
+    {
+        for (int i = 0; i < 300; ++i)
+            d.file(fileName(i));
+        vc.setServerRequest(requestFor(d.path()), nullptr);
+        shown = QTest::qWaitFor([&] { return view->numberOfRows() == 300; }, 10000);
+        for (int i = 0; i < 300; i += every) {
+            rows << i;
+            wanted << fileName(i);
+        }
+    }
+    QString nameAt(qint64 r)
+    {
+        const auto item = vc.itemAtRow(r);
+        return item && item->desc() ? item->desc()->name() : QString();
+    }
+};
+
 } // namespace
 
 TEST(ListSelection, SeveralRowsStaySelectedAndSurviveARefresh)
@@ -479,7 +507,7 @@ TEST(ListSelection, ScatteredSelectedRowsFollowTheirItemsWhenFilesArriveAndGo)
 // A few runs are in it at once.
 TEST(ListSelection, ScatteredRowsMadeAgainAreInTheSelectionModelForWhoeverReadsItFirst)
 {
-    const auto fileName = [](int i) { return QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0')); };
+    const auto fileName = ThreeHundredShown::fileName;
     struct Case {
         const char *what;
         int every;      // every n-th of the 300 files selected
@@ -489,23 +517,14 @@ TEST(ListSelection, ScatteredRowsMadeAgainAreInTheSelectionModelForWhoeverReadsI
     for (const Case &c : {Case{"many runs, read", 3, true, "read"}, Case{"many runs, a row made current", 3, true, "current"},
                           Case{"many runs, a row added", 3, true, "add"}, Case{"a few runs", 50, false, "read"}}) {
         SCOPED_TRACE(c.what);
-        TestDir d;
-        for (int i = 0; i < 300; ++i)
-            d.file(fileName(i));
-        ListViewController vc(1);
-        ListView *view = vc.listView();
-        vc.setServerRequest(requestFor(d.path()), nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->numberOfRows() == 300; }, 10000));
-        const auto nameAt = [&](qint64 r) {
-            const auto item = vc.itemAtRow(r);
-            return item && item->desc() ? item->desc()->name() : QString();
-        };
-        QList<qsizetype> rows;
-        QStringList wanted;
-        for (int i = 0; i < 300; i += c.every) {
-            rows << i;
-            wanted << fileName(i);
-        }
+        ThreeHundredShown s(c.every);
+        ASSERT_TRUE(s.shown);
+        TestDir &d = s.d;
+        ListViewController &vc = s.vc;
+        ListView *view = s.view;
+        const auto nameAt = [&](qint64 r) { return s.nameAt(r); };
+        QList<qsizetype> &rows = s.rows;
+        QStringList &wanted = s.wanted;
         vc.selectVisibleIndexes(rows, false);
         static_cast<QAbstractItemView *>(view)->selectionModel()->setCurrentIndex(view->indexAtRow(1), QItemSelectionModel::NoUpdate);
         QString current = fileName(1);
@@ -569,7 +588,6 @@ TEST(ListSelection, ScatteredRowsMadeAgainAreInTheSelectionModelForWhoeverReadsI
 // takes the runs back by itself.
 TEST(ListSelection, ManyRunsLeaveTheSelectionModelATurnAheadOfTheChangeThatMovesThem)
 {
-    const auto fileName = [](int i) { return QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0')); };
     struct Case {
         const char *what;
         int every;               // every n-th of the 300 files selected
@@ -581,27 +599,13 @@ TEST(ListSelection, ManyRunsLeaveTheSelectionModelATurnAheadOfTheChangeThatMoves
                           Case{"many runs, a file below them", 3, "zz-last.txt", false},
                           Case{"many runs, no change coming", 3, nullptr, true}}) {
         SCOPED_TRACE(c.what);
-        TestDir d;
-        for (int i = 0; i < 300; ++i)
-            d.file(fileName(i));
-        ListViewController vc(1);
-        ListView *view = vc.listView();
-        vc.setServerRequest(requestFor(d.path()), nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->numberOfRows() == 300; }, 10000));
-        const auto nameAt = [&](qint64 r) {
-            const auto item = vc.itemAtRow(r);
-            return item && item->desc() ? item->desc()->name() : QString();
-        };
-        QList<qsizetype> rows;
-        QStringList wanted;
-        for (int i = 0; i < 300; i += c.every) {
-            rows << i;
-            wanted << fileName(i);
-        }
-        wanted.sort();
-        vc.selectVisibleIndexes(rows, false);
+        ThreeHundredShown s(c.every);
+        ASSERT_TRUE(s.shown);
+        ListView *view = s.view;
+        s.wanted.sort();
+        s.vc.selectVisibleIndexes(s.rows, false);
         const QItemSelectionModel *held = static_cast<QAbstractItemView *>(view)->selectionModel();
-        ASSERT_EQ(held->selectedRows().size(), rows.size());
+        ASSERT_EQ(held->selectedRows().size(), s.rows.size());
 
         // Looked at on every turn, without filling anything: the selection model empty while the
         // rows are still the old 300, and the view's runs then.
@@ -617,7 +621,7 @@ TEST(ListSelection, ManyRunsLeaveTheSelectionModelATurnAheadOfTheChangeThatMoves
         });
         watch.start();
         if (c.arriving) {
-            d.file(QString::fromLatin1(c.arriving));
+            s.d.file(QString::fromLatin1(c.arriving));
             ASSERT_TRUE(QTest::qWaitFor([&] { return view->numberOfRows() == 301; }, 10000));
         } else {
             ASSERT_TRUE(view->emptySelectionModelAhead());
@@ -627,18 +631,18 @@ TEST(ListSelection, ManyRunsLeaveTheSelectionModelATurnAheadOfTheChangeThatMoves
         }
         EXPECT_EQ(emptiedAhead, c.emptiedAhead);
         if (c.emptiedAhead)
-            EXPECT_EQ(runsWhenEmptied, size_t(rows.size()));
+            EXPECT_EQ(runsWhenEmptied, size_t(s.rows.size()));
 
         // Back in the selection model by itself, on the same items.
         EXPECT_TRUE(QTest::qWaitFor([&] { return !view->hasSelectionForNextTurn(); }, 10000));
         watch.stop();
         QStringList inModel;
         for (const QModelIndex &i : held->selectedRows())
-            inModel << nameAt(view->rowForIndex(i));
+            inModel << s.nameAt(view->rowForIndex(i));
         inModel.sort();
-        EXPECT_EQ(inModel, wanted);
-        QStringList names = selectedNames(vc);
+        EXPECT_EQ(inModel, s.wanted);
+        QStringList names = selectedNames(s.vc);
         names.sort();
-        EXPECT_EQ(names, wanted);
+        EXPECT_EQ(names, s.wanted);
     }
 }
