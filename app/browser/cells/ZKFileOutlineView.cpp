@@ -490,29 +490,34 @@ void ZKFileOutlineView::replaceSelectionWithRootRunsQuietly(std::vector<std::pai
         replaceSelectionQuietly(ranges, &runs);
         return;
     }
-    replaceSelectionQuietly({});
-    m_selectedRuns = runs;
-    m_selectedRunsValid = true;
-    selectRootRunsOnNextTurn(std::move(runs));
+    holdRootRunsAside(std::move(runs), 0);
+    viewport()->update();
 }
 
 bool ZKFileOutlineView::emptySelectionModelAhead()
 {
-    QItemSelectionModel *held = QAbstractItemView::selectionModel();
-    if (!held || !model() || hasSelectionForNextTurn() || rootIndex().isValid() || !showsRootRowsOnly())
+    if (!QAbstractItemView::selectionModel() || !model() || hasSelectionForNextTurn() || rootIndex().isValid()
+        || !showsRootRowsOnly())
         return false;
     std::vector<std::pair<qint64, qint64>> runs = selectedRuns();
     if (runs.size() < kManyRootRuns)
         return false;
+    // The same selection: nothing to paint.
+    holdRootRunsAside(std::move(runs), kHeldSelectionFillMs);
+    return true;
+}
+
+void ZKFileOutlineView::holdRootRunsAside(std::vector<std::pair<qint64, qint64>> runs, int laterMs)
+{
+    dropPendingSelection();
+    QItemSelectionModel *held = QAbstractItemView::selectionModel();
     {
-        // The same selection: no signal, and nothing to paint.
         const QSignalBlocker block(held);
         held->select(QItemSelection(), QItemSelectionModel::ClearAndSelect);
     }
     m_selectedRuns = runs;
     m_selectedRunsValid = true;
-    selectRootRunsOnNextTurn(std::move(runs), kHeldSelectionFillMs);
-    return true;
+    selectRootRunsOnNextTurn(std::move(runs), laterMs);
 }
 
 QList<qint64> ZKFileOutlineView::visibleSelectedRowIndexes() const

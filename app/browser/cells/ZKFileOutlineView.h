@@ -229,6 +229,9 @@ private:
     // selectRowIndexes() and deselectRow() even with that signal blocked, rows inserted, removed,
     // moved, expanded or collapsed, a reset); see selectedRuns().
     void invalidateSelectedRuns() { m_selectedRunsValid = false; }
+    // Empties the selection model without its signal and keeps `runs` of the root's rows as the
+    // selection, handed to the selection model after `laterMs` (selectRootRunsOnNextTurn()).
+    void holdRootRunsAside(std::vector<std::pair<qint64, qint64>> runs, int laterMs);
     // The logical column of the disclosure triangles, and the indentation a row has there.
     int outlineLogicalColumn() const;
     double indentationOfRow(qint64 row) const;

@@ -723,20 +723,18 @@ void ZKListBodyView::selectRootRunsOnNextTurn(std::vector<std::pair<qint64, qint
     if (runs.empty())
         return;
     m_runsForNextTurn = std::move(runs);
-    m_selectionForNextTurn = true;
     m_fillTimer.start(qMax(0, laterMs), this);
 }
 
 void ZKListBodyView::dropPendingSelection()
 {
-    m_selectionForNextTurn = false;
     m_runsForNextTurn.clear();
     m_fillTimer.stop();
 }
 
 void ZKListBodyView::fillPendingSelection()
 {
-    if (!m_selectionForNextTurn)
+    if (m_runsForNextTurn.empty())
         return;
     const std::vector<std::pair<qint64, qint64>> runs = std::move(m_runsForNextTurn);
     dropPendingSelection();

@@ -59,7 +59,7 @@ public:
     // `laterMs`: not before this long (for a caller expecting to replace the selection on a
     // coming turn anyway).
     void selectRootRunsOnNextTurn(std::vector<std::pair<qint64, qint64>> runs, int laterMs = 0);
-    bool hasSelectionForNextTurn() const { return m_selectionForNextTurn; }
+    bool hasSelectionForNextTurn() const { return !m_runsForNextTurn.empty(); }
     // Puts a selection handed over for the next turn in the selection model now.
     void fillPendingSelection();
     // Forgets a selection handed over for the next turn (for a caller about to replace the
@@ -213,8 +213,7 @@ private:
     QList<QMetaObject::Connection> m_bodyConnections;
     // Made before the item view's own selection model hears of a change of the model.
     QList<QMetaObject::Connection> m_fillConnections;
-    bool m_selectionForNextTurn = false;
-    std::vector<std::pair<qint64, qint64>> m_runsForNextTurn;
+    std::vector<std::pair<qint64, qint64>> m_runsForNextTurn;   // empty: none waiting
     QBasicTimer m_fillTimer;
 };
 
