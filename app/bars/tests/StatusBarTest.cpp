@@ -267,7 +267,8 @@ TEST_F(StatusBarWindow, NewTabsAndASecondPaneComeUpWithStatusBarsWatching)
     ZKFileBrowserDocument *doc = show(QStringLiteral("A"));
     QOBrowserContainerViewController *container = doc->container();
     ZKTabbedBrowserViewMgr *tabs = container->activeBrowserViewController()->tabbedBrowserViewMgr();
-    for (const char *command : {"createNewTab:", "toggleDualBrowser:", "createNewTab:"}) {
+    // A closed tab brought back by Undo is made anew the same way.
+    for (const char *command : {"createNewTab:", "toggleDualBrowser:", "createNewTab:", "closeTab:", "undo:"}) {
         QWidget *focus = container->activeBrowserViewController()->browser()->responderView();
         ASSERT_TRUE(ZKResponderChain::tryToPerform(QString::fromLatin1(command), nullptr, focus)) << command;
         QCoreApplication::processEvents();
