@@ -127,6 +127,11 @@ public:
     bool xdotool(const QStringList &arguments, QString *output = nullptr);
     // Key presses to the focused window, xdotool's names: "ctrl+t", "Return", "alt+f Down".
     bool key(const QString &keys);
+    // Keys into the program's menus: each key of `keys` in turn (xdotool names, space-separated);
+    // after one that opens or changes a menu (an Alt combination, Left, Right, a right click's
+    // menu is open already) it waits until the program shows a changed set of windows, so that
+    // the keys after it reach the open menu. False when a menu did not open within 5 s.
+    bool menuKeys(const QString &keys);
     // Types text to the focused window.
     bool type(const QString &text);
     // Moves the pointer to a point of the screen and clicks (button 1 left, 2 middle, 3 right;
@@ -172,10 +177,11 @@ public:
     bool setSelection(const QStringList &paths);
 
     // ---- Pointing at items --------------------------------------------------------------------------
-    // A point of the screen on the row (or icon) of `item` in the front window's shown folder: found
-    // by clicking down the middle of the view until the selection is that item. Leaves it selected.
-    // A null point when no click selected it.
-    QPoint itemPoint(const QString &itemPath);
+    // A point of the screen on the row of `item` in the front window's list: found by clicking down
+    // the rows (at `across` of the window's width, from `firstRow` pixels below the window frame's
+    // top, which is just below the column headers in a window without a tab bar) until the
+    // selection is that item. Leaves it selected; a null point when no click selected it.
+    QPoint itemPoint(const QString &itemPath, double across = 0.7, int firstRow = 146);
 
     // ---- Helpers and failure reports ----------------------------------------------------------------
     // Starts another program in the session's environment (killed with the session); its output
