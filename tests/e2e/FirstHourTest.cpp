@@ -78,6 +78,7 @@ TEST_F(FirstHour, TwoPanesCopyAndMoveToTheOtherPane)
     ASSERT_TRUE(toggleTwoPanesFromTheMenu());
     ASSERT_EQ(s.leftTargets().value(0), sandbox);
     ASSERT_EQ(s.rightTargets().value(0), s.home());
+    waitForPaneSlide();
 
     // F5 copies the focused pane's selection into the other pane's folder, F6 moves it there.
     ASSERT_EQ(s.target(), sandbox) << "the first pane keeps the focus";
@@ -98,12 +99,11 @@ TEST_F(FirstHour, TwoPanesCopyAndMoveToTheOtherPane)
 
 TEST_F(FirstHour, SwapPanesExchangesThem)
 {
-    GTEST_SKIP() << "Swap Panes right after Two Panes shows one pane only (the other at no width) and the panes' "
-                    "folders stay where they were";
     ASSERT_TRUE(launchOnSandbox());
     ASSERT_TRUE(toggleTwoPanesFromTheMenu());
     const QString left = s.leftTargets().value(0), right = s.rightTargets().value(0);
     // View > Swap Panes, the item after Two Panes.
+    waitForPaneSlide();
     ASSERT_TRUE(s.menuKeys(QStringLiteral("alt+v Down Down Down Down Down Down Down Return")));
     EXPECT_TRUE(waitFor([&] { return s.leftTargets().value(0) == right && s.rightTargets().value(0) == left; }))
         << "left " << s.leftTargets().join(QLatin1Char(',')).toStdString() << "; " << s.report();

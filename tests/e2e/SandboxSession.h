@@ -41,6 +41,14 @@ protected:
         return waitForTwoPanes();
     }
 
+    // The second pane slides open (a quarter second); until it has, the pane commands are disabled
+    // and a keyboard walk through the View menu counts other items. Nothing on the bus tells the
+    // slide's end, so this waits out four times its length.
+    void waitForPaneSlide()
+    {
+        e2e::waitFor([] { return false; }, e2e::Duration(1000));
+    }
+
     // Shows a folder in the front window's focused pane through the scripting interface.
     ::testing::AssertionResult showFolder(const QString &folder)
     {
