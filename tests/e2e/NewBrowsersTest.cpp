@@ -42,8 +42,6 @@ TEST_F(NewBrowsers, TheToolbarsTwoPaneButton)
 
 TEST_F(NewBrowsers, ClickingATabRestoredAtLaunch)
 {
-    GTEST_SKIP() << "a window restored with two tabs in a pane shows no tab bar (Ctrl+Page Up reaches the other tab: "
-                    "FirstHour.WindowsAndTabsComeBackAfterQuit)";
     ASSERT_TRUE(launchOnSandbox());
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+t")));
     ASSERT_TRUE(waitForTabs(2));
@@ -57,7 +55,7 @@ TEST_F(NewBrowsers, ClickingATabRestoredAtLaunch)
     ASSERT_TRUE(s.launch());
     ASSERT_TRUE(s.waitForTarget(alpha));
     // A click on the other tab shows it.
-    ASSERT_TRUE(clickTabShowing(sandbox));
+    ASSERT_TRUE(clickFirstTab(sandbox));
     ASSERT_TRUE(waitForTabs(2));
     EXPECT_TRUE(s.alive());
 }

@@ -85,21 +85,14 @@ protected:
     static constexpr int kFirstItem = 18;       // the Back button, or whatever was put first
     static constexpr int kTwoPaneButton = 330;
 
-    // Clicks along the tab bar of the front window's left pane from its right end leftwards until
-    // the window shows `folder` (the last tab is met first, its body before its close button).
-    ::testing::AssertionResult clickTabShowing(const QString &folder)
+    // Clicks the first tab of the front window's left pane (on its body, right of its close
+    // button) and waits until the window shows `folder`.
+    ::testing::AssertionResult clickFirstTab(const QString &folder)
     {
         const QRect b = s.bounds();
-        const int y = b.y() + kTabRow;
-        for (int x = b.x() + b.width() - 20; x > b.x() + kPaneLeft; x -= 15) {
-            if (!s.click(QPoint(x, y)))
-                return ::testing::AssertionFailure() << "xdotool failed";
-            if (e2e::waitFor([&] { return !s.running() || s.target() == folder; }, e2e::Duration(400)))
-                break;
-        }
-        if (!s.running())
-            return ::testing::AssertionFailure() << "ombrix ended: " << s.report();
-        return s.waitForTarget(folder, {}, e2e::Duration(2000));
+        if (!s.click(QPoint(b.x() + kPaneLeft + 60, b.y() + kTabRow)))
+            return ::testing::AssertionFailure() << "xdotool failed";
+        return s.waitForTarget(folder);
     }
     static constexpr int kTabRow = 109;
     static constexpr int kPaneLeft = 202;
