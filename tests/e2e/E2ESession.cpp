@@ -197,7 +197,8 @@ E2ESession::E2ESession(SessionOptions options) : m_options(options)
 
     for (const char *tool : {"Xvfb", "openbox", "xdotool", "dbus-daemon"}) {
         if (::system((QByteArray("command -v ") + tool + " >/dev/null 2>&1").constData()) != 0) {
-            m_error = QStringLiteral("%1 is not installed (scripts/packages.txt lists it)").arg(QLatin1String(tool));
+            m_missingTool = QLatin1String(tool);
+            m_error = QStringLiteral("%1 is not installed (scripts/packages.txt lists it)").arg(m_missingTool);
             return;
         }
     }

@@ -84,6 +84,9 @@ public:
     // True when the X server, the window manager and the bus run; else error() says what failed.
     bool ready() const { return m_error.isEmpty(); }
     const QString &error() const { return m_error; }
+    // The program the machine lacks (Xvfb, openbox, xdotool, dbus-daemon), when that is why the
+    // session is not ready: a case skips then, saying so.
+    const QString &missingTool() const { return m_missingTool; }
     // The case's folder (kept after a failure), the home folder in it, a path under home.
     const QString &root() const { return m_root; }
     const QString &home() const { return m_home; }
@@ -204,6 +207,7 @@ private:
 
     SessionOptions m_options;
     QString m_error;
+    QString m_missingTool;
     QString m_root;
     QString m_home;
     QString m_display;

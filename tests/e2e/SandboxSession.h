@@ -15,6 +15,8 @@ class SandboxSession : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!s.missingTool().isEmpty())
+            GTEST_SKIP() << s.error().toStdString();
         ASSERT_TRUE(s.ready()) << s.error().toStdString();
         sandbox = s.dir(QStringLiteral("sandbox"));
         alpha = s.dir(QStringLiteral("sandbox/alpha"));
