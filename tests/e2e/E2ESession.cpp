@@ -91,7 +91,9 @@ pid_t startChild(const ChildSpec &spec)
     }
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ::dup2(e, 2);
-    if (spec.extraFd >= 0)
+    if (spec.extraFd == 3)
+        ::fcntl(3, F_SETFD, 0);   // dup2 onto itself would keep close-on-exec
+    else if (spec.extraFd >= 0)
         ::dup2(spec.extraFd, 3);
     // Nothing else of the test process goes along (a bus socket, a pipe's other end).
     for (int fd = spec.extraFd >= 0 ? 4 : 3; fd < 1024; ++fd)

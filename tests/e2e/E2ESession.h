@@ -15,14 +15,15 @@
 //   ASSERT_TRUE(s.alive());                          // still running and answering on the bus
 //   EXPECT_TRUE(e2e::waitFor([&] { return s.leftTargets().size() == 2; }));
 //
-// Everything the session starts runs in two process groups (the X server, window manager, bus and
+// Everything the session starts runs in two process groups (the X server, window manager and
 // helper programs in one, the program with its task processes in the other) and dies with the
-// session, whether the case passed or not; each direct child also dies with the test process. When
+// session, whether the case passed or not; each direct child also dies with the test process. The
+// session bus is the tests' PrivateBus, stopped with the session too. When
 // the case has failed, the destructor first saves a screenshot of the screen and keeps the
 // program's standard error, prints both paths, and leaves the case's folder in place.
 //
 // Every wait polls a condition against a deadline (scaled by E2E_TIMEOUT_SCALE, a number, for slow
-// machines); nothing sleeps for a fixed time.
+// machines); the harness never sleeps for a fixed time.
 
 #include <QByteArray>
 #include <QDBusConnection>
