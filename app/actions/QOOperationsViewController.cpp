@@ -225,6 +225,8 @@ void QOOperationsViewController::updateQuestion(QOOperationRow &row)
 {
     const QOOperationManager::Operation *op = QOOperationManager::sharedManager().operation(row.operationID);
     const bool waiting = op && op->question;
+    // A failed operation has nothing left to stop: its row is its error and an OK.
+    row.stop->setVisible(!(op && op->failed));
     if (!waiting) {
         row.question->hide();
         row.questionShown = 0;
@@ -238,7 +240,7 @@ void QOOperationsViewController::updateQuestion(QOOperationRow &row)
     row.password->setVisible(q.kind == QOQuestionKind::Password);
     row.password->clear();
     row.applyToAll->setChecked(false);
-    row.applyToAll->setVisible(q.kind != QOQuestionKind::Password);
+    row.applyToAll->setVisible(q.kind != QOQuestionKind::Password && !op->failed);
     while (QLayoutItem *item = row.buttons->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -248,7 +250,8 @@ void QOOperationsViewController::updateQuestion(QOOperationRow &row)
     for (const ResponseButton &rb : kResponseButtons) {
         if (!(q.allowed & rb.response))
             continue;
-        auto *button = new QPushButton(ZKLocalizedString(QString::fromLatin1(rb.title)), row.question);
+        const char *title = op->failed && rb.response == QOResponseContinue ? "OK" : rb.title;
+        auto *button = new QPushButton(ZKLocalizedString(QString::fromLatin1(title)), row.question);
         button->setProperty("response", rb.response);
         const int response = rb.response;
         connect(button, &QPushButton::clicked, this, [this, id, response] { answer(id, response); });

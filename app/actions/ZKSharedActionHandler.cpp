@@ -388,7 +388,8 @@ bool ZKSharedActionHandler::doCopy(bool cut)
 
 ZKFileDescPtr ZKSharedActionHandler::destFolderForPaste(bool intoSelectedFolder) const
 {
-    if (!m_delegate || !ZKOmbrixPasteboardHelper::clipboardHasFiles())
+    if (!m_delegate || !ZKOmbrixPasteboardHelper::clipboardHasFiles()
+        || ZKOmbrixPasteboardHelper::isClipboardCutBeingPasted())
         return nullptr;
     const ZKFileDescPtr folder = intoSelectedFolder ? m_delegate->actionTargetInSelectedDirectory_SAD()
                                                     : m_delegate->actionTargetDirectory_SAD();
@@ -435,9 +436,9 @@ void ZKSharedActionHandler::doPaste(bool intoSelectedFolder)
         ZKSimpleAlert::infoSheet(window, ZKLocalizedString(QStringLiteral("Operation not permitted")), message);
         return;
     }
-    if (contents.cut)
-        ZKOmbrixPasteboardHelper::clearClipboard();
+    // A cut leaves the clipboard once its move has succeeded; until then it cannot be pasted again.
     d->pasteActionToken = ZKActionToken::paste(contents.cut);
+    ZKOmbrixPasteboardHelper::pastingCut(contents, d->pasteActionToken);
     QOCopyManager::sharedManager().kopyWithActionToken(d->pasteActionToken, !contents.cut, descsToURLs(descs),
                                                        destination->URL(), false);
 }
