@@ -17,8 +17,11 @@
 #include "ZKUserDefaults.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -223,6 +226,42 @@ TEST_F(BrowserActionsTest, CutHidesTheCutItemsAtOnce)
     ASSERT_TRUE(hiding);
     EXPECT_EQ(hiding->hiddenFiles().size(), 2);
     EXPECT_TRUE(d.exists("a.txt"));
+}
+
+// The cut items come back into the view when the cut ends, however it ends; items cut again
+// are hidden again.
+TEST_F(BrowserActionsTest, CutItemsShowAgainWhenTheCutEnds)
+{
+    d.file("a.txt");
+    d.file("b.txt");
+    d.file("c.txt");
+    ActionsWindow w(d.path());
+    struct Case {
+        const char *name;
+        std::function<void()> end;
+    } cases[] = {
+        {"another program takes the clipboard",
+         [] {
+             auto *data = new QMimeData;
+             data->setText(QStringLiteral("hello"));
+             QGuiApplication::clipboard()->setMimeData(data);
+         }},
+        {"our own copy replaces the cut",
+         [&] {
+             w.select({"c.txt"});
+             w.perform("copy:");
+         }},
+    };
+    for (const Case &c : cases) {
+        w.select({"a.txt", "b.txt"});
+        w.perform("cut:");
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.listed(), QStringList{"c.txt"}) << c.name;
+        c.end();
+        EXPECT_TRUE(waitFor([&] { return w.listed() == QStringList({"a.txt", "b.txt", "c.txt"}); }, 10000))
+            << c.name << ": " << w.listed().join(',').toStdString();
+        EXPECT_TRUE(ZKServerItemFilter::filterOf(w.model()->itemFilter()) == nullptr) << c.name;
+    }
 }
 
 TEST_F(BrowserActionsTest, DeletingForGoodAlwaysAsksFirst)
