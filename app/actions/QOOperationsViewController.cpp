@@ -140,7 +140,11 @@ QWidget *QOOperationsViewController::rowWidget(quint64 operationID) const
 
 QSize QOOperationsViewController::sizeHint() const
 {
-    return QSize(560, std::clamp(int(m_rowList.size()) * 110 + 40, 90, 480));
+    // Every row whole, its question or error and their buttons included, up to a limit.
+    int height = 40;
+    for (const QOOperationRow *row : m_rowList)
+        height += std::max(110, row->widget->sizeHint().height() + m_rows->spacing());
+    return QSize(560, std::clamp(height, 90, 480));
 }
 
 void QOOperationsViewController::rebuildRows()
@@ -228,6 +232,8 @@ void QOOperationsViewController::updateQuestion(QOOperationRow &row)
     // A failed operation has nothing left to stop: its row is its error and an OK.
     row.stop->setVisible(!(op && op->failed));
     if (!waiting) {
+        if (row.question->isVisibleTo(row.widget))
+            updateGeometry();
         row.question->hide();
         row.questionShown = 0;
         return;
@@ -261,6 +267,7 @@ void QOOperationsViewController::updateQuestion(QOOperationRow &row)
     if (last)
         last->setDefault(true);
     row.question->show();
+    updateGeometry();
 }
 
 void QOOperationsViewController::answer(quint64 operationID, int response)
