@@ -264,8 +264,12 @@ void QOOperationsViewController::updateQuestion(QOOperationRow &row)
         row.buttons->addWidget(button);
         last = button;
     }
-    if (last)
+    // The default answer has the keyboard: Return gives it (Tab reaches the others).
+    if (last) {
         last->setDefault(true);
+        // once shown: a new button inside a shown window is shown on the next turn
+        QTimer::singleShot(0, last, [last] { last->setFocus(Qt::OtherFocusReason); });
+    }
     row.question->show();
     updateGeometry();
 }

@@ -1,6 +1,6 @@
 // File operations where a fault showed only in the whole program: the items of a cut coming back
-// when another program takes the clipboard, and a cut whose move is killed (kill -9 of its task
-// process) staying on the clipboard.
+// when another program takes the clipboard, a copy whose task process is killed (kill -9) keeping
+// its error row until seen, and a cut whose move is killed staying on the clipboard.
 
 #include "SandboxSession.h"
 
@@ -29,6 +29,27 @@ protected:
                 out << pid;
         }
         return out;
+    }
+    // Pastes what the clipboard holds into beta, where an item of the same name holds the run at
+    // its question (shown in the progress button's popover, a window of its own), then kills every
+    // task process of the program and waits until the program has noticed.
+    ::testing::AssertionResult pasteIntoBetaAndKill(qsizetype *windowsBefore)
+    {
+        if (!showFolder(beta))
+            return ::testing::AssertionFailure() << "beta not shown";
+        *windowsBefore = s.programWindows().size();
+        if (!s.key(QStringLiteral("ctrl+v")))
+            return ::testing::AssertionFailure() << "xdotool failed";
+        if (!waitFor([&] { return s.programWindows().size() > *windowsBefore; }))
+            return ::testing::AssertionFailure() << "no question was shown; " << s.report();
+        const QList<pid_t> launchers = taskProcesses();
+        if (launchers.isEmpty())
+            return ::testing::AssertionFailure() << "no task process";
+        for (pid_t pid : launchers)
+            ::kill(pid, SIGKILL);
+        if (!waitFor([&] { return s.programStderr().contains("killed by signal 9"); }))
+            return ::testing::AssertionFailure() << "the kill went unnoticed; " << s.report();
+        return s.alive();   // answered after the program handled the end of the run
     }
     // What the clipboard holds as a GLib file manager reads it: "copy" or "cut", then the URIs.
     QStringList clipboardAsGLibReadsIt()
@@ -65,6 +86,24 @@ TEST_F(FileOperations, CutItemsComeBackWhenAnotherProgramTakesTheClipboard)
     EXPECT_TRUE(s.alive());
 }
 
+TEST_F(FileOperations, ACopyWhoseTaskProcessIsKilledKeepsItsErrorRowUntilSeen)
+{
+    s.file(QStringLiteral("sandbox/beta/a.txt"), "old\n");
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(s.setSelection({text}));
+    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; }));
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+c")));
+    qsizetype windows = 0;
+    ASSERT_TRUE(pasteIntoBetaAndKill(&windows));
+    // The popover stays with the failed operation's row; its OK (the default button) takes it away.
+    EXPECT_GT(s.programWindows().size(), windows) << "the failed operation vanished; " << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("Return")));
+    EXPECT_TRUE(waitFor([&] { return s.programWindows().size() == windows; })) << s.report();
+    EXPECT_EQ(s.read(QStringLiteral("sandbox/a.txt")), QByteArray("alpha text\n"));
+    EXPECT_EQ(s.read(QStringLiteral("sandbox/beta/a.txt")), QByteArray("old\n"));
+    EXPECT_TRUE(s.alive());
+}
+
 TEST_F(FileOperations, ACutWhoseMoveIsKilledStaysOnTheClipboard)
 {
     s.file(QStringLiteral("sandbox/beta/a.txt"), "old\n");
@@ -72,18 +111,8 @@ TEST_F(FileOperations, ACutWhoseMoveIsKilledStaysOnTheClipboard)
     ASSERT_TRUE(s.setSelection({text}));
     ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; }));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+x")));
-    ASSERT_TRUE(showFolder(beta));
-    const qsizetype windows = s.programWindows().size();
-    ASSERT_TRUE(s.key(QStringLiteral("ctrl+v")));
-    // The item of the same name in beta holds the move at its question (shown in a window of its
-    // own); then every task process of the program is killed.
-    ASSERT_TRUE(waitFor([&] { return s.programWindows().size() > windows; })) << "no question was shown; " << s.report();
-    const QList<pid_t> launchers = taskProcesses();
-    ASSERT_FALSE(launchers.isEmpty());
-    for (pid_t pid : launchers)
-        ::kill(pid, SIGKILL);
-    ASSERT_TRUE(waitFor([&] { return s.programStderr().contains("killed by signal 9"); })) << s.report();
-    ASSERT_TRUE(s.alive());
+    qsizetype windows = 0;
+    ASSERT_TRUE(pasteIntoBetaAndKill(&windows));
 
     // Nothing moved or lost, and the cut is still there to be pasted again.
     EXPECT_EQ(s.read(QStringLiteral("sandbox/a.txt")), QByteArray("alpha text\n"));
