@@ -180,17 +180,6 @@ TEST_F(FirstHour, CopyAndPasteWithinOmbrix)
     EXPECT_TRUE(s.alive());
 }
 
-namespace {
-QString clipboardClient()
-{
-    return QStringLiteral(E2E_SOURCE_DIR "/gtk-clipboard.py");
-}
-QString uri(const QString &path)
-{
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-}
-} // namespace
-
 TEST_F(FirstHour, CopyAndPasteWithAGLibProgram)
 {
     if (s.run({QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),

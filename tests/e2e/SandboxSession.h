@@ -9,7 +9,21 @@
 #include "E2ESession.h"
 
 #include <QStringList>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+namespace e2e {
+// The GTK clipboard client beside the tests (gtk-clipboard.py: "get", "set copy|cut URI…").
+inline QString clipboardClient()
+{
+    return QStringLiteral(E2E_SOURCE_DIR "/gtk-clipboard.py");
+}
+// A path as a file URI, as the clipboard's file lists write it.
+inline QString uri(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+} // namespace e2e
 
 class SandboxSession : public ::testing::Test {
 protected:
