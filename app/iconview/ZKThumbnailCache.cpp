@@ -128,9 +128,10 @@ QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
     return chunk;
 }
 
-// The image as PNG with its text as plain tEXt chunks right after the header. The cache's readers
-// (GLib's and others) read only tEXt, where Qt would write a value of 40 characters or more (any
-// URI of a real path) compressed as zTXt. Every value the cache writes is ASCII.
+// The image as PNG with the cache's keys as plain tEXt chunks right after the header (not the text
+// the source picture carried). The cache's readers (GLib's and others) read only tEXt, where Qt
+// would write a value of 40 characters or more (any URI of a real path) compressed as zTXt. Every
+// value of these keys is ASCII.
 QByteArray encodeEntry(const QImage &image)
 {
     // The same pixels without the text, which Qt's writer would add in its own way.
@@ -148,8 +149,9 @@ QByteArray encodeEntry(const QImage &image)
     if (png.size() < kAfterHeader || png.mid(12, 4) != "IHDR")
         return {};
     QByteArray text;
-    for (const QString &key : image.textKeys())
-        text += pngChunk("tEXt", key.toLatin1() + '\0' + image.text(key).toLatin1());
+    for (const char *key : {kURIKey, kMTimeKey, kSizeKey, kMimetypeKey, kSoftwareKey})
+        if (const QString value = image.text(QString::fromLatin1(key)); !value.isEmpty())
+            text += pngChunk("tEXt", QByteArray(key) + '\0' + value.toLatin1());
     return png.insert(kAfterHeader, text);
 }
 

@@ -184,9 +184,19 @@ TEST(ThumbnailCache, GLibTakesTheEntriesAsValidAndTheyAreRGBAWithPlainText)
         buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(photo.save(&buffer, "JPEG"));
     }
+    // A picture with text of its own, which the entry does not take over.
+    QByteArray commented;
+    {
+        QImage picture(300, 200, QImage::Format_ARGB32);
+        picture.fill(Qt::green);
+        picture.setText(QStringLiteral("Comment"), QStringLiteral("caf\u00e9 \u2603 and a comment long enough to be compressed"));
+        QBuffer buffer(&commented);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
     struct Case { const char *what; QString file; };
     const Case cases[] = {
-        {"a picture with a name of some length", d.file("a picture with a rather long name [1].png", pngOf({300, 200}, Qt::green))},
+        {"a picture with a name of some length", d.file("a picture with a rather long name [1].png", commented)},
         {"a JPEG", d.file("photo.jpg", jpeg)},
     };
     for (const Case &c : cases) {
@@ -220,8 +230,8 @@ TEST(ThumbnailCache, GLibTakesTheEntriesAsValidAndTheyAreRGBAWithPlainText)
             EXPECT_FALSE(chunks.contains("zTXt")) << c.what;
             EXPECT_FALSE(chunks.contains("iTXt")) << c.what;
             EXPECT_LT(chunks.indexOf("tEXt"), chunks.indexOf("IDAT")) << c.what;
-            for (const char *key : {"Thumb::URI", "Thumb::MTime", "Thumb::Size", "Thumb::Mimetype", "Software"})
-                EXPECT_TRUE(keys.contains(key)) << c.what << ' ' << key;
+            keys.sort();
+            EXPECT_EQ(keys, QStringList({"Software", "Thumb::MTime", "Thumb::Mimetype", "Thumb::Size", "Thumb::URI"})) << c.what;
         }
     }
 }
