@@ -238,7 +238,6 @@ TEST_F(FirstHour, TrashAndPutBack)
 
 TEST_F(FirstHour, ToolbarItemsAddedAndRemovedOverTheBusWork)
 {
-    GTEST_SKIP() << "toolbar items hidden after rearrangement";
     ASSERT_TRUE(launchOnSandbox());
     QDBusMessage added = s.scriptingCall(QStringLiteral("AddCustomToolbarItem"), {QVariant::fromValue(QDBusVariant(beta)), 0});
     ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
@@ -252,6 +251,27 @@ TEST_F(FirstHour, ToolbarItemsAddedAndRemovedOverTheBusWork)
     EXPECT_EQ(removed.arguments().value(0).toInt(), 0);
     ASSERT_TRUE(s.click(toolbarPoint(kFirstItem)));
     EXPECT_TRUE(s.waitForTarget(sandbox));
+    EXPECT_TRUE(s.alive());
+}
+
+TEST_F(FirstHour, TheToolbarComesBackWholeFromTextOnly)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(showFolder(beta));
+    // The toolbar's menu lists Icon Only, then Text Only: text only, then icons again. A right
+    // click right after a menu closed may be taken by the closing menu: it is tried again.
+    for (const char *choice : {"Down Down Return", "Down Return"}) {
+        const qsizetype windows = s.programWindows().size();
+        ASSERT_TRUE(waitFor([&] {
+            return s.click(toolbarPoint(kToolbarBlank), 3)
+                   && waitFor([&] { return s.programWindows().size() > windows; }, 1s);
+        })) << "no toolbar menu; " << s.report();
+        ASSERT_TRUE(s.key(QString::fromLatin1(choice)));
+        ASSERT_TRUE(waitFor([&] { return s.programWindows().size() == windows; })) << "the menu stays; " << s.report();
+    }
+    // The Back button is in its place again: it goes back.
+    ASSERT_TRUE(s.click(toolbarPoint(kFirstItem)));
+    EXPECT_TRUE(s.waitForTarget(sandbox)) << s.report();
     EXPECT_TRUE(s.alive());
 }
 

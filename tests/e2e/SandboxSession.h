@@ -99,6 +99,7 @@ protected:
     // The default toolbar's items along its row at the default window size.
     static constexpr int kToolbarRow = 55;
     static constexpr int kFirstItem = 18;       // the Back button, or whatever was put first
+    static constexpr int kToolbarBlank = 114;   // after the Back button, with icons and with text
     static constexpr int kTwoPaneButton = 330;
 
     // Clicks the first tab of the front window's left pane (on its body, right of its close
