@@ -354,9 +354,10 @@ void Context::addDiacritic(uint32_t mark)
     StyledChar cell = m_current->read(at);
     if (cell.character == 0 || cell.character == StyledChar::kWideTail)
         return;
-    const uint32_t combined = combineCodepoints(cell.character, mark);
+    // Precomposed where Unicode has a character for both, else kept with the cell's character.
+    const uint32_t combined = joinMark(cell.character, mark);
     if (combined == cell.character)
-        return; // nothing to compose with: the mark is dropped
+        return; // no room for the mark
     cell.character = combined;
     // A wide character is written with its second cell, which stays its own.
     const StyledChar next = m_current->read({at.x + 1, at.y});

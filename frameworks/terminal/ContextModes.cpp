@@ -133,7 +133,14 @@ void Context::resize(int columns, int rows, bool notify, bool adjustBottomMargin
         // The cursor stays on the same character of its logical line, wherever the re-wrapping puts it.
         const LongTuple loc = area.lineLocForGridLoc(m_cursor);
         area.setSize(uint64_t(columns), uint64_t(rows), m_cursor.y);
-        const LongTuple moved = area.gridLocForLineLoc(loc);
+        LongTuple moved = area.gridLocForLineLoc(loc);
+        if (moved.y > rows - 1 && loc.y >= 0 && uint64_t(loc.y) >= area.totalLines()) {
+            // The cursor sat on an empty row below the text, which now falls below the screen: the
+            // text moves up instead (the main screen's top rows into the scrollback), so that the
+            // cursor keeps its empty row and what comes next does not land on the text.
+            area.appendEmptyLines(uint64_t(loc.y) - area.totalLines() + 1);
+            moved = area.gridLocForLineLoc(loc);
+        }
         m_cursor = moved;
         if (moved.x >= columns) {
             m_cursor.x = columns - 1;

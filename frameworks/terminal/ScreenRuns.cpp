@@ -1,4 +1,5 @@
 #include "ScreenRuns.h"
+#include "Composition.h"
 
 #include <algorithm>
 
@@ -26,6 +27,8 @@ CellColor colorFor(uint8_t index, bool explicitIndex)
 
 bool isWordCharacter(char32_t c)
 {
+    if (isCombinedCharacter(c))
+        c = baseCharacter(c);
     if (c >= 0x80)
         return c != 0xA0 && c != StyledChar::kWideTail;
     if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
@@ -44,6 +47,13 @@ LongTuple cursorLineLoc(const Context &context)
 
 void appendUtf8(std::string &out, char32_t c)
 {
+    if (isCombinedCharacter(c)) {
+        std::u32string codePoints;
+        appendCodePoints(codePoints, c);
+        for (const char32_t p : codePoints)
+            appendUtf8(out, p);
+        return;
+    }
     if (c < 0x80) {
         out += char(c);
     } else if (c < 0x800) {
@@ -106,7 +116,7 @@ void buildRowRuns(const Context &context, int64_t row, bool showCursor, RowRuns 
         char32_t c = cell.character;
         if (c == StyledChar::kWideTail)
             c = 0;
-        else if (c < 0x20 || c == 0x7F || c > 0x10FFFF)
+        else if (c < 0x20 || c == 0x7F || (c > 0x10FFFF && !isCombinedCharacter(c)))
             c = ' ';
         out.characters[size_t(column)] = c;
         const CellStyle style = styleOf(cell);

@@ -45,7 +45,8 @@ struct CellRun : CellStyle {
 };
 
 // One painted grid row. characters holds a code point per column up to the row's last cell (or the
-// cursor); 0 marks the second column of a two-column character, which paints nothing of its own.
+// cursor); 0 marks the second column of a two-column character, which paints nothing of its own;
+// a combined character (Composition.h) stands for its base and marks, painted together in its column.
 struct RowRuns {
     std::u32string characters;
     std::vector<CellRun> runs;
@@ -84,6 +85,7 @@ std::string textBetween(const Context &context, AbsoluteLoc from, AbsoluteLoc to
 // path or address ("-_.~/:@%+=?&#"); a single cell when the location holds none of them.
 void wordAround(const Context &context, AbsoluteLoc at, AbsoluteLoc &start, AbsoluteLoc &end);
 
+// A cell's character in UTF-8: a combined character as its base and marks.
 void appendUtf8(std::string &out, char32_t c);
 
 } // namespace term

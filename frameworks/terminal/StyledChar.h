@@ -18,7 +18,8 @@ struct LongTuple {
 // Foreground 15 and background 0 stand for the user's default colours unless the program chose
 // that palette index itself (explicitForeground, explicitBackground): then they are the palette's
 // colours like any other index.
-// A character two cells wide is stored in its first cell; the second holds kWideTail.
+// A character two cells wide is stored in its first cell; the second holds kWideTail. A character
+// with marks that have no precomposed form is a combined character (Composition.h), above kWideTail.
 struct StyledChar {
     // What the cell after a two-cell character holds instead of a character of its own.
     static constexpr uint32_t kWideTail = 0x110000;

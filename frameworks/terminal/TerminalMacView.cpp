@@ -1,4 +1,5 @@
 #include "TerminalMacView.h"
+#include "Composition.h"
 
 #include "ColorPalette.h"
 #include "ShellInput.h"
@@ -478,12 +479,17 @@ void TerminalMacView::drawText(QPainter &painter, const term::RowRuns &row, cons
         }
     }
     if (!fallback.isEmpty()) {
-        // Characters the terminal font lacks come from whichever font has them, still placed by column.
+        // Characters the terminal font lacks come from whichever font has them, and characters with
+        // marks are shaped with them; still placed by column.
         painter.setFont(run.bold && m_hasBoldFace ? m_boldFont : m_font);
         for (int column : fallback) {
             const char32_t c = row.characters[size_t(column)];
-            const QString text = QString::fromUcs4(&c, 1);
             const QPointF at(m_insetX + column * m_cellWidth, baseline);
+            if (term::isCombinedCharacter(c)) {
+                drawCombined(painter, c, raw, at, doubleStrike);
+                continue;
+            }
+            const QString text = QString::fromUcs4(&c, 1);
             painter.drawText(at, text);
             if (doubleStrike)
                 painter.drawText(at + QPointF(1, 0), text);
@@ -492,6 +498,35 @@ void TerminalMacView::drawText(QPainter &painter, const term::RowRuns &row, cons
     if (run.underline) {
         const qreal underlineY = baseline + std::max<qreal>(1, QFontMetricsF(m_font).underlinePos());
         painter.fillRect(QRectF(m_insetX + run.column * m_cellWidth, underlineY, run.length * m_cellWidth, 1), color);
+    }
+}
+
+// A character with its marks, in its cell. The marks the terminal font has are shaped onto the
+// character by the font; a mark it lacks comes from whichever font has it and is struck over the
+// cell, its ink centred on it (shaping cannot join glyphs of two fonts, and would set it aside).
+void TerminalMacView::drawCombined(QPainter &painter, char32_t combined, const QRawFont &raw, QPointF at, bool doubleStrike)
+{
+    std::u32string codePoints;
+    term::appendCodePoints(codePoints, combined);
+    if (codePoints.empty())
+        return;
+    std::u32string shaped(1, codePoints.front());
+    QStringList struck;
+    for (size_t i = 1; i < codePoints.size(); ++i) {
+        if (!raw.isValid() || raw.supportsCharacter(uint(codePoints[i])))
+            shaped.push_back(codePoints[i]);
+        else
+            struck.append(QString::fromUcs4(&codePoints[i], 1));
+    }
+    const QString text = QString::fromUcs4(shaped.data(), qsizetype(shaped.size()));
+    const QFontMetricsF metrics(painter.font());
+    for (int strike = 0; strike < (doubleStrike ? 2 : 1); ++strike) {
+        const QPointF origin = at + QPointF(strike, 0);
+        painter.drawText(origin, text);
+        for (const QString &mark : struck) {
+            const QRectF ink = metrics.boundingRect(mark);
+            painter.drawText(QPointF(origin.x() + m_cellWidth / 2 - ink.center().x(), origin.y()), mark);
+        }
     }
 }
 
@@ -920,14 +955,22 @@ QString TerminalMacView::lineText(uint64_t line, QList<int64_t> &cellOf) const
     const std::u32string cells =
         QString::fromStdString(term::textBetween(*context, {line, 0}, {line, kLineEnd})).toStdU32String();
     const term::TextArea::Line &stored = area.lineForIndex(line - area.droppedLines());
+    // Each cell gives one code point (a gap past the line's end a space), a combined character its
+    // base and marks.
     int64_t position = 0;
-    for (const char32_t c : cells) {
+    std::u32string codePoints;
+    for (size_t i = 0; i < cells.size();) {
         while (position < int64_t(stored.size()) && stored[size_t(position)].character == term::StyledChar::kWideTail)
             ++position;
-        const QString s = QString::fromUcs4(&c, 1);
+        codePoints.clear();
+        if (position < int64_t(stored.size()))
+            term::appendCodePoints(codePoints, stored[size_t(position)].character);
+        const size_t count = std::clamp<size_t>(codePoints.size(), 1, cells.size() - i);
+        const QString s = QString::fromUcs4(cells.data() + i, qsizetype(count));
         for (qsizetype k = 0; k < s.size(); ++k)
             cellOf.append(position);
         text += s;
+        i += count;
         ++position;
     }
     return text;

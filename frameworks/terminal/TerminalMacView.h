@@ -164,6 +164,7 @@ private:
     void paintRow(QPainter &painter, int gridRow, qreal y, const term::RowRuns &row, const term::Context &context,
                   const term::AbsoluteLoc &selStart, const term::AbsoluteLoc &selEnd, bool selected);
     void drawText(QPainter &painter, const term::RowRuns &row, const term::CellRun &run, qreal y);
+    void drawCombined(QPainter &painter, char32_t combined, const QRawFont &raw, QPointF at, bool doubleStrike);
     QRectF cursorRect() const;
     void updateCursorCell();
     const term::Context *screen() const;

@@ -4,6 +4,7 @@
 #include "ZKBinaryPlistWriter.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QTimeZone>
 #include <plist/plist.h>
 #include <algorithm>
@@ -20,39 +21,72 @@ constexpr int kMaxDepth = 256;
 // XML elements may nest a few deeper than values: the <plist> root and the leaf elements.
 constexpr int kMaxXmlDepth = kMaxDepth + 4;
 
-// The deepest nesting of elements in an XML text, counted up to just past `limit`. libplist's
-// parser recurses once per level before anything checks the depth, so a file of a million nested
-// arrays would overflow the stack: such a file is refused before it is parsed. Comments, CDATA,
-// processing instructions and the document type do not count; quoted attribute values may hold ">".
-int xmlNestingDepth(const QByteArray &xml, int limit)
+// Whether the text of a <date> element spells a date as property lists do: "yyyy-mm-ddThh:mm:ssZ",
+// years 1 to 9999, every field within its range. libplist reads any other spelling (five digits of
+// year, a minus sign, a thirteenth month, the 30th of February) as some other date, without a word.
+bool isPlistDateText(QByteArrayView text)
+{
+    static constexpr char kPattern[] = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != qsizetype(sizeof kPattern) - 1)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (kPattern[i] == 'd' ? (c < '0' || c > '9') : c != kPattern[i])
+            return false;
+    }
+    const auto field = [&](int at, int digits) {
+        int v = 0;
+        for (int k = 0; k < digits; ++k)
+            v = v * 10 + (text[at + k] - '0');
+        return v;
+    };
+    const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= QDate(year, month, 1).daysInMonth()
+        && field(11, 2) < 24 && field(14, 2) < 60 && field(17, 2) < 60;
+}
+
+// What must be known of an XML text before libplist parses it.
+struct XmlShape {
+    int depth = 0;          // the deepest nesting of elements, counted up to just past the limit
+    QByteArray badDate;     // the text of the first <date> that is not a date
+    bool hasBadDate = false;
+};
+
+// libplist's parser recurses once per level before anything checks the depth, so a file of a
+// million nested arrays would overflow the stack: such a file is refused before it is parsed; so is
+// a date libplist would misread. Comments, CDATA, processing instructions and the document type do
+// not count; quoted attribute values may hold ">". Every read stays within the data, which need not
+// end in a NUL.
+XmlShape xmlShape(const QByteArray &xml, int limit)
 {
     const char *p = xml.constData();
     const qsizetype n = xml.size();
+    const auto at = [&](qsizetype i, const char *text) { return QByteArrayView(p + i, n - i).startsWith(text); };
     auto skipPast = [&](qsizetype from, const char *end) {
-        const qsizetype at = xml.indexOf(end, from);
-        return at < 0 ? n : at + qsizetype(std::strlen(end));
+        const qsizetype found = xml.indexOf(end, from);
+        return found < 0 ? n : found + qsizetype(std::strlen(end));
     };
-    int depth = 0, deepest = 0;
+    XmlShape shape;
+    int depth = 0;
     for (qsizetype i = 0; i < n;) {
         if (p[i] != '<') {
             ++i;
             continue;
         }
-        // (The text ends in a NUL, so comparing past its end stops there.)
-        if (std::strncmp(p + i, "<!--", 4) == 0) {
+        if (at(i, "<!--")) {
             i = skipPast(i + 4, "-->");
-        } else if (std::strncmp(p + i, "<![CDATA[", 9) == 0) {
+        } else if (at(i, "<![CDATA[")) {
             i = skipPast(i + 9, "]]>");
-        } else if (i + 1 < n && p[i + 1] == '?') {
+        } else if (at(i, "<?")) {
             i = skipPast(i + 2, "?>");
-        } else if (i + 1 < n && p[i + 1] == '!') {
+        } else if (at(i, "<!")) {
             // <!DOCTYPE …> with an internal subset in brackets.
             int brackets = 0;
             for (++i; i < n && (p[i] != '>' || brackets > 0); ++i)
                 brackets += p[i] == '[' ? 1 : p[i] == ']' ? -1 : 0;
             ++i;
         } else {
-            const bool closing = i + 1 < n && p[i + 1] == '/';
+            const bool closing = at(i, "</");
             char quote = 0;
             qsizetype j = i + 1;
             for (; j < n && (quote || p[j] != '>'); ++j) {
@@ -63,15 +97,52 @@ int xmlNestingDepth(const QByteArray &xml, int limit)
             }
             if (closing) {
                 depth = std::max(0, depth - 1);
-            } else if (j < n && p[j - 1] != '/') {
-                deepest = std::max(deepest, ++depth);
-                if (deepest > limit)
-                    return deepest;
+            } else if (j < n) {
+                const bool empty = p[j - 1] == '/';
+                const QByteArrayView tag(p + i + 1, j - i - 1 - (empty ? 1 : 0));
+                if (!shape.hasBadDate && (tag == "date" || tag.startsWith("date ") || tag.startsWith("date\t")
+                                          || tag.startsWith("date\n") || tag.startsWith("date\r"))) {
+                    const qsizetype end = empty ? j + 1 : xml.indexOf('<', j + 1);
+                    const QByteArrayView text(p + j + 1, (end < 0 ? n : end) - j - 1);
+                    if (!isPlistDateText(text)) {
+                        shape.hasBadDate = true;
+                        shape.badDate = text.first(std::min<qsizetype>(text.size(), 40)).toByteArray();
+                    }
+                }
+                if (!empty) {
+                    shape.depth = std::max(shape.depth, ++depth);
+                    if (shape.depth > limit)
+                        return shape;
+                }
             }
             i = j + 1;
         }
     }
-    return deepest;
+    return shape;
+}
+
+// Text as libplist holds it, in UTF-8. A leading U+FEFF is a character of the text like any
+// other (QString::fromUtf8 would drop it as a byte-order mark, and two keys could become one).
+QString textFromUtf8(const char *text, qsizetype length)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text, length));
+}
+
+// libplist writes the year of a date as a plain number ("999-05-06T…"), which other readers refuse:
+// years below 1000 get their leading zeros. ("<date>" in the text is always the element: "<" in
+// keys and strings is written as "&lt;".)
+void padDateYears(QByteArray &xml)
+{
+    static constexpr QByteArrayView kOpen("<date>");
+    for (qsizetype at = xml.indexOf(kOpen); at >= 0; at = xml.indexOf(kOpen, at + kOpen.size())) {
+        const qsizetype year = at + kOpen.size();
+        qsizetype digits = 0;
+        while (year + digits < xml.size() && xml[year + digits] >= '0' && xml[year + digits] <= '9')
+            ++digits;
+        if (digits < 4)
+            xml.insert(year, QByteArray(4 - digits, '0'));
+    }
 }
 
 struct PlistDeleter {
@@ -98,10 +169,17 @@ QVariant dateFromNode(plist_t node, QString *error)
     return v;
 }
 
-// The XML form keeps whole seconds: the second a date falls in, before 2001 as after it.
-plist_t dateNode(const QDateTime &date)
+// The XML form keeps whole seconds: the second a date falls in, before 2001 as after it. It spells
+// years with four digits, so a date outside the years 1 to 9999 has no XML form and is refused.
+plist_t dateNode(const QDateTime &date, QString *error)
 {
     const double seconds = std::floor(double(date.toMSecsSinceEpoch() - kPlistEpochOffsetSecs * 1000) / 1000.0);
+    const int year = QDateTime::fromSecsSinceEpoch(qint64(seconds) + kPlistEpochOffsetSecs, QTimeZone::utc()).date().year();
+    if (!date.isValid() || year < 1 || year > 9999) {
+        if (error)
+            *error = QStringLiteral("a date outside the years 1 to 9999 has no XML property-list form");
+        return nullptr;
+    }
     quint64 bits;
     std::memcpy(&bits, &seconds, sizeof bits);
     // "bplist00", the date object, its offset, and the trailer (one-byte sizes, one object).
@@ -172,7 +250,7 @@ QVariant toVariant(plist_t node, int depth, QString *error)
     case PLIST_STRING: {
         uint64_t len = 0;
         const char *s = plist_get_string_ptr(node, &len);
-        return QString::fromUtf8(s, qsizetype(len));
+        return textFromUtf8(s, qsizetype(len));
     }
     case PLIST_DATA: {
         uint64_t len = 0;
@@ -206,7 +284,7 @@ QVariant toVariant(plist_t node, int depth, QString *error)
                 break;
             }
             QVariant v = toVariant(val, depth + 1, error);
-            const QString k = QString::fromUtf8(key);
+            const QString k = textFromUtf8(key, key ? qsizetype(std::strlen(key)) : 0);
             free(key);
             if (!v.isValid()) {
                 free(it);
@@ -266,8 +344,8 @@ plist_t fromVariant(const QVariant &v, int depth, QString *error)
         return plist_new_data(b.constData(), uint64_t(b.size()));
     }
     case QMetaType::QDateTime: {
-        plist_t node = dateNode(v.toDateTime());
-        if (!node && error)
+        plist_t node = dateNode(v.toDateTime(), error);
+        if (!node && error && error->isEmpty())
             *error = QStringLiteral("cannot encode a date");
         return node;
     }
@@ -367,9 +445,16 @@ QVariant ZKPropertyList::fromData(const QByteArray &data, QString *error)
     if (plist_is_binary(data.constData(), uint32_t(data.size()))) {
         plist_from_bin(data.constData(), uint32_t(data.size()), &root);
     } else {
-        if (xmlNestingDepth(data, kMaxXmlDepth) > kMaxXmlDepth) {
+        const XmlShape shape = xmlShape(data, kMaxXmlDepth);
+        if (shape.depth > kMaxXmlDepth) {
             if (error)
                 *error = QStringLiteral("property list nested deeper than %1 levels").arg(kMaxDepth);
+            return {};
+        }
+        if (shape.hasBadDate) {
+            if (error)
+                *error = QStringLiteral("property list holds \"%1\", which is not a date of years 1 to 9999")
+                             .arg(QString::fromUtf8(shape.badDate));
             return {};
         }
         plist_from_xml(data.constData(), uint32_t(data.size()), &root);
@@ -396,6 +481,7 @@ QByteArray ZKPropertyList::toData(const QVariant &value, Format format, QString 
     plist_to_xml(root, &out, &len);
     QByteArray result(out, qsizetype(len));
     plist_to_xml_free(out);
+    padDateYears(result);
     if (result.isEmpty() && error)
         *error = QStringLiteral("cannot encode property list");
     return result;

@@ -6,8 +6,9 @@
 //   keeps whole seconds only, binary keeps milliseconds),
 //   data ↔ QByteArray.
 // Values with no property-list form (an invalid QVariant, a null inside a container, and in XML
-// text holding U+0000 or a lone surrogate) are refused when writing, with a reason; nothing is
-// written silently wrong.
+// text holding U+0000 or a lone surrogate, or a date outside the years 1 to 9999) are refused when
+// writing, with a reason; nothing is written silently wrong. Reading refuses XML dates spelt any
+// other way than "yyyy-mm-ddThh:mm:ssZ" with years 1 to 9999, and keeps a leading U+FEFF of text.
 
 #include <QByteArray>
 #include <QString>

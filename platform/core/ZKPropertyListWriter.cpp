@@ -1,4 +1,5 @@
 #include "ZKPropertyListWriter.h"
+#include "ZKAtomicFile.h"
 #include "ZKLog.h"
 #include "ZKSerialQueue.h"
 
@@ -27,6 +28,7 @@ struct ZKPropertyListWriter::Private {
     std::atomic<bool> saveScheduled{false};
     bool writing = false;         // a write queued and not yet done; guarded by mutex
     bool writeAgain = false;      // a write asked for meanwhile; guarded by mutex
+    bool writingBinary = false;   // an XML file written in the binary form; on the serial queue only
     QObject context;              // timers and queued calls die with the writer
     ZKSerialQueue writer;
 
@@ -54,7 +56,8 @@ struct ZKPropertyListWriter::Private {
         QVariant values = snapshot();
         writer.async([this, target, values = std::move(values), count]() mutable {
             QString why;
-            const bool ok = ZKPropertyList::writeFile(target, values, format, &why);
+            const QByteArray data = encode(target, values, &why);
+            const bool ok = !data.isEmpty() && ZKAtomicFile::write(target, data, &why);
             values = QVariant();   // let the snapshot go before the next is taken
             {
                 std::lock_guard lock(mutex);
@@ -66,6 +69,28 @@ struct ZKPropertyListWriter::Private {
             }
             QMetaObject::invokeMethod(&context, [this] { writeDone(); }, Qt::QueuedConnection);
         });
+    }
+
+    // The file's bytes in the writer's form. Values the XML form cannot hold (text with a NUL or a
+    // lone surrogate, a date beyond the years XML spells) are written in the binary form, which
+    // holds every value and is read back the same way: one odd value, set here or by another
+    // program, must not stop every later save. Said once each time the form changes.
+    QByteArray encode(const QString &target, const QVariant &values, QString *why)
+    {
+        QByteArray data = ZKPropertyList::toData(values, format, why);
+        if (format != ZKPropertyList::Format::Xml)
+            return data;
+        const bool binary = data.isEmpty();
+        if (binary) {
+            QString binaryWhy;
+            data = ZKPropertyList::toData(values, ZKPropertyList::Format::Binary, &binaryWhy);
+            if (data.isEmpty())
+                return data;   // no form holds them: the XML form's reason is told
+        }
+        if (std::exchange(writingBinary, binary) != binary && binary)
+            ZKLog(logClass, "synchronize",
+                  QStringLiteral("%1: %2; written in the binary form").arg(target, *why));
+        return data;
     }
 
     // On the writer's own thread once a write is done: a write asked for meanwhile goes now.

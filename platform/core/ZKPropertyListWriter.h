@@ -11,6 +11,9 @@
 // - synchronize() writes what is still unsaved now and waits for it (used at quit).
 // - The snapshot function must answer a property-list value; it is called only on the thread that
 //   calls synchronize() or on the writer's own thread (the one that made it).
+// - An XML writer whose values have no XML form (text with a NUL or a lone surrogate, a date
+//   beyond the years XML dates spell) writes the binary form instead, with a log line, until the
+//   values have one again: a single odd value never stops the saves.
 // An empty path turns writing off (used when a bad file could not be kept aside and must not be
 // overwritten).
 

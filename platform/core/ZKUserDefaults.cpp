@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cmath>
+#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -130,10 +132,25 @@ std::optional<double> asDouble(const QVariant &v)
     return std::nullopt;
 }
 
+// A real as an integer: its whole part, held to the range of the integer (1e300 is the largest
+// integer, not a conversion out of range); not a number has no reading.
+std::optional<qint64> integerOfReal(double d)
+{
+    if (std::isnan(d))
+        return std::nullopt;
+    // 2^63 is the first real past the largest integer; every real below it converts exactly.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (d >= kLimit)
+        return std::numeric_limits<qint64>::max();
+    if (d < -kLimit)
+        return std::numeric_limits<qint64>::min();
+    return qint64(d);
+}
+
 std::optional<qint64> asInteger(const QVariant &v)
 {
     if (ZKPropertyListIsNumber(v))
-        return v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float ? qint64(v.toDouble()) : v.toLongLong();
+        return v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float ? integerOfReal(v.toDouble()) : v.toLongLong();
     if (v.metaType().id() == QMetaType::QString) {
         bool ok = false;
         const qint64 i = v.toString().trimmed().toLongLong(&ok);
@@ -141,7 +158,7 @@ std::optional<qint64> asInteger(const QVariant &v)
             return i;
     }
     if (auto d = asDouble(v))
-        return qint64(*d);
+        return integerOfReal(*d);
     return std::nullopt;
 }
 

@@ -313,3 +313,40 @@ TEST(ContextTest, ResizingTheAlternateScreenKeepsTheRowUnderTheCursor)
         EXPECT_EQ(s.context.cursorLoc(), (LongTuple{4, 0}));
     }
 }
+
+// The screen made shorter while the cursor sits on an empty row below the text: the text moves up
+// (into the scrollback on the main screen) so that the cursor's row stays the one after the text,
+// as in xterm; the next output never lands on the text's last line.
+TEST(ContextTest, ShrinkingWithTheCursorBelowTheTextKeepsItsEmptyRow)
+{
+    const std::string fiveLines = "L0\r\nL1\r\nL2\r\nL3\r\nL4";
+    const struct {
+        const char *name;
+        std::string before;
+        int rows;
+        std::vector<std::string> after;   // once "X" is printed
+        LongTuple cursor;
+        std::string above;                // the row above the screen
+        std::string then = "X";           // fed after the resize
+    } cases[] = {
+        {"main screen, the row after the text", fiveLines + "\r\n", 3, {"L3", "L4", "X"}, {1, 2}, "L2"},
+        {"alternate screen, the row after the text", "\x1b[?1049h" + fiveLines + "\r\n", 3, {"L3", "L4", "X"}, {1, 2}, ""},
+        {"two rows below the text", "L0\r\nL1\r\nL2\r\n\r\n", 3, {"L2", "", "X"}, {1, 2}, "L1"},
+        {"the row after a wrapped line", std::string(30, 'w') + "\r\nL1\r\n", 2, {"L1", "X"}, {1, 1}, "wwwwwwwwww"},
+        {"one row less, the cursor on the last row", fiveLines + "\r\n", 5, {"L1", "L2", "L3", "L4", "X"}, {1, 4}, "L0"},
+        {"the cursor on the text's last row", fiveLines, 3, {"L2", "L3", "L4X"}, {3, 2}, "L1"},
+        {"room enough below", "L0\r\nL1\r\n", 3, {"L0", "L1", "X"}, {1, 2}, ""},
+        {"main screen, shrunk while the alternate one is shown", fiveLines + "\r\n\x1b[?1049h", 3,
+         {"L3", "L4", "X"}, {1, 2}, "L2", "\x1b[?1049lX"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s(20, 6);
+        s.feed(c.before);
+        s.context.resize(20, c.rows, false, true, true);
+        s.feed(c.then);
+        EXPECT_EQ(s.rows(), c.after);
+        EXPECT_EQ(s.context.cursorLoc(), c.cursor);
+        EXPECT_EQ(s.row(-1), c.above);
+    }
+}

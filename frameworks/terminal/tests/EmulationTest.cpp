@@ -29,6 +29,17 @@ const std::string kHan = "\xE6\xBC\xA2";     // U+6F22, two cells
 const std::string kZi = "\xE5\xAD\x97";      // U+5B57, two cells
 const std::string kGrin = "\xF0\x9F\x98\x80"; // U+1F600, two cells
 const std::string kReplacement = "\xEF\xBF\xBD";
+const std::string kAcute = "\xCC\x81";      // U+0301
+const std::string kDotBelow = "\xCC\xA3";   // U+0323
+const std::string kCircle = "\xE2\x83\x9D"; // U+20DD, combining enclosing circle
+
+std::string repeated(const std::string &s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
 
 void runAll(const std::vector<StreamCase> &cases)
 {
@@ -105,13 +116,25 @@ TEST(EmulationTest, WideAndCombiningCharacters)
         {"writing over the first half blanks the second", kHan + "b\x1b[1;1Hx", {"x b"}, {1, 0}},
         {"a wide character over half of another", "a" + kHan + "\x1b[1;1H" + kZi + "\x1b[1;4Hb", {kZi + " b"}, {4, 0}},
         {"a combining mark beyond U+036F joins its character", "\xE3\x81\x8B\xE3\x82\x99", {"\xE3\x81\x8C"}, {2, 0}},
-        {"a variation selector takes no cell", "a\xEF\xB8\x8F" "b", {"ab"}, {2, 0}},
-        {"a zero-width joiner takes no cell", kGrin + "\xE2\x80\x8D" + kGrin, {kGrin + kGrin}, {4, 0}},
-        {"a mark after a wide character takes no cell", kHan + "\xCC\x81" "b", {kHan + "b"}, {3, 0}},
+        {"a variation selector takes no cell and stays", "a\xEF\xB8\x8F" "b", {"a\xEF\xB8\x8F" "b"}, {2, 0}},
+        {"a zero-width joiner takes no cell", kGrin + "\xE2\x80\x8D" + kGrin, {kGrin + "\xE2\x80\x8D" + kGrin}, {4, 0}},
+        {"a mark after a wide character takes no cell", kHan + "\xCC\x81" "b", {kHan + "\xCC\x81" "b"}, {3, 0}},
         {"a mark at the right margin joins the last column", std::string(19, 'a') + "e\xCC\x81",
          {std::string(19, 'a') + "\xC3\xA9"}, {19, 0}},
         {"a mark after a wide character at the right margin", std::string(18, 'a') + kHan + "\xE2\x80\x8B" "c",
-         {std::string(18, 'a') + kHan, "c"}, {1, 1}},
+         {std::string(18, 'a') + kHan + "\xE2\x80\x8B", "c"}, {1, 1}},
+        // Marks without a precomposed form stay on their character, as many as a cell keeps.
+        {"an acute accent on x", "x" + kAcute + "y", {"x" + kAcute + "y"}, {2, 0}},
+        {"an enclosing circle", "1" + kCircle + "2", {"1" + kCircle + "2"}, {2, 0}},
+        {"several marks in order", "x" + kAcute + kDotBelow + kCircle, {"x" + kAcute + kDotBelow + kCircle}, {1, 0}},
+        {"marks beyond what a cell keeps are dropped", "q" + repeated(kAcute, 12) + "r", {"q" + repeated(kAcute, 8) + "r"}, {2, 0}},
+        {"a precomposed character takes a further mark", "e" + kAcute + kDotBelow, {"\xC3\xA9" + kDotBelow}, {1, 0}},
+        {"a mark on a space", "a " + kAcute, {"a " + kAcute}, {2, 0}},
+        {"a mark at a pending wrap stays in the last column", std::string(19, 'a') + "x" + kAcute + "b",
+         {std::string(19, 'a') + "x" + kAcute, "b"}, {1, 1}},
+        {"writing over a marked cell leaves no mark", "x" + kAcute + "\x1b[1;1Hz", {"z"}, {1, 0}},
+        {"a marked cell moves with the row", "x" + kCircle + "y\x1b[1;1H\x1b[2@", {"  x" + kCircle + "y"}, {0, 0}},
+        {"a variation selector on an emoji", kGrin + "\xEF\xB8\x8F" "a", {kGrin + "\xEF\xB8\x8F" "a"}, {3, 0}},
         {"wide characters in insert mode push the row", "abcd\x1b[1;2H\x1b[4h" + kHan, {"a" + kHan + "bcd"}, {3, 0}},
     });
 }

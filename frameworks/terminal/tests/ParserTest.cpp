@@ -24,7 +24,7 @@ std::vector<Case> textAndUnicodeCases()
         {"two-byte", "A\xC3\xA9", {"A\xC3\xA9"}, {2, 0}},
         {"combining acute joins the e", "e\xCC\x81", {"\xC3\xA9"}, {1, 0}},
         {"combining grave joins the a", "a\xCC\x80", {"\xC3\xA0"}, {1, 0}},
-        {"mark without composition is dropped", "q\xCC\x81", {"q"}, {1, 0}},
+        {"a mark without a precomposed form stays on its character", "q\xCC\x81", {"q\xCC\x81"}, {1, 0}},
         {"bad continuation shows a replacement and is read again",
          "\xC3" "AB",
          {"\xEF\xBF\xBD" "AB"},

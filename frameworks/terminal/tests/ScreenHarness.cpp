@@ -1,4 +1,5 @@
 #include "ScreenHarness.h"
+#include "ScreenRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ std::string Screen::row(int r) const
     for (int c = 0; c < columns; ++c) {
         const uint32_t ch = cell(c, r).character;
         if (ch != term::StyledChar::kWideTail)
-            text += utf8(ch == 0 ? ' ' : ch);
+            term::appendUtf8(text, ch == 0 ? U' ' : char32_t(ch));   // a combined character with its marks
     }
     while (!text.empty() && text.back() == ' ')
         text.pop_back();

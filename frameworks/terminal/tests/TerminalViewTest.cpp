@@ -9,9 +9,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTest>
 
@@ -253,6 +255,74 @@ TEST(TerminalViewTest, GlyphsSitInTheirColumns)
     EXPECT_GT(inked(2), 0) << "a narrow glyph still starts at its own column";
     EXPECT_GT(inked(3), 0);
     EXPECT_EQ(inked(4), 0);
+}
+
+// Marks without a precomposed form are kept on their cell: painted with it, copied and found with
+// it, and the cells after them keep their columns.
+TEST(TerminalViewTest, MarkedCellsArePaintedCopiedAndFoundWhole)
+{
+    const std::string acute = "\xCC\x81", circle = "\xE2\x83\x9D";
+    Rig rig;
+    rig.view.setBackgroundColor(Qt::black);
+    rig.view.setForegroundColor(Qt::white);
+    rig.feed("\x1b[?25l" "x" + acute + " x 1" + circle + " 1 see http://h/p");
+    rig.view.selectAll();
+    EXPECT_EQ(rig.view.selectedText().toStdString(), "x" + acute + " x 1" + circle + " 1 see http://h/p");
+    rig.view.selectAbsolute({0, 0}, {0, 1});
+    EXPECT_EQ(rig.view.selectedText().toStdString(), "x" + acute) << "one cell, with its mark";
+    EXPECT_EQ(rig.row(0), "x" + acute + " x 1" + circle + " 1 see http://h/p");
+
+    // A marked cell shows its character as the same character without the mark does, and more ink
+    // over its own cell (a mark the terminal font lacks is struck over the cell).
+    rig.view.clearSelection();
+    const QImage image = rig.shot();
+    struct Ink {
+        int plain = 0;      // pixels the character without a mark inks
+        int same = 0;       // of them, inked in the marked cell too
+        int extra = 0;      // pixels only the marked cell inks
+        int extraBelow = 0; // of them, at or below the plain character's top
+    };
+    const auto compare = [&](int marked, int plain) {
+        const QRect a = rig.view.cellRect(marked, 0).toAlignedRect();
+        const QRect b = rig.view.cellRect(plain, 0).toAlignedRect();
+        const auto inked = [&](const QRect &r, int x, int y) { return image.pixelColor(r.left() + x, r.top() + y) != QColor(Qt::black); };
+        Ink ink;
+        int top = a.height();
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (inked(b, x, y))
+                    top = std::min(top, y);
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const bool inA = inked(a, x, y), inB = inked(b, x, y);
+                ink.plain += inB;
+                ink.same += inA && inB;
+                ink.extra += inA && !inB;
+                ink.extraBelow += inA && !inB && y >= top;
+            }
+        }
+        return ink;
+    };
+    const Ink x = compare(0, 2);
+    ASSERT_GT(x.plain, 0);
+    EXPECT_GE(x.same * 10, x.plain * 9) << "the x under the accent";
+    EXPECT_GT(x.extra, 0) << "the accent";
+    EXPECT_EQ(x.extraBelow, 0) << "the accent above its x";
+    const Ink one = compare(4, 6);
+    ASSERT_GT(one.plain, 0);
+    EXPECT_GE(one.same * 10, one.plain * 9) << "the 1 in the circle";
+    // The terminal font has no enclosing circle: it comes from another font, when one has it.
+    const QStringList families = QFontDatabase::families();
+    if (std::any_of(families.begin(), families.end(),
+                    [](const QString &f) { return QRawFont::fromFont(QFont(f)).supportsCharacter(0x20DDu); })) {
+        EXPECT_GT(one.extra, 0) << "the circle over its 1";
+    }
+
+    const auto at = [&](int column) { return rig.view.cellRect(column, 0).center().toPoint(); };
+    EXPECT_EQ(rig.view.urlAt(at(12)), QStringLiteral("http://h/p")) << "columns after marked cells";
+    EXPECT_EQ(rig.view.urlAt(at(11)), QString());
+    ASSERT_TRUE(rig.view.findText(QString::fromStdString("1" + circle + " 1"), true));
+    EXPECT_EQ(rig.view.selectedText().toStdString(), "1" + circle + " 1");
 }
 
 TEST(TerminalViewTest, ScrolledBackViewStaysOnItsLines)

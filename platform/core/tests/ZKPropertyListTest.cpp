@@ -14,7 +14,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -249,6 +251,9 @@ TEST(ZKPropertyList, DatesReadBackAsWritten)
         {utc(1601, 3, 4, 5, 6, 7, 8), utc(1601, 3, 4, 5, 6, 7, 0)},
         {utc(2100, 6, 1, 12, 0, 0, 333), utc(2100, 6, 1, 12, 0, 0, 0)},
         {utc(3000, 12, 31, 23, 59, 59, 999), utc(3000, 12, 31, 23, 59, 59, 0)},
+        {utc(999, 5, 6, 1, 2, 3, 4), utc(999, 5, 6, 1, 2, 3, 0)},
+        {utc(1, 1, 1, 0, 0, 0, 0), utc(1, 1, 1, 0, 0, 0, 0)},
+        {utc(9999, 12, 31, 23, 59, 59, 999), utc(9999, 12, 31, 23, 59, 59, 0)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.date.toString(Qt::ISODateWithMs).toStdString());
@@ -258,11 +263,128 @@ TEST(ZKPropertyList, DatesReadBackAsWritten)
         EXPECT_EQ(binary.toMap().value(QStringLiteral("when")).toDateTime(), c.date) << why.toStdString();
         const QByteArray xml = ZKPropertyList::toData(value, ZKPropertyList::Format::Xml, &why);
         ASSERT_FALSE(xml.isEmpty()) << why.toStdString();
-        const QByteArray text = "<date>" + c.xml.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8() + "Z</date>";
+        // Four digits of year, as every reader expects (Qt writes years below 1000 with fewer).
+        const QByteArray text = "<date>" + QByteArray::number(c.xml.date().year()).rightJustified(4, '0')
+            + c.xml.toString(QStringLiteral("-MM-ddTHH:mm:ss")).toUtf8() + "Z</date>";
         EXPECT_TRUE(xml.contains(text)) << xml.toStdString();
         const QVariant back = ZKPropertyList::fromData(xml, &why);
         EXPECT_EQ(back.toMap().value(QStringLiteral("when")).toDateTime(), c.xml) << why.toStdString();
     }
+}
+
+namespace {
+QByteArray xmlPlist(const QByteArray &body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
+}
+} // namespace
+
+// Dates XML spells in another way than other readers do, or beyond the years four digits hold:
+// refused with a reason, written or read, never taken as some other date.
+TEST(ZKPropertyList, XmlDatesOutsideTheYearsOneToNineThousandAreRefused)
+{
+    const auto utc = [](int y, int mo, int d, int h, int mi, int s) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc());
+    };
+    const struct {
+        const char *text;
+        QDateTime date;   // invalid: refused
+    } reads[] = {
+        {"0999-05-06T01:02:03Z", utc(999, 5, 6, 1, 2, 3)},
+        {"0001-01-01T00:00:00Z", utc(1, 1, 1, 0, 0, 0)},
+        {"9999-12-31T23:59:59Z", utc(9999, 12, 31, 23, 59, 59)},
+        {"2020-02-29T12:00:00Z", utc(2020, 2, 29, 12, 0, 0)},
+        {"10000-01-01T00:00:00Z", {}},
+        {"-0005-01-01T00:00:00Z", {}},
+        {"0000-01-01T00:00:00Z", {}},
+        {"999-05-06T01:02:03Z", {}},
+        {"2020-13-01T00:00:00Z", {}},
+        {"2021-02-29T00:00:00Z", {}},
+        {"2020-01-01T24:00:00Z", {}},
+        {"2020-01-01T00:60:00Z", {}},
+        {"2020-01-01T00:00:00", {}},
+        {"12345678901-01-01T00:00:00Z", {}},
+        {"", {}},
+    };
+    for (const auto &c : reads) {
+        SCOPED_TRACE(c.text);
+        QString why;
+        const QVariant v = ZKPropertyList::fromData(xmlPlist(QByteArray("<array><date>") + c.text + "</date></array>"), &why);
+        if (c.date.isValid()) {
+            EXPECT_EQ(v, QVariant(QVariantList{c.date})) << why.toStdString();
+        } else {
+            EXPECT_FALSE(v.isValid()) << v.toList().value(0).toDateTime().toString(Qt::ISODate).toStdString();
+            EXPECT_TRUE(why.contains(QLatin1String("date"))) << why.toStdString();
+        }
+    }
+    QString why;
+    EXPECT_FALSE(ZKPropertyList::fromData(xmlPlist("<date/>"), &why).isValid());
+    // Text that only looks like a date element is no date.
+    EXPECT_EQ(ZKPropertyList::fromData(xmlPlist("<array><!-- <date>10000</date> --><string><![CDATA[<date>x</date>]]></string>"
+                                                 "<string>&lt;date>1</string></array>"), &why),
+              QVariant(QVariantList{QStringLiteral("<date>x</date>"), QStringLiteral("<date>1")}))
+        << why.toStdString();
+
+    // Writing: the binary form holds any date, XML only those of years 1 to 9999.
+    for (const QDateTime &date : {utc(10000, 1, 1, 0, 0, 0), utc(-1, 12, 31, 23, 59, 59), utc(-5000, 6, 1, 0, 0, 0)}) {
+        SCOPED_TRACE(date.toString(Qt::ISODate).toStdString());
+        const QVariantMap value{{QStringLiteral("when"), date}};
+        why.clear();
+        EXPECT_TRUE(ZKPropertyList::toData(value, ZKPropertyList::Format::Xml, &why).isEmpty());
+        EXPECT_TRUE(why.contains(QLatin1String("date"))) << why.toStdString();
+        EXPECT_EQ(ZKPropertyList::fromData(ZKPropertyList::toData(value)), QVariant(value));
+    }
+}
+
+// A leading U+FEFF is text like any other character, in keys and in strings, in both forms: two
+// keys that differ by it stay two.
+TEST(ZKPropertyList, ALeadingByteOrderMarkIsKept)
+{
+    const QString bom(QChar(0xFEFF));
+    const QVariantMap value{{QStringLiteral("k"), 1}, {bom + QStringLiteral("k"), 2},
+                            {QStringLiteral("text"), QVariantList{bom + QStringLiteral("v"), bom, bom + bom}}};
+    for (auto format : {ZKPropertyList::Format::Binary, ZKPropertyList::Format::Xml}) {
+        QString why;
+        EXPECT_EQ(ZKPropertyList::fromData(ZKPropertyList::toData(value, format, &why), &why), QVariant(value))
+            << int(format) << why.toStdString();
+    }
+    // As another program writes it.
+    const QByteArray written = xmlPlist("<dict>\n\t<key>k</key>\n\t<integer>1</integer>\n\t<key>\xEF\xBB\xBFk</key>\n"
+                                        "\t<integer>2</integer>\n\t<key>s</key>\n\t<string>\xEF\xBB\xBFv</string>\n</dict>");
+    QString why;
+    EXPECT_EQ(ZKPropertyList::fromData(written, &why),
+              QVariant(QVariantMap{{QStringLiteral("k"), 1}, {bom + QStringLiteral("k"), 2}, {QStringLiteral("s"), bom + QStringLiteral("v")}}))
+        << why.toStdString();
+}
+
+// Data handed over without a NUL after it (QByteArray::fromRawData), placed right before a page
+// no one may read: reading never goes past its end, whatever it is cut short at.
+TEST(ZKPropertyList, ReadingStaysWithinTheData)
+{
+    const QByteArray whole = xmlPlist("<array><!-- note --><string><![CDATA[x]]></string><?pi?><date>2020-01-01T00:00:00Z</date>"
+                                      "<string a='>'>t</string><true/></array>");
+    QList<QByteArray> inputs{"<", "<!", "<!-", "<![CDAT", "<?", "</", "<a", "<date>", "<date>2020", "<plist><dict",
+                             "bplist0", "bplist00", whole};
+    for (qsizetype n = 1; n < whole.size(); ++n)
+        inputs << whole.left(n);
+    const int status = statusOfChildProcess([&] {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        char *pages = static_cast<char *>(::mmap(nullptr, size_t(page) * 2, PROT_READ | PROT_WRITE,
+                                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (pages == MAP_FAILED || ::mprotect(pages + page, size_t(page), PROT_NONE) != 0)
+            return 2;
+        for (const QByteArray &input : inputs) {
+            char *at = pages + page - input.size();
+            std::memcpy(at, input.constData(), size_t(input.size()));
+            const bool read = ZKPropertyList::fromData(QByteArray::fromRawData(at, input.size())).isValid();
+            if (input == whole && !read)
+                return 3;
+        }
+        return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ZKPropertyList, TextIsKeptWholeOrRefused)

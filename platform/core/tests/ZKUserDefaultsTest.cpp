@@ -1,10 +1,14 @@
 #include "ZKPropertyList.h"
 #include "ZKUserDefaults.h"
+#include "LogCapture.h"
 #include "TestDir.h"
 #include "Unprivileged.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QTimeZone>
 #include <QTest>
+#include <limits>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -161,4 +165,94 @@ TEST(ZKUserDefaults, AStoredValueOfTheWrongTypeReadsAsTheFactoryValue)
     defaults.setObject(QStringLiteral("unregistered"), QStringLiteral("junk"));
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("unregistered")), 0);
     EXPECT_FALSE(defaults.boolForKey(QStringLiteral("unregistered")));
+}
+
+// A value the XML form cannot hold (text with a NUL or a lone surrogate, a date beyond the years
+// XML dates spell), whether another program put it into the file or it was set here: every later
+// save still succeeds, in the binary form, and every other setting survives the next start. Once
+// the value is gone the file is XML again.
+TEST(ZKUserDefaults, AValueXmlCannotHoldNeverStopsTheSaves)
+{
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    const QString lone = QStringLiteral("x") + QChar(0xD800);
+    const struct {
+        const char *what;
+        QString key;
+        QVariant value;
+    } cases[] = {
+        {"text with a NUL", QStringLiteral("odd"), nul},
+        {"text with a lone surrogate", QStringLiteral("odd"), QVariantList{QStringLiteral("fine"), lone}},
+        {"a key with a NUL", nul, true},
+        {"a date after the year 9999", QStringLiteral("odd"), QDateTime(QDate(12000, 1, 1), QTime(0, 0), QTimeZone::utc())},
+    };
+    for (const auto &c : cases) {
+        for (const bool fromOtherProgram : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (fromOtherProgram ? ", in the file" : ", set here"));
+            TestDir d;
+            const QString path = d.abs(QStringLiteral("prefs.plist"));
+            QVariantMap start{{QStringLiteral("kept"), 7}};
+            if (fromOtherProgram)
+                start.insert(c.key, c.value);
+            ASSERT_TRUE(ZKPropertyList::writeFile(path, start, ZKPropertyList::Format::Binary));
+            LogCapture log;
+            {
+                ZKUserDefaults defaults(path);
+                ASSERT_TRUE(defaults.movedAsidePath().isEmpty());
+                if (!fromOtherProgram)
+                    defaults.setObject(c.key, c.value);
+                EXPECT_EQ(defaults.objectForKey(c.key), c.value);
+                defaults.setInteger(QStringLiteral("counter"), 1);
+                EXPECT_TRUE(defaults.synchronize());
+                defaults.setInteger(QStringLiteral("counter"), 2);
+                EXPECT_TRUE(defaults.synchronize());
+            }
+            EXPECT_TRUE(log.contains(QStringLiteral("binary"))) << log.lines().join(QLatin1Char('\n')).toStdString();
+            {
+                ZKUserDefaults again(path);
+                EXPECT_TRUE(again.movedAsidePath().isEmpty());
+                EXPECT_EQ(again.integerForKey(QStringLiteral("kept")), 7);
+                EXPECT_EQ(again.integerForKey(QStringLiteral("counter")), 2);
+                EXPECT_EQ(again.objectForKey(c.key), c.value);
+                again.removeObjectForKey(c.key);
+                EXPECT_TRUE(again.synchronize());
+            }
+            EXPECT_TRUE(d.read(QStringLiteral("prefs.plist")).startsWith("<?xml"));
+            EXPECT_EQ(ZKPropertyList::readFile(path).toMap(),
+                      (QVariantMap{{QStringLiteral("kept"), 7}, {QStringLiteral("counter"), 2}}));
+        }
+    }
+}
+
+// Reals beyond the integers read through the integer and flag getters: held to the integer range
+// (never converted out of range); not a number reads as the factory value.
+TEST(ZKUserDefaults, RealsBeyondTheIntegersAreHeldToTheirRange)
+{
+    TestDir d;
+    ZKUserDefaults defaults(d.abs(QStringLiteral("prefs.plist")));
+    defaults.registerDefaults({{QStringLiteral("count"), 25}});
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max(), kMin = std::numeric_limits<qint64>::min();
+    const struct {
+        QVariant stored;
+        qint64 integer;
+        bool flag;
+    } cases[] = {
+        {1e300, kMax, true},
+        {-1e300, kMin, true},
+        {9.3e18, kMax, true},
+        {std::numeric_limits<double>::infinity(), kMax, true},
+        {-std::numeric_limits<double>::infinity(), kMin, true},
+        {std::numeric_limits<double>::quiet_NaN(), 25, true},
+        {QStringLiteral("1e300"), kMax, true},
+        {QStringLiteral("-1e300"), kMin, true},
+        {QStringLiteral("nan"), 25, true},
+        {-9.2e18, qint64(-9.2e18), true},
+        {0.5, 0, false},
+        {-2.75, -2, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        defaults.setObject(QStringLiteral("count"), c.stored);
+        EXPECT_EQ(defaults.integerForKey(QStringLiteral("count")), c.integer);
+        EXPECT_EQ(defaults.boolForKey(QStringLiteral("count")), c.flag);
+    }
 }
