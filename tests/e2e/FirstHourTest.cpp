@@ -391,3 +391,46 @@ TEST_F(FirstHour, PasteIntoAFolderOpenedFromTheKeyboard)
     EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral("sandbox/beta/a.txt")); })) << s.report();
     EXPECT_TRUE(s.alive());
 }
+
+TEST_F(FirstHour, BackForwardAndEnclosingFolderFromTheKeyboard)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(showFolder(alpha));
+    ASSERT_TRUE(showFolder(s.path(QStringLiteral("sandbox/alpha/inner"))));
+    ASSERT_TRUE(s.key(QStringLiteral("alt+Left")));
+    ASSERT_TRUE(s.waitForTarget(alpha));
+    ASSERT_TRUE(s.key(QStringLiteral("alt+Left")));
+    ASSERT_TRUE(s.waitForTarget(sandbox));
+    ASSERT_TRUE(s.key(QStringLiteral("alt+Right")));
+    ASSERT_TRUE(s.waitForTarget(alpha));
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+Up")));
+    ASSERT_TRUE(s.waitForTarget(sandbox));
+    EXPECT_TRUE(s.alive());
+}
+
+TEST_F(FirstHour, NewWindowOpensAndCloseClosesIt)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+n")));
+    ASSERT_TRUE(waitFor([&] { return !s.running() || s.browserWindows().size() == 2; })) << s.report();
+    ASSERT_TRUE(s.alive());
+    // Ctrl+W in a window of one tab closes that window (the new one, in front); the other stays.
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+w")));
+    EXPECT_TRUE(waitFor([&] { return !s.running() || s.browserWindows().size() == 1; })) << s.report();
+    ASSERT_TRUE(s.alive());
+    EXPECT_EQ(s.target(), sandbox);
+}
+
+TEST_F(FirstHour, UndoBringsATrashedFileBack)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(s.setSelection({text}));
+    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; }));
+    ASSERT_TRUE(s.key(QStringLiteral("Delete")));
+    ASSERT_TRUE(waitFor([&] { return !s.exists(QStringLiteral("sandbox/a.txt")); })) << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+z")));
+    EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral("sandbox/a.txt")) && !s.exists(QStringLiteral(".local/share/Trash/files/a.txt")); }))
+        << s.report();
+    EXPECT_EQ(s.read(QStringLiteral("sandbox/a.txt")), QByteArray("alpha text\n"));
+    EXPECT_TRUE(s.alive());
+}
