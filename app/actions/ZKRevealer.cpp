@@ -1,5 +1,6 @@
 #include "ZKRevealer.h"
 
+#include "ZKFlagsChangedFilter.h"
 #include "ZKResponder.h"
 #include "ZKWindow.h"
 
@@ -72,7 +73,10 @@ void ZKRevealer::showParentAndSelectItem(const ZKFileDescPtr &item, quint16 brow
 
 bool ZKRevealer::openInNewWindowEvent()
 {
-    // The command key of a click is Ctrl here.
+    // The command key of a click is Ctrl here. A keystroke never asks for a new window: the Ctrl
+    // held for Ctrl+O is the command's own key.
+    if (ZKFlagsChangedFilter::currentEventIsKeyDown())
+        return false;
     return (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
            || (QGuiApplication::mouseButtons() & Qt::MiddleButton);
 }

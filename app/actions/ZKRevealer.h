@@ -110,7 +110,7 @@ public:
     static QList<ZKBrowserWindowDocumentKind *> browserDocuments();
 
     // Whether the current input asks for a new window: a click with the command key (Ctrl), or
-    // with the middle button.
+    // with the middle button; never a keystroke (ZKFlagsChangedFilter tells which came last).
     static bool openInNewWindowEvent();
     // The behaviour for the current event: when it asks for a new window, a new window, or a tab
     // when "kCommandClickOpenBehavior" is 1; otherwise `defaultBehavior`.

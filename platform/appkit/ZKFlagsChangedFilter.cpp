@@ -8,13 +8,38 @@
 #include <QKeyEvent>
 #include <QPointer>
 
-void ZKFlagsChangedFilter::install()
+namespace {
+QPointer<ZKFlagsChangedFilter> &installedFilter()
 {
     static QPointer<ZKFlagsChangedFilter> filter;
+    return filter;
+}
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Alt: case Qt::Key_AltGr: case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Meta:
+    case Qt::Key_Super_L: case Qt::Key_Super_R: case Qt::Key_Hyper_L: case Qt::Key_Hyper_R: case Qt::Key_CapsLock:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+void ZKFlagsChangedFilter::install()
+{
+    QPointer<ZKFlagsChangedFilter> &filter = installedFilter();
     if (filter || !QCoreApplication::instance())
         return;
     filter = new ZKFlagsChangedFilter(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(filter);
+}
+
+bool ZKFlagsChangedFilter::currentEventIsKeyDown()
+{
+    const QPointer<ZKFlagsChangedFilter> &filter = installedFilter();
+    return filter && filter->m_keyDown;
 }
 
 Qt::KeyboardModifiers ZKFlagsChangedFilter::modifiers(const QVariantMap &userInfo)
@@ -29,11 +54,21 @@ bool ZKFlagsChangedFilter::eventFilter(QObject *watched, QEvent *event)
 {
     Qt::KeyboardModifiers now = m_last;
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // A keystroke that a shortcut takes reaches the application only as this.
+        if (!isModifierKey(static_cast<QKeyEvent *>(event)->key()))
+            m_keyDown = true;
+        return false;
+    case QEvent::MouseButtonDblClick:
+        m_keyDown = false;
+        return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         // A modifier key's own event reports the modifiers before it (X11), so take its key in.
         auto *key = static_cast<QKeyEvent *>(event);
         now = key->modifiers();
+        if (event->type() == QEvent::KeyPress && !isModifierKey(key->key()))
+            m_keyDown = true;
         Qt::KeyboardModifier mod = Qt::NoModifier;
         switch (key->key()) {
         case Qt::Key_Alt: case Qt::Key_AltGr: mod = Qt::AltModifier; break;
@@ -46,9 +81,12 @@ bool ZKFlagsChangedFilter::eventFilter(QObject *watched, QEvent *event)
             now.setFlag(mod, event->type() == QEvent::KeyPress);
         break;
     }
-    case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
+        m_keyDown = false;
+        now = static_cast<QInputEvent *>(event)->modifiers();
+        break;
+    case QEvent::MouseMove:
     case QEvent::Wheel:
         now = static_cast<QInputEvent *>(event)->modifiers();
         break;

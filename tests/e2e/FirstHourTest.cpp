@@ -376,17 +376,17 @@ TEST_F(FirstHour, WindowsAndTabsComeBackAfterQuit)
 
 TEST_F(FirstHour, PasteIntoAFolderOpenedFromTheKeyboard)
 {
-    GTEST_SKIP() << "after Ctrl+O opens a folder (in a new tab) the browser's commands (Paste, New Folder) find no "
-                    "answerer: the command chain starts at the focus widget, not the shown view";
     ASSERT_TRUE(launchOnSandbox());
     ASSERT_TRUE(s.setSelection({text}));
     ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; }));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+c")));
-    // Ctrl+O shows beta (in a tab of its own); the keys that follow act on it.
+    // Ctrl+O shows beta in this browser (the Ctrl of the keystroke asks for no new tab); the keys
+    // that follow act on it.
     ASSERT_TRUE(s.setSelection({beta}));
     ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{beta}; }));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+o")));
     ASSERT_TRUE(s.waitForTarget(beta));
+    EXPECT_EQ(s.leftTargets(), QStringList{beta});
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+v")));
     EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral("sandbox/beta/a.txt")); })) << s.report();
     EXPECT_TRUE(s.alive());
