@@ -41,9 +41,10 @@ quint64 windowId(const QWidget *w)
     return w->internalWinId() ? quint64(w->internalWinId()) : quint64(quintptr(w));
 }
 
-// A menu's text without the "&" of its mnemonic.
+// A menu's text without the "&" of its mnemonic and the key shown after a tab.
 QString plainText(QString text)
 {
+    text = text.section(QLatin1Char('\t'), 0, 0);
     text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
     text.remove(QLatin1Char('&'));
     text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
@@ -144,7 +145,7 @@ QJsonArray toolbarValue()
 QJsonArray windowsValue()
 {
     QJsonArray out;
-    const QList<QWidget *> browsers = ZKRevealer::browserWindows(true);
+    const QList<QWidget *> browsers = ZKRevealer::browserWindows(false);
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || qobject_cast<QMenu *>(w) || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup)
             continue;
@@ -155,6 +156,7 @@ QJsonArray windowsValue()
             {QStringLiteral("rect"), rectValue(w->frameGeometry())},
             {QStringLiteral("modal"), w->isModal()},
             {QStringLiteral("active"), w->isActiveWindow()},
+            {QStringLiteral("minimized"), w->isMinimized()},
             {QStringLiteral("browser"), browsers.contains(w)},
         };
     }
@@ -183,6 +185,9 @@ QJsonObject browserValue()
         out.insert(QStringLiteral("view"), QString::fromLatin1(view->metaObject()->className()));
         out.insert(QStringLiteral("rect"), rectValue(globalRect(view)));
     }
+    QWidget *responder = browser->responderView();
+    QWidget *focus = QApplication::focusWidget();
+    out.insert(QStringLiteral("focused"), responder && focus && (focus == responder || responder->isAncestorOf(focus)));
     if (const ZKFileDescPtr folder = browser->containingDirectory())
         out.insert(QStringLiteral("folder"), folder->path());
     const ZKFileDescList selected = browser->selectedDescs(false);

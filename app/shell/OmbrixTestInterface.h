@@ -14,11 +14,12 @@
 //                 checkable, checked, separator, visible, submenu (bool), shortcut, rect};
 //     "toolbar":  [{identifier, label, action, enabled, visible, widget (class), rect}] the
 //                 front browser window's toolbar in the order shown;
-//     "windows":  [{id, class, title, rect, modal, active, browser}] the visible top-level
-//                 windows other than menus, front to back as far as the toolkit knows;
+//     "windows":  [{id, class, title, rect, modal, active, minimized, browser}] the shown
+//                 top-level windows other than menus (minimized ones too);
 //     "focus":    {window (id), widget (class), rect} the keyboard focus;
-//     "browser":  {view (class), rect, folder, selected, selectionRect} the active browser's
-//                 view, its folder, the number of selected items and where the first one is shown.
+//     "browser":  {view (class), rect, focused, folder, selected, selectionRect} the active
+//                 browser's view, whether it has the keyboard focus, its folder, the number of
+//                 selected items and where the first one is shown.
 //   Perform(s action, i tag) -> b
 //                       what the key equivalent of the item with that action (and tag, when not
 //                       0) does: the item of an open menu, else of the main menu, is validated
