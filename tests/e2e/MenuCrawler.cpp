@@ -1,9 +1,12 @@
 #include "MenuCrawler.h"
 
 #include <QDBusMessage>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 
 namespace e2e {
@@ -149,10 +152,14 @@ bool MenuCrawler::dismissAll()
         QString firstBrowser;
         QStringList extra;
         QString activeExtra;
+        // The window the case works in stays, else the first browser window.
+        for (const QJsonValue &v : windows)
+            if (v.toObject().value(QStringLiteral("id")).toString() == m_mainWindow)
+                firstBrowser = m_mainWindow;
         for (const QJsonValue &v : windows) {
             const QJsonObject w = v.toObject();
             const QString id = w.value(QStringLiteral("id")).toString();
-            if (w.value(QStringLiteral("browser")).toBool() && firstBrowser.isEmpty()) {
+            if (w.value(QStringLiteral("browser")).toBool() && (firstBrowser.isEmpty() || firstBrowser == id)) {
                 firstBrowser = id;
                 continue;
             }
@@ -182,10 +189,20 @@ bool MenuCrawler::dismissAll()
     return s.running() && left.size() <= 1;
 }
 
+bool MenuCrawler::listed(const QMap<QString, QString> &list, const QString &item)
+{
+    if (list.contains(item))
+        return true;
+    for (auto it = list.cbegin(); it != list.cend(); ++it)
+        if (it.key().endsWith(QLatin1String("/*")) && item.startsWith(it.key().chopped(1)))
+            return true;
+    return false;
+}
+
 void MenuCrawler::note(const QString &item, const QString &what, const QMap<QString, QString> &expected)
 {
     m_failedItems.insert(item);
-    if (expected.contains(item))
+    if (listed(expected, item))
         m_expectedSeen << m_name + QLatin1Char('/') + item + QStringLiteral(": ") + what;
     else
         m_findings << m_name + QLatin1Char('/') + item + QStringLiteral(": ") + what;
@@ -219,7 +236,7 @@ void MenuCrawler::readMenu(const QJsonObject &menu, const QStringList &prefix, i
             out->append({path, item.value(QStringLiteral("action")).toString(), item.value(QStringLiteral("tag")).toInteger(), enabled});
             continue;
         }
-        if (!enabled || depth >= 3 || skip.contains(joined(path)))
+        if (!enabled || depth >= 3 || listed(skip, joined(path)))
             continue;
         // Into the submenu and back.
         click(centre(item.value(QStringLiteral("rect"))));
@@ -306,7 +323,7 @@ void MenuCrawler::crawl(const Opener &open, const Restorer &restore, const QMap<
     // Every enabled item once, from a menu opened anew.
     for (const Item &item : std::as_const(items)) {
         const QString name = joined(item.path);
-        if (!item.enabled || skip.contains(name))
+        if (!item.enabled || listed(skip, name))
             continue;
         trace(QStringLiteral("restore for ") + name);
         if (!restore(*this)) {
@@ -335,8 +352,9 @@ void MenuCrawler::crawl(const Opener &open, const Restorer &restore, const QMap<
             continue;
         }
         trace(QStringLiteral("choose ") + name);
+        const QString before = snapshot();
         click(centre(entry.value(QStringLiteral("rect"))));
-        afterChoosing(name, expected);
+        afterChoosing(name, expected, before);
         trace(QStringLiteral("done ") + name);
     }}
 
@@ -384,15 +402,40 @@ void MenuCrawler::compareOpenings(const Opener &open, const Restorer &restore, c
     restore(*this);
 }
 
-void MenuCrawler::afterChoosing(const QString &item, const QMap<QString, QString> &expected)
+QString MenuCrawler::snapshot()
+{
+    QJsonObject st = state();
+    st.remove(QStringLiteral("menus"));
+    st.remove(QStringLiteral("focus"));
+    QStringList files;
+    QDirIterator it(s.home(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QLatin1String("/.cache/")))
+            continue;
+        const QFileInfo info = it.fileInfo();
+        files << QStringLiteral("%1 %2 %3").arg(path).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    files.sort();
+    return QString::fromUtf8(QJsonDocument(st).toJson(QJsonDocument::Compact)) + QLatin1Char('\n') + files.join(QLatin1Char('\n'));
+}
+
+void MenuCrawler::afterChoosing(const QString &item, const QMap<QString, QString> &expected, const QString &before)
 {
     m_chosen << item;
     trace(QStringLiteral("check ") + item);
     if (!checkAlive(item, expected))
         return;
+    // Half a second for an effect that comes on the next turns of the event loop.
+    if (!before.isEmpty() && !waitFor([&] { return snapshot() != before; }, 500ms)) {
+        m_noVisibleEffect << item;
+        if (!listed(m_effectNotVisible, item))
+            note(item, QStringLiteral("enabled, but choosing it changed nothing visible (no window, view, toolbar or file)"), expected);
+    }
     if (!dismissAll()) {
         if (checkAlive(item, expected))
             note(item, QStringLiteral("what it opened could not be dismissed"), expected);
+        s.stop();   // the next item starts a fresh run
         return;
     }
     checkAlive(item, expected);
@@ -401,9 +444,13 @@ void MenuCrawler::afterChoosing(const QString &item, const QMap<QString, QString
 QStringList MenuCrawler::expectedNotSeen(const QMap<QString, QString> &expected) const
 {
     QStringList out;
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        if (!m_failedItems.contains(it.key()))
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const bool seen = it.key().endsWith(QLatin1String("/*"))
+            ? std::any_of(m_failedItems.cbegin(), m_failedItems.cend(), [&](const QString &f) { return f.startsWith(it.key().chopped(1)); })
+            : m_failedItems.contains(it.key());
+        if (!seen)
             out << m_name + QLatin1Char('/') + it.key();
+    }
     return out;
 }
 

@@ -10,7 +10,9 @@
 // equivalent, asked for through the test interface's Perform, must not act.
 //
 // What went wrong is collected as findings, one per item ("File/Open With/Other…: crashed …");
-// the cases compare them with their lists of expected failures.
+// the cases compare them with their lists of expected failures. An item after which nothing
+// visible changed (windows, view, toolbar, the home folder's files) is a finding too, unless the
+// case lists it as one whose effect the crawler cannot see.
 
 #include "E2ESession.h"
 
@@ -51,6 +53,13 @@ public:
     // false when they stay.
     bool closeMenus(bool withEscape = false);
 
+    // Items whose effect the crawler cannot see (the clipboard, a state it is already in), by
+    // title path; "Menu/*" stands for everything below Menu. Any other enabled item that changes
+    // nothing visible is a finding.
+    void setEffectNotVisible(const QMap<QString, QString> &items) { m_effectNotVisible = items; }
+    // Whether `item` is in the list, itself or below a "Menu/*" entry.
+    static bool listed(const QMap<QString, QString> &list, const QString &item);
+
     // Whether crawl() ends by comparing the top-level items of three openings (main menus).
     bool compareTopLevelOpenings = false;
 
@@ -75,7 +84,16 @@ public:
     static QPoint centre(const QJsonValue &value) { return rect(value).center(); }
 
     // After an item was chosen by other means (a toolbar click): the same checks as for a menu's.
-    void afterChoosing(const QString &item, const QMap<QString, QString> &expected);
+    // `before`: the snapshot() taken before it, to tell whether it changed anything visible.
+    void afterChoosing(const QString &item, const QMap<QString, QString> &expected, const QString &before = {});
+    // What the program shows (windows, view, toolbar) and the home folder's files.
+    QString snapshot();
+    // Items after which neither the program's windows, view and toolbar nor a file of the home
+    // folder changed (a hint, not a fault: a setting may change nothing visible).
+    const QStringList &noVisibleEffect() const { return m_noVisibleEffect; }
+
+    // The browser window (its id in State) that dismissAll() keeps.
+    void setMainWindow(const QString &id) { m_mainWindow = id; }
 
     // Dismisses what is up besides the first browser window: menus, dialogs, more windows.
     // False when something stays.
@@ -97,8 +115,10 @@ private:
 
     E2ESession &s;
     QString m_name;
-    QStringList m_findings, m_expectedSeen, m_chosen, m_refusedChecked;
+    QStringList m_findings, m_expectedSeen, m_chosen, m_refusedChecked, m_noVisibleEffect;
     QSet<QString> m_failedItems;
+    QMap<QString, QString> m_effectNotVisible;
+    QString m_mainWindow;
 };
 
 // An item of a menu by its title; an empty object when none.

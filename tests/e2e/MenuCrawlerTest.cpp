@@ -34,6 +34,22 @@ const QMap<QString, QString> kNotChosen = {
     {QStringLiteral("Help/Check for Updates..."), QStringLiteral("network")},
 };
 
+// Items whose effect the crawler cannot see, each with the reason; "Menu/*" stands for all items
+// below Menu. The contextual menus' entries begin with "Contextual/".
+const QMap<QString, QString> kEffectNotVisible = {
+    {QStringLiteral("Edit/Copy"), QStringLiteral("the clipboard")},
+    {QStringLiteral("Contextual/Copy"), QStringLiteral("the clipboard")},
+    {QStringLiteral("Contextual/Copy Path/*"), QStringLiteral("the clipboard")},
+    {QStringLiteral("Edit/Owner/*"), QStringLiteral("ownership is not among the files' details compared, and may be the file's already")},
+    {QStringLiteral("Edit/Group/*"), QStringLiteral("ownership is not among the files' details compared, and may be the file's already")},
+    {QStringLiteral("File/Labels/*"), QStringLiteral("labels are extended attributes, not compared")},
+    {QStringLiteral("View/as List"), QStringLiteral("the case's view is a list already")},
+    {QStringLiteral("View/Arrange By/*"), QStringLiteral("four items may keep their order; the choice shows as a check mark")},
+    {QStringLiteral("View/Sort By/*"), QStringLiteral("four items may keep their order; the choice shows as a check mark")},
+    {QStringLiteral("Toolbar/Show Hidden Files"), QStringLiteral("the sandbox holds no hidden file")},
+    {QStringLiteral("Contextual/Compress with Format/ZIP with Password"), QStringLiteral("its password prompt comes later than the check")},
+};
+
 // Items known to fail, each until the fix of the defect named is merged; a case fails on any other
 // finding, and prints the items of this list that no longer fail.
 const QMap<QString, QString> kExpectedFailures = {
@@ -62,6 +78,21 @@ const QMap<QString, QString> kExpectedFailures = {
     // Defect 3: Close Tab's owner is decided only when the File menu opens, so its first opening
     // shows it disabled.
     {QStringLiteral("File/Close Tab (second opening)"), QStringLiteral("defect 3")},
+    // Defect 3: Put Back is enabled for any selection and does nothing outside a trash.
+    {QStringLiteral("File/Put Back"), QStringLiteral("defect 3")},
+    // Defect 3: the toolbar's view-style control sends changeViewStyle:, which nothing answers.
+    {QStringLiteral("Toolbar/View"), QStringLiteral("defect 3")},
+    // Not in the issue, found by the crawler: enabled, and choosing them changes nothing visible
+    // in a fresh home (Progress with no operation running, folders that do not exist yet, help
+    // pages that are not installed beside a build, the contextual Tags and Report items).
+    {QStringLiteral("View/Progress"), QStringLiteral("no visible effect")},
+    {QStringLiteral("Toolbar/Progress"), QStringLiteral("no visible effect")},
+    {QStringLiteral("Go/Documents"), QStringLiteral("no visible effect")},
+    {QStringLiteral("Go/Downloads"), QStringLiteral("no visible effect")},
+    {QStringLiteral("Go/Trash/Show Trash"), QStringLiteral("no visible effect")},
+    {QStringLiteral("Help/Ombrix Help"), QStringLiteral("no visible effect")},
+    {QStringLiteral("Contextual/Tags"), QStringLiteral("no visible effect")},
+    {QStringLiteral("Contextual/Reports/Report"), QStringLiteral("no visible effect")},
     // Not in the issue, found by the crawler: the recent lists are disabled placeholders at the Go
     // menu's first opening and enabled submenus from the second on.
     {QStringLiteral("Go/Recent Documents (second opening)"), QStringLiteral("first opening")},
@@ -108,7 +139,7 @@ protected:
             QFile::link(QStringLiteral("/usr/share/") + QLatin1String(shared), data + QLatin1Char('/') + QLatin1String(shared));
         qputenv("XDG_DATA_DIRS", data.toLocal8Bit());
         s.file(QStringLiteral(".local/share/applications/e2e-recorder.desktop"),
-               QStringLiteral("[Desktop Entry]\nType=Application\nName=Recorder\nExec=touch %1/recorder-ran %U\n"
+               QStringLiteral("[Desktop Entry]\nType=Application\nName=Recorder\nExec=touch %1/recorder-ran\n"
                               "MimeType=text/plain;text/markdown;text/html;application/pdf;x-scheme-handler/http;x-scheme-handler/https;\n")
                    .arg(s.home())
                    .toUtf8());
@@ -116,6 +147,13 @@ protected:
         for (const char *type : {"text/plain", "text/markdown", "text/html", "application/pdf", "x-scheme-handler/http", "x-scheme-handler/https"})
             defaults += QByteArray(type) + "=e2e-recorder.desktop\n";
         s.file(QStringLiteral(".config/mimeapps.list"), defaults);
+    }
+
+    // Raises and focuses an X window; the caller waits for the focus (xdotool's own wait has no
+    // end of its own when the window manager does not give it).
+    void activate(const QString &window)
+    {
+        s.xdotool({QStringLiteral("windowactivate"), window});
     }
 
     QString frontWindow()
@@ -138,15 +176,20 @@ protected:
 
     bool tryRestore(MenuCrawler &c)
     {
+        // A program that runs but no longer answers would make every call below wait its whole
+        // deadline: a new run.
+        if (s.running() && c.state().isEmpty())
+            s.stop();
         if (!s.running() && !s.launch({sandbox}))
             return false;
         makeFixtures();
-        c.dismissAll();
+        if (!c.dismissAll())
+            return false;
         // A minimized or hidden window comes back as the window manager brings it.
         for (const QJsonValue &w : c.state().value(QStringLiteral("windows")).toArray())
             if (w.toObject().value(QStringLiteral("browser")).toBool() && w.toObject().value(QStringLiteral("minimized")).toBool()) {
                 const QString id = w.toObject().value(QStringLiteral("id")).toString();
-                s.activate(id.toULongLong());
+                activate(id);
                 waitFor([&] { return c.state().value(QStringLiteral("focus")).toObject().value(QStringLiteral("window")).toString() == id; }, 3s);
                 break;
             }
@@ -183,8 +226,9 @@ protected:
                 browserId = w.toObject().value(QStringLiteral("id")).toString();
         if (browserId.isEmpty())
             return false;
+        c.setMainWindow(browserId);
         if (st.value(QStringLiteral("focus")).toObject().value(QStringLiteral("window")).toString() != browserId) {
-            s.activate(browserId.toULongLong());
+            activate(browserId);
             if (!waitFor([&] { return c.state().value(QStringLiteral("focus")).toObject().value(QStringLiteral("window")).toString() == browserId; }, 3s))
                 return false;
             st = c.state();
@@ -205,6 +249,8 @@ protected:
     void report(const MenuCrawler &c)
     {
         std::cout << "chosen: " << c.chosen().size() << " items; disabled items refused: " << c.refusedChecked().size() << "\n";
+        for (const QString &item : c.noVisibleEffect())
+            std::cout << "no visible effect: " << item.toStdString() << "\n";
         for (const QString &seen : c.expectedSeen())
             std::cout << "expected failure, pending fix: " << seen.toStdString() << "\n";
         for (const QString &gone : c.expectedNotSeen(expectedHere))
@@ -228,6 +274,7 @@ protected:
         ASSERT_TRUE(s.launch({sandbox}));
         MenuCrawler c(s, title);
         c.compareTopLevelOpenings = true;
+        c.setEffectNotVisible(below(kEffectNotVisible, title + QLatin1Char('/')));
         expectedHere = below(kExpectedFailures, title + QLatin1Char('/'));
         c.crawl(
             [title](MenuCrawler &crawler, QString *why) {
@@ -249,7 +296,8 @@ protected:
         ASSERT_TRUE(s.launch({sandbox}));
         const QString name = QStringLiteral("Contextual %1 %2").arg(viewName, onSelection ? QStringLiteral("selection") : QStringLiteral("empty"));
         MenuCrawler c(s, name);
-        expectedHere = below(kExpectedFailures, name + QLatin1Char('/'));
+        expectedHere = below(kExpectedFailures, QStringLiteral("Contextual/"));
+        c.setEffectNotVisible(below(kEffectNotVisible, QStringLiteral("Contextual/")));
         c.crawl(
             [onSelection](MenuCrawler &crawler, QString *why) {
                 const QJsonObject browser = crawler.state().value(QStringLiteral("browser")).toObject();
@@ -266,7 +314,7 @@ protected:
                 const QPoint at = onSelection ? selection.center() : QPoint(viewRect.center().x(), viewRect.bottom() - 20);
                 return crawler.click(at, 3);
             },
-            [this](MenuCrawler &crawler) { return restore(crawler); }, below(kNotChosen, name + QLatin1Char('/')), expectedHere);
+            [this](MenuCrawler &crawler) { return restore(crawler); }, below(kNotChosen, QStringLiteral("Contextual/")), expectedHere);
         report(c);
     }
 
@@ -298,6 +346,7 @@ TEST_F(Crawl, Toolbar)
     ASSERT_TRUE(s.launch({sandbox}));
     MenuCrawler c(s, QStringLiteral("Toolbar"));
     expectedHere = below(kExpectedFailures, QStringLiteral("Toolbar/"));
+    c.setEffectNotVisible(below(kEffectNotVisible, QStringLiteral("Toolbar/")));
     ASSERT_TRUE(restore(c));
     const QJsonArray items = c.state().value(QStringLiteral("toolbar")).toArray();
     ASSERT_FALSE(items.isEmpty());
@@ -323,8 +372,11 @@ TEST_F(Crawl, Toolbar)
             }
             continue;
         }
-        c.click(MenuCrawler::centre(now.value(QStringLiteral("rect"))));
-        c.afterChoosing(name, expectedHere);
+        const QString before = c.snapshot();
+        // The view-style control: its first segment (icons), as the case's view is a list.
+        const QRect r = MenuCrawler::rect(now.value(QStringLiteral("rect")));
+        c.click(name == QStringLiteral("View") ? QPoint(r.x() + r.width() / 6, r.center().y()) : r.center());
+        c.afterChoosing(name, expectedHere, before);
     }
     report(c);
 }
