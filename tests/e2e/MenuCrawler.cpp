@@ -107,7 +107,7 @@ QJsonObject MenuCrawler::waitForActiveMenu(const QJsonObject &notThis)
     // readings agree.
     QJsonObject again = found;
     waitFor([&] {
-        QThread::msleep(100);
+        QThread::msleep(60);
         const QJsonObject next = activeMenuOf(state());
         const bool same = next.value(QStringLiteral("items")) == again.value(QStringLiteral("items"));
         again = next;
@@ -211,7 +211,9 @@ void MenuCrawler::note(const QString &item, const QString &what, const QMap<QStr
 bool MenuCrawler::checkAlive(const QString &item, const QMap<QString, QString> &expected)
 {
     if (!s.running()) {
-        note(item, QStringLiteral("the program ended (%1)").arg(s.exitDescription()), expected);
+        // Closing the last window may end the program; a clean end there is no fault.
+        if (!(s.exitStatus() == 0 && listed(m_mayEndTheRun, item)))
+            note(item, QStringLiteral("the program ended (%1)").arg(s.exitDescription()), expected);
         return false;
     }
     if (state().isEmpty()) {

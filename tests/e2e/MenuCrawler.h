@@ -57,6 +57,8 @@ public:
     // title path; "Menu/*" stands for everything below Menu. Any other enabled item that changes
     // nothing visible is a finding.
     void setEffectNotVisible(const QMap<QString, QString> &items) { m_effectNotVisible = items; }
+    // Items after which the program may end cleanly (exit status 0): closing its last window.
+    void setMayEndTheRun(const QMap<QString, QString> &items) { m_mayEndTheRun = items; }
     // Whether `item` is in the list, itself or below a "Menu/*" entry.
     static bool listed(const QMap<QString, QString> &list, const QString &item);
 
@@ -118,6 +120,7 @@ private:
     QStringList m_findings, m_expectedSeen, m_chosen, m_refusedChecked, m_noVisibleEffect;
     QSet<QString> m_failedItems;
     QMap<QString, QString> m_effectNotVisible;
+    QMap<QString, QString> m_mayEndTheRun;
     QString m_mainWindow;
 };
 

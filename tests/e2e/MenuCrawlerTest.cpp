@@ -34,6 +34,14 @@ const QMap<QString, QString> kNotChosen = {
     {QStringLiteral("Help/Check for Updates..."), QStringLiteral("network")},
 };
 
+// Items after which the program may end by itself (exit status 0), each with the reason: the next
+// item starts a new run.
+const QMap<QString, QString> kMayEndTheRun = {
+    {QStringLiteral("File/Close"), QStringLiteral("closes the only window")},
+    {QStringLiteral("File/Close All"), QStringLiteral("closes every window")},
+    {QStringLiteral("File/Close Tab"), QStringLiteral("the only tab of the only window")},
+};
+
 // Items whose effect the crawler cannot see, each with the reason; "Menu/*" stands for all items
 // below Menu. The contextual menus' entries begin with "Contextual/".
 const QMap<QString, QString> kEffectNotVisible = {
@@ -275,6 +283,7 @@ protected:
         MenuCrawler c(s, title);
         c.compareTopLevelOpenings = true;
         c.setEffectNotVisible(below(kEffectNotVisible, title + QLatin1Char('/')));
+        c.setMayEndTheRun(below(kMayEndTheRun, title + QLatin1Char('/')));
         expectedHere = below(kExpectedFailures, title + QLatin1Char('/'));
         c.crawl(
             [title](MenuCrawler &crawler, QString *why) {
