@@ -91,7 +91,9 @@ pid_t startChild(const ChildSpec &spec)
     }
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ::dup2(e, 2);
-    if (spec.extraFd >= 0)
+    if (spec.extraFd == 3)
+        ::fcntl(3, F_SETFD, 0);   // dup2 onto itself would keep close-on-exec
+    else if (spec.extraFd >= 0)
         ::dup2(spec.extraFd, 3);
     // Nothing else of the test process goes along (a bus socket, a pipe's other end).
     for (int fd = spec.extraFd >= 0 ? 4 : 3; fd < 1024; ++fd)
@@ -110,35 +112,38 @@ int shellStatus(int status)
     return -1;
 }
 
-// Ends a process group: SIGTERM, then SIGKILL when it is still there after a moment; reaps `leader`.
+// Ends a process group: SIGTERM, then SIGKILL when it is still there after a moment. Reaps the
+// members that are our children (`leader`'s status goes to *status).
 void endGroup(pid_t group, pid_t leader, bool *reaped, int *status)
 {
     if (group <= 0)
         return;
-    ::kill(-group, SIGTERM);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 3000) {
-        if (leader > 0 && !*reaped) {
-            int st = 0;
-            if (::waitpid(leader, &st, WNOHANG) == leader) {
+    const auto reap = [&] {
+        int st = 0;
+        pid_t r;
+        while ((r = ::waitpid(-group, &st, WNOHANG)) > 0) {
+            if (r == leader && !*reaped) {
                 *reaped = true;
                 if (status)
                     *status = st;
             }
         }
+    };
+    ::kill(-group, SIGTERM);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000) {
+        reap();
         if (::kill(-group, 0) != 0 && errno == ESRCH)
             return;
-        QThread::msleep(20);
+        QThread::msleep(10);
     }
     ::kill(-group, SIGKILL);
-    if (leader > 0 && !*reaped) {
-        int st = 0;
-        if (::waitpid(leader, &st, 0) == leader) {
-            *reaped = true;
-            if (status)
-                *status = st;
-        }
+    while (t.elapsed() < 6000) {
+        reap();
+        if (::kill(-group, 0) != 0 && errno == ESRCH)
+            return;
+        QThread::msleep(10);
     }
 }
 
@@ -194,7 +199,8 @@ E2ESession::E2ESession(SessionOptions options) : m_options(options)
 
     for (const char *tool : {"Xvfb", "openbox", "xdotool", "dbus-daemon"}) {
         if (::system((QByteArray("command -v ") + tool + " >/dev/null 2>&1").constData()) != 0) {
-            m_error = QStringLiteral("%1 is not installed (scripts/packages.txt lists it)").arg(QLatin1String(tool));
+            m_missingTool = QLatin1String(tool);
+            m_error = QStringLiteral("%1 is not installed (scripts/packages.txt lists it)").arg(m_missingTool);
             return;
         }
     }
@@ -365,7 +371,9 @@ QStringList E2ESession::environment() const
         << QStringLiteral("XDG_DATA_HOME=") + m_home + QStringLiteral("/.local/share")
         << QStringLiteral("XDG_CACHE_HOME=") + m_home + QStringLiteral("/.cache")
         << QStringLiteral("XDG_STATE_HOME=") + m_home + QStringLiteral("/.local/state")
-        << QStringLiteral("XDG_RUNTIME_DIR=") + m_root + QStringLiteral("/run");
+        << QStringLiteral("XDG_RUNTIME_DIR=") + m_root + QStringLiteral("/run")
+        // No accessibility bus here: GTK programs would warn about it.
+        << QStringLiteral("NO_AT_BRIDGE=1");
     return env;
 }
 
@@ -551,6 +559,23 @@ bool E2ESession::key(const QString &keys)
                                QStringLiteral("60")} + keys.split(QLatin1Char(' '), Qt::SkipEmptyParts));
 }
 
+bool E2ESession::menuKeys(const QString &keys)
+{
+    for (const QString &k : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const bool changesMenu = k.startsWith(QLatin1String("alt+"), Qt::CaseInsensitive) || k == QLatin1String("Left")
+                                 || k == QLatin1String("Right");
+        const QList<qulonglong> before = changesMenu ? programWindows() : QList<qulonglong>();
+        if (!key(k))
+            return false;
+        if (changesMenu && !waitFor([&] {
+                const QList<qulonglong> now = programWindows();
+                return now.size() > 1 && now != before;
+            }, 5s))
+            return false;
+    }
+    return true;
+}
+
 bool E2ESession::type(const QString &text)
 {
     return xdotool({QStringLiteral("type"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"), QStringLiteral("30"), text});
@@ -558,7 +583,8 @@ bool E2ESession::type(const QString &text)
 
 bool E2ESession::click(QPoint screen, int button, int count)
 {
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(screen.x()), QString::number(screen.y()),
+    // No --sync: it waits for a motion that never comes when the pointer is there already.
+    return xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
                     QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count), QStringLiteral("--delay"),
                     QStringLiteral("80"), QString::number(button)});
 }
@@ -719,21 +745,29 @@ bool E2ESession::setSelection(const QStringList &paths)
     return scriptingCall(QStringLiteral("SetSelection"), {paths}).type() == QDBusMessage::ReplyMessage;
 }
 
-QPoint E2ESession::itemPoint(const QString &itemPath)
+QPoint E2ESession::itemPoint(const QString &itemPath, double across, int firstRow)
 {
     const QRect b = bounds();
     if (b.isEmpty())
         return {};
-    // Up from the bottom of the view (the empty space below the rows first), stopping at the item:
-    // the column headers and bars above the rows are never reached while the item is shown.
-    const int x = b.x() + b.width() * 7 / 10;
-    for (int y = b.bottom() - 50; y > b.top() + 90; y -= 8) {
+    const int x = b.x() + int(b.width() * across);
+    QStringList before = selection();
+    for (int y = b.y() + firstRow; y < b.bottom() - 40; y += 10) {
         const QPoint p(x, y);
         if (!click(p))
             return {};
-        const QStringList sel = selection();
-        if (sel == QStringList{itemPath})
+        // A click on a row changes the selection, one below the rows empties it; either shows that
+        // the click was handled before the answer is read.
+        QStringList now;
+        waitFor([&] {
+            now = selection();
+            return now != before || now == QStringList{itemPath};
+        }, Duration(400));
+        if (now == QStringList{itemPath})
             return p;
+        if (now.isEmpty())
+            return {};
+        before = now;
     }
     return {};
 }

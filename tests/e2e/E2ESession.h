@@ -15,14 +15,15 @@
 //   ASSERT_TRUE(s.alive());                          // still running and answering on the bus
 //   EXPECT_TRUE(e2e::waitFor([&] { return s.leftTargets().size() == 2; }));
 //
-// Everything the session starts runs in two process groups (the X server, window manager, bus and
+// Everything the session starts runs in two process groups (the X server, window manager and
 // helper programs in one, the program with its task processes in the other) and dies with the
-// session, whether the case passed or not; each direct child also dies with the test process. When
+// session, whether the case passed or not; each direct child also dies with the test process. The
+// session bus is the tests' PrivateBus, stopped with the session too. When
 // the case has failed, the destructor first saves a screenshot of the screen and keeps the
 // program's standard error, prints both paths, and leaves the case's folder in place.
 //
 // Every wait polls a condition against a deadline (scaled by E2E_TIMEOUT_SCALE, a number, for slow
-// machines); nothing sleeps for a fixed time.
+// machines); the harness never sleeps for a fixed time.
 
 #include <QByteArray>
 #include <QDBusConnection>
@@ -84,6 +85,9 @@ public:
     // True when the X server, the window manager and the bus run; else error() says what failed.
     bool ready() const { return m_error.isEmpty(); }
     const QString &error() const { return m_error; }
+    // The program the machine lacks (Xvfb, openbox, xdotool, dbus-daemon), when that is why the
+    // session is not ready: a case skips then, saying so.
+    const QString &missingTool() const { return m_missingTool; }
     // The case's folder (kept after a failure), the home folder in it, a path under home.
     const QString &root() const { return m_root; }
     const QString &home() const { return m_home; }
@@ -127,6 +131,11 @@ public:
     bool xdotool(const QStringList &arguments, QString *output = nullptr);
     // Key presses to the focused window, xdotool's names: "ctrl+t", "Return", "alt+f Down".
     bool key(const QString &keys);
+    // Keys into the program's menus: each key of `keys` in turn (xdotool names, space-separated);
+    // after one that opens or changes a menu (an Alt combination, Left, Right, a right click's
+    // menu is open already) it waits until the program shows a changed set of windows, so that
+    // the keys after it reach the open menu. False when a menu did not open within 5 s.
+    bool menuKeys(const QString &keys);
     // Types text to the focused window.
     bool type(const QString &text);
     // Moves the pointer to a point of the screen and clicks (button 1 left, 2 middle, 3 right;
@@ -172,10 +181,11 @@ public:
     bool setSelection(const QStringList &paths);
 
     // ---- Pointing at items --------------------------------------------------------------------------
-    // A point of the screen on the row (or icon) of `item` in the front window's shown folder: found
-    // by clicking down the middle of the view until the selection is that item. Leaves it selected.
-    // A null point when no click selected it.
-    QPoint itemPoint(const QString &itemPath);
+    // A point of the screen on the row of `item` in the front window's list: found by clicking down
+    // the rows (at `across` of the window's width, from `firstRow` pixels below the window frame's
+    // top, which is just below the column headers in a window without a tab bar) until the
+    // selection is that item. Leaves it selected; a null point when no click selected it.
+    QPoint itemPoint(const QString &itemPath, double across = 0.7, int firstRow = 146);
 
     // ---- Helpers and failure reports ----------------------------------------------------------------
     // Starts another program in the session's environment (killed with the session); its output
@@ -198,6 +208,7 @@ private:
 
     SessionOptions m_options;
     QString m_error;
+    QString m_missingTool;
     QString m_root;
     QString m_home;
     QString m_display;
