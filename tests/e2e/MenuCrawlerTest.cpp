@@ -28,7 +28,9 @@ const QString kWindowInterface = QStringLiteral("org.ombrix.Ombrix.Window1");
 
 // Items the crawler never chooses, each with its reason. (Quit, Close, Hide and the items that
 // open dialogs or other windows are chosen: the crawler answers Cancel, dismisses what they open
-// and brings a window back.)
+// and brings a window back.) Besides these, the crawler reaches only what a plain click reaches:
+// the alternates shown while Alt is held (Close Other Tabs, Close All) are not chosen, and a
+// submenu more than three levels down is not opened.
 const QMap<QString, QString> kNotChosen = {
     // Fetches the update feed over the network, which a test never reaches.
     {QStringLiteral("Help/Check for Updates..."), QStringLiteral("network")},
@@ -113,6 +115,8 @@ class Crawl : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!s.missingTool().isEmpty())
+            GTEST_SKIP() << s.error().toStdString();
         ASSERT_TRUE(s.ready()) << s.error().toStdString();
         qputenv("OMBRIX_TEST_INTERFACE", "1");
         sandbox = s.dir(QStringLiteral("sandbox"));
