@@ -6,6 +6,7 @@
 
 #include "OmbrixFileManager1.h"
 #include "OmbrixScripting.h"
+#include "OmbrixTestInterface.h"
 #include "QOGlobalHotKey.h"
 #include "QORecentMenu.h"
 #include "QOShareMenu.h"
@@ -54,6 +55,7 @@ void OmbrixAppController::installDesktopIntegration(QDBusConnection bus)
     auto *scripting = new OmbrixScripting(this);
     if (!scripting->install(bus, m_dbusService))
         delete scripting;
+    OmbrixTestInterface::installIfAsked(bus, m_dbusService);
 }
 
 void OmbrixAppController::registerLauncherActions()

@@ -1,13 +1,16 @@
 // The desktop's interfaces over a bus of the test's own: FileManager1 called by gdbus from another
 // process, the scripting interface introspected and called over real files (the front window's
-// toolbar edited too), the caller's uid checked, and the launcher actions of the shipped desktop
-// file.
+// toolbar edited too), the caller's uid checked, the launcher actions of the shipped desktop
+// file, and the test interface of the end-to-end suite.
 
 #include "OmbrixAppController.h"
 #include "OmbrixBusAccess.h"
 #include "OmbrixDBusService.h"
 #include "OmbrixFileManager1.h"
 #include "OmbrixScripting.h"
+#include "OmbrixTestInterface.h"
+#include "ZKMenuExtensions.h"
+#include "ZKMenuItem.h"
 #include "PrivateBus.h"
 #include "TestDir.h"
 #include "UnseenToolbarItems.h"
@@ -22,6 +25,10 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -532,4 +539,82 @@ TEST(LauncherActions, TheDesktopFilesActionsAreTheRegisteredOnes)
     const QDBusMessage unknown = script(client, QStringLiteral("ActivateAction"), {QStringLiteral("format-disk"), QVariantList(), QVariantMap()},
                                         kOmbrixObjectPath, kFreedesktopApplicationInterface);
     EXPECT_EQ(unknown.type(), QDBusMessage::ErrorMessage);
+}
+
+// The test interface of the end-to-end suite: absent unless the environment asks for it, refused
+// to callers of another user, and answering what a menu shows and what its key equivalents do.
+TEST(TestInterface, ServedOnlyWhenAskedAndOnlyToOurUser)
+{
+    TestDir d;
+    PrivateBus bus(d.abs(QStringLiteral("bus")));
+    ASSERT_TRUE(bus.isRunning());
+    const QDBusConnection client = bus.newConnection(QStringLiteral("client"));
+    {
+        qunsetenv(kOmbrixTestInterfaceVariable);
+        Instance instance(bus);
+        EXPECT_EQ(script(client, QStringLiteral("State"), {}, kOmbrixObjectPath, kOmbrixTestInterface).type(), QDBusMessage::ErrorMessage);
+    }
+    qputenv(kOmbrixTestInterfaceVariable, "1");
+    Instance instance(bus);
+    qunsetenv(kOmbrixTestInterfaceVariable);
+    const QDBusMessage state = script(client, QStringLiteral("State"), {}, kOmbrixObjectPath, kOmbrixTestInterface);
+    ASSERT_EQ(state.type(), QDBusMessage::ReplyMessage) << qPrintable(state.errorMessage());
+    const QJsonObject object = QJsonDocument::fromJson(state.arguments().value(0).toString().toUtf8()).object();
+    for (const char *key : {"menuBar", "menus", "toolbar", "windows", "focus", "browser"})
+        EXPECT_TRUE(object.contains(QLatin1String(key))) << key;
+
+    OmbrixBusAccess::setUidLookupForTesting([](const QDBusConnection &, const QString &) { return std::optional<uint>(::getuid() + 4242); });
+    for (const auto &[method, arguments] : {std::pair{QStringLiteral("State"), QVariantList{}},
+                                            std::pair{QStringLiteral("Perform"), QVariantList{QStringLiteral("showAboutBox:"), 0}},
+                                            std::pair{QStringLiteral("CloseWindow"), QVariantList{QVariant::fromValue(qulonglong(1))}}}) {
+        SCOPED_TRACE(qPrintable(method));
+        EXPECT_EQ(script(client, method, arguments, kOmbrixObjectPath, kOmbrixTestInterface).errorName(),
+                  QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    }
+    OmbrixBusAccess::setUidLookupForTesting({});
+}
+
+TEST(TestInterface, ListsAnOpenMenuAndPerformsOnlyWhatValidates)
+{
+    TestDir d;
+    PrivateBus bus(d.abs(QStringLiteral("bus")));
+    ASSERT_TRUE(bus.isRunning());
+    qputenv(kOmbrixTestInterfaceVariable, "1");
+    Instance instance(bus);
+    qunsetenv(kOmbrixTestInterfaceVariable);
+    const QDBusConnection client = bus.newConnection(QStringLiteral("client"));
+
+    QMenu menu(QStringLiteral("Probe"));
+    QStringList performed;
+    ZKMenuExtensions::install(
+        &menu, [](QAction *a) { return ZKMenuItemAction(a) == QStringLiteral("allowedProbe:"); },
+        [&performed](QAction *a) {
+            performed << ZKMenuItemAction(a);
+            return true;
+        });
+    for (const QString &action : {QStringLiteral("allowedProbe:"), QStringLiteral("refusedProbe:")})
+        ZKSetMenuItemAction(menu.addAction(action.chopped(1)), action);
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }));
+
+    const QJsonObject state = QJsonDocument::fromJson(
+        script(client, QStringLiteral("State"), {}, kOmbrixObjectPath, kOmbrixTestInterface).arguments().value(0).toString().toUtf8()).object();
+    const QJsonArray menus = state.value(QStringLiteral("menus")).toArray();
+    ASSERT_EQ(menus.size(), 1);
+    const QJsonArray items = menus.at(0).toObject().value(QStringLiteral("items")).toArray();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(0).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("allowedProbe"));
+    EXPECT_TRUE(items.at(0).toObject().value(QStringLiteral("enabled")).toBool());
+    EXPECT_FALSE(items.at(1).toObject().value(QStringLiteral("enabled")).toBool());
+    EXPECT_EQ(items.at(1).toObject().value(QStringLiteral("action")).toString(), QStringLiteral("refusedProbe:"));
+    EXPECT_EQ(items.at(0).toObject().value(QStringLiteral("rect")).toArray().size(), 4);
+
+    const auto perform = [&](const QString &action) {
+        return script(client, QStringLiteral("Perform"), {action, 0}, kOmbrixObjectPath, kOmbrixTestInterface).arguments().value(0).toBool();
+    };
+    EXPECT_FALSE(perform(QStringLiteral("refusedProbe:")));
+    EXPECT_FALSE(perform(QStringLiteral("noSuchProbe:")));
+    EXPECT_TRUE(perform(QStringLiteral("allowedProbe:")));
+    EXPECT_EQ(performed, QStringList{QStringLiteral("allowedProbe:")});
+    menu.hide();
 }

@@ -1,0 +1,305 @@
+#include "OmbrixTestInterface.h"
+
+#include "Browser.h"
+#include "OmbrixBusAccess.h"
+#include "ZKMainMenu.h"
+#include "ZKMenuExtensions.h"
+#include "ZKMenuItem.h"
+#include "ZKRevealer.h"
+#include "ZKToolbar.h"
+#include "ZKToolbarItem.h"
+#include "ZKToolbarItemIdentifiers.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+QJsonArray rectValue(const QRect &r)
+{
+    return QJsonArray{r.x(), r.y(), r.width(), r.height()};
+}
+
+QRect globalRect(const QWidget *w, const QRect &local)
+{
+    return QRect(w->mapToGlobal(local.topLeft()), local.size());
+}
+
+QRect globalRect(const QWidget *w)
+{
+    return globalRect(w, w->rect());
+}
+
+quint64 windowId(const QWidget *w)
+{
+    return w->internalWinId() ? quint64(w->internalWinId()) : quint64(quintptr(w));
+}
+
+// A menu's text without the "&" of its mnemonic and the key shown after a tab.
+QString plainText(QString text)
+{
+    text = text.section(QLatin1Char('\t'), 0, 0);
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+QList<QMenu *> openMenus()
+{
+    QList<QMenu *> menus;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *menu = qobject_cast<QMenu *>(w); menu && menu->isVisible())
+            menus << menu;
+    return menus;
+}
+
+// The active window when it is a browser window, else the front browser window.
+QWidget *frontBrowserWindow()
+{
+    const QList<QWidget *> windows = ZKRevealer::browserWindows(true);
+    if (QWidget *active = QApplication::activeWindow(); active && windows.contains(active))
+        return active;
+    return windows.isEmpty() ? nullptr : windows.first();
+}
+
+QJsonObject menuItem(const QMenu *menu, QAction *a)
+{
+    return QJsonObject{
+        {QStringLiteral("title"), plainText(a->text())},
+        {QStringLiteral("action"), ZKMenuItemAction(a)},
+        {QStringLiteral("tag"), qint64(ZKMenuItemTag(a))},
+        {QStringLiteral("enabled"), a->isEnabled()},
+        {QStringLiteral("checkable"), a->isCheckable()},
+        {QStringLiteral("checked"), a->isChecked()},
+        {QStringLiteral("separator"), a->isSeparator()},
+        {QStringLiteral("visible"), a->isVisible()},
+        {QStringLiteral("submenu"), a->menu() != nullptr},
+        {QStringLiteral("shortcut"), a->shortcut().toString(QKeySequence::PortableText)},
+        {QStringLiteral("rect"), rectValue(a->isVisible() ? globalRect(menu, menu->actionGeometry(a)) : QRect())},
+    };
+}
+
+QJsonArray menuBarValue()
+{
+    QJsonArray out;
+    QWidget *window = frontBrowserWindow();
+    QMenuBar *bar = window ? window->findChild<QMenuBar *>() : nullptr;
+    if (!bar || !bar->isVisible())
+        return out;
+    for (QAction *a : bar->actions())
+        if (a->isVisible() && a->menu())
+            out << QJsonObject{{QStringLiteral("title"), plainText(a->text())},
+                               {QStringLiteral("rect"), rectValue(globalRect(bar, bar->actionGeometry(a)))}};
+    return out;
+}
+
+QJsonArray menusValue()
+{
+    QJsonArray out;
+    for (QMenu *menu : openMenus()) {
+        QJsonArray items;
+        for (QAction *a : menu->actions())
+            items << menuItem(menu, a);
+        out << QJsonObject{{QStringLiteral("title"), plainText(menu->title())},
+                           {QStringLiteral("rect"), rectValue(globalRect(menu))},
+                           {QStringLiteral("active"), QApplication::activePopupWidget() == menu},
+                           {QStringLiteral("items"), items}};
+    }
+    return out;
+}
+
+QJsonArray toolbarValue()
+{
+    QJsonArray out;
+    QWidget *window = frontBrowserWindow();
+    ZKToolbar *toolbar = window ? window->findChild<ZKToolbar *>() : nullptr;
+    if (!toolbar)
+        return out;
+    for (QAction *placed : toolbar->actions()) {
+        const QString identifier = placed->property(kZKToolbarItemIdentifierProperty).toString();
+        if (identifier.isEmpty() || ZKToolbar::isStandardIdentifier(identifier))
+            continue;
+        ZKToolbarItem *item = toolbar->itemWithIdentifier(identifier);
+        QWidget *w = toolbar->widgetForAction(placed);
+        const bool visible = toolbar->isVisible() && w && w->isVisible();
+        out << QJsonObject{
+            {QStringLiteral("identifier"), identifier},
+            {QStringLiteral("label"), item ? item->label() : placed->text()},
+            {QStringLiteral("action"), item ? item->action() : ZKMenuItemAction(placed)},
+            {QStringLiteral("enabled"), placed->isEnabled() && (!item || item->isEnabled()) && (!w || w->isEnabled())},
+            {QStringLiteral("visible"), visible},
+            {QStringLiteral("widget"), w ? QString::fromLatin1(w->metaObject()->className()) : QString()},
+            {QStringLiteral("rect"), rectValue(visible ? globalRect(w) : QRect())},
+        };
+    }
+    return out;
+}
+
+QJsonArray windowsValue()
+{
+    QJsonArray out;
+    const QList<QWidget *> browsers = ZKRevealer::browserWindows(false);
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || qobject_cast<QMenu *>(w) || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup)
+            continue;
+        out << QJsonObject{
+            {QStringLiteral("id"), QString::number(windowId(w))},
+            {QStringLiteral("class"), QString::fromLatin1(w->metaObject()->className())},
+            {QStringLiteral("title"), w->windowTitle()},
+            {QStringLiteral("rect"), rectValue(w->frameGeometry())},
+            {QStringLiteral("modal"), w->isModal()},
+            {QStringLiteral("active"), w->isActiveWindow()},
+            {QStringLiteral("minimized"), w->isMinimized()},
+            {QStringLiteral("browser"), browsers.contains(w)},
+        };
+    }
+    return out;
+}
+
+QJsonObject focusValue()
+{
+    QWidget *window = QApplication::activeWindow();
+    QWidget *focus = QApplication::focusWidget();
+    QJsonObject out{{QStringLiteral("window"), window ? QString::number(windowId(window)) : QString()}};
+    if (focus) {
+        out.insert(QStringLiteral("widget"), QString::fromLatin1(focus->metaObject()->className()));
+        out.insert(QStringLiteral("rect"), rectValue(globalRect(focus)));
+    }
+    return out;
+}
+
+QJsonObject browserValue()
+{
+    Browser *browser = ZKRevealer::activeBrowser(true);
+    if (!browser)
+        return {};
+    QJsonObject out;
+    if (QWidget *view = browser->containingView(); view && view->isVisible()) {
+        out.insert(QStringLiteral("view"), QString::fromLatin1(view->metaObject()->className()));
+        out.insert(QStringLiteral("rect"), rectValue(globalRect(view)));
+    }
+    QWidget *responder = browser->responderView();
+    QWidget *focus = QApplication::focusWidget();
+    out.insert(QStringLiteral("focused"), responder && focus && (focus == responder || responder->isAncestorOf(focus)));
+    if (const ZKFileDescPtr folder = browser->containingDirectory())
+        out.insert(QStringLiteral("folder"), folder->path());
+    const ZKFileDescList selected = browser->selectedDescs(false);
+    out.insert(QStringLiteral("selected"), selected.size());
+    if (!selected.isEmpty()) {
+        QRect icon;
+        const QRect frame = browser->screenRectForItemWithDesc(selected.first(), &icon);
+        out.insert(QStringLiteral("selectionRect"), rectValue(icon.isEmpty() ? frame : icon));
+    }
+    return out;
+}
+
+// The item with the action (and tag, when not 0) in the menus or their submenus.
+QAction *findItem(const QList<QMenu *> &menus, const QString &action, qint64 tag)
+{
+    for (QMenu *menu : menus)
+        for (QAction *a : menu->actions()) {
+            if (ZKMenuItemAction(a) == action && (tag == 0 || ZKMenuItemTag(a) == tag))
+                return a;
+            if (a->menu())
+                if (QAction *found = findItem({a->menu()}, action, tag))
+                    return found;
+        }
+    return nullptr;
+}
+} // namespace
+
+bool OmbrixTestInterface::installIfAsked(QDBusConnection bus, QObject *applicationObject)
+{
+    if (qEnvironmentVariableIntValue(kOmbrixTestInterfaceVariable) != 1 || !bus.isConnected() || !applicationObject)
+        return false;
+    new OmbrixTestInterface(bus, applicationObject);
+    return true;
+}
+
+OmbrixTestInterface::OmbrixTestInterface(QDBusConnection bus, QObject *applicationObject)
+    : QDBusAbstractAdaptor(applicationObject), m_bus(std::move(bus))
+{
+}
+
+QJsonObject OmbrixTestInterface::state()
+{
+    return QJsonObject{
+        {QStringLiteral("menuBar"), menuBarValue()}, {QStringLiteral("menus"), menusValue()},
+        {QStringLiteral("toolbar"), toolbarValue()}, {QStringLiteral("windows"), windowsValue()},
+        {QStringLiteral("focus"), focusValue()},     {QStringLiteral("browser"), browserValue()},
+    };
+}
+
+bool OmbrixTestInterface::perform(const QString &action, qint64 tag)
+{
+    if (action.isEmpty())
+        return false;
+    QList<QMenu *> menus = openMenus();
+    if (QMenu *active = qobject_cast<QMenu *>(QApplication::activePopupWidget()); active && menus.removeOne(active))
+        menus.prepend(active);
+    // The item a key equivalent would reach: in the open menus, the one taking input first, else
+    // in the main menu.
+    QAction *item = findItem(menus, action, tag);
+    if (!item)
+        item = findItem(ZKMainMenu::sharedInstance().menus(), action, tag);
+    return item && ZKMenuExtensions::performKeyEquivalent(item);
+}
+
+bool OmbrixTestInterface::closeWindow(quint64 id)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || windowId(w) != id)
+            continue;
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->reject();
+        else
+            w->close();
+        return true;
+    }
+    return false;
+}
+
+QString OmbrixTestInterface::State(const QDBusMessage &message)
+{
+    if (!OmbrixBusAccess::allowSender(m_bus, message))
+        return {};
+    return QString::fromUtf8(QJsonDocument(state()).toJson(QJsonDocument::Compact));
+}
+
+bool OmbrixTestInterface::Perform(const QString &action, int tag, const QDBusMessage &message)
+{
+    if (!OmbrixBusAccess::allowSender(m_bus, message))
+        return false;
+    // A command may open a dialog with an event loop of its own: the answer waits for it, and
+    // the caller's other calls are served meanwhile.
+    message.setDelayedReply(true);
+    QDBusConnection bus = m_bus;
+    QTimer::singleShot(0, this, [bus, message, action, tag]() mutable {
+        const bool acted = perform(action, tag);
+        bus.send(message.createReply(acted));
+    });
+    return false;
+}
+
+bool OmbrixTestInterface::CloseWindow(qulonglong id, const QDBusMessage &message)
+{
+    if (!OmbrixBusAccess::allowSender(m_bus, message))
+        return false;
+    // Rejecting a dialog may end an event loop that runs under this call: after the answer.
+    const bool found = [id] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && windowId(w) == id)
+                return true;
+        return false;
+    }();
+    if (found)
+        QTimer::singleShot(0, this, [id] { closeWindow(id); });
+    return found;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// What end-to-end tests ask of the running program that a person reads off the screen: the
+// menus, the toolbar, the windows and the focused view, with their places on the screen, so that
+// a test can drive the real program with real input (a click at a menu's title, a key press) and
+// check the result. Served only when Ombrix is started with OMBRIX_TEST_INTERFACE=1, as
+// "org.ombrix.Ombrix.Test1" on the application's object (/org/ombrix/Ombrix). Every method
+// checks that the caller runs as our uid (OmbrixBusAccess). Geometry is global (screen pixels),
+// as [x, y, width, height].
+//
+//   State() -> s        a JSON object:
+//     "menuBar":  [{title, rect}]                 the active (else front) browser window's menus;
+//     "menus":    [{title, rect, active, items}]  every open menu, the one taking input marked
+//                 "active"; an item: {title, action (selector, "" when none), tag, enabled,
+//                 checkable, checked, separator, visible, submenu (bool), shortcut, rect};
+//     "toolbar":  [{identifier, label, action, enabled, visible, widget (class), rect}] the
+//                 front browser window's toolbar in the order shown;
+//     "windows":  [{id, class, title, rect, modal, active, minimized, browser}] the shown
+//                 top-level windows other than menus (minimized ones too);
+//     "focus":    {window (id), widget (class), rect} the keyboard focus;
+//     "browser":  {view (class), rect, focused, folder, selected, selectionRect} the active
+//                 browser's view, whether it has the keyboard focus, its folder, the number of
+//                 selected items and where the first one is shown.
+//   Perform(s action, i tag) -> b
+//                       what the key equivalent of the item with that action (and tag, when not
+//                       0) does: the item of an open menu, else of the main menu, is validated
+//                       against the active window's responder chain and carried out only when it
+//                       validates. Answers whether it acted (false: refused, or no such item).
+//                       The answer comes after the command returned.
+//   CloseWindow(t id) -> b
+//                       dismisses a top-level window of State's list as its Cancel or close
+//                       button would (a dialog is rejected); false when there is none.
+// Main thread.
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusMessage>
+#include <QJsonObject>
+#include <QObject>
+
+inline const QString kOmbrixTestInterface = QStringLiteral("org.ombrix.Ombrix.Test1");
+inline const char *const kOmbrixTestInterfaceVariable = "OMBRIX_TEST_INTERFACE";
+
+class OmbrixTestInterface : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.ombrix.Ombrix.Test1")
+public:
+    // Adds the interface to `applicationObject` (already served at /org/ombrix/Ombrix on `bus`)
+    // when the environment asks for it; answers whether it did.
+    static bool installIfAsked(QDBusConnection bus, QObject *applicationObject);
+    OmbrixTestInterface(QDBusConnection bus, QObject *applicationObject);
+
+    // The parts of State (also for the tests of this class).
+    static QJsonObject state();
+    static bool perform(const QString &action, qint64 tag);
+    static bool closeWindow(quint64 id);
+
+public Q_SLOTS:
+    QString State(const QDBusMessage &message);
+    bool Perform(const QString &action, int tag, const QDBusMessage &message);
+    bool CloseWindow(qulonglong id, const QDBusMessage &message);
+
+private:
+    QDBusConnection m_bus;
+};
