@@ -170,8 +170,6 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {view, QObject::tr("Arrange By"), {}, kArrangeByTag, {}, true},
         {view, QObject::tr("Sort By"), {}, kSortByTag, {}, true},
         {view, QObject::tr("Show View Options"), QStringLiteral("showViewOptionsAction:"), 0, key(Qt::CTRL | Qt::Key_J)},
-        // Cancels the listing of the folder shown (as the status bar's busy button does).
-        {view, QObject::tr("Stop Loading"), QStringLiteral("stop:"), 0, {}},
         {view, sep, {}, 0, {}},
         // Two panes: shown or not, swapped, side by side (tag 0) or stacked (tag 1).
         {view, QObject::tr("Two Panes"), QStringLiteral("toggleDualBrowser:"), 0, {}},
@@ -193,6 +191,8 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {view, QObject::tr("Path Bar"), QStringLiteral("toggleBrowserWindowView:"), kPathBarTag, {}},
         {view, QObject::tr("Status Bar"), QStringLiteral("toggleBrowserWindowView:"), kStatusBarTag, {}},
         {view, QObject::tr("Progress"), QStringLiteral("toggleProgressView:"), 0, {}},
+        // Cancels the listing of the folder shown (as the status bar's busy button does).
+        {view, QObject::tr("Stop Loading"), QStringLiteral("stop:"), 0, {}},
 
         // ---- Go --------------------------------------------------------------------------------
         {go, QObject::tr("Back"), QStringLiteral("goBackPath:"), 0, key(Qt::ALT | Qt::Key_Left)},
