@@ -1,5 +1,6 @@
 #include "DynamicMenuManager.h"
 
+#include "ZKApplicationsMgr.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKFileMenuDelegate.h"
 #include "ZKImageStore.h"
@@ -81,6 +82,9 @@ void DynamicMenuManager::installKopyPathMenu()
 
 void DynamicMenuManager::installOpenWithMenu()
 {
+    // The installed applications are searched for from now on (off the main thread), so that the
+    // Applications submenus have them when they first open.
+    ZKApplicationsMgr::sharedInstance();
     for (const auto &[tag, action] : {std::pair{int(kOpenWithTag), QStringLiteral("openInApplicationAction:")},
                                       std::pair{int(kAlwaysOpenWithTag), QStringLiteral("alwaysOpenInApplicationAction:")}})
         if (QAction *item = m_menu.itemWithTag(tag)) {

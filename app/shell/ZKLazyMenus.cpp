@@ -400,14 +400,18 @@ void ZKOpenWithLazyMenu::initializeMenu()
     const QString action = itemAction();
     auto *applications = addMenu(QObject::tr("Applications"));
     connect(applications, &QMenu::aboutToShow, applications, [this, applications] {
-        if (!applications->isEmpty())
-            return;
+        // Made at each opening: the applications come from a search that may end after the first
+        // one. An empty menu would not open at all; it says there is nothing instead.
+        qDeleteAll(applications->findChildren<QMenu *>(Qt::FindDirectChildrenOnly));
+        applications->clear();
         ZKApplicationsMgr::sharedInstance().fillApplicationsMenu(applications, {}, true);
         for (QAction *item : applications->findChildren<QAction *>())
             if (item->data().isValid()) {
                 ZKSetMenuItemAction(item, itemAction());
                 connect(item, &QAction::triggered, this, [this, item] { performItem(item); });
             }
+        if (applications->isEmpty())
+            applications->addAction(QObject::tr("No Applications"))->setEnabled(false);
     });
     auto *running = new ZKRunningApplicationsLazyMenu(action, this);
     running->setTitle(QObject::tr("Running"));

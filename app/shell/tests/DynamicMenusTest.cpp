@@ -4,6 +4,8 @@
 // picker, and the placeholders found by tag.
 
 #include "DynamicMenuManager.h"
+#include "ZKApplicationsMgr.h"
+#include "ZKDesktopEntry.h"
 #include "QOTagColorViewController.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKFileMetadata.h"
@@ -416,4 +418,39 @@ TEST(HomeMenu, ItsKeysWorkBeforeItWasEverOpenedAndTellTheyAreKeystrokes)
     homeItem->trigger();
     ZKResponderChain::setApplicationDelegate(nullptr);
     EXPECT_EQ(delegate.byKey, (QList<bool>{true, false}));
+}
+
+TEST(OpenWithMenu, TheApplicationsSubmenuShowsTheApplicationsKnownWhenItOpens)
+{
+    ApplicationsFixture f;
+    GivenSelection selection(ZKFileDesc::descNoResolve(f.text));
+    ZKOpenWithLazyMenu menu(QStringLiteral("openInApplicationAction:"));
+    menu.menuNeedsUpdate();
+    QMenu *applications = menu.actions().value(0)->menu();
+    ASSERT_TRUE(applications);
+    const auto listed = [applications](const QString &name) {
+        for (QAction *a : applications->findChildren<QAction *>())
+            if (a->text() == name && a->isEnabled() && !ZKMenuItemAction(a).isEmpty())
+                return true;
+        return false;
+    };
+    // The search of the applications' folders finds the fixture's.
+    ZKApplicationsMgr &apps = ZKApplicationsMgr::sharedInstance();
+    const QString folder = f.dir.abs(QStringLiteral("share/applications"));
+    const auto knows = [&apps](const QString &name) {
+        const ZKDesktopEntryList entries = apps.installedEntries();
+        return std::any_of(entries.begin(), entries.end(), [&](const ZKDesktopEntryPtr &e) { return e->name() == name; });
+    };
+    apps.noteChangedPaths({QFile::encodeName(folder)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return knows(QStringLiteral("Alpha Editor")); }, 10000));
+    Q_EMIT applications->aboutToShow();
+    EXPECT_TRUE(listed(QStringLiteral("Alpha Editor")));
+
+    // An application installed later is there at the next opening.
+    writeFile(folder + QStringLiteral("/gamma-tool.desktop"), "[Desktop Entry]\nType=Application\nName=Gamma Tool\nExec=true %f\n");
+    apps.noteChangedPaths({QFile::encodeName(folder)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return knows(QStringLiteral("Gamma Tool")); }, 10000));
+    Q_EMIT applications->aboutToShow();
+    EXPECT_TRUE(listed(QStringLiteral("Gamma Tool")));
+    EXPECT_TRUE(listed(QStringLiteral("Alpha Editor")));
 }
