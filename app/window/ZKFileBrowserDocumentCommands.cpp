@@ -437,10 +437,14 @@ void ZKFileBrowserDocument::registerWindowCommands()
             window->close();
     });
     registerAction(QStringLiteral("toggleBrowserWindowView:"), [this](QObject *sender) { toggleBrowserWindowView(sender); });
-    registerAction(QStringLiteral("editPath:"), [this](QObject *) {
-        if (m_container)
-            m_container->setPathBarEditable(true);
-    });
+    // Answered as the menu item's rule answers (a path bar shown), whatever sends it.
+    registerAction(
+        QStringLiteral("editPath:"),
+        [this](QObject *) {
+            if (m_container)
+                m_container->setPathBarEditable(true);
+        },
+        [this](QObject *) { return m_browserOptions && m_browserOptions->showPathNavigator() && barExists(kZKPathBarTag); });
     registerAction(QStringLiteral("findInBrowser:"), [this](QObject *) {
         if (m_toolbarController)
             m_toolbarController->makeSearchFieldFirstResponder();

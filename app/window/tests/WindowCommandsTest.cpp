@@ -622,3 +622,15 @@ TEST_F(WindowCommands, TheToolbarsViewStyleControlSwitchesTheStyleAndShowsIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.doc->browserStyle() == 2; }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return control->state() == 2; }));
 }
+
+TEST_F(WindowCommands, EditPathAnswersTheSameForTheMenuAndForAnyOtherSender)
+{
+    Window w(folder.path());
+    for (bool shown : {true, false}) {
+        w.doc->browserOptions()->setShowPathNavigator(shown);
+        QCoreApplication::processEvents();
+        // (No path bar is installed in these windows: the menu's rule answers no.)
+        const bool menu = validate(w, "editPath:").enabled;
+        EXPECT_EQ(ZKResponderChain::validate(QStringLiteral("editPath:"), nullptr, w.window), menu) << shown;
+    }
+}
