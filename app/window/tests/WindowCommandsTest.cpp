@@ -9,6 +9,7 @@
 #include "QOBrowserContainerViewController.h"
 #include "QOBrowserViewController.h"
 #include "TestDir.h"
+#include "ZKBrowserSearchField.h"
 #include "ZKBrowserTabSpec.h"
 #include "ZKBrowserToolbarController.h"
 #include "ZKBrowserViewButton.h"
@@ -633,4 +634,26 @@ TEST_F(WindowCommands, EditPathAnswersTheSameForTheMenuAndForAnyOtherSender)
         const bool menu = validate(w, "editPath:").enabled;
         EXPECT_EQ(ZKResponderChain::validate(QStringLiteral("editPath:"), nullptr, w.window), menu) << shown;
     }
+}
+
+TEST_F(WindowCommands, SearchInWindowPutsTheKeyboardInTheToolbarsSearchField)
+{
+    ZKBrowserSearchField::addSearchTextField();
+    Window w(folder.path());
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
+    ZKToolbar *toolbar = w.doc->toolbarController()->toolbar();
+    // The arrangement other tests saved may lack the search field: it goes first then.
+    if (!toolbar->itemWithIdentifier(ZKSearchToolbarItemIdentifier))
+        toolbar->insertItemWithItemIdentifier(ZKSearchToolbarItemIdentifier, 0);
+    ZKToolbarItem *search = toolbar->itemWithIdentifier(ZKSearchToolbarItemIdentifier);
+    ASSERT_TRUE(search && search->hasView());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->view()->isVisible(); }));
+    w.doc->browser()->responderView()->setFocus();
+    ASSERT_TRUE(chainEnables("findInBrowser:"));
+    ASSERT_TRUE(ZKResponderChain::tryToPerform(QStringLiteral("findInBrowser:"), nullptr, nullptr));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && (focus == search->view() || search->view()->isAncestorOf(focus));
+    }));
 }
