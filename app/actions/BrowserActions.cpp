@@ -227,7 +227,14 @@ void BrowserActions::registerCommands()
     reg("renameAction:", &BrowserActions::renameAction,
         [this](QObject *) { return m_browserModel->numItemsSelected() == 1 || (m_browserModel->numItemsSelected() > 1 && hasBatchRenamer()); });
     reg("changeExtensionAction:", &BrowserActions::changeExtensionAction, hasSelection);
-    reg("putBackAction:", &BrowserActions::putBackAction, hasSelection);
+    // Only items in a trash go back: those of a freedesktop trash, and those we trashed with a
+    // recorded place.
+    reg("putBackAction:", &BrowserActions::putBackAction, [this](QObject *) {
+        const ZKFileDescList descs = m_browserModel->selectedDescs(false);
+        return std::any_of(descs.begin(), descs.end(), [](const ZKFileDescPtr &d) {
+            return d && (isInFreedesktopTrash(d) || !ZKTrashAttributesStore::sharedInstance().putBackLocation(d->path()).isEmpty());
+        });
+    });
     reg("compress:", &BrowserActions::compress, hasSelection);
     reg("decompress:", &BrowserActions::decompress, hasSelection);
     reg("ejectAction:", &BrowserActions::ejectAction, [this](QObject *) {

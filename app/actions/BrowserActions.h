@@ -124,6 +124,8 @@ public:
     void reloadAction(QObject *sender);
     void parentDirectoryAction(QObject *sender);
     void invertSelection(QObject *sender);
+    // Every item the view shows (Ctrl+A, Edit > Select All).
+    void selectAll(QObject *sender);
     void openDocument(QObject *sender);
     void openInTabAction(QObject *sender);
     void openInNewWindowAction(QObject *sender);

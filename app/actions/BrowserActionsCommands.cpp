@@ -174,6 +174,7 @@ void BrowserActions::registerBrowserCommands()
     reg("reloadAction:", &BrowserActions::reloadAction, [this](QObject *) { return m_browserModel->serverRequest() != nullptr; });
     reg("parentDirectoryAction:", &BrowserActions::parentDirectoryAction, [folderNotComputer](QObject *) { return folderNotComputer(); });
     reg("invertSelection:", &BrowserActions::invertSelection, [this](QObject *) { return !m_browserModel->visibleItems().isEmpty(); });
+    reg("selectAll:", &BrowserActions::selectAll, [this](QObject *) { return !m_browserModel->visibleItems().isEmpty(); });
 
     // Opening, revealing and inspecting.
     reg("openDocument:", &BrowserActions::openDocument, {});
@@ -294,6 +295,16 @@ void BrowserActions::reloadAction(QObject *)
 void BrowserActions::parentDirectoryAction(QObject *)
 {
     m_viewController->showParentDirectory();
+}
+
+void BrowserActions::selectAll(QObject *)
+{
+    const qsizetype count = m_browserModel->visibleItems().size();
+    QList<qsizetype> indexes;
+    indexes.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        indexes << i;
+    m_browserModel->selectVisibleIndexes(indexes, false);
 }
 
 void BrowserActions::invertSelection(QObject *)

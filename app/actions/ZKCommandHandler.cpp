@@ -236,11 +236,12 @@ bool ZKCommandHandler::revealInFinder(const ZKFileDescList &descs)
 
 // ---- A file menu's item ---------------------------------------------------------------------------
 
-void ZKCommandHandler::fileMenuAction(const ZKFileDescPtr &desc)
+void ZKCommandHandler::fileMenuAction(const ZKFileDescPtr &desc, bool byKey)
 {
     if (!desc)
         return;
-    const ZKRevealBehavior behavior = ZKRevealer::behaviorForEvent(ZKRevealBehaviorThisBrowser);
+    // Ctrl is part of the keys of the Home menu's items: only a click asks for another window.
+    const ZKRevealBehavior behavior = byKey ? ZKRevealBehaviorThisBrowser : ZKRevealer::behaviorForEvent(ZKRevealBehaviorThisBrowser);
     // A document or folder is shown or opened from here: Ombrix comes forward first.
     if (!desc->isApplication())
         ZKRevealer::activateAllWindows(false, false);

@@ -66,7 +66,11 @@ public:
     static bool revealInFinder(const ZKFileDescList &descs);
 
     // ---- An item chosen from a file menu ----
-    static void fileMenuAction(const ZKFileDescPtr &desc);
+    // Opens it as a menu's item ({"ui": "menu"}): a folder in the front browser (a new window or
+    // tab for a Ctrl- or middle click; never for a keystroke, `byKey`, whose keys are the item's own
+    // key equivalent), anything else as a double click would, Ombrix coming forward first for
+    // what is not an application.
+    static void fileMenuAction(const ZKFileDescPtr &desc, bool byKey = false);
 
     // ---- Comparing ----
     // The tool (see above), cached; reload looks at the preference again.

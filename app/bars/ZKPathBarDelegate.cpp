@@ -335,51 +335,60 @@ bool isOnDisk(const ZKFileDescPtr &folder)
 void ZKPathBarDelegate::registerComponentMenuActions(ZKResponder &bar)
 {
     QPointer<ZKPathBarDelegate> self(this);
-    const auto onFolder = [](std::function<void(const ZKFileDescPtr &)> act) {
-        return [act](QObject *sender) {
-            if (const ZKFileDescPtr folder = folderOf(sender))
-                act(folder);
-        };
-    };
-    const auto needsFolder = [](QObject *item) { return folderOf(item) != nullptr; };
-    const auto needsDiskFolder = [](QObject *item) { return isOnDisk(folderOf(item)); };
-
-    bar.registerAction(QStringLiteral("openInNewWindowAction:"), onFolder([self](const ZKFileDescPtr &folder) {
-                           if (self)
-                               self->openInNewWindowAction(folder);
-                       }),
-                       needsFolder);
-    bar.registerAction(QStringLiteral("openInTabAction:"), onFolder([self](const ZKFileDescPtr &folder) {
-                           if (self)
+    registerFolderMenuActions(bar, [](QObject *item) { return folderOf(item); },
+                              [self]() -> QWidget * { return self ? self->barWindow() : nullptr; });
+    bar.registerAction(QStringLiteral("openInTabAction:"),
+                       [self](QObject *sender) {
+                           if (const ZKFileDescPtr folder = folderOf(sender); folder && self)
                                self->openInTabAction(folder);
-                       }),
+                       },
                        [self](QObject *item) {
                            return folderOf(item) && self
                                   && ZKResponderChain::targetForAction(QStringLiteral("createNewTab:"), self->m_pathBar);
                        });
-    bar.registerAction(QStringLiteral("terminalAction:"), onFolder([](const ZKFileDescPtr &folder) {
-                           ZKTerminalMgr::sharedInstance().showInTerminal({folder});
-                       }),
-                       needsDiskFolder);
-    bar.registerAction(QStringLiteral("showGetInfoPanelAction:"), onFolder([self](const ZKFileDescPtr &folder) {
-                           ZKCommandHandler::getInfoForDesc(folder, QRect(), self ? self->barWindow() : nullptr);
-                       }),
-                       [](QObject *item) { return isOnDisk(folderOf(item)) && ZKCommandHandler::canGetInfo(); });
-    bar.registerAction(QStringLiteral("showInFinderAction:"), onFolder([](const ZKFileDescPtr &folder) {
-                           if (!ZKCommandHandler::revealInFinder({folder}))
-                               QApplication::beep();
-                       }),
-                       [](QObject *item) { return isOnDisk(folderOf(item)) && ZKCommandHandler::canRevealInFileManager(); });
+}
+
+void ZKPathBarDelegate::registerFolderMenuActions(ZKResponder &responder, std::function<ZKFileDescPtr(QObject *)> folderOf,
+                                                  std::function<QWidget *()> window)
+{
+    const auto onFolder = [folderOf](std::function<void(const ZKFileDescPtr &)> act) {
+        return [folderOf, act](QObject *sender) {
+            if (const ZKFileDescPtr folder = folderOf(sender))
+                act(folder);
+        };
+    };
+    const auto needsFolder = [folderOf](QObject *item) { return folderOf(item) != nullptr; };
+    const auto needsDiskFolder = [folderOf](QObject *item) { return isOnDisk(folderOf(item)); };
+
+    responder.registerAction(QStringLiteral("openInNewWindowAction:"), onFolder([](const ZKFileDescPtr &folder) {
+                                 openInNewWindowAction(folder);
+                             }),
+                             needsFolder);
+    responder.registerAction(QStringLiteral("terminalAction:"), onFolder([](const ZKFileDescPtr &folder) {
+                                 ZKTerminalMgr::sharedInstance().showInTerminal({folder});
+                             }),
+                             needsDiskFolder);
+    responder.registerAction(QStringLiteral("showGetInfoPanelAction:"), onFolder([window](const ZKFileDescPtr &folder) {
+                                 ZKCommandHandler::getInfoForDesc(folder, QRect(), window ? window() : nullptr);
+                             }),
+                             [folderOf](QObject *item) { return isOnDisk(folderOf(item)) && ZKCommandHandler::canGetInfo(); });
+    responder.registerAction(QStringLiteral("showInFinderAction:"), onFolder([](const ZKFileDescPtr &folder) {
+                                 if (!ZKCommandHandler::revealInFinder({folder}))
+                                     QApplication::beep();
+                             }),
+                             [folderOf](QObject *item) {
+                                 return isOnDisk(folderOf(item)) && ZKCommandHandler::canRevealInFileManager();
+                             });
     const std::pair<const char *, ZKCommandHandler::PathForm> copies[] = {
         {"copyTerminalPathAction:", ZKCommandHandler::Terminal}, {"copyUnixPathAction:", ZKCommandHandler::Unix},
         {"copyHFSPathAction:", ZKCommandHandler::HFS},           {"copyWindowsPathAction:", ZKCommandHandler::Windows},
         {"copyURLPathAction:", ZKCommandHandler::URL},           {"copyNameAction:", ZKCommandHandler::Name},
     };
     for (const auto &[action, form] : copies)
-        bar.registerAction(QString::fromLatin1(action), onFolder([form = form](const ZKFileDescPtr &folder) {
-                               ZKCommandHandler::copyPaths({folder}, form);
-                           }),
-                           needsDiskFolder);
+        responder.registerAction(QString::fromLatin1(action), onFolder([form = form](const ZKFileDescPtr &folder) {
+                                     ZKCommandHandler::copyPaths({folder}, form);
+                                 }),
+                                 needsDiskFolder);
 }
 
 // ---- Typed paths ---------------------------------------------------------------------------------

@@ -71,9 +71,15 @@ public:
     // The component menu's actions; the sender's data is the item's folder. The menu's items
     // start at the bar, so the bar registers these on itself (registerComponentMenuActions); a
     // bar that does not shows them disabled.
-    void openInNewWindowAction(const ZKFileDescPtr &folder);
+    static void openInNewWindowAction(const ZKFileDescPtr &folder);
     void openInTabAction(const ZKFileDescPtr &folder);
     void registerComponentMenuActions(ZKResponder &bar);
+    // The commands of a menu about one folder (a path component's, a tab's) that need nothing but
+    // the folder: Get Info, Open in Terminal, Reveal in File Manager, Show in New Window and the
+    // six copy-path forms. `folderOf` finds the folder of the chosen item (none: the command is
+    // disabled); Get Info opens beside `window`.
+    static void registerFolderMenuActions(ZKResponder &responder, std::function<ZKFileDescPtr(QObject *item)> folderOf,
+                                          std::function<QWidget *()> window);
 
     void rebuildComponents();
     void updateServerRequest();

@@ -45,7 +45,18 @@ QWidget *chainStart()
 
 const char *const kFolderProperty = "ZKDirectoryMenuFolder";
 
+std::function<QMenu *()> &shareMenuMaker()
+{
+    static std::function<QMenu *()> maker;
+    return maker;
+}
+
 } // namespace
+
+void ZKMenuCommandMgr::setShareMenuMaker(std::function<QMenu *()> maker)
+{
+    shareMenuMaker() = std::move(maker);
+}
 
 ZKMenuCommandMgr &ZKMenuCommandMgr::sharedInstance()
 {
@@ -459,7 +470,18 @@ QList<QAction *> ZKMenuCommandMgr::menuItemsForIdentifier(const QString &identif
         if (delegate && delegate->menuCommandMgr_onlyNoAliasSelected())
             simple("Make Symbolic Link", "makeSymbolicLinkAction:");
         break;
-    case 21: break;   // the Share menu comes with the sharing services
+    case 21: {
+        auto *a = new QAction(tr("Share"), parent);
+        if (QMenu *menu = shareMenuMaker() ? shareMenuMaker()() : nullptr) {
+            QObject::connect(a, &QObject::destroyed, menu, &QObject::deleteLater);
+            a->setMenu(menu);
+        } else {
+            a->setEnabled(false);
+            a->setProperty("ZKAlwaysDisabled", true);
+        }
+        add(a);
+        break;
+    }
     case 23:
         if (!isExpandable(first))
             add(item(tr("Compress"), QStringLiteral("compress:"), target, parent, {},

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -64,6 +65,10 @@ public:
     QAction *openWithTextEditor(QWidget *target, const ZKFileDescPtr &desc, QObject *parent);
     QAction *contents(const ZKFileDescPtr &directory, bool useDisplayName, bool showInvisibles, QObject *parent);
     QAction *report(QWidget *target, QObject *parent);
+
+    // Who makes the Share submenu of the contextual menus (the application's sharing services);
+    // without one the Share item shows disabled.
+    static void setShareMenuMaker(std::function<QMenu *()> maker);
 
     // The tag picker of the menu built last.
     QOTagColorViewController *tagsViewController() const;

@@ -1,10 +1,12 @@
 #include "DynamicMenuManager.h"
 
+#include "ZKApplicationsMgr.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKFileMenuDelegate.h"
 #include "ZKImageStore.h"
 #include "ZKLazyMenus.h"
 #include "ZKMainMenu.h"
+#include "ZKMenuCommandMgr.h"
 #include "ZKMenuItem.h"
 #include "ZKNewBrowserSubmenu.h"
 #include "ZKNewTabSubmenu.h"
@@ -16,6 +18,8 @@
 DynamicMenuManager::DynamicMenuManager(ZKMainMenu &menu, QObject *parent) : QObject(parent), m_menu(menu)
 {
     enabledSpecialSubmenus();
+    installCompressMenu();
+    installKopyPathMenu();
     installOpenWithMenu();
     installLabelMenu();
     installGroupMenu();
@@ -43,17 +47,44 @@ void DynamicMenuManager::enabledSpecialSubmenus()
         home->setData(QVariant::fromValue(ZKDefaultDirectory::home()));
         home->setIcon(ZKImageStore::sharedInstance().namedIcon(ZKImageStore::Home));
         home->setMenu(new ZKHomeLazyMenu(QStringLiteral("menuItemAction:")));
+        // Enabled now, not when the Go menu first opens: the keys of its items need it.
+        home->setEnabled(true);
     }
     if (QAction *computer = m_menu.itemWithTag(kComputerTag)) {
         ZKSetMenuItemAction(computer, QStringLiteral("menuItemAction:"));
         computer->setData(QVariant::fromValue(ZKDefaultDirectory::computer()));
         computer->setIcon(ZKImageStore::sharedInstance().namedIcon(ZKImageStore::Computer));
         computer->setMenu(new ZKComputerLazyMenu(QStringLiteral("menuItemAction:")));
+        computer->setEnabled(true);
     }
+}
+
+void DynamicMenuManager::installCompressMenu()
+{
+    QAction *placeholder = m_menu.itemWithTag(kCompressTag);
+    auto *menu = placeholder ? qobject_cast<QMenu *>(placeholder->parent()) : nullptr;
+    if (!menu || !menu->actions().contains(placeholder))
+        return;
+    // The formats send "compress:" with their number as tag up the active window's chain.
+    QAction *item = ZKMenuCommandMgr::sharedInstance().compressWithFormat(nullptr, menu);
+    ZKSetMenuItemTag(item, kCompressTag);
+    menu->insertAction(placeholder, item);
+    menu->removeAction(placeholder);
+    placeholder->deleteLater();
+}
+
+void DynamicMenuManager::installKopyPathMenu()
+{
+    // The copy commands of the selection, with no represented object: they ask the active window's chain.
+    if (QAction *item = m_menu.itemWithTag(kKopyPathTag))
+        item->setMenu(ZKMenuCommandMgr::sharedInstance().kopyPathMenu(nullptr, {}));
 }
 
 void DynamicMenuManager::installOpenWithMenu()
 {
+    // The installed applications are searched for from now on (off the main thread), so that the
+    // Applications submenus have them when they first open.
+    ZKApplicationsMgr::sharedInstance();
     for (const auto &[tag, action] : {std::pair{int(kOpenWithTag), QStringLiteral("openInApplicationAction:")},
                                       std::pair{int(kAlwaysOpenWithTag), QStringLiteral("alwaysOpenInApplicationAction:")}})
         if (QAction *item = m_menu.itemWithTag(tag)) {

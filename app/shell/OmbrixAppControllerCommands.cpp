@@ -11,6 +11,7 @@
 #include "ZKApplicationLauncherController.h"
 #include "ZKApplicationRaiser.h"
 #include "ZKBrowserTabSpec.h"
+#include "ZKCommandHandler.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKMainMenu.h"
@@ -54,6 +55,19 @@ ZKFileDescPtr itemOf(QObject *sender)
     if (auto *action = qobject_cast<QAction *>(sender))
         return action->data().value<ZKFileDescPtr>();
     return sender ? sender->property("desc").value<ZKFileDescPtr>() : nullptr;
+}
+
+// An item of a folder, recent-items or bookmarks menu: a running application comes forward (its
+// windows raised) instead of starting again; anything else goes to the command handler, which opens
+// it as a menu's item.
+void openFromFileMenu(QObject *sender)
+{
+    const ZKFileDescPtr item = itemOf(sender);
+    if (!item)
+        return;
+    if (item->isApplication() && ZKApplicationRaiser::raiseApplication(item))
+        return;
+    ZKCommandHandler::fileMenuAction(item, ZKMenuItemIsKeyEquivalent(sender));
 }
 
 QVariant representedObject(QObject *item)
@@ -151,6 +165,7 @@ const QStringList &OmbrixAppController::commandsOfGroup(CommandGroup group)
         QStringLiteral("homeAction:"), QStringLiteral("downloadsFolderAction:"), QStringLiteral("documentsAction:"),
         QStringLiteral("computerAction:"), QStringLiteral("applicationsAction:"), QStringLiteral("preferencesFolderAction:"),
         QStringLiteral("libraryFolderAction:"), QStringLiteral("menuItemAction:"), QStringLiteral("menuItemPackageAction:"),
+        QStringLiteral("fileMenuAction:"),
         QStringLiteral("revealItemInApplication:"), QStringLiteral("showPackageContentsInApplication:"),
         QStringLiteral("terminateAction:"), QStringLiteral("closeAllAction:"), QStringLiteral("minimizeAllAction:"),
         QStringLiteral("disableCacheAction:"), QStringLiteral("emptyTrashAction:"), QStringLiteral("emptyTrashAtPathAction:"),
@@ -317,14 +332,9 @@ void OmbrixAppController::registerCommands()
              const ZKFileDescPtr item = itemOf(sender);
              if (!item || !item->stillExists())
                  return;   // an item that went away since the menu was built
-             // The file command handler opens it when there is one; else it is shown or opened here.
-             if (ZKResponderChain::tryToPerform(QStringLiteral("fileMenuAction:"), sender))
-                 return;
-             if (item->isDirectory() || item->isComputer())
-                 ZKRevealer::revealItem(item, nullptr, ZKRevealer::behaviorForEvent(ZKRevealBehaviorThisBrowser));
-             else
-                 ZKRevealer::openItems({item}, nullptr, nullptr, ZKRevealer::behaviorForEvent(ZKRevealBehaviorThisBrowser));
+             openFromFileMenu(sender);
          }},
+        {QStringLiteral("fileMenuAction:"), [](QObject *sender) { openFromFileMenu(sender); }},
         {QStringLiteral("menuItemPackageAction:"), [](QObject *sender) {
              if (const ZKFileDescPtr item = itemOf(sender)) {
                  auto params = std::make_shared<ZKRevealParameters>();

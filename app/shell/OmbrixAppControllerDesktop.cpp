@@ -11,6 +11,7 @@
 #include "QORecentMenu.h"
 #include "QOShareMenu.h"
 #include "ZKMainMenu.h"
+#include "ZKMenuCommandMgr.h"
 #include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
 #include "ZKModifierKeyActionHandler.h"
@@ -115,6 +116,8 @@ void OmbrixAppController::installDesktopMenus()
                 return front ? front->selectionHandOver() : ZKSelectionHandOver();
             });
     }
+    // The contextual menus' Share item opens the same services.
+    ZKMenuCommandMgr::setShareMenuMaker([] { return QOShareMenu::sharedInstance().menu(); });
     ZKOmbrixGlobalMenuMgr::install();
     ZKModifierKeyActionHandler::sharedInstance();
     QOGlobalHotKey::sharedInstance();

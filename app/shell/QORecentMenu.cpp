@@ -4,6 +4,7 @@
 #include "QOFileHistoryMgr.h"
 #include "ZKLog.h"
 #include "ZKMainMenu.h"
+#include "ZKResponder.h"
 #include "ZKMenu.h"
 #include "ZKPerform.h"
 #include "ZKRevealParameters.h"
@@ -120,6 +121,11 @@ void QORecentMenu::menuNeedsUpdate()
         const int tag = m_tag;
         ZKMenu::menuWithArray(m_descs)->addToMenu(m_menu, [tag](const ZKMenuItem &item) {
             if (!item.desc)
+                return;
+            // The command handler opens it as a menu's item (a running application comes forward).
+            QAction carrier;
+            carrier.setData(QVariant::fromValue(item.desc));
+            if (ZKResponderChain::tryToPerform(QStringLiteral("fileMenuAction:"), &carrier))
                 return;
             if (tag == kFolders)
                 ZKRevealer::revealItem(item.desc, ZKRevealParameters::params(false), ZKRevealer::behaviorFromUserDefaults());

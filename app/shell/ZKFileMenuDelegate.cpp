@@ -68,6 +68,9 @@ ZKFileMenuDelegate::ZKFileMenuDelegate(ZKMainMenu &mainMenu, QObject *parent) : 
 
     connect(m_fileMenu, &QMenu::aboutToShow, this, &ZKFileMenuDelegate::menuNeedsUpdate);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { menuNeedsUpdate(); });
+    // The focus moving to the other pane changes the active pane, and its number of tabs with it
+    // (asked once the window has followed the focus).
+    connect(qApp, &QApplication::focusChanged, this, [this] { menuNeedsUpdate(); }, Qt::QueuedConnection);
     ZKNotificationCenter::defaultCenter().addObserver(this, kTabBarModified, nullptr, [this](const ZKNotification &) { menuNeedsUpdate(); });
     menuNeedsUpdate();
 }

@@ -15,8 +15,8 @@
 // browser window's document fills in; nobody answering means no browser window is in front.
 //
 // Qt matches shortcuts without opening the menu, so the layout is brought up to date when the
-// menu opens, when another window becomes active and when a tab bar changes
-// ("ZKTabBarModifiedNotification"). It also adds "Quick Look" (Ctrl+Y, "quickLookAction:")
+// menu opens, when another window becomes active, when the focus moves (to the other pane, whose
+// number of tabs may differ) and when a tab bar changes ("ZKTabBarModifiedNotification"). It also adds "Quick Look" (Ctrl+Y, "quickLookAction:")
 // after the summary-info item, or at the top of the File menu without one.
 // One per process, never released. Main thread only.
 

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPainter>
+#include <QShortcutEvent>
 #include <QSignalBlocker>
 #include <QStyleOptionMenuItem>
 #include <QThreadPool>
@@ -101,6 +102,35 @@ void ZKLazyMenu::addModel(const ZKMenuPtr &model, bool smallIcon)
         }
 }
 
+namespace {
+// Carries out an item for its keystroke with the item marked as such (ZKMenuItemIsKeyEquivalent),
+// so that the modifiers of its key are not taken for a Ctrl-click.
+class KeyEquivalentMarker : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *item = qobject_cast<QAction *>(watched);
+        if (!item || event->type() != QEvent::Shortcut || static_cast<QShortcutEvent *>(event)->isAmbiguous() || !item->isEnabled())
+            return false;
+        item->setProperty("ZKKeyEquivalent", true);
+        item->trigger();
+        item->setProperty("ZKKeyEquivalent", QVariant());
+        return true;
+    }
+};
+} // namespace
+
+void ZKLazyMenu::setKeyEquivalent(QAction *item, const QKeySequence &key)
+{
+    item->setShortcut(key);
+    if (!m_keyMarker)
+        m_keyMarker = new KeyEquivalentMarker(this);
+    item->installEventFilter(m_keyMarker);
+}
+
 // ---- Home
 
 ZKHomeLazyMenu::ZKHomeLazyMenu(const QString &action, QWidget *parent) : ZKLazyMenu(QString(), action, parent)
@@ -110,8 +140,11 @@ ZKHomeLazyMenu::ZKHomeLazyMenu(const QString &action, QWidget *parent) : ZKLazyM
         QHash<QString, QKeySequence> keys;
         ZKMenuPtr model = buildModel(&keys);
         ZKPerform::onMainThread([self, model, keys] {
-            if (self)
-                self->setModel(model, keys);
+            if (!self)
+                return;
+            self->setModel(model, keys);
+            // Filled at once: the items' key equivalents (Ctrl+Shift+H…) work only while they exist.
+            self->menuNeedsUpdate();
         });
     });
 }
@@ -156,10 +189,9 @@ void ZKHomeLazyMenu::menuNeedsUpdate()
         return;
     clear();
     addModel(m_model, true);
-    // The keys act while the menu is open (the menus around it have their own).
     for (QAction *item : actions())
         if (const ZKFileDescPtr d = item->data().value<ZKFileDescPtr>(); d && m_keys.contains(d->path()))
-            item->setShortcut(m_keys.value(d->path()));
+            setKeyEquivalent(item, m_keys.value(d->path()));
     m_model.reset();
     noteBuilt();
 }
@@ -182,7 +214,7 @@ void ZKComputerLazyMenu::menuNeedsUpdate()
     volumes->sortItems();
     QAction *computer = addCommandItem(QObject::tr("Computer"), QVariant::fromValue(ZKDefaultDirectory::computer()));
     computer->setIcon(ZKImageStore::sharedInstance().namedIcon(ZKImageStore::Computer));
-    computer->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    setKeyEquivalent(computer, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     addSeparator();
     addModel(volumes, true);
     noteBuilt();
@@ -368,14 +400,18 @@ void ZKOpenWithLazyMenu::initializeMenu()
     const QString action = itemAction();
     auto *applications = addMenu(QObject::tr("Applications"));
     connect(applications, &QMenu::aboutToShow, applications, [this, applications] {
-        if (!applications->isEmpty())
-            return;
+        // Made at each opening: the applications come from a search that may end after the first
+        // one. An empty menu would not open at all; it says there is nothing instead.
+        qDeleteAll(applications->findChildren<QMenu *>(Qt::FindDirectChildrenOnly));
+        applications->clear();
         ZKApplicationsMgr::sharedInstance().fillApplicationsMenu(applications, {}, true);
         for (QAction *item : applications->findChildren<QAction *>())
             if (item->data().isValid()) {
                 ZKSetMenuItemAction(item, itemAction());
                 connect(item, &QAction::triggered, this, [this, item] { performItem(item); });
             }
+        if (applications->isEmpty())
+            applications->addAction(QObject::tr("No Applications"))->setEnabled(false);
     });
     auto *running = new ZKRunningApplicationsLazyMenu(action, this);
     running->setTitle(QObject::tr("Running"));

@@ -4,8 +4,8 @@
 // - ZKLazyMenu: the base. Its items send the menu's action up the active window's responder chain
 //   with the item as sender (the item's data: the file, application or number it stands for).
 //   buildID() is the number of the source's state it was last built for.
-// - ZKHomeLazyMenu: the home folder and the XDG user folders, built once on a worker and shown from
-//   the first opening after that; never rebuilt.
+// - ZKHomeLazyMenu: the home folder and the XDG user folders, built once on a worker and filled
+//   as soon as it finished (so that their keys work before the menu was ever opened); never rebuilt.
 // - ZKComputerLazyMenu: the computer and its volumes, rebuilt at an opening after the volume
 //   monitor reported a change.
 // - ZKRunningApplicationsLazyMenu: the running applications (ZKRunningAppManager), rebuilt when
@@ -55,6 +55,10 @@ public:
     // The model's items, each carrying its file.
     void addModel(const ZKMenuPtr &model, bool smallIcon);
 
+    // Gives the item its key equivalent; the keystroke carries the item out marked as a
+    // keystroke's (ZKMenuItemIsKeyEquivalent).
+    void setKeyEquivalent(QAction *item, const QKeySequence &key);
+
     // An item drawn in its own colour (the default application in blue).
     static void setItemTextColor(QAction *item, const QColor &color);
 
@@ -68,6 +72,7 @@ private:
     bool m_smallFont = false;
     quint64 m_buildID = 0;
     int m_buildCount = 0;
+    QObject *m_keyMarker = nullptr;
 };
 
 class ZKHomeLazyMenu : public ZKLazyMenu {

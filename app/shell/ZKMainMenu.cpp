@@ -123,6 +123,8 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {file, QObject::tr("Eject"), QStringLiteral("ejectAction:"), 0, key(Qt::CTRL | Qt::Key_E)},
         {file, sep, {}, 0, {}},
         {file, QObject::tr("Find..."), QStringLiteral("findFilePanelAction:"), 0, key(Qt::CTRL | Qt::Key_F)},
+        // The toolbar's search field of the window takes the keyboard.
+        {file, QObject::tr("Search in Window"), QStringLiteral("findInBrowser:"), 0, key(Qt::CTRL | Qt::ALT | Qt::Key_F)},
         {file, sep, {}, 0, {}},
         // Window commands: closing (the File menu's delegate moves Ctrl+W between Close Tab and
         // Close), printing.
@@ -189,6 +191,8 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {view, QObject::tr("Path Bar"), QStringLiteral("toggleBrowserWindowView:"), kPathBarTag, {}},
         {view, QObject::tr("Status Bar"), QStringLiteral("toggleBrowserWindowView:"), kStatusBarTag, {}},
         {view, QObject::tr("Progress"), QStringLiteral("toggleProgressView:"), 0, {}},
+        // Cancels the listing of the folder shown (as the status bar's busy button does).
+        {view, QObject::tr("Stop Loading"), QStringLiteral("stop:"), 0, {}},
 
         // ---- Go --------------------------------------------------------------------------------
         {go, QObject::tr("Back"), QStringLiteral("goBackPath:"), 0, key(Qt::ALT | Qt::Key_Left)},
@@ -210,6 +214,8 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {go, QObject::tr("Recent Applications"), {}, kRecentApplicationsTag, {}, true},
         {go, sep, {}, 0, {}},
         {go, QObject::tr("Go to Folder…"), QStringLiteral("goToFolder:"), 0, key(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
+        // The active pane's path bar turns into a text field.
+        {go, QObject::tr("Edit Path"), QStringLiteral("editPath:"), 0, key(Qt::CTRL | Qt::Key_L)},
         {go, QObject::tr("Connect to Server..."), QStringLiteral("connectToServer:"), 0, key(Qt::CTRL | Qt::Key_K)},
         {go, sep, {}, 0, {}},
         {go, QObject::tr("Trash"), {}, kTrashTag, {}, true},

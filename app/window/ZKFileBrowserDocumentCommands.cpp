@@ -8,6 +8,7 @@
 #include "QOBrowserViewController.h"
 #include "ZKBackForwardButton.h"
 #include "ZKBrowserToolbarController.h"
+#include "ZKBrowserViewButton.h"
 #include "ZKBrowserOptionsModelMgr.h"
 #include "ZKRevealParameters.h"
 #include "ZKRevealer.h"
@@ -320,6 +321,12 @@ bool ZKFileBrowserDocument::validateToolbarItem(const QString &identifier, QObje
     }
     if (identifier == ZKSwapPanesToolbarItemIdentifier)
         return showsTwoPanes();
+    if (identifier == ZKViewToolbarItemIdentifier) {
+        // The control shows the current browser's style.
+        if (auto *button = qobject_cast<ZKBrowserViewButton *>(item); button && button->state() != browserStyle())
+            button->setState(browserStyle());
+        return true;
+    }
     // The items of the browser's own commands: its rules.
     if (current && current->browserModel() && current->browserModel()->viewController())
         if (const BrowserActions *actions = current->browserModel()->viewController()->browserActions())
@@ -385,7 +392,8 @@ void ZKFileBrowserDocument::validateToolbar()
             continue;
         // A control validates itself through its widget (the back/forward control per segment).
         QWidget *view = m_toolbar->widgetForAction(a);
-        const bool enabled = validateToolbarItem(identifier.toString(), qobject_cast<ZKBackForwardButton *>(view) ? static_cast<QObject *>(view) : static_cast<QObject *>(a));
+        const bool enabled = validateToolbarItem(identifier.toString(), qobject_cast<ZKBackForwardButton *>(view) || qobject_cast<ZKBrowserViewButton *>(view)
+                                                                            ? static_cast<QObject *>(view) : static_cast<QObject *>(a));
         if (ZKToolbar::isPathIdentifier(identifier.toString()) || identifier.toString() == ZKTrashToolbarItemIdentifier) {
             // Path items and the trash take their answer from the toolbar's controller.
             const bool own = m_toolbarController && m_toolbarController->validateToolbarItem();
@@ -409,6 +417,16 @@ void ZKFileBrowserDocument::registerWindowCommands()
     registerDualPaneCommands();
 
     registerAction(QStringLiteral("changeTabOptions:"), [this](QObject *sender) { changeTabOptions(sender); });
+    // The toolbar's view-style control: the style of the segment clicked.
+    registerAction(QStringLiteral("changeViewStyle:"), [this](QObject *sender) {
+        const auto *button = qobject_cast<ZKBrowserViewButton *>(sender);
+        const int style = button ? button->state() : 0;
+        const char *action = style == ZKBrowserViewStyleList ? "showListView:"
+                             : style == ZKBrowserViewStyleIcon ? "showIconsView:"
+                             : style == ZKBrowserViewStyleColumn ? "showColumnsView:" : nullptr;
+        if (action)
+            performAction(QString::fromLatin1(action), sender);
+    });
     registerAction(QString::fromLatin1(ZKCloseTabQuery::kAction), [this](QObject *sender) { supportsCloseTabMenuItemMessage(sender); });
     registerAction(QStringLiteral("performClose:"), [this](QObject *) {
         if (m_window)
@@ -419,9 +437,17 @@ void ZKFileBrowserDocument::registerWindowCommands()
             window->close();
     });
     registerAction(QStringLiteral("toggleBrowserWindowView:"), [this](QObject *sender) { toggleBrowserWindowView(sender); });
-    registerAction(QStringLiteral("editPath:"), [this](QObject *) {
-        if (m_container)
-            m_container->setPathBarEditable(true);
+    // Answered as the menu item's rule answers (a path bar shown), whatever sends it.
+    registerAction(
+        QStringLiteral("editPath:"),
+        [this](QObject *) {
+            if (m_container)
+                m_container->setPathBarEditable(true);
+        },
+        [this](QObject *) { return m_browserOptions && m_browserOptions->showPathNavigator() && barExists(kZKPathBarTag); });
+    registerAction(QStringLiteral("findInBrowser:"), [this](QObject *) {
+        if (m_toolbarController)
+            m_toolbarController->makeSearchFieldFirstResponder();
     });
     registerAction(QStringLiteral("stop:"), [this](QObject *) {
         if (Browser *b = CBM_currentBrowser())

@@ -5,8 +5,10 @@
 #include "ZKBrowserUndoManager.h"
 #include "ZKCombiView.h"
 #include "ZKCurrentBrowserMgr.h"
+#include "ZKMenuCommandMgr.h"
 #include "ZKMenuItem.h"
 #include "ZKNotificationCenter.h"
+#include "ZKPathBarDelegate.h"
 #include "ZKRecentListRequestManager.h"
 #include "ZKResponder.h"
 #include "ZKRevealParameters.h"
@@ -30,6 +32,13 @@ bool hideTabBarForSingleTab()
     const QVariant v = ZKUserDefaults::standardUserDefaults().objectForKey(QStringLiteral("hideTabBarForSingleTab"));
     return v.isValid() ? v.toBool() : true;
 }
+
+// The target of the tab menu's items: a hidden widget in the pane's browser area, so that their
+// commands start there (and what they do not answer goes on up the window's chain).
+class TabMenuTarget : public QWidget, public ZKResponder {
+public:
+    using QWidget::QWidget;
+};
 
 ZKFileDescPtr folderOfRequest(const ZKFileServerRequestPtr &request)
 {
@@ -579,12 +588,13 @@ QString ZKTabbedBrowserViewMgr::tabbItem_tooltipForItem(ZKTabBarItem *item)
 
 QMenu *ZKTabbedBrowserViewMgr::tabbItem_contextualMenuForItem(ZKTabBarItem *item)
 {
-    if (!directoryForItem(item))
+    const ZKFileDescPtr folder = directoryForItem(item);
+    if (!folder)
         return nullptr;
     const ZKTabBarItemPtr shared = ZKTabBarItem::itemWithIdentifier(item->identifier(), this);
-    auto *menu = new QMenu;
-    QAction *newWindow = menu->addAction(tr("Show in New Window"));
-    connect(newWindow, &QAction::triggered, this, [this, shared] { openInNewWindowAction(shared); });
+    // Get Info, Show Inspector, Open in Terminal, Reveal, Show in New Window, the folder's
+    // contents and Copy Path, each about the tab's folder; then the two closing commands.
+    QMenu *menu = ZKMenuCommandMgr::sharedInstance().tabBarMenu(folder, tabMenuTarget(), QVariant::fromValue(shared));
     menu->addSeparator();
     const QPointer<QWidget> start = m_tabView.data();
     for (const auto &[title, action] : {std::pair{tr("Close Tab"), QStringLiteral("closeTab:")},
@@ -598,10 +608,22 @@ QMenu *ZKTabbedBrowserViewMgr::tabbItem_contextualMenuForItem(ZKTabBarItem *item
     return menu;
 }
 
-void ZKTabbedBrowserViewMgr::openInNewWindowAction(const ZKTabBarItemPtr &item)
+QWidget *ZKTabbedBrowserViewMgr::tabMenuTarget()
 {
-    if (const ZKFileDescPtr dir = directoryForItem(item.get()))
-        ZKRevealer::revealItem(dir, ZKRevealParameters::params(true), ZKRevealBehaviorNewWindow);
+    if (m_tabMenuTarget || !m_tabView)
+        return m_tabMenuTarget;
+    auto *target = new TabMenuTarget(m_tabView);
+    target->hide();
+    const QPointer<ZKTabbedBrowserViewMgr> self(this);
+    ZKPathBarDelegate::registerFolderMenuActions(
+        *target,
+        [self](QObject *sender) -> ZKFileDescPtr {
+            const auto *a = qobject_cast<const QAction *>(sender);
+            return self && a ? self->directoryForItem(a->data().value<ZKTabBarItemPtr>().get()) : nullptr;
+        },
+        [self]() -> QWidget * { return self && self->m_tabView ? self->m_tabView->window() : nullptr; });
+    m_tabMenuTarget = target;
+    return target;
 }
 
 ZKDragOperation ZKTabbedBrowserViewMgr::tabbItem_dragOperation(const ZKDragInfoPtr &drag, ZKTabBarItem *item)

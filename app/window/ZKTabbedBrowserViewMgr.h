@@ -147,7 +147,8 @@ private:
     void tabViewDidSelect(int index);
     void CBMNotification(const ZKNotification &n);
     void serverRequestUpdatedNotification(const ZKNotification &n);
-    void openInNewWindowAction(const ZKTabBarItemPtr &item);
+    // Where the tab menu's commands start (made at the first menu).
+    QWidget *tabMenuTarget();
     void postTabBarModified();
     // Takes the tab out; with `recordUndo` it is a close that Undo reverts.
     void removeTab(quint64 identifier, bool recordUndo);
@@ -161,6 +162,7 @@ private:
     QHash<quint64, ZKTabbedBrowserView *> m_views;
     ZKBrowserOptionsModelPtr m_browserOptions;
     QPointer<QStackedWidget> m_tabView;
+    QPointer<QWidget> m_tabMenuTarget;
     bool m_ownsTabView = false;
     std::shared_ptr<ZKDropHandler> m_dropHandler;
     QPointer<ZKBrowserUndoManager> m_undoManager;

@@ -17,6 +17,10 @@ inline void ZKSetMenuItemTag(QAction *item, qint64 tag) { item->setProperty("ZKT
 inline QString ZKMenuItemAction(const QAction *item) { return item->property("ZKAction").toString(); }
 inline void ZKSetMenuItemAction(QAction *item, const QString &action) { item->setProperty("ZKAction", action); }
 
+// Whether the item is being carried out for its key equivalent (set for the time a keystroke
+// triggers it, by the menus that tell keystrokes from clicks).
+inline bool ZKMenuItemIsKeyEquivalent(const QObject *item) { return item && item->property("ZKKeyEquivalent").toBool(); }
+
 enum ZKMenuItemStateValue { ZKMenuItemStateMixed = -1, ZKMenuItemStateOff = 0, ZKMenuItemStateOn = 1 };
 inline int ZKMenuItemState(const QAction *item) { return item->property("ZKState").toInt(); }
 // Sets the state; an item with a state other than off shows a check mark.

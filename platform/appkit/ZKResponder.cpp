@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QMenuBar>
+#include <QPointer>
 
 void ZKResponder::registerAction(const QString &action, Action perform, Validator validate)
 {
@@ -40,11 +42,32 @@ struct ChainState {
     QHash<QWidget *, ZKResponder *> documents;
     ZKResponder *app = nullptr;
     ZKResponder *delegate = nullptr;
+    // Per window, the last widget that had the keyboard focus other than its menu bar.
+    QHash<QWidget *, QPointer<QWidget>> lastFocus;
 };
+
+bool isMenuBar(const QWidget *w)
+{
+    return qobject_cast<const QMenuBar *>(w) != nullptr;
+}
 
 ChainState &state()
 {
-    static ChainState *s = new ChainState;
+    static ChainState *s = [] {
+        auto *chain = new ChainState;
+        // The menu bar takes the focus when the keyboard enters it (Alt+F, or Escape out of a menu);
+        // commands still mean the view the user was in, so that view is remembered.
+        if (qApp)
+            QObject::connect(qApp, &QApplication::focusChanged, qApp, [chain](QWidget *, QWidget *now) {
+                if (!now || isMenuBar(now) || (now->window()->windowType() == Qt::Popup))
+                    return;
+                QWidget *window = now->window();
+                if (!chain->lastFocus.contains(window))
+                    QObject::connect(window, &QObject::destroyed, qApp, [chain, window] { chain->lastFocus.remove(window); });
+                chain->lastFocus.insert(window, now);
+            });
+        return chain;
+    }();
     return *s;
 }
 
@@ -90,9 +113,24 @@ void ZKResponderChain::setApplicationDelegate(ZKResponder *delegate)
     state().delegate = delegate;
 }
 
+QWidget *ZKResponderChain::firstResponder(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    window = window->window();
+    QWidget *focus = window->focusWidget();
+    if (focus && isMenuBar(focus)) {
+        QWidget *last = state().lastFocus.value(window);
+        focus = last && last->window() == window && last->isVisible() ? last : nullptr;
+    }
+    return focus ? focus : window;
+}
+
 ZKResponder *ZKResponderChain::targetForAction(const QString &action, QWidget *start)
 {
     QWidget *w = start ? start : QApplication::focusWidget();
+    if (w && isMenuBar(w))
+        w = firstResponder(w->window());
     if (!w)
         w = QApplication::activeWindow();
     QWidget *window = w ? w->window() : nullptr;

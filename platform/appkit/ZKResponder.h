@@ -49,7 +49,13 @@ public:
     static void setApplicationResponder(ZKResponder *app);
     static void setApplicationDelegate(ZKResponder *delegate);
 
-    // The responder that would take `action`, starting at `start` (the focus widget when null).
+    // Where a window's chain starts: its focused widget, or, while the keyboard is in its menu bar
+    // (Alt+F, or after Escape out of a menu), the widget that had the focus before; the window
+    // itself when none had. Null for no window.
+    static QWidget *firstResponder(QWidget *window);
+
+    // The responder that would take `action`, starting at `start` (the active window's first
+    // responder when null). A menu bar as `start` stands for its window's first responder.
     static ZKResponder *targetForAction(const QString &action, QWidget *start = nullptr);
     // Sends the action up the chain; false when nobody took it.
     static bool tryToPerform(const QString &action, QObject *sender = nullptr, QWidget *start = nullptr);

@@ -7,11 +7,42 @@
 #include "ZKNotificationCenter.h"
 #include "ZKPerform.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QThreadPool>
 
 QOTrashManager::QOTrashManager()
 {
+    m_watcher = new QFileSystemWatcher;
+    QObject::connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_watcher, [this] {
+        watchHomeTrash();
+        refreshTrashStatus();
+    });
+    watchHomeTrash();
     refreshTrashStatus();
+}
+
+void QOTrashManager::watchHomeTrash()
+{
+    const QString trash = QFile::decodeName(QOTrash::homeTrash());
+    QStringList wanted;
+    if (QFileInfo(trash).isDir()) {
+        wanted << trash << trash + QStringLiteral("/info");
+    } else {
+        // Not made yet: the nearest folder above it that exists tells when it comes.
+        QString above = QFileInfo(trash).absolutePath();
+        while (!QFileInfo(above).isDir() && above != QFileInfo(above).absolutePath())
+            above = QFileInfo(above).absolutePath();
+        wanted << above;
+    }
+    const QStringList watched = m_watcher->directories();
+    for (const QString &path : watched)
+        if (!wanted.contains(path))
+            m_watcher->removePath(path);
+    for (const QString &path : std::as_const(wanted))
+        if (!watched.contains(path) && QFileInfo(path).isDir())
+            m_watcher->addPath(path);
 }
 
 void QOTrashManager::refreshTrashStatus()

@@ -26,7 +26,8 @@ public:
     // Empties one trash folder (a volume's, or the home trash); any other folder is refused.
     void emptyTrashAtURL(const QUrl &trashFolder, const ZKActionTokenPtr &token);
 
-    // The last known state (looked at again after every run of ours, off the main thread).
+    // The last known state, looked at again off the main thread after every run of ours and
+    // whenever the home trash changes (other programs trash too).
     bool isTrashEmpty() const { return m_empty; }
     void refreshTrashStatus();
 
@@ -34,5 +35,8 @@ private:
     friend ZKSingleton;
     QOTrashManager();
     void runFinished(const QVariantMap &result);
+    // Watches the home trash folder and its "info" folder (its parent while it does not exist).
+    void watchHomeTrash();
     bool m_empty = true;
+    class QFileSystemWatcher *m_watcher = nullptr;
 };

@@ -340,10 +340,44 @@ TEST_F(KeyboardNewFolder, FromAltF)
 
 TEST_F(KeyboardNewFolder, FromTheEditMenuWithLeft)
 {
-    GTEST_SKIP() << "menus disabled while the menu bar has the keyboard focus (File > New Folder greyed once reached "
-                    "with Left from Edit)";
     ASSERT_TRUE(launchOnSandbox());
     makeFolderThroughTheMenu(QStringLiteral("alt+e Left Down Down Return"), QStringLiteral("from the left"));
+}
+
+TEST_F(FirstHour, CtrlShiftHGoesHomeInTheSameWindow)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    // The Home menu's key works without that menu ever having been opened, and Ctrl in it is no
+    // Ctrl-click asking for a new window.
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+shift+h")));
+    EXPECT_TRUE(s.waitForTarget(s.home())) << s.report();
+    EXPECT_EQ(s.browserWindows().size(), 1);
+    EXPECT_TRUE(s.alive());
+}
+
+TEST_F(FirstHour, CtrlWInAOneTabPaneWhileTheOtherPaneHasSeveral)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleTwoPanesFromTheMenu());
+    waitForPaneSlide();
+    // Tab moves the focus to the right pane, which gets two more tabs; a click in the left pane's
+    // empty rows moves it back.
+    ASSERT_TRUE(s.key(QStringLiteral("Tab")));
+    ASSERT_TRUE(waitFor([&] { return s.target() == s.rightTargets().value(0); })) << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+t")));
+    ASSERT_TRUE(waitFor([&] { return !s.running() || s.rightTargets().size() == 2; })) << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+t")));
+    ASSERT_TRUE(waitFor([&] { return !s.running() || s.rightTargets().size() == 3; })) << s.report();
+    const QRect b = s.bounds();
+    ASSERT_TRUE(s.click(QPoint(b.x() + kPaneLeft + 100, b.y() + b.height() / 2)));
+    ASSERT_TRUE(waitFor([&] { return s.target() == sandbox; })) << s.report();
+    ASSERT_EQ(s.leftTargets(), QStringList{sandbox});
+    // The focused pane has one tab: Ctrl+W closes the window, which asks first (it has four tabs).
+    const int windows = s.programWindows().size();
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+w")));
+    ASSERT_TRUE(waitFor([&] { return !s.running() || s.programWindows().size() > windows; })) << "no question; " << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("Return")));
+    EXPECT_TRUE(waitFor([&] { return !s.running() || s.browserWindows().isEmpty(); })) << s.report();
 }
 
 TEST_F(FirstHour, WindowsAndTabsComeBackAfterQuit)

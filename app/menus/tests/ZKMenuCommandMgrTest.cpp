@@ -345,3 +345,31 @@ TEST(ZKBrowserContextualMenu, PutBackComesLateAndOnlyForTheCurrentFill)
     menu->clearDelegate();
     delete menu;
 }
+
+TEST(ZKMenuCommandMgr, ShareOpensTheSharingServicesMenuOrShowsDisabled)
+{
+    TestDir dir;
+    Selection selection;
+    selection.descs = {ZKFileDesc::descNoResolve(dir.file(QStringLiteral("a.txt"), "a"))};
+    const QString share = ZKContextualMenuItemMgr::identifierForConstant(21);
+    ZKMenuCommandMgr &mgr = ZKMenuCommandMgr::sharedInstance();
+    QObject parent;
+    {
+        const QList<QAction *> items = mgr.menuItemsForIdentifier(share, &selection, selection.descs.first(), nullptr, &parent);
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(items.first()->text(), QStringLiteral("Share"));
+        EXPECT_FALSE(items.first()->isEnabled()) << "no sharing service";
+        EXPECT_FALSE(ZKMenuCommandMgr::validateItem(items.first()));
+    }
+    ZKMenuCommandMgr::setShareMenuMaker([] {
+        auto *menu = new QMenu;
+        menu->addAction(QStringLiteral("Mail"));
+        return menu;
+    });
+    const QList<QAction *> items = mgr.menuItemsForIdentifier(share, &selection, selection.descs.first(), nullptr, &parent);
+    ZKMenuCommandMgr::setShareMenuMaker({});
+    ASSERT_EQ(items.size(), 1);
+    ASSERT_TRUE(items.first()->menu());
+    EXPECT_TRUE(items.first()->isEnabled());
+    EXPECT_EQ(actions(items.first()->menu()).size(), 1);
+}

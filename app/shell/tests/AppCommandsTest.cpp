@@ -9,6 +9,7 @@
 #include "ZKBrowserTabSpec.h"
 #include "ZKMenuItem.h"
 #include "ZKNextRequestInBrowserMgr.h"
+#include "ZKRevealParameters.h"
 #include "ZKSimpleAlert.h"
 #include "ZKNotificationCenter.h"
 #include "ZKSoftwareUpdater.h"
@@ -75,9 +76,12 @@ struct Commands {
 
 struct RecordingRevealer : ZKRevealer {
     QStringList reveals;
-    bool doOpenItems(const ZKFileDescList &descs, const ZKRevealParametersPtr &, QWidget *, ZKRevealBehavior) override
+    // How each opening was asked for: "<behaviour> <ui parameter>".
+    QStringList openings;
+    bool doOpenItems(const ZKFileDescList &descs, const ZKRevealParametersPtr &params, QWidget *, ZKRevealBehavior behavior) override
     {
         reveals << QStringLiteral("open ") + descs.value(0)->path();
+        openings << QStringLiteral("%1 %2").arg(int(behavior)).arg(params ? params->other.value(QStringLiteral("ui")).toString() : QString());
         return true;
     }
     void doRevealItem(const ZKFileDescPtr &folder, const ZKRevealParametersPtr &, QWidget *, ZKRevealBehavior) override
@@ -90,6 +94,14 @@ struct RecordingRevealer : ZKRevealer {
     }
     void doShowParentAndSelectItem(const ZKFileDescPtr &, quint16, QWidget *, bool) override {}
 };
+
+// Keys other tests pressed may have left modifiers down in the application's state.
+void releaseModifiers()
+{
+    QWidget target;
+    target.show();
+    QTest::keyRelease(&target, Qt::Key_Control, Qt::NoModifier);
+}
 
 struct InstalledRevealer {
     InstalledRevealer() { ZKRevealer::setSharedInstance(revealer); }
@@ -279,6 +291,26 @@ TEST(AppCommands, EmptyingTheTrashAsksFirstAndRunsOnceAtATime)
     EXPECT_EQ(c.alerts.size(), 2);
 }
 
+TEST(AppCommands, EmptyTrashIsEnabledAtTheFirstLookAfterAnotherProgramTrashed)
+{
+    TestDir dir;
+    Commands c;
+    c.controller.launch();
+    QDir(QFile::decodeName(QOTrash::homeTrash())).removeRecursively();
+    ASSERT_TRUE(waitForTrashState(true));
+    // Another program trashes (straight into the home trash, as trash-put does); nobody asks us
+    // to look again.
+    trashOneItem(dir, QStringLiteral("theirs.txt"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QOTrashManager::sharedManager().isTrashEmpty(); }, 10000));
+    EXPECT_TRUE(c.check(QStringLiteral("emptyTrashAction:")).first);
+    // A second one while the trash folder exists is seen too, and so is the trash emptied by them.
+    QDir(QFile::decodeName(QOTrash::homeTrash()) + QStringLiteral("/files")).removeRecursively();
+    QDir(QFile::decodeName(QOTrash::homeTrash()) + QStringLiteral("/info")).removeRecursively();
+    EXPECT_TRUE(QTest::qWaitFor([] { return QOTrashManager::sharedManager().isTrashEmpty(); }, 10000));
+    trashOneItem(dir, QStringLiteral("again.txt"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QOTrashManager::sharedManager().isTrashEmpty(); }, 10000));
+}
+
 TEST(AppCommands, WithoutTheWarningTheTrashIsEmptiedWithoutAQuestion)
 {
     TestDir dir;
@@ -395,13 +427,14 @@ TEST(AppCommands, StandardFoldersFollowHomeAndTheXdgFolders)
     QFile::remove(dirs.fileName());
 }
 
-TEST(AppCommands, MenuItemsShowTheirItemAndAVanishedItemDoesNothing)
+TEST(AppCommands, MenuItemsOpenTheirItemThroughTheCommandHandlerAndAVanishedItemDoesNothing)
 {
     TestDir dir;
     dir.file(QStringLiteral("folder/file.txt"), "x");
     InstalledRevealer r;
     Commands c;
     c.controller.launch();
+    releaseModifiers();
     QAction item;
     item.setData(QVariant::fromValue(ZKFileDesc::descNoResolve(dir.path() + QStringLiteral("/folder"))));
     c.perform(QStringLiteral("menuItemAction:"), &item);
@@ -410,8 +443,32 @@ TEST(AppCommands, MenuItemsShowTheirItemAndAVanishedItemDoesNothing)
     item.setData(QVariant::fromValue(ZKFileDesc::descNoResolve(dir.path() + QStringLiteral("/gone"))));
     c.perform(QStringLiteral("menuItemAction:"), &item);
     c.perform(QStringLiteral("revealItemInApplication:"), nullptr);   // no item: nothing
-    EXPECT_EQ(r.revealer->reveals, (QStringList{dir.path() + QStringLiteral("/folder"),
+    // Both open as a menu's items ({"ui": "menu"}) in the front browser.
+    EXPECT_EQ(r.revealer->reveals, (QStringList{QStringLiteral("open ") + dir.path() + QStringLiteral("/folder"),
                                                QStringLiteral("open ") + dir.path() + QStringLiteral("/folder/file.txt")}));
+    EXPECT_EQ(r.revealer->openings, (QStringList{QStringLiteral("0 menu"), QStringLiteral("0 menu")}));
+}
+
+TEST(AppCommands, AnItemsKeyEquivalentWithCtrlStillOpensInTheFrontBrowser)
+{
+    TestDir dir;
+    dir.dir(QStringLiteral("home"));
+    InstalledRevealer r;
+    Commands c;
+    c.controller.launch();
+    QAction item;
+    item.setData(QVariant::fromValue(ZKFileDesc::descNoResolve(dir.abs(QStringLiteral("home")))));
+    // Ctrl held: a click asks for a new window, the item's own keystroke (Ctrl+Shift+H) does not.
+    QWidget target;
+    target.show();
+    QTest::keyPress(&target, Qt::Key_Control, Qt::ControlModifier);
+    ASSERT_TRUE(QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
+    c.perform(QStringLiteral("fileMenuAction:"), &item);
+    item.setProperty("ZKKeyEquivalent", true);
+    c.perform(QStringLiteral("fileMenuAction:"), &item);
+    QTest::keyRelease(&target, Qt::Key_Control, Qt::NoModifier);
+    EXPECT_EQ(r.revealer->openings, (QStringList{QStringLiteral("%1 menu").arg(int(ZKRevealBehaviorNewWindow)),
+                                                QStringLiteral("%1 menu").arg(int(ZKRevealBehaviorThisBrowser))}));
 }
 
 namespace {

@@ -4,6 +4,8 @@
 // picker, and the placeholders found by tag.
 
 #include "DynamicMenuManager.h"
+#include "ZKApplicationsMgr.h"
+#include "ZKDesktopEntry.h"
 #include "QOTagColorViewController.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKFileMetadata.h"
@@ -18,6 +20,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -336,4 +340,105 @@ TEST(DynamicMenuManager, FindsItsPlaceholdersByTagAndSkipsMissingOnes)
     EXPECT_EQ(titles(*menu.itemWithTag(4444)->menu()), QStringList{QStringLiteral("Selected Items")});
     EXPECT_EQ(menu.itemWithTag(110)->data().value<ZKFileDescPtr>()->path(), QDir::homePath());
     EXPECT_EQ(menu.itemWithTag(228), nullptr);   // no placeholder: skipped
+}
+
+TEST(DynamicMenuManager, CompressWithFormatAndCopyPathActOnTheSelectionOfTheFrontWindow)
+{
+    ZKMainMenu menu(ZKMainMenu::standardItems());
+    DynamicMenuManager manager(menu);
+    QAction *compress = menu.itemWithTag(ZKMainMenu::kCompressTag);
+    QAction *copyPath = menu.itemWithTag(ZKMainMenu::kCopyPathTag);
+    ASSERT_TRUE(compress && compress->menu());
+    ASSERT_TRUE(copyPath && copyPath->menu());
+    EXPECT_EQ(compress->text(), QStringLiteral("Compress with Format"));
+    EXPECT_EQ(titles(*copyPath->menu()), (QStringList{QStringLiteral("UNIX"), QStringLiteral("HFS"), QStringLiteral("Windows"),
+                                                      QStringLiteral("Terminal"), QStringLiteral("URL"), QStringLiteral("Name")}));
+
+    // A window whose view answers the commands while something is selected, as a browser's does.
+    struct View : QWidget, ZKResponder {
+        bool selection = false;
+        QStringList performed;
+        View()
+        {
+            for (const char *action : {"compress:", "copyUnixPathAction:"})
+                registerAction(QString::fromLatin1(action), [this, action](QObject *sender) {
+                    performed << QStringLiteral("%1 %2").arg(QLatin1String(action)).arg(ZKMenuItemTag(qobject_cast<QAction *>(sender)));
+                }, [this](QObject *) { return selection; });
+        }
+    } view;
+    view.setFocusPolicy(Qt::StrongFocus);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.setFocus();
+    QAction *zip = compress->menu()->actions().value(0);
+    QAction *unix = copyPath->menu()->actions().value(0);
+    ASSERT_TRUE(zip && unix);
+    EXPECT_EQ(ZKMenuItemAction(zip), QStringLiteral("compress:"));
+    EXPECT_FALSE(ZKMainMenu::validateItem(zip)) << "nothing selected";
+    EXPECT_FALSE(ZKMainMenu::validateItem(unix)) << "nothing selected";
+    view.selection = true;
+    EXPECT_TRUE(ZKMainMenu::validateItem(zip));
+    EXPECT_TRUE(ZKMainMenu::validateItem(unix));
+    zip->trigger();
+    unix->trigger();
+    EXPECT_EQ(view.performed, (QStringList{QStringLiteral("compress: 1"), QStringLiteral("copyUnixPathAction: 0")}));
+}
+
+TEST(HomeMenu, ItsKeysWorkBeforeItWasEverOpenedAndTellTheyAreKeystrokes)
+{
+    QMainWindow window;
+    ZKMainMenu menu(ZKMainMenu::standardItems());
+    DynamicMenuManager manager(menu);
+    menu.installInto(window.menuBar());
+    auto *home = dynamic_cast<ZKHomeLazyMenu *>(menu.itemWithTag(ZKMainMenu::kHomeTag)->menu());
+    ASSERT_TRUE(home);
+    // Its worker finishes; the menu is never opened.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home->actions().isEmpty(); }));
+    QAction *homeItem = nullptr;
+    for (QAction *a : home->actions())
+        if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H))
+            homeItem = a;
+    ASSERT_TRUE(homeItem);
+    EXPECT_EQ(homeItem->data().value<ZKFileDescPtr>()->path(), QDir::homePath());
+
+    // The keystroke reaches the application's menu command with the item marked as a keystroke's.
+    struct Delegate : ZKResponder {
+        QList<bool> byKey;
+        Delegate()
+        {
+            registerAction(QStringLiteral("menuItemAction:"), [this](QObject *sender) { byKey << ZKMenuItemIsKeyEquivalent(sender); });
+        }
+    } delegate;
+    ZKResponderChain::setApplicationDelegate(&delegate);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    homeItem->trigger();
+    ZKResponderChain::setApplicationDelegate(nullptr);
+    EXPECT_EQ(delegate.byKey, (QList<bool>{true, false}));
+}
+
+TEST(OpenWithMenu, TheApplicationsSubmenuOpensWithWhatIsKnownWhenItOpens)
+{
+    ApplicationsFixture f;
+    GivenSelection selection(ZKFileDesc::descNoResolve(f.text));
+    ZKOpenWithLazyMenu menu(QStringLiteral("openInApplicationAction:"));
+    menu.menuNeedsUpdate();
+    QMenu *applications = menu.actions().value(0)->menu();
+    ASSERT_TRUE(applications);
+    // What the application search knows at each opening: its applications by category, or (before
+    // it has found any) a disabled line saying so; never an empty menu, which would not open.
+    for (int opening = 0; opening < 2; ++opening) {
+        const QMap<QString, ZKDesktopEntryList> known = ZKApplicationsMgr::sharedInstance().applicationsByCategory();
+        Q_EMIT applications->aboutToShow();
+        ASSERT_FALSE(applications->isEmpty()) << opening;
+        if (known.isEmpty()) {
+            EXPECT_EQ(titles(*applications), QStringList{QStringLiteral("No Applications")}) << opening;
+            EXPECT_FALSE(applications->actions().first()->isEnabled());
+        } else {
+            EXPECT_EQ(applications->actions().size(), known.size()) << "one submenu per category; opening " << opening;
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include "ZKNotificationCenter.h"
 #include "ZKResponder.h"
 
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -158,4 +159,35 @@ TEST(FileMenuDelegate, QuickLookGoesOnceAfterTheSummaryInfoItem)
     ZKMainMenu bare({{QStringLiteral("Go"), QStringLiteral("Up"), QStringLiteral("openParent:"), 0, {}}});
     ZKFileMenuDelegate inert(bare);
     EXPECT_EQ(inert.fileMenu(), nullptr);
+}
+
+TEST(FileMenuDelegate, CtrlWFollowsThePaneTheFocusMovesTo)
+{
+    // Two panes in one window: the document answers the tab count of the pane holding the focus.
+    ZKMainMenu menu(ZKMainMenu::standardItems());
+    TabWindow window(3);
+    auto *panes = new QWidget;
+    auto *left = new QLineEdit(panes);
+    auto *right = new QLineEdit(panes);
+    right->move(0, 40);
+    window.widget.setCentralWidget(panes);
+    window.document.registerAction(QString::fromLatin1(ZKCloseTabQuery::kAction), [&](QObject *sender) {
+        if (auto *query = dynamic_cast<ZKCloseTabQuery *>(sender))
+            query->setNumTabs(right->hasFocus() ? 1 : 3);
+    });
+    menu.installInto(window.widget.menuBar());
+    ZKFileMenuDelegate delegate(menu);
+    window.activate();
+    left->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->hasFocus(); }));
+    QCoreApplication::processEvents();
+    expectLayout(delegate, kTabs, "left pane, three tabs");
+
+    // The focus moves to the one-tab pane without the menu opening: Ctrl+W closes the window.
+    right->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->hasFocus(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layoutOf(delegate).close == kNormal.close; }));
+    expectLayout(delegate, kNormal, "right pane, one tab");
+    left->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layoutOf(delegate).closeTab == kTabs.closeTab; }));
 }

@@ -12,6 +12,7 @@
 #include "ZKCombiView.h"
 #include "ZKCurrentBrowserMgr.h"
 #include "ZKDefaultDirectory.h"
+#include "ZKMenuCommandMgr.h"
 #include "ZKFileSystemNotificationMgr.h"
 #include "ZKNextRequestInBrowserMgr.h"
 #include "ZKNotificationCenter.h"
@@ -20,7 +21,9 @@
 #include "ZKTabbedBrowserViewMgr.h"
 #include "ZKUserDefaults.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
@@ -661,7 +664,7 @@ TEST(NextRequest, SelectExistingWindowComparesOnlyEachWindowsCurrentBrowser)
     EXPECT_FALSE(next.hasCustomServerRequest());
 }
 
-TEST(Tabs, TabMenuShowsInANewWindowAndSendsCloseCommandsUpTheChain)
+TEST(Tabs, TabMenuActsOnTheTabsFolderAndSendsCloseCommandsUpTheChain)
 {
     TestDir d;
     // The window the pane sits in answers the close commands as the document will.
@@ -684,8 +687,25 @@ TEST(Tabs, TabMenuShowsInANewWindowAndSendsCloseCommandsUpTheChain)
     QStringList titles;
     for (QAction *a : menu->actions())
         titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(titles, (QStringList{"Show in New Window", "-", "Close Tab", "Close Other Tabs"}));
-    menu->actions()[2]->trigger();
+    // The folder's commands, its contents and its paths, then the closing commands.
+    EXPECT_EQ(titles, (QStringList{"Get Info", "Show Inspector", "Open in Terminal", "Reveal in File Manager", "Show in New Window", "-",
+                                   "Contents", "Copy Path", "-", "Close Tab", "Close Other Tabs"}));
+    const auto itemTitled = [](QMenu *m, const QString &title) {
+        for (QAction *a : m->actions())
+            if (a->text() == title)
+                return a;
+        return static_cast<QAction *>(nullptr);
+    };
+    // The copy commands act on the tab's folder, whatever is selected in it.
+    QAction *copyPath = itemTitled(menu.get(), QStringLiteral("Copy Path"));
+    ASSERT_TRUE(copyPath && copyPath->menu());
+    QAction *unix = itemTitled(copyPath->menu(), QStringLiteral("UNIX"));
+    ASSERT_TRUE(unix);
+    EXPECT_TRUE(ZKMenuCommandMgr::validateItem(unix));
+    unix->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), d.abs("two"));
+    EXPECT_TRUE(ZKMenuCommandMgr::validateItem(itemTitled(menu.get(), QStringLiteral("Open in Terminal"))));
+    itemTitled(menu.get(), QStringLiteral("Close Tab"))->trigger();
     EXPECT_EQ(pane->paths(), (QStringList{"one", "three"}));
 
     // Show in New Window: a new window's first tab takes the folder through the next-request manager.
@@ -697,7 +717,7 @@ TEST(Tabs, TabMenuShowsInANewWindowAndSendsCloseCommandsUpTheChain)
         return static_cast<QWidget *>(newWindowTab.get());
     });
     std::unique_ptr<QMenu> second(pane->manager->tabbItem_contextualMenuForItem(pane->manager->tabBar_itemArray(nullptr)[1].get()));
-    second->actions()[0]->trigger();
+    itemTitled(second.get(), QStringLiteral("Show in New Window"))->trigger();
     ASSERT_TRUE(newWindowTab);
     EXPECT_EQ(shownPath(newWindowTab.get()), d.abs("three"));
     ZKNextRequestInBrowserMgr::sharedInstance().setDocumentMaker(nullptr);

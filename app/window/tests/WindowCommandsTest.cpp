@@ -9,13 +9,19 @@
 #include "QOBrowserContainerViewController.h"
 #include "QOBrowserViewController.h"
 #include "TestDir.h"
+#include "ZKBrowserSearchField.h"
 #include "ZKBrowserTabSpec.h"
+#include "ZKBrowserToolbarController.h"
+#include "ZKBrowserViewButton.h"
 #include "ZKCombiView.h"
 #include "ZKFileBrowsersManager.h"
 #include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
 #include "ZKSimpleAlert.h"
 #include "ZKTabbedBrowserViewMgr.h"
+#include "ZKResponder.h"
+#include "ZKToolbar.h"
+#include "ZKToolbarItem.h"
 #include "ZKToolbarItemIdentifiers.h"
 
 #include <QAction>
@@ -23,6 +29,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTest>
@@ -488,4 +496,164 @@ TEST_F(WindowCommands, PrintingTheFocusedViewOrTheCurrentBrowser)
     dialog->reject();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
+}
+
+namespace {
+// Whether the window's chain enables a command now, as the main menu asks it (from the focus).
+bool chainEnables(const char *action, QObject *item = nullptr)
+{
+    QAction own;
+    ZKSetMenuItemAction(&own, QString::fromLatin1(action));
+    return ZKResponderChain::validate(QString::fromLatin1(action), item ? item : &own, nullptr);
+}
+} // namespace
+
+TEST_F(WindowCommands, WithTheKeyboardInTheMenuBarCommandsStillMeanTheViewItWasIn)
+{
+    Window w(folder.path());
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
+    Browser *b = w.doc->browser();
+    w.select(b, {folder.abs("a.txt")});
+    QWidget *view = b->responderView();
+    view->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
+
+    // Alt+F opens the File menu from the keyboard; Escape leaves the keyboard in the menu bar.
+    QMenuBar *bar = w.window->menuBar();
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("Rename"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }));
+    QTest::keyClick(w.window, Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }));
+    QTest::keyClick(file, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !file->isVisible(); }));
+    ASSERT_EQ(QApplication::focusWidget(), bar);
+    EXPECT_EQ(ZKResponderChain::firstResponder(w.window), view);
+
+    // Each answer is what the command does in the view with a.txt selected.
+    struct Case {
+        const char *action;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"moveToTrashAction:", true}, {"renameAction:", true},  {"duplicateAction:", true}, {"copy:", true},
+        {"selectAll:", true},         {"showListView:", true},  {"decompress:", false},     {"closeTab:", false},
+        {"putBackAction:", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(chainEnables(c.action), c.enabled) << c.action;
+
+    // And they are carried out there: Select All selects every item of the view.
+    QAction selectAll;
+    ASSERT_TRUE(ZKResponderChain::tryToPerform(QStringLiteral("selectAll:"), &selectAll, nullptr));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b->numItemsSelected() == 3; }));
+    bar->clear();
+}
+
+TEST_F(WindowCommands, SelectAllAndPutBackAreEnabledWhenTheyWork)
+{
+    // A freedesktop trash of the test's own: an item in its "files" folder has its ".trashinfo".
+    folder.file("Trash/files/old.txt", "o");
+    folder.file("Trash/info/old.txt.trashinfo", "[Trash Info]\nPath=/tmp/old.txt\nDeletionDate=2026-01-01T10:00:00\n");
+    folder.file("Trash/files/stray.txt", "s");
+    TestDir empty;
+    Window w(empty.path());
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
+    Browser *b = w.doc->browser();
+    b->responderView()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b->responderView()->hasFocus(); }));
+    EXPECT_FALSE(chainEnables("selectAll:")) << "an empty folder";
+
+    w.show(folder.path());
+    EXPECT_TRUE(chainEnables("selectAll:"));
+    QAction selectAll;
+    ZKResponderChain::tryToPerform(QStringLiteral("selectAll:"), &selectAll, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b->numItemsSelected() == 4; }));
+    EXPECT_FALSE(chainEnables("putBackAction:")) << "nothing selected is in a trash";
+
+    w.show(folder.abs("Trash/files"));
+    struct Case {
+        QStringList selection;
+        bool putBack;
+    };
+    const Case cases[] = {
+        {{folder.abs("Trash/files/old.txt")}, true},
+        {{folder.abs("Trash/files/stray.txt")}, false},
+        {{folder.abs("Trash/files/stray.txt"), folder.abs("Trash/files/old.txt")}, true},
+    };
+    for (const Case &c : cases) {
+        w.select(b, c.selection);
+        EXPECT_EQ(chainEnables("putBackAction:"), c.putBack) << c.selection.join(',').toStdString();
+    }
+}
+
+TEST_F(WindowCommands, TheToolbarsViewStyleControlSwitchesTheStyleAndShowsIt)
+{
+    // List browsers stand in for the icon and column views.
+    for (ZKBrowserViewStyle style : {ZKBrowserViewStyleIcon, ZKBrowserViewStyleColumn})
+        ZKBrowserTabViewItem::registerBrowserFactory(style, [](quint16 id) { return std::make_unique<ListBrowser>(id); });
+    struct Unregister {
+        ~Unregister()
+        {
+            for (ZKBrowserViewStyle style : {ZKBrowserViewStyleIcon, ZKBrowserViewStyleColumn})
+                ZKBrowserTabViewItem::registerBrowserFactory(style, nullptr);
+        }
+    } unregister;
+    Window w(folder.path());
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QOBrowserWindow::mainBrowserWindow() == w.window; }));
+    ZKToolbarItem *item = w.doc->toolbarController()->toolbar()->itemWithIdentifier(ZKViewToolbarItemIdentifier);
+    ASSERT_TRUE(item);
+    auto *control = qobject_cast<ZKBrowserViewButton *>(item->view());
+    ASSERT_TRUE(control);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->isVisible(); }));
+    w.doc->browser()->responderView()->setFocus();
+
+    // A click on a segment (icons, list, columns) shows that style.
+    for (int style : {2, 4, 1}) {
+        const int segment = style == 2 ? 0 : style == 1 ? 1 : 2;
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->segmentRect(segment).center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.doc->browserStyle() == style; })) << style;
+    }
+    // A style chosen elsewhere (View > as Icons) shows in the control.
+    ZKResponderChain::tryToPerform(QStringLiteral("showIconsView:"), nullptr, w.window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.doc->browserStyle() == 2; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control->state() == 2; }));
+}
+
+TEST_F(WindowCommands, EditPathAnswersTheSameForTheMenuAndForAnyOtherSender)
+{
+    Window w(folder.path());
+    for (bool shown : {true, false}) {
+        w.doc->browserOptions()->setShowPathNavigator(shown);
+        QCoreApplication::processEvents();
+        // (No path bar is installed in these windows: the menu's rule answers no.)
+        const bool menu = validate(w, "editPath:").enabled;
+        EXPECT_EQ(ZKResponderChain::validate(QStringLiteral("editPath:"), nullptr, w.window), menu) << shown;
+    }
+}
+
+TEST_F(WindowCommands, SearchInWindowPutsTheKeyboardInTheToolbarsSearchField)
+{
+    ZKBrowserSearchField::addSearchTextField();
+    Window w(folder.path());
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
+    ZKToolbar *toolbar = w.doc->toolbarController()->toolbar();
+    // The arrangement other tests saved may lack the search field: it goes first then.
+    if (!toolbar->itemWithIdentifier(ZKSearchToolbarItemIdentifier))
+        toolbar->insertItemWithItemIdentifier(ZKSearchToolbarItemIdentifier, 0);
+    ZKToolbarItem *search = toolbar->itemWithIdentifier(ZKSearchToolbarItemIdentifier);
+    ASSERT_TRUE(search && search->hasView());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->view()->isVisible(); }));
+    w.doc->browser()->responderView()->setFocus();
+    ASSERT_TRUE(chainEnables("findInBrowser:"));
+    ASSERT_TRUE(ZKResponderChain::tryToPerform(QStringLiteral("findInBrowser:"), nullptr, nullptr));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && (focus == search->view() || search->view()->isAncestorOf(focus));
+    }));
 }
