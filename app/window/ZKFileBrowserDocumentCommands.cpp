@@ -449,10 +449,15 @@ void ZKFileBrowserDocument::registerWindowCommands()
         if (m_toolbarController)
             m_toolbarController->makeSearchFieldFirstResponder();
     });
+    // Only while the shown folder is still being read: there is nothing to stop otherwise.
     registerAction(QStringLiteral("stop:"), [this](QObject *) {
         if (Browser *b = CBM_currentBrowser())
             b->stop();
-    });
+    },
+                   [this](QObject *) {
+                       const Browser *b = CBM_currentBrowser();
+                       return b && b->isBusy();
+                   });
     registerAction(QStringLiteral("refreshAllViews:"), [this](QObject *) { refreshAllViews(); });
     registerAction(QStringLiteral("didFloatAction:"), [](QObject *) {});
     registerAction(QStringLiteral("quickLookAction:"), [](QObject *) {
