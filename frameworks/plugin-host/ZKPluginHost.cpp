@@ -154,7 +154,7 @@ void ZKPluginLaunchMgrTask::tearDownTask()
 
 // ---- ZKPluginHost ----
 
-ZKPluginHost::ZKPluginHost() : m_listener(std::make_unique<ZKPluginListener>()), m_notifier(ZKActionGroupNotifier::notifier())
+ZKPluginHost::ZKPluginHost() : m_listener(std::make_unique<ZKPluginListener>())
 {
     if (!m_listener->listen())
         ZKLog("ZKPluginHost", "startConnection", QStringLiteral("serviceConnectionWithName failed"));
@@ -267,7 +267,7 @@ quint64 ZKPluginHost::startPlugin(const QVariantMap &parameters, bool setUID, co
     record->parameters = parameters;
     m_activePlugins.insert(identifier, record);
 
-    // the caller registers the run (addPlugin) after this returns: failures are told later
+    // the caller registers the run after this returns: failures are told later
     auto failLater = [this, identifier](const QString &error) {
         QTimer::singleShot(0, this, [this, identifier, error] { failRun(identifier, error); });
     };
@@ -368,11 +368,6 @@ bool ZKPluginHost::sendToRemoteClient(ZKActivePlugin &record, const QVariantMap 
         return false;
     }
     return true;
-}
-
-void ZKPluginHost::addPlugin(quint64 identifier, const ZKActionTokenPtr &token)
-{
-    m_notifier->addPlugin(identifier, token);
 }
 
 void ZKPluginHost::pluginAuthorizationFailed(quint64 identifier, const QString &error)
@@ -588,7 +583,6 @@ void ZKPluginHost::activePluginDone(quint64 identifier)
     }
     record->delegate->send_pluginFinished(identifier);
     m_activePlugins.remove(identifier);
-    m_notifier->pluginFinished(identifier);
     // the next launcher sets itself up once this run is over, not while it works
     if (m_keepsWarmLauncher && !m_warmLauncher)
         QTimer::singleShot(0, this, &ZKPluginHost::startWarmLauncher);

@@ -7,8 +7,8 @@
 // after its first SUBSCRIBE, and only when it comes from the very process started for that run;
 // from then on, frames naming any other run are dropped and logged. The run's delegate hears its
 // outputs (`plugin`) and then `pluginFinished`; an output holding "key_exception" goes to the
-// crash reporter instead. A run ends in this order: "key_disconnect" to the plug-in, the
-// delegate's `pluginFinished`, then the action-group notifier.
+// crash reporter instead. A run ends in this order: "key_disconnect" to the plug-in, then the
+// delegate's `pluginFinished`.
 //
 // A run also ends, with an output {"key_error": …} first, when its process exits or its
 // connection closes before UNSUBSCRIBE, when the launcher cannot be started, or when the
@@ -17,8 +17,6 @@
 // the run from the start; a refused authorization gives the delegate, 0.1 s later, the
 // parameters with "key_authorizationFailed" and "key_error", and the run ends.
 
-#include "ZKActionGroupNotifier.h"
-#include "ZKActionToken.h"
 #include "ZKPluginKeys.h"
 #include "ZKPluginSpec.h"
 #include "ZKValueCodec.h"
@@ -112,7 +110,6 @@ public:
     quint64 startPlugin(const QVariantMap &parameters, bool setUID, const ZKPluginDelegateProxyPtr &delegate);
     void stopPlugin(quint64 identifier);
     bool sendInput(const QVariantMap &input, quint64 identifier);
-    void addPlugin(quint64 identifier, const ZKActionTokenPtr &token);
     void pluginAuthorizationFailed(quint64 identifier, const QString &error = {});
     // The channel to the privileged helper serving a root run; the host owns it from now on.
     void attachRootChannel(quint64 identifier, ZKPluginChannel *channel);
@@ -143,7 +140,6 @@ public:
     qint64 launcherPid(quint64 identifier) const;
     // The socket path handed to the launcher; empty when the host could not listen.
     QString hostConnectionName() const;
-    ZKActionGroupNotifier &actionGroupNotifier() { return *m_notifier; }
 
     // The launcher: found beside the application or under <prefix>/libexec/ombrix on first use.
     QString toolPath();
@@ -179,7 +175,6 @@ private:
     std::unique_ptr<ZKPluginListener> m_listener;
     QHash<quint64, std::shared_ptr<ZKActivePlugin>> m_activePlugins;
     QHash<ZKPluginChannel *, quint64> m_bound;
-    std::unique_ptr<ZKActionGroupNotifier> m_notifier;
     QString m_toolPath;
     bool m_keepsWarmLauncher = false;
     QString m_preloadBundle;

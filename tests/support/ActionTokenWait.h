@@ -1,6 +1,6 @@
 #pragma once
 // Waiting for an action token's notification on the main thread (for tests of targets that link
-// the plug-in host).
+// the file-operations library).
 
 #include "ZKActionToken.h"
 #include "ZKNotificationCenter.h"

@@ -1,6 +1,5 @@
 #include "ZKPluginHost.h"
 #include "ZKPluginChannel.h"
-#include "ActionTokenWait.h"
 #include "LogCapture.h"
 
 #include <QTest>
@@ -22,21 +21,13 @@ bool waitFor(const std::function<bool()> &condition)
     return QTest::qWaitFor(condition, 20000);
 }
 
-// Records what a run's delegate hears, and when the run's token is told, in one list.
+// Records what a run's delegate hears, in one list.
 struct Recorder : ZKPluginHostDelegate {
     QStringList events;
     QList<QVariantMap> outputs;
     quint64 finishedRun = 0;
     ZKPluginDelegateProxyPtr proxy = ZKPluginDelegateProxy::delegate(this);
-    ZKObservation ok, failed;
 
-    Recorder()
-    {
-        // either name: no holder appends the runs' results to these tokens
-        auto note = [this](const ZKNotification &) { events << QStringLiteral("notified"); };
-        ok = ZKNotificationCenter::defaultCenter().addObserver(kActionTokenNotificationName, nullptr, note);
-        failed = ZKNotificationCenter::defaultCenter().addObserver(kActionTokenFailedNotificationName, nullptr, note);
-    }
     ~Recorder() override { proxy->clearDelegate(); }
     void plugin(quint64, const QVariantMap &output) override
     {
@@ -69,9 +60,7 @@ struct Host {
     Host() { host.setToolPath(QStringLiteral(OMBRIX_FAKE_TASK_PROCESS)); }
     quint64 start(Recorder &r, const QString &behaviour, QVariantMap more = {})
     {
-        const quint64 id = host.startPlugin(params(behaviour, std::move(more)), false, r.proxy);
-        host.addPlugin(id, ZKActionToken::kopy());
-        return id;
+        return host.startPlugin(params(behaviour, std::move(more)), false, r.proxy);
     }
 };
 
@@ -98,7 +87,7 @@ TEST(ZKPluginHost, ARunGoesInTheProtocolsOrder)
     ASSERT_TRUE(r.waitFinished());
     EXPECT_EQ(r.finishedRun, id);
     EXPECT_EQ(r.outputs.last().value("stopped").toString(), QStringLiteral("YES"));
-    EXPECT_EQ(r.events, (QStringList{"output", "output", "output", "finished", "notified"}));
+    EXPECT_EQ(r.events, (QStringList{"output", "output", "output", "finished"}));
     EXPECT_FALSE(h.host.isActive(id));
     EXPECT_FALSE(h.host.sendInput({{QStringLiteral("ping"), 2}}, id));
 }
@@ -121,7 +110,7 @@ TEST(ZKPluginHost, InputBeforeSubscribingEndsTheRun)
     Recorder r;
     const quint64 id = h.start(r, "echo");
     EXPECT_FALSE(h.host.sendInput({{QStringLiteral("ping"), 1}}, id));
-    EXPECT_EQ(r.events, (QStringList{"finished", "notified"}));
+    EXPECT_EQ(r.events, (QStringList{"finished"}));
     EXPECT_FALSE(h.host.isActive(id));
 }
 
@@ -142,7 +131,7 @@ TEST(ZKPluginHost, RunsThatEndWithoutUnsubscribingFailWithAnError)
         ASSERT_TRUE(r.waitFinished()) << c.behaviour;
         EXPECT_TRUE(r.error().contains(QLatin1String(c.error))) << c.behaviour << ": " << r.error().toStdString();
         EXPECT_TRUE(r.error().startsWith(QStringLiteral("%1.plugin: ").arg(c.behaviour))) << r.error().toStdString();
-        EXPECT_EQ(r.events.last(), QStringLiteral("notified")) << c.behaviour;
+        EXPECT_EQ(r.events.last(), QStringLiteral("finished")) << c.behaviour;
         EXPECT_EQ(r.events.count("finished"), 1) << c.behaviour;
         EXPECT_FALSE(h.host.isActive(id));
         if (QLatin1String(c.behaviour) == QLatin1String("abort")) {
@@ -164,7 +153,7 @@ TEST(ZKPluginHost, AKilledProcessFailsItsRunAndTheHostGoesOn)
         ::kill(pid_t(pid), SIGKILL);
         ASSERT_TRUE(r.waitFinished()) << behaviour;
         EXPECT_TRUE(r.error().contains("killed by signal 9")) << r.error().toStdString();
-        EXPECT_EQ(r.events.last(), QStringLiteral("notified"));
+        EXPECT_EQ(r.events.last(), QStringLiteral("finished"));
     }
 }
 
@@ -175,7 +164,7 @@ TEST(ZKPluginHost, AProcessThatLeavesRightAfterUnsubscribingStillSucceeds)
     h.start(r, "quick");
     ASSERT_TRUE(r.waitFinished());
     EXPECT_TRUE(r.error().isEmpty()) << r.error().toStdString();
-    EXPECT_EQ(r.events, (QStringList{"output", "finished", "notified"}));
+    EXPECT_EQ(r.events, (QStringList{"output", "finished"}));
 }
 
 TEST(ZKPluginHost, RunsThatCannotStartFailWithAnError)
@@ -293,19 +282,15 @@ TEST(ZKPluginHost, ARootRunWithoutARightIsRefusedWithItsParametersAndTheFlag)
     EXPECT_EQ(r.events, (QStringList{"output", "finished"}));
 }
 
-TEST(ZKPluginHost, RunsOfAClearedDelegateStillEndAndCountForTheirGroup)
+TEST(ZKPluginHost, RunsOfAClearedDelegateStillEnd)
 {
     Host h;
     Recorder r;
-    auto token = ZKActionToken::kopy();
-    TokenWaiter wait(token);
     const quint64 a = h.host.startPlugin(params("quick"), false, r.proxy);
     const quint64 b = h.host.startPlugin(params("quick"), false, r.proxy);
     EXPECT_NE(a, b);
-    h.host.addPlugin(a, token);
-    h.host.addPlugin(b, token);
     r.proxy->clearDelegate();
-    EXPECT_FALSE(wait.wait().isEmpty());
+    EXPECT_TRUE(waitFor([&] { return h.host.activeCount() == 0; }));
     EXPECT_TRUE(r.outputs.isEmpty());
     EXPECT_EQ(h.host.activeCount(), 0);
 }

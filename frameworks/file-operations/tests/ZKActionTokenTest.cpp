@@ -1,3 +1,5 @@
+#include "ActionTokenWait.h"
+#include "QOFileOperationRuns.h"
 #include "ZKActionGroupNotifier.h"
 #include "ZKActionToken.h"
 #include "ZKNotificationCenter.h"
@@ -75,9 +77,10 @@ TEST(ZKActionToken, Verdict)
     }
 }
 
+// The process's notifier, the one the file-operation managers register their runs with.
 TEST(ZKActionGroupNotifier, PostsWhenTheLastRunOfTheGroupEnds)
 {
-    ZKActionGroupNotifier n;
+    ZKActionGroupNotifier &n = ZKActionGroupNotifier::sharedNotifier();
     QList<std::pair<QString, ZKActionTokenPtr>> posted;
     QList<ZKSystemSound::Sound> sounds;
     ZKSystemSound::sharedInstance().setPlayer([&](ZKSystemSound::Sound s) { sounds << s; });
@@ -117,4 +120,21 @@ TEST(ZKActionGroupNotifier, PostsWhenTheLastRunOfTheGroupEnds)
     EXPECT_EQ(posted[1].first, kActionTokenFailedNotificationName);
     EXPECT_EQ(sounds.size(), 1);             // no sound after a failure
     ZKSystemSound::sharedInstance().setPlayer({});
+}
+
+TEST(ZKActionGroupNotifier, TheManagersRunsOfOneTokenArePostedOnceAfterTheLast)
+{
+    auto token = ZKActionToken::kopy();
+    TokenWaiter wait(token);
+    QList<qsizetype> resultsWhenPosted;
+    ZKObservation failed = ZKNotificationCenter::defaultCenter().addObserver(
+        kActionTokenFailedNotificationName, nullptr,
+        [&](const ZKNotification &) { resultsWhenPosted << token->resultDictionaries().value_or(QList<QVariantMap>{}).size(); });
+    const quint64 a = QOFileOperationRuns::refuse(token, {{QStringLiteral("key_error"), QStringLiteral("first")}});
+    const quint64 b = QOFileOperationRuns::refuse(token, {{QStringLiteral("key_error"), QStringLiteral("second")}});
+    EXPECT_NE(a, b);
+    EXPECT_EQ(ZKActionGroupNotifier::sharedNotifier().actionGroups().value(token->groupID())->count(), 2);
+    EXPECT_EQ(wait.wait(), kActionTokenFailedNotificationName);
+    EXPECT_EQ(resultsWhenPosted, QList<qsizetype>{2});
+    EXPECT_TRUE(ZKActionGroupNotifier::sharedNotifier().actionGroups().isEmpty());
 }

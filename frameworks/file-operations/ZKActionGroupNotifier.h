@@ -4,8 +4,7 @@
 // sound) or "kActionTokenFailedNotificationName", object none, user info {"kActionTokenKey":
 // token}, on the default notification centre, and forgets the group. Main thread only.
 //
-// The plug-in host owns one; until the host exists the file-operation managers use
-// sharedNotifier(), the process's own.
+// One per process, sharedNotifier(): the file-operation managers register their runs with it.
 
 #include "ZKActionToken.h"
 
@@ -51,7 +50,6 @@ private:
 
 class ZKActionGroupNotifier {
 public:
-    static std::unique_ptr<ZKActionGroupNotifier> notifier();
     static ZKActionGroupNotifier &sharedNotifier();
 
     // A null token is ignored (an operation without a token has no notification).

@@ -15,11 +15,6 @@ ZKSystemSound &ZKSystemSound::sharedInstance()
     return *s;
 }
 
-std::unique_ptr<ZKActionGroupNotifier> ZKActionGroupNotifier::notifier()
-{
-    return std::make_unique<ZKActionGroupNotifier>();
-}
-
 ZKActionGroupNotifier &ZKActionGroupNotifier::sharedNotifier()
 {
     static ZKActionGroupNotifier *n = new ZKActionGroupNotifier;
