@@ -55,9 +55,15 @@ ZKCombiBrowser *ZKTabbedBrowserView::browser()
 
 void ZKTabbedBrowserView::initializeBrowser()
 {
-    if (m_viewsHaveBeenBuilt)
+    // A browser announces its view options while it is made, and whoever observes them (every
+    // status bar) may ask this tab for its browser: during the making the answer is "none yet",
+    // never a second browser.
+    if (m_viewsHaveBeenBuilt || m_buildingBrowser)
         return;
-    m_browser = std::make_unique<ZKCombiBrowser>(m_browserID);
+    m_buildingBrowser = true;
+    auto made = std::make_unique<ZKCombiBrowser>(m_browserID);
+    m_buildingBrowser = false;
+    m_browser = std::move(made);
     m_viewsHaveBeenBuilt = true;
     QWidget *view = m_browser->containingView();
     if (view && !view->parentWidget()) {

@@ -37,7 +37,7 @@ public:
     const ZKBrowserTabSpecPtr &tabSpec() const { return m_tabSpec; }
     ZKRecentListRequestManager *recentRequestManager() const { return m_recent.get(); }
 
-    // Builds the browser when needed.
+    // Builds the browser when needed; null while it is being made (asked again from inside its making).
     ZKCombiBrowser *browser();
     // The browser when built, else null.
     ZKCombiBrowser *builtBrowser() const { return m_browser.get(); }
@@ -70,6 +70,7 @@ private:
                                   const ZKFileDescPtr &updated, quint64 generation);
 
     bool m_viewsHaveBeenBuilt = false;
+    bool m_buildingBrowser = false;
     quint16 m_browserID;
     std::unique_ptr<ZKCombiBrowser> m_browser;
     ZKBrowserTabSpecPtr m_tabSpec;

@@ -10,6 +10,7 @@
 #include "ZKBrowserStatusBar.h"
 #include "ZKClickStringView.h"
 #include "ZKCombiView.h"
+#include "ZKTabbedBrowserViewMgr.h"
 #include "ZKFileServerRequest.h"
 #include "ZKItemDetails.h"
 #include "ZKProgressStopButton.h"
@@ -258,6 +259,29 @@ struct StopRecorder : ZKResponder {
     StopRecorder() { registerAction(QStringLiteral("stop:"), [this](QObject *) { ++stops; }); }
 };
 } // namespace
+
+// Every status bar follows the view options a browser announces while it is made, and asks its
+// pane for that browser: a new tab or a second pane must come up once, not make browsers without end.
+TEST_F(StatusBarWindow, NewTabsAndASecondPaneComeUpWithStatusBarsWatching)
+{
+    ZKFileBrowserDocument *doc = show(QStringLiteral("A"));
+    QOBrowserContainerViewController *container = doc->container();
+    ZKTabbedBrowserViewMgr *tabs = container->activeBrowserViewController()->tabbedBrowserViewMgr();
+    // A closed tab brought back by Undo is made anew the same way.
+    for (const char *command : {"createNewTab:", "toggleDualBrowser:", "createNewTab:", "closeTab:", "undo:"}) {
+        QWidget *focus = container->activeBrowserViewController()->browser()->responderView();
+        ASSERT_TRUE(ZKResponderChain::tryToPerform(QString::fromLatin1(command), nullptr, focus)) << command;
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GE(tabs->numberOfTabs(), 2);
+    EXPECT_GE(container->numberOfTabsTotal(), 4);   // the second pane opens as the first was
+    EXPECT_TRUE(container->dualBrowserMode());
+    for (QOBrowserViewController *pane : {container->leftBrowserViewController(), container->rightBrowserViewController()}) {
+        ASSERT_NE(pane, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !folderShownBy(pane->browser()).isEmpty(); }, 10000));
+        EXPECT_NE(qobject_cast<ZKBrowserStatusBar *>(pane->statusBarSlot()->bar()), nullptr);
+    }
+}
 
 TEST(ProgressStopButton, TheWheelTurnsIntoAStopButtonThatSendsStop)
 {
