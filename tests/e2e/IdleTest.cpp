@@ -1,0 +1,97 @@
+// An idle window uses no CPU: once a big shown folder has taken in a thousand new files, the
+// program settles and then nothing runs in it at all for a stretch: no timer, poll, watcher or
+// repaint wakes its main thread, and its threads together use no CPU time. A condition, not a
+// timing: the settling has a generous deadline.
+
+#include "E2ESession.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace e2e;
+
+namespace {
+
+constexpr int kShownFiles = 100000;
+constexpr int kArrivingFiles = 1000;
+constexpr auto kQuietStretch = 3s;
+
+// Empty files name-0 … name-(n-1) in `dir`.
+void makeFiles(const QString &dir, const char *name, int n)
+{
+    const QByteArray prefix = QFile::encodeName(dir) + '/' + name + '-';
+    for (int i = 0; i < n; ++i) {
+        const int fd = ::open((prefix + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+}
+
+// What a process has done so far: the CPU time of all its threads (clock ticks) and how many
+// times its main thread was switched out, which it is each time it waits and is woken again.
+struct Activity {
+    qint64 cpuTicks = -1;
+    qint64 mainThreadSwitches = -1;
+    friend bool operator==(const Activity &, const Activity &) = default;
+};
+
+Activity activityOf(pid_t pid)
+{
+    Activity a;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        // After the command's name in parentheses: utime and stime are the 12th and 13th fields.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            a.cpuTicks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    }
+    QFile status(QStringLiteral("/proc/%1/task/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        qint64 switches = 0;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        a.mainThreadSwitches = switches;
+    }
+    return a;
+}
+
+} // namespace
+
+TEST(Idle, AfterFilesArriveInABigShownFolderTheProgramSettlesAndUsesNoCPU)
+{
+    E2ESession s;
+    ASSERT_TRUE(s.ready()) << qPrintable(s.error());
+    const QString big = s.dir(QStringLiteral("big"));
+    makeFiles(big, "file", kShownFiles);
+    ASSERT_TRUE(s.launch({big}, 60s));
+    ASSERT_TRUE(s.waitForTarget(big, {}, 30s));
+    makeFiles(big, "new", kArrivingFiles);
+
+    // Watched from outside only: a call on the bus would wake the program itself.
+    Activity last = activityOf(s.pid());
+    ASSERT_GE(last.cpuTicks, 0);
+    ASSERT_GE(last.mainThreadSwitches, 0);
+    QElapsedTimer quietFor;
+    quietFor.start();
+    qint64 longestMs = 0;
+    const bool settled = waitFor(
+        [&] {
+            const Activity now = activityOf(s.pid());
+            if (now != last) {
+                last = now;
+                quietFor.restart();
+            }
+            longestMs = std::max(longestMs, quietFor.elapsed());
+            return quietFor.elapsed() >= std::chrono::milliseconds(kQuietStretch).count();
+        },
+        60s);
+    EXPECT_TRUE(settled) << "the longest stretch without CPU time or a wake of the main thread was " << longestMs
+                         << " ms; " << s.report();
+    EXPECT_TRUE(s.alive());
+}
