@@ -1,7 +1,9 @@
 // An idle window uses no CPU: once a big shown folder has taken in a thousand new files, the
-// program settles and then nothing runs in it at all for a stretch: no timer, poll, watcher or
-// repaint wakes its main thread, and its threads together use no CPU time. A condition, not a
-// timing: the settling has a generous deadline.
+// program settles and then its main thread, where every timer, poll result, watcher report and
+// repaint ends up, is not woken at all and uses no CPU time for a stretch. A condition, not a
+// timing: the settling has a generous deadline. (The file watcher's own thread is left out: it
+// reads what other programs do in the watched folders above the shown one, /tmp in this test,
+// which on a shared machine never rests.)
 
 #include "E2ESession.h"
 
@@ -31,18 +33,18 @@ void makeFiles(const QString &dir, const char *name, int n)
     }
 }
 
-// What a process has done so far: the CPU time of all its threads (clock ticks) and how many
-// times its main thread was switched out, which it is each time it waits and is woken again.
+// What a process's main thread has done so far: its CPU time (clock ticks) and how many times it
+// was switched out, which it is each time it waits and is woken again.
 struct Activity {
     qint64 cpuTicks = -1;
-    qint64 mainThreadSwitches = -1;
+    qint64 switches = -1;
     friend bool operator==(const Activity &, const Activity &) = default;
 };
 
-Activity activityOf(pid_t pid)
+Activity mainThreadActivity(pid_t pid)
 {
     Activity a;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
     if (stat.open(QIODevice::ReadOnly)) {
         // After the command's name in parentheses: utime and stime are the 12th and 13th fields.
         const QByteArray line = stat.readAll();
@@ -56,7 +58,7 @@ Activity activityOf(pid_t pid)
         for (const QByteArray &line : status.readAll().split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
                 switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-        a.mainThreadSwitches = switches;
+        a.switches = switches;
     }
     return a;
 }
@@ -74,15 +76,15 @@ TEST(Idle, AfterFilesArriveInABigShownFolderTheProgramSettlesAndUsesNoCPU)
     makeFiles(big, "new", kArrivingFiles);
 
     // Watched from outside only: a call on the bus would wake the program itself.
-    Activity last = activityOf(s.pid());
+    Activity last = mainThreadActivity(s.pid());
     ASSERT_GE(last.cpuTicks, 0);
-    ASSERT_GE(last.mainThreadSwitches, 0);
+    ASSERT_GE(last.switches, 0);
     QElapsedTimer quietFor;
     quietFor.start();
     qint64 longestMs = 0;
     const bool settled = waitFor(
         [&] {
-            const Activity now = activityOf(s.pid());
+            const Activity now = mainThreadActivity(s.pid());
             if (now != last) {
                 last = now;
                 quietFor.restart();
@@ -91,7 +93,7 @@ TEST(Idle, AfterFilesArriveInABigShownFolderTheProgramSettlesAndUsesNoCPU)
             return quietFor.elapsed() >= std::chrono::milliseconds(kQuietStretch).count();
         },
         60s);
-    EXPECT_TRUE(settled) << "the longest stretch without CPU time or a wake of the main thread was " << longestMs
+    EXPECT_TRUE(settled) << "the main thread's longest stretch without CPU time or a wake was " << longestMs
                          << " ms; " << s.report();
     EXPECT_TRUE(s.alive());
 }
