@@ -2,21 +2,17 @@
 
 #include "ZKShutdown.h"
 
-#include <cerrno>
 #include <mutex>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <sched.h>
 
 namespace {
 
-// Niceness is the thread's own on Linux (the id given is the thread's).
-void makeThisThreadNicer()
+// The scheduling class is the thread's own on Linux (0 names the calling thread); its niceness
+// stays what it was.
+void makeThisThreadABatchThread()
 {
-    const id_t self = id_t(::gettid());
-    errno = 0;
-    const int now = ::getpriority(PRIO_PROCESS, self);
-    if (errno == 0)
-        ::setpriority(PRIO_PROCESS, self, qMin(19, now + ZKListingPool::kJobNiceness));
+    const struct sched_param none {};
+    ::sched_setscheduler(0, SCHED_BATCH, &none);
 }
 
 std::mutex s_mutex;
@@ -51,8 +47,8 @@ void ZKListingPool::run(std::function<void()> job)
     if (s_stopped)
         return;
     p->start([job = std::move(job)] {
-        static thread_local const bool nicer = (makeThisThreadNicer(), true);
-        Q_UNUSED(nicer)
+        static thread_local const bool batch = (makeThisThreadABatchThread(), true);
+        Q_UNUSED(batch)
         job();
     });
 }
