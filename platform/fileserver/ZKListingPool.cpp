@@ -2,17 +2,25 @@
 
 #include "ZKShutdown.h"
 
+#include <cerrno>
 #include <mutex>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
-// The scheduling class is the thread's own on Linux (0 names the calling thread); its niceness
-// stays what it was.
-void makeThisThreadABatchThread()
+// The scheduling class and the niceness are the thread's own on Linux (0, or the thread's id, names
+// the calling thread).
+void makeThisThreadAReadingThread()
 {
     const struct sched_param none {};
     ::sched_setscheduler(0, SCHED_BATCH, &none);
+    const id_t self = id_t(::gettid());
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, self, qMin(19, now + ZKListingPool::kJobNiceness));
 }
 
 std::mutex s_mutex;
@@ -47,7 +55,7 @@ void ZKListingPool::run(std::function<void()> job)
     if (s_stopped)
         return;
     p->start([job = std::move(job)] {
-        static thread_local const bool batch = (makeThisThreadABatchThread(), true);
+        static thread_local const bool batch = (makeThisThreadAReadingThread(), true);
         Q_UNUSED(batch)
         job();
     });

@@ -12,13 +12,14 @@
 namespace ZKListingPool {
 // Threads for listing, arranging and detail jobs; a hung mount holds one of them.
 constexpr int kMaxJobThreads = 6;
-// The pool's threads, and the threads its jobs start (they inherit it), run in the batch class at
-// the process's own niceness. A big folder's read keeps every CPU the process may use busy, and
-// the main thread must still get one at once when it wakes to take a result: the batch class marks
-// the readers as the CPU-bound threads they are, so the scheduler serves a thread that wakes ahead
-// of them and they never preempt one. They are not made nicer: beside other programs at the same
-// niceness a nicer read handed them the CPUs (four busy programs made a 100,000-item folder's read
-// four to seven times slower, `ls -l` less than three).
+// The pool's threads, and the threads its jobs start (they inherit both), run in the batch class and
+// a little nicer than the process. A big folder's read keeps every CPU the process may use busy,
+// and the main thread must still get one soon when it wakes to take a result: the batch class
+// marks the readers as the CPU-bound threads they are (they never preempt a thread that wakes),
+// and the small niceness gives the main thread the larger share of a CPU it shares with one. Not
+// more: beside other programs at the process's niceness a read 5 nicer got a quarter of a CPU per
+// thread, and four busy programs made a 100,000-item folder's read four to seven times slower.
+constexpr int kJobNiceness = 2;
 // Queues a job; after the pool has stopped the job is dropped unrun.
 void run(std::function<void()> job);
 }

@@ -300,9 +300,10 @@ TEST(ZKItemDetails, DefaultApplicationNamesReadAsTheDesktopReadsThem)
     EXPECT_EQ(ZKItemDetails::read(txt).application, QStringLiteral("Text, Editor; Pro"));
 }
 
-// The listing's jobs, and the threads they start, run in the batch class at the process's own
-// niceness (a nicer read loses the CPUs to every other program); the calling thread keeps its class.
-TEST(ZKListingPool, JobsAndTheThreadsTheyStartAreBatchThreadsAtTheCallersNiceness)
+// The listing's jobs, and the threads they start, run in the batch class and only a little nicer
+// than the process (a much nicer read loses the CPUs to every other program); the calling thread
+// keeps its class and niceness.
+TEST(ZKListingPool, JobsAndTheThreadsTheyStartAreBatchThreadsALittleNicerThanTheCaller)
 {
     struct Scheduling {
         int policy = -100;
@@ -328,9 +329,11 @@ TEST(ZKListingPool, JobsAndTheThreadsTheyStartAreBatchThreadsAtTheCallersNicenes
         doneAgain = true;
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return doneAgain.load(); }, 10000));
+    // Nicer once per thread, and by less than the 5 that lost a busy machine's CPUs to others.
+    ASSERT_LT(ZKListingPool::kJobNiceness, 5);
     for (const Scheduling &s : {job, started, again}) {
         EXPECT_EQ(s.policy, SCHED_BATCH);
-        EXPECT_EQ(s.niceness, caller.niceness);
+        EXPECT_EQ(s.niceness, std::min(19, caller.niceness + ZKListingPool::kJobNiceness));
     }
     EXPECT_EQ(Scheduling::ofThisThread().policy, SCHED_OTHER);
     EXPECT_EQ(Scheduling::ofThisThread().niceness, caller.niceness);
