@@ -103,10 +103,20 @@ void ZKProgressToolbarButton::enableBindings()
         return;
     m_bound = true;
     m_bindingTimer = new QTimer(this);
-    m_bindingTimer->setInterval(100);   // at most 10 readings a second
+    m_bindingTimer->setInterval(kBindingReadMsec);
     connect(m_bindingTimer, &QTimer::timeout, this, [this] { readBindings(); });
-    m_bindingTimer->start();
+    // The manager's list changing starts and ends the readings: with no operation there is
+    // nothing to read, and an idle window must not wake for it.
+    ZKNotificationCenter::defaultCenter().addObserver(this, kQOOperationManagerItemsChanged, &QOOperationManager::sharedManager(),
+                                                      [this](const ZKNotification &) { readBindings(); });
+    ZKNotificationCenter::defaultCenter().addObserver(this, kQOOperationManagerResponse, &QOOperationManager::sharedManager(),
+                                                      [this](const ZKNotification &) { readBindings(); });
     readBindings();
+}
+
+bool ZKProgressToolbarButton::isReadingBindings() const
+{
+    return m_bindingTimer && m_bindingTimer->isActive();
 }
 
 void ZKProgressToolbarButton::readBindings()
@@ -114,6 +124,11 @@ void ZKProgressToolbarButton::readBindings()
     const QOOperationManager &m = QOOperationManager::sharedManager();
     setHasAlert(m.hasAlert());
     setProgressValue(m.firstProgress());
+    const bool running = !m.operations().isEmpty();
+    if (running && !m_bindingTimer->isActive())
+        m_bindingTimer->start();
+    else if (!running)
+        m_bindingTimer->stop();
 }
 
 void ZKProgressToolbarButton::setProgressValue(double v)
@@ -135,6 +150,7 @@ void ZKProgressToolbarButton::setProgressValue(double v)
 
 void ZKProgressToolbarButton::setHasAlert(bool flag)
 {
+    const bool wasAlert = m_hasAlert, wasAtBottom = m_arrowAtBottom;
     if (flag != m_hasAlert) {
         m_hasAlert = flag;
         if (flag)
@@ -142,7 +158,8 @@ void ZKProgressToolbarButton::setHasAlert(bool flag)
     }
     if (!flag && !m_imageAnimationTimer)
         m_arrowAtBottom = true;
-    update();
+    if (m_hasAlert != wasAlert || m_arrowAtBottom != wasAtBottom)
+        update();
 }
 
 void ZKProgressToolbarButton::startAnimation()
@@ -165,6 +182,8 @@ void ZKProgressToolbarButton::startAnimation()
 
 void ZKProgressToolbarButton::stopAnimation()
 {
+    if (!m_imageAnimationTimer && m_arrowAtBottom && m_progressIndicator->isHidden())
+        return;   // stopped already: nothing to paint again
     m_arrowAtBottom = true;
     m_progressIndicator->hide();
     m_progressIndicator->setRange(0, 0);

@@ -7,7 +7,10 @@
 // the button.
 //
 // Once bound (enableBindings, when its item goes into a window's toolbar) the button reads the
-// operation manager's "firstProgress" and "hasAlert" on a timer, at most 10 times a second.
+// operation manager's "firstProgress" and "hasAlert" on a timer, at most 10 times a second, while
+// the manager has operations; the manager's "QOOperationManagerItemsChanged" starts and stops the
+// readings, so a window with no operation running does not wake for them. It paints again only
+// when what it shows changed.
 // progressButtonInWindow() finds the button of a window through "ZKReturnProgressButtonNotification".
 // Main thread.
 
@@ -31,6 +34,7 @@ public:
     static constexpr int kHeight = 25;
     static constexpr int kArrowHopMsec = 500;
     static constexpr int kRadarGuardMsec = 1500;
+    static constexpr int kBindingReadMsec = 100;   // at most 10 readings a second
 
     static ZKProgressToolbarButton *button(QWidget *parent = nullptr);
     // The button shown in that window's toolbar, or null (with several, the last to answer).
@@ -39,6 +43,8 @@ public:
 
     Q_INVOKABLE void enableBindings();
     bool isBound() const { return m_bound; }
+    // Whether the manager is read on the timer now (only while it has operations).
+    bool isReadingBindings() const;
 
     void togglePopover();
     void showPopover();

@@ -7,9 +7,12 @@
 // the longest stretch the main thread was busy, and how 1,000 files made in a shown folder reach
 // the delegate. Prints figures and ratios; no pass or fail.
 //
-// Usage: bench_listing [folder for the test folders, default /tmp/obl]
+// Usage: bench_listing [--busy N] [--big] [folder for the test folders, default /tmp/obl]
+// --busy N runs everything beside N CPU-bound processes on the same CPUs (a busy machine); --big
+// lists only the folders of 100,000.
 
 #include "BenchStats.h"
+#include "BusyLoad.h"
 #include "ZKCPUs.h"
 #include "ZKFileServer.h"
 
@@ -21,6 +24,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <random>
@@ -257,6 +261,16 @@ void runLive(const QByteArray &base)
 
 int main(int argc, char **argv)
 {
+    const int busyProcesses = busyArgument(argc, argv);
+    bool bigOnly = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--big") == 0) {
+            bigOnly = true;
+            std::copy(argv + i + 1, argv + argc + 1, argv + i);
+            --argc;
+            break;
+        }
+    BusyLoad busy(busyProcesses);   // forks: before the application and its threads
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QByteArray base = argc > 1 ? QByteArray(argv[1]) : QByteArray("/tmp/obl");
@@ -266,13 +280,15 @@ int main(int argc, char **argv)
                               {"mixed", 100000, true}};
     for (const Folder &f : folders)
         makeFolder(base + '/' + f.label, f.n, f.mixed);
-    std::printf("%d CPUs to use; warm caches; medians of %d runs (QFileSystemModel: 1 run at 100,000)\n"
+    std::printf("%d CPUs to use, %d busy loops on them; warm caches; medians of %d runs (QFileSystemModel: 1 run at 100,000)\n"
                 "targets: engine / ls -l at most %.2f, QFileSystemModel / engine at least %.0f\n\n",
-                ZKCPUs::usable(), kRounds, kEngineOverLs, kModelOverEngine);
+                ZKCPUs::usable(), busy.count(), kRounds, kEngineOverLs, kModelOverEngine);
     std::printf("%8s %6s | %10s %10s %10s %10s | %8s %8s | %11s %11s | %9s\n", "files", "names", "engine ms", "first ms",
                 "ls -l ms", "QFSM ms", "eng/ls", "QFSM/eng", "engine stall", "QFSM stall", "B/item");
     for (const Folder &f : folders) {
         const int n = f.n;
+        if (bigOnly && n < 100000)
+            continue;
         const QByteArray dir = base + '/' + f.label;
         runEngine(dir, n + 1, false);   // warm the caches
         runLs(dir);

@@ -20,11 +20,13 @@
 // model, painted), against the first batch held by the clock alone in the same run (the anchor: what a
 // read not seen to be long still gets; only the program's own opening is held to the targets).
 //
-// Usage: bench_listview [--x11] [--open] [folder for the test folders, default /tmp/oblv] [rounds, default 5]
+// Usage: bench_listview [--x11] [--open] [--busy N] [folder for the test folders, default /tmp/oblv] [rounds, default 5]
+// --busy N runs everything beside N CPU-bound processes on the same CPUs (a busy machine).
 // The vCPUs here differ and other work shares them: pin the run (taskset -c 1-4) and compare
 // figures of one run, or of runs made one after the other.
 
 #include "BenchStats.h"
+#include "BusyLoad.h"
 #include "ListingBench.h"
 #include "ListView.h"
 #include "ListViewController.h"
@@ -455,6 +457,7 @@ int main(int argc, char **argv)
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ombrix-bench-XXXXXX"));
     pointHomeAndXdgFoldersAt(QFile::encodeName(home.path()));
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    BusyLoad busy(busyArgument(argc, argv));   // forks: before the application and its threads
     bool x11 = false;
     bool openSteps = false;
     std::vector<char *> args;
@@ -493,7 +496,7 @@ int main(int argc, char **argv)
         runRound(big, f, true);
 
     std::printf("\n%d rounds, %d + 1 items (the sub-folder holds %d); median / worst\n", rounds, kBigFiles, kSubFiles);
-    std::printf("on %s, %d CPUs\n", x11 ? "X11" : "offscreen", ZKCPUs::usable());
+    std::printf("on %s, %d CPUs, %d busy loops on them\n", x11 ? "X11" : "offscreen", ZKCPUs::usable(), busy.count());
     std::printf("engine alone, 100,000 items     %7.1f / %7.1f ms (first delivery %.1f / %.1f ms)\n", median(f.engine),
                 worst(f.engine), median(f.engineFirst), worst(f.engineFirst));
     std::printf("engine alone, 10,000 items      %7.1f / %7.1f ms\n", median(f.engineSub), worst(f.engineSub));

@@ -516,9 +516,12 @@ struct ZKFileWatcher::Impl : std::enable_shared_from_this<ZKFileWatcher::Impl> {
                         else
                             note(path, ZKFileChange::Modified, false);
                         // A new or lost entry moves the folder's own dates, which its own folder
-                        // is never told of.
+                        // is never told of. That is a date, not a name: a watch of names (the
+                        // components of a path, a tab's folder seen through its parent) is not
+                        // told of it, or a busy folder such as /tmp would wake every window
+                        // showing a folder below it.
                         if (e->mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM))
-                            note(dir, ZKFileChange::Modified, true);
+                            note(dir, ZKFileChange::Modified, false);
                     } else if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
                         note(dir, ZKFileChange::Removed, true);
                     } else if (e->mask & IN_ATTRIB) {

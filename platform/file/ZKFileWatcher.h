@@ -14,7 +14,8 @@
 //   ZKFileWatcher::sharedInstance().unwatch(token);
 //
 // An item made, removed or renamed in a watched folder also reports the folder itself as modified
-// (its dates moved), to the watches of the folder that holds it.
+// (its dates moved), to the watches of the folder that holds it that need everything; a watch of
+// names is not told of it.
 //
 // A Rescan change means events were lost (the kernel's queue overflowed): list the folder again.
 // A Removed change for the watched folder itself ends its watch.

@@ -4,14 +4,18 @@
 
 #include <cerrno>
 #include <mutex>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
-// Niceness is the thread's own on Linux (the id given is the thread's).
-void makeThisThreadNicer()
+// The scheduling class and the niceness are the thread's own on Linux (0, or the thread's id, names
+// the calling thread).
+void makeThisThreadAReadingThread()
 {
+    const struct sched_param none {};
+    ::sched_setscheduler(0, SCHED_BATCH, &none);
     const id_t self = id_t(::gettid());
     errno = 0;
     const int now = ::getpriority(PRIO_PROCESS, self);
@@ -51,8 +55,8 @@ void ZKListingPool::run(std::function<void()> job)
     if (s_stopped)
         return;
     p->start([job = std::move(job)] {
-        static thread_local const bool nicer = (makeThisThreadNicer(), true);
-        Q_UNUSED(nicer)
+        static thread_local const bool batch = (makeThisThreadAReadingThread(), true);
+        Q_UNUSED(batch)
         job();
     });
 }

@@ -12,11 +12,14 @@
 namespace ZKListingPool {
 // Threads for listing, arranging and detail jobs; a hung mount holds one of them.
 constexpr int kMaxJobThreads = 6;
-// The pool's threads, and the threads its jobs start (they inherit it), run this much nicer than
-// the process: a big folder's read keeps every CPU the process may use busy, and the main thread
-// must still get one at once when it has work (it otherwise shared a CPU with a reader, its turns
-// stretched to twice their length). With nothing else to do the jobs run as fast as before.
-constexpr int kJobNiceness = 5;
+// The pool's threads, and the threads its jobs start (they inherit both), run in the batch class and
+// a little nicer than the process. A big folder's read keeps every CPU the process may use busy,
+// and the main thread must still get one soon when it wakes to take a result: the batch class
+// marks the readers as the CPU-bound threads they are (they never preempt a thread that wakes),
+// and the small niceness gives the main thread the larger share of a CPU it shares with one. Not
+// more: beside other programs at the process's niceness a read 5 nicer got a quarter of a CPU per
+// thread, and four busy programs made a 100,000-item folder's read four to seven times slower.
+constexpr int kJobNiceness = 2;
 // Queues a job; after the pool has stopped the job is dropped unrun.
 void run(std::function<void()> job);
 }

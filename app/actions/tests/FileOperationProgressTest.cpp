@@ -222,6 +222,46 @@ TEST_F(ProgressTest, TheButtonOfAWindowShowsRunsAlertsAndPulsesOnce)
     EXPECT_EQ(d.read("dst/a"), QByteArray("old"));
 }
 
+// A bound button reads the manager only while it has operations, and paints only when what it
+// shows changes: a window with nothing running must not wake for it.
+TEST(ProgressButton, ReadsTheManagerOnlyWhileOperationsRunAndRepaintsOnlyOnChange)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    QWidget window;
+    window.resize(300, 100);
+    ZKProgressToolbarButton *button = ZKProgressToolbarButton::button(&window);
+    button->installEventFilter(&counter);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QOOperationManager &m = QOOperationManager::sharedManager();
+    ASSERT_TRUE(m.operations().isEmpty());
+    button->enableBindings();
+    EXPECT_FALSE(button->isReadingBindings());
+    QTest::qWait(100);
+    counter.paints = 0;
+    QTest::qWait(5 * ZKProgressToolbarButton::kBindingReadMsec);
+    EXPECT_EQ(counter.paints, 0);
+
+    const quint64 id = m.addOperation(QStringLiteral("copy"), std::make_shared<QOOperationControl>());
+    EXPECT_TRUE(button->isReadingBindings());
+    EXPECT_TRUE(button->isAnimating());
+    m.removeOperation(id);
+    EXPECT_FALSE(button->isReadingBindings());
+    EXPECT_FALSE(button->isAnimating());
+    QTest::qWait(100);
+    counter.paints = 0;
+    QTest::qWait(5 * ZKProgressToolbarButton::kBindingReadMsec);
+    EXPECT_EQ(counter.paints, 0);
+}
+
 TEST(OperationsView, CountersAreReadAtMostTenTimesASecond)
 {
     QOOperationsViewController view;

@@ -592,6 +592,39 @@ TEST(ZKFileWatcher, AWatchOfNamesHearsEntriesAndItsFoldersEnd)
     }
 }
 
+// A folder watched by name through its parent (a path's component, a tab's folder) hears that it was
+// renamed, not that entries came and went inside it: that moves only its dates, which a watch
+// needing everything still hears. A busy /tmp must not wake every window showing a folder below it.
+TEST(ZKFileWatcher, AWatchOfAFoldersNameIsNotToldOfEntriesMadeInIt)
+{
+    auto &w = ZKFileWatcher::sharedInstance();
+    TestDir t;
+    t.dir("p/d");
+    const QByteArray d = t.abs("p/d").toUtf8();
+    QObject ctx;
+    Collector contents, name, dates;
+    const auto listed = w.watchFolder(d, &ctx, contents.callback());   // the folder shown, listed
+    const auto byName = w.watchItem(d, &ctx, name.callback(), ZKFileWatcher::Needs::Entries);
+    const auto everything = w.watchItem(d, &ctx, dates.callback());
+    ASSERT_NE(listed, 0u);
+    ASSERT_NE(byName, 0u);
+    ASSERT_NE(everything, 0u);
+
+    t.file("p/d/new", "x");
+    ASSERT_TRUE(contents.waitFor({d + "/new", K::Added}));
+    EXPECT_TRUE(dates.waitFor({d, K::Modified}));
+    ASSERT_TRUE(QFile::remove(t.abs("p/d/new")));
+    t.file("p/d/other", "x");
+    ASSERT_TRUE(contents.waitFor({d + "/other", K::Added}));
+    QTest::qWait(int(2 * ZKFileWatcher::kCoalesceInterval.count()));
+    EXPECT_TRUE(name.seen.isEmpty());
+
+    ASSERT_TRUE(QFile::rename(t.abs("p/d"), t.abs("p/e")));
+    EXPECT_TRUE(name.waitFor({d, K::Removed}));
+    for (const auto token : {listed, byName, everything})
+        w.unwatch(token);
+}
+
 // A watch needing everything joins a folder watched for names: the kernel's watch is widened before
 // the new watch is ready, the new watch hears writes and attributes, the other one still hears names
 // alone; unwatched and watched again, it hears them again.

@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 TEST(ZKNaturalSort, OrdersNamesAsPeopleExpect)
 {
@@ -299,24 +300,41 @@ TEST(ZKItemDetails, DefaultApplicationNamesReadAsTheDesktopReadsThem)
     EXPECT_EQ(ZKItemDetails::read(txt).application, QStringLiteral("Text, Editor; Pro"));
 }
 
-// The listing's jobs, and the threads they start, run nicer than the process; the calling thread
-// keeps its own niceness.
-TEST(ZKListingPool, JobsAndTheThreadsTheyStartRunNicerThanTheCaller)
+// The listing's jobs, and the threads they start, run in the batch class and only a little nicer
+// than the process (a much nicer read loses the CPUs to every other program); the calling thread
+// keeps its class and niceness.
+TEST(ZKListingPool, JobsAndTheThreadsTheyStartAreBatchThreadsALittleNicerThanTheCaller)
 {
-    const auto niceness = [] { return ::getpriority(PRIO_PROCESS, id_t(::gettid())); };
-    const int caller = niceness();
-    std::atomic<int> job{-100}, started{-100}, again{-100};
+    struct Scheduling {
+        int policy = -100;
+        int niceness = -100;
+        static Scheduling ofThisThread()
+        {
+            return {::sched_getscheduler(0), ::getpriority(PRIO_PROCESS, id_t(::gettid()))};
+        }
+    };
+    const Scheduling caller = Scheduling::ofThisThread();
+    ASSERT_EQ(caller.policy, SCHED_OTHER);
+    std::atomic<bool> done{false}, doneAgain{false};
+    Scheduling job, started, again;
     ZKListingPool::run([&] {
-        job = niceness();
-        std::thread([&] { started = niceness(); }).join();
+        job = Scheduling::ofThisThread();
+        std::thread([&] { started = Scheduling::ofThisThread(); }).join();
+        done = true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started != -100; }, 10000));
-    // A later job on the same thread is not made nicer again.
-    ZKListingPool::run([&] { again = niceness(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again != -100; }, 10000));
-    const int expected = std::min(19, caller + ZKListingPool::kJobNiceness);
-    EXPECT_EQ(job, expected);
-    EXPECT_EQ(started, expected);
-    EXPECT_EQ(again, expected);
-    EXPECT_EQ(niceness(), caller);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+    // A later job on the same thread finds it so.
+    ZKListingPool::run([&] {
+        again = Scheduling::ofThisThread();
+        doneAgain = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doneAgain.load(); }, 10000));
+    // Nicer once per thread, and by less than the 5 that lost a busy machine's CPUs to others.
+    ASSERT_LT(ZKListingPool::kJobNiceness, 5);
+    for (const Scheduling &s : {job, started, again}) {
+        EXPECT_EQ(s.policy, SCHED_BATCH);
+        EXPECT_EQ(s.niceness, std::min(19, caller.niceness + ZKListingPool::kJobNiceness));
+    }
+    EXPECT_EQ(Scheduling::ofThisThread().policy, SCHED_OTHER);
+    EXPECT_EQ(Scheduling::ofThisThread().niceness, caller.niceness);
 }
