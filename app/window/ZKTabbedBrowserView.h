@@ -17,6 +17,7 @@
 
 #include "ZKBrowserTabSpec.h"
 #include "ZKRecentListRequestManager.h"
+#include "ZKNodeID.h"
 #include "ZKRevealParameters.h"
 
 #include <QWidget>
@@ -80,4 +81,7 @@ private:
     quint64 m_checkGeneration = 0;
     QString m_checkOrigin;
     bool m_checking = false;
+    // The shown folder's device and inode (invalid until read), and the path they were read for.
+    ZKNodeID m_folderNode;
+    QString m_folderNodePath;
 };
