@@ -603,14 +603,17 @@ bool ZKFileBrowserDocument::fitWidthToColumns()
     QWidget *view = list ? list->listView() : nullptr;
     if (!m_defaultFrame || !view || !m_window)
         return false;
-    // Not shown yet, the widgets below the split views have their sizes only once their layouts
-    // ran: the view's width is read as it will be shown.
+    if (m_container->dualBrowserMode())
+        return false;
+    // Not shown yet, the widgets have their sizes only once their layouts ran; and the one pane
+    // fills the panes' room only once it is shown (the other goes then): the view is as wide as
+    // that room will be.
     for (QWidget *w : m_window->findChildren<QWidget *>()) {
         if (QLayout *layout = w->layout())
             layout->activate();
         layOutNow(w);
     }
-    const int missing = list->preferredWidth() - view->width();
+    const int missing = list->preferredWidth() - m_container->width();
     if (missing <= 0)
         return false;
     QRectF frame(m_window->geometry());
