@@ -246,7 +246,7 @@ void BrowserActions::registerCommands()
     registerAction(QStringLiteral("paste:"), [this](QObject *sender) { m_sharedActionHandler->paste(sender); });
     registerAction(QStringLiteral("cut:"), [this](QObject *sender) {
         m_sharedActionHandler->cut(sender);
-        hideSelectedItemsFromUser(false);
+        hideSelection(false, &m_hiddenForCut);
     });
 }
 
@@ -686,6 +686,14 @@ void BrowserActions::showHiddenItemsAgain(const ZKActionTokenPtr &token)
 {
     m_browserModel->setItemFilter(
         ZKServerItemFilter::filterByRemovingFiles(m_hiddenForTrash.take(token.get()), m_browserModel->itemFilter()));
+    reloadListing();
+}
+
+void BrowserActions::cutEnded()
+{
+    if (!m_hiddenForCut.isEmpty())
+        m_browserModel->setItemFilter(
+            ZKServerItemFilter::filterByRemovingFiles(std::exchange(m_hiddenForCut, {}), m_browserModel->itemFilter()));
     reloadListing();
 }
 

@@ -73,6 +73,10 @@ public:
     // the display and hidden by the item filter, except, with keepNetworkItems, items on network
     // volumes (they stay until the listing changes).
     ZKFileDescList hideSelectedItemsFromUser(bool keepNetworkItems);
+    // The end of this browser's cut (another program took the clipboard, a copy replaced the
+    // cut, or it was pasted): the items the cut hid leave the item filter and the listing is
+    // read again, so those still there show.
+    void cutEnded();
     // Selects exactly these items, now or when the listing shows them.
     void selectDescs(const ZKFileDescList &descs);
     // Tells a first-responder messenger (a QObject with a "param" QVariantMap property of its
@@ -184,6 +188,8 @@ private:
     QList<ZKActionTokenPtr> m_tokens[KindCount];
     // The items each running trash hid, shown again when it fails or is cancelled.
     QHash<ZKActionToken *, ZKFileDescList> m_hiddenForTrash;
+    // The items the last cut hid, until the cut ends.
+    ZKFileDescList m_hiddenForCut;
     ZKFileServerItemPtr m_afterSelectionItem;
     ZKFileDescList m_newlyFolderSelection;
     ZKObservation m_succeeded, m_failed, m_trashCanceled;

@@ -155,14 +155,15 @@ void QOCompressHelper::finished(const ZKActionTokenPtr &token, bool succeeded)
     deleteLater();
 }
 
-void QOCompressHelper::compressDescs(const ZKFileDescList &descs, int format, QWidget *window)
+ZKActionTokenPtr QOCompressHelper::compressDescs(const ZKFileDescList &descs, int format, QWidget *window)
 {
     if (descs.isEmpty())
-        return;
+        return nullptr;
     const QList<QUrl> sources = descsToURLs(descs);
+    const ZKActionTokenPtr token = ZKActionToken::compress();
     if (ZKUserDefaults::standardUserDefaults().boolForKey(kCompressInSameDirectory)) {
-        (new QOCompressHelper(ZKActionToken::compress(), false))->start(sources, QUrl(), format);
-        return;
+        (new QOCompressHelper(token, false))->start(sources, QUrl(), format);
+        return token;
     }
     const QString name = proposedArchiveName(descs, format);
     const QString ext = fileTypeForCompressionFormat(format);
@@ -177,13 +178,14 @@ void QOCompressHelper::compressDescs(const ZKFileDescList &descs, int format, QW
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (window)
         dialog->setWindowModality(Qt::WindowModal);
-    QObject::connect(dialog, &QFileDialog::accepted, dialog, [dialog, sources, format] {
+    QObject::connect(dialog, &QFileDialog::accepted, dialog, [dialog, sources, format, token] {
         const QStringList chosen = dialog->selectedFiles();
         if (chosen.isEmpty())
             return;
-        (new QOCompressHelper(ZKActionToken::compress(), false))->start(sources, QUrl::fromLocalFile(chosen.first()), format);
+        (new QOCompressHelper(token, false))->start(sources, QUrl::fromLocalFile(chosen.first()), format);
     });
     dialog->open();
+    return token;
 }
 
 void QOCompressHelper::compressAndEmailDescs(const ZKFileDescList &descs)

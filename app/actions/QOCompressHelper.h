@@ -29,7 +29,9 @@ inline const QString kQORevealCompressedItems = QStringLiteral("QORevealCompress
 class QOCompressHelper : public QObject {
     Q_OBJECT
 public:
-    static void compressDescs(const ZKFileDescList &descs, int format, QWidget *window);
+    // The compression's token (null for no items); a cancelled save dialog leaves it without a
+    // notification.
+    static ZKActionTokenPtr compressDescs(const ZKFileDescList &descs, int format, QWidget *window);
     static void compressAndEmailDescs(const ZKFileDescList &descs);
     // The extension of a format, empty outside 1–19.
     static QString fileTypeForCompressionFormat(int format);

@@ -140,7 +140,11 @@ QWidget *QOOperationsViewController::rowWidget(quint64 operationID) const
 
 QSize QOOperationsViewController::sizeHint() const
 {
-    return QSize(560, std::clamp(int(m_rowList.size()) * 110 + 40, 90, 480));
+    // Every row whole, its question or error and their buttons included, up to a limit.
+    int height = 40;
+    for (const QOOperationRow *row : m_rowList)
+        height += std::max(110, row->widget->sizeHint().height() + m_rows->spacing());
+    return QSize(560, std::clamp(height, 90, 480));
 }
 
 void QOOperationsViewController::rebuildRows()
@@ -225,7 +229,11 @@ void QOOperationsViewController::updateQuestion(QOOperationRow &row)
 {
     const QOOperationManager::Operation *op = QOOperationManager::sharedManager().operation(row.operationID);
     const bool waiting = op && op->question;
+    // A failed operation has nothing left to stop: its row is its error and an OK.
+    row.stop->setVisible(!(op && op->failed));
     if (!waiting) {
+        if (row.question->isVisibleTo(row.widget))
+            updateGeometry();
         row.question->hide();
         row.questionShown = 0;
         return;
@@ -238,7 +246,7 @@ void QOOperationsViewController::updateQuestion(QOOperationRow &row)
     row.password->setVisible(q.kind == QOQuestionKind::Password);
     row.password->clear();
     row.applyToAll->setChecked(false);
-    row.applyToAll->setVisible(q.kind != QOQuestionKind::Password);
+    row.applyToAll->setVisible(q.kind != QOQuestionKind::Password && !op->failed);
     while (QLayoutItem *item = row.buttons->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -248,16 +256,22 @@ void QOOperationsViewController::updateQuestion(QOOperationRow &row)
     for (const ResponseButton &rb : kResponseButtons) {
         if (!(q.allowed & rb.response))
             continue;
-        auto *button = new QPushButton(ZKLocalizedString(QString::fromLatin1(rb.title)), row.question);
+        const char *title = op->failed && rb.response == QOResponseContinue ? "OK" : rb.title;
+        auto *button = new QPushButton(ZKLocalizedString(QString::fromLatin1(title)), row.question);
         button->setProperty("response", rb.response);
         const int response = rb.response;
         connect(button, &QPushButton::clicked, this, [this, id, response] { answer(id, response); });
         row.buttons->addWidget(button);
         last = button;
     }
-    if (last)
+    // The default answer has the keyboard: Return gives it (Tab reaches the others).
+    if (last) {
         last->setDefault(true);
+        // once shown: a new button inside a shown window is shown on the next turn
+        QTimer::singleShot(0, last, [last] { last->setFocus(Qt::OtherFocusReason); });
+    }
     row.question->show();
+    updateGeometry();
 }
 
 void QOOperationsViewController::answer(quint64 operationID, int response)

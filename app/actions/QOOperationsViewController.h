@@ -3,7 +3,8 @@
 // item it is at, a bar, its counts and a stop button. An operation that waits for a decision shows
 // its question in its row with the buttons the question allows (Replace, Skip, Keep Both, Retry,
 // Stop, Continue), "Apply to all" and, for a password, a password field; the operation waits for
-// that answer.
+// that answer. An operation that failed without being able to ask (its task process died) shows
+// its error the same way, with only an OK, which takes the row away.
 //
 // The rows follow "QOOperationManagerItemsChanged" and "QOOperationManagerResponse" at once; the
 // counters are read on a timer, at most kMaxUpdatesPerSecond times a second whatever the

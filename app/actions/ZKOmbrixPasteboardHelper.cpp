@@ -1,5 +1,6 @@
 #include "ZKOmbrixPasteboardHelper.h"
 
+#include "ZKActionToken.h"
 #include "ZKDragDropUtils.h"
 #include "ZKNotificationCenter.h"
 #include "ZKPathUtilities.h"
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QMimeData>
 #include <QPointer>
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +50,27 @@ public:
         connectOnce();
     }
 
+    // A cut whose move runs under `token`: the clipboard is emptied when the move succeeded and
+    // the clipboard still holds that cut; after a failure the cut stays to be pasted again.
+    void pasting(const QList<QByteArray> &paths, const ZKActionTokenPtr &token)
+    {
+        if (!m_tokenObserved) {
+            m_tokenObserved = true;
+            ZKNotificationCenter &nc = ZKNotificationCenter::defaultCenter();
+            nc.addObserver(this, kActionTokenNotificationName, nullptr,
+                           [this](const ZKNotification &n) { pasteEnded(ZKActionTokenFromUserInfo(n.userInfo), true); });
+            nc.addObserver(this, kActionTokenFailedNotificationName, nullptr,
+                           [this](const ZKNotification &n) { pasteEnded(ZKActionTokenFromUserInfo(n.userInfo), false); });
+        }
+        m_pasting.append({token, paths});
+    }
+
+    bool isPastingAny() const { return !m_pasting.isEmpty(); }
+    bool isPasting(const QList<QByteArray> &paths) const
+    {
+        return std::any_of(m_pasting.cbegin(), m_pasting.cend(), [&](const Pasting &p) { return p.paths == paths; });
+    }
+
 private:
     void connectOnce()
     {
@@ -73,7 +96,28 @@ private:
         ZKNotificationCenter::defaultCenter().post(name);
     }
 
+    struct Pasting {
+        ZKActionTokenPtr token;
+        QList<QByteArray> paths;
+    };
+
+    void pasteEnded(const ZKActionTokenPtr &token, bool succeeded)
+    {
+        const auto it = std::find_if(m_pasting.begin(), m_pasting.end(), [&](const Pasting &p) { return token && p.token == token; });
+        if (it == m_pasting.end())
+            return;
+        const QList<QByteArray> paths = it->paths;
+        m_pasting.erase(it);
+        if (!succeeded)
+            return;
+        const ZKOmbrixPasteboardHelper::Contents now = ZKOmbrixPasteboardHelper::clipboardContents();
+        if (now.cut && now.paths == paths)
+            ZKOmbrixPasteboardHelper::clearClipboard();
+    }
+
     bool m_connected = false;
+    bool m_tokenObserved = false;
+    QList<Pasting> m_pasting;
     quint64 m_serial = 0;
     QByteArray m_marker;
     QString m_notificationName;
@@ -340,6 +384,21 @@ QList<QByteArray> ZKOmbrixPasteboardHelper::existingPaths(const QList<QByteArray
         if (::lstat(p.constData(), &st) == 0)
             out << p;
     return out;
+}
+
+void ZKOmbrixPasteboardHelper::pastingCut(const Contents &contents, const ZKActionTokenPtr &token)
+{
+    if (contents.cut && token)
+        CutWatcher::instance().pasting(contents.paths, token);
+}
+
+bool ZKOmbrixPasteboardHelper::isClipboardCutBeingPasted()
+{
+    CutWatcher &watcher = CutWatcher::instance();
+    if (!watcher.isPastingAny())
+        return false;
+    const Contents contents = clipboardContents();
+    return contents.cut && watcher.isPasting(contents.paths);
 }
 
 void ZKOmbrixPasteboardHelper::clearClipboard()

@@ -20,10 +20,11 @@
 // "x-special/nautilus-clipboard". Entries that are not absolute local file URIs are skipped.
 //
 // The end of a cut: once the clipboard no longer holds our cut (another program copied, or the
-// cut was pasted and the clipboard cleared), the cut's notification name is posted once. We tell
+// cut was pasted and its move succeeded), the cut's notification name is posted once. We tell
 // our data by its marker, not by QClipboard::ownsClipboard(), which some platforms never answer
 // true (offscreen among them). Main thread only.
 
+#include "ZKActionToken.h"
 #include "ZKFileDesc.h"
 
 #include <QByteArray>
@@ -64,7 +65,14 @@ public:
     // The paths that still name something (one lstat each, links not followed), in order.
     static QList<QByteArray> existingPaths(const QList<QByteArray> &nativePaths);
 
-    // Empties the clipboard (after a cut was pasted).
+    // A cut handed to a move under `token`. When the move succeeds the clipboard is emptied (if it
+    // still holds that cut), which ends the cut; when it fails the cut stays on the clipboard, so
+    // the items not moved can be pasted again. Until the move ends, isClipboardCutBeingPasted()
+    // answers true while the clipboard holds that cut, so it is not pasted twice.
+    static void pastingCut(const Contents &contents, const ZKActionTokenPtr &token);
+    static bool isClipboardCutBeingPasted();
+
+    // Empties the clipboard.
     static void clearClipboard();
 
     // The GNOME/MATE body for these URIs ("copy"/"cut" line, then one URI a line, no trailing LF).

@@ -199,6 +199,8 @@ void ZKProgressToolbarButton::togglePopover()
     frame->setFrameShape(QFrame::StyledPanel);
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The popover follows the list's size as questions and errors come and go.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new QOOperationsViewController(frame));
     frame->adjustSize();
     const QPoint below = mapToGlobal(QPoint(width() / 2 - frame->width() / 2, height()));

@@ -25,6 +25,7 @@
 #include "ZKPathUtilities.h"
 #include "ZKResponder.h"
 #include "ZKRevealer.h"
+#include "ZKSecureDeletePanelController.h"
 #include "ZKSetFileTool.h"
 #include "ZKSharedActionDelegate.h"
 #include "ZKSimpleAlert.h"
@@ -297,7 +298,7 @@ bool ZKSharedActionHandler::validateMenuItem(const QString &action, QObject *ite
     }
     if (action == QLatin1String("cut:") || action == QLatin1String("deleteAction:") || action == QLatin1String("secureDeleteAction:")
         || action == QLatin1String("moveAction:") || action == QLatin1String("moveToTrashAction:"))
-        return action == QLatin1String("secureDeleteAction:") ? false : modifiable(false, true);
+        return modifiable(false, true);
     if (action == QLatin1String("paste:")) {
         const QVariant v = dataOf(item);
         return destFolderForPaste(isNumber(v) ? v.toBool() : false) != nullptr;
@@ -355,10 +356,8 @@ bool ZKSharedActionHandler::validateToolbarItem(const QString &identifier, QObje
         return n > 0 && !containsUnmodifiableItem(m_delegate->selectedDescs_SAD(false), locked, home);
     };
     if (identifier == QLatin1String("ZKDeleteToolbarItem") || identifier == ZKTrashToolbarItemIdentifier
-        || identifier == QLatin1String("ZKMoveToTrashToolbarItem"))
+        || identifier == QLatin1String("ZKMoveToTrashToolbarItem") || identifier == QLatin1String("ZKSecureDeleteToolbarItem"))
         return modifiable(false, true);
-    if (identifier == QLatin1String("ZKSecureDeleteToolbarItem"))
-        return false;
     if (identifier == QLatin1String("ZKDuplicateToolbarItem"))
         return modifiable(false, false);
     if (identifier == QLatin1String("ZKTouchToolbarItem"))
@@ -388,7 +387,8 @@ bool ZKSharedActionHandler::doCopy(bool cut)
 
 ZKFileDescPtr ZKSharedActionHandler::destFolderForPaste(bool intoSelectedFolder) const
 {
-    if (!m_delegate || !ZKOmbrixPasteboardHelper::clipboardHasFiles())
+    if (!m_delegate || !ZKOmbrixPasteboardHelper::clipboardHasFiles()
+        || ZKOmbrixPasteboardHelper::isClipboardCutBeingPasted())
         return nullptr;
     const ZKFileDescPtr folder = intoSelectedFolder ? m_delegate->actionTargetInSelectedDirectory_SAD()
                                                     : m_delegate->actionTargetDirectory_SAD();
@@ -435,9 +435,9 @@ void ZKSharedActionHandler::doPaste(bool intoSelectedFolder)
         ZKSimpleAlert::infoSheet(window, ZKLocalizedString(QStringLiteral("Operation not permitted")), message);
         return;
     }
-    if (contents.cut)
-        ZKOmbrixPasteboardHelper::clearClipboard();
+    // A cut leaves the clipboard once its move has succeeded; until then it cannot be pasted again.
     d->pasteActionToken = ZKActionToken::paste(contents.cut);
+    ZKOmbrixPasteboardHelper::pastingCut(contents, d->pasteActionToken);
     QOCopyManager::sharedManager().kopyWithActionToken(d->pasteActionToken, !contents.cut, descsToURLs(descs),
                                                        destination->URL(), false);
 }
@@ -522,7 +522,13 @@ void ZKSharedActionHandler::deleteAction(QObject *)
     ZKSimpleAlert::runAlert(alert);
 }
 
-void ZKSharedActionHandler::secureDeleteAction(QObject *) { QApplication::beep(); }
+void ZKSharedActionHandler::secureDeleteAction(QObject *)
+{
+    // The panel lists the items and asks for the level, the remembered one chosen first.
+    const ZKFileDescList descs = selection(false);
+    if (!descs.isEmpty())
+        ZKSecureDeletePanelController::runWithDescs(descs, true, nullptr, sheetWindow(), ZKActionToken::delete_());
+}
 
 void ZKSharedActionHandler::openTextDocument(QObject *)
 {

@@ -77,7 +77,8 @@ public:
     void paste(QObject *sender);
     // Writes the selection to the clipboard; false when nothing was selected.
     bool doCopy(bool cut);
-    // The folder a paste would go to (into the selected folder, or the browser's target), or null.
+    // The folder a paste would go to (into the selected folder, or the browser's target), or null
+    // (also while the cut on the clipboard is being moved).
     ZKFileDescPtr destFolderForPaste(bool intoSelectedFolder) const;
     void doPaste(bool intoSelectedFolder);
     // Whether `destination` is one of `pasted` or lies inside one of them (the first such item in

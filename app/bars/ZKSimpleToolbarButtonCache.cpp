@@ -92,8 +92,7 @@ QIcon ZKSimpleToolbarButtonCache::buttonImage(const QString &identifier, bool al
     if (identifier == ZKQuickLookToolbarItemIdentifier) {
         // Alt turns the preview into a slide show.
         if (altKeyDown) {
-            icon = QIcon::hasThemeIcon(QStringLiteral("view-presentation")) ? QIcon::fromTheme(QStringLiteral("view-presentation"))
-                                                                             : QIcon();
+            icon = ZKToolbarImageCache::themeIcon({QStringLiteral("view-presentation"), QStringLiteral("x-office-presentation")});
             if (icon.isNull())
                 icon.addPixmap(QPixmap::fromImage(ZKToolbarImageCache::standInImage(QStringLiteral("Slide Show"), 32)));
         } else {

@@ -179,6 +179,8 @@ public:
     bool setItemsExtension(const QString &extension);
 
     // ---- Archives -------------------------------------------------------------------------------------
+    // Compresses through the compress helper (its place by "kCompressInSameDirectory", the
+    // archive shown selected when done), asking on this browser's window; answers the token.
     ZKActionTokenPtr compressDescs(const ZKFileDescList &descs, int format);
     // Expands the archives beside themselves ("kDecompressInSameDirectory"), else into a folder
     // the person chooses. What they held is selected when done ("ZKRevealExpandedItems"), unless

@@ -3,6 +3,7 @@
 
 #include "BrowserModel.h"
 
+#include "QOCompressHelper.h"
 #include "QOCompressManager.h"
 #include "QOFileOperationKeys.h"
 #include "ZKAnimations.h"
@@ -145,15 +146,11 @@ void BrowserModel::setFolderChooser(FolderChooser chooser)
 
 ZKActionTokenPtr BrowserModel::compressDescs(const ZKFileDescList &descs, int format)
 {
-    QList<QUrl> urls;
+    ZKFileDescList items;
     for (const ZKFileDescPtr &d : descs)
         if (d)
-            urls << d->URL();
-    if (urls.isEmpty())
-        return nullptr;
-    const ZKActionTokenPtr token = ZKActionToken::compress();
-    QOCompressManager::sharedManager().compressWithActionToken(token, urls, QUrl(), format, false);
-    return token;
+            items << d;
+    return QOCompressHelper::compressDescs(items, format, sheetWindow());
 }
 
 void BrowserModel::expandDescs(const ZKFileDescList &descs)

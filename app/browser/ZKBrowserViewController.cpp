@@ -591,6 +591,10 @@ bool ZKBrowserViewController::treatPackagesAsFolders_SAD() const
 
 void ZKBrowserViewController::clearFileFilter_SAD()
 {
+    if (m_browserActions) {
+        m_browserActions->cutEnded();
+        return;
+    }
     const ZKFileServerRequestPtr request = m_browserModel->serverRequest();
     if (m_dataMgr && request)
         m_dataMgr->reloadRequest(request);

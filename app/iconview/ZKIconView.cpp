@@ -59,12 +59,14 @@ ZKIconView::ZKIconView(ZKIconViewController *controller, QWidget *parent)
     viewport()->setAutoFillBackground(true);
     connect(m_springLoaded.get(), &ZKSpringLoadedHelper::stageTimerFired, this, &ZKIconView::springStageFired);
     m_previewMgr = ZKPreviewViewMgr::previewMgr(this);
+    m_indicator = ZKDragDropIndicatorClient::clientWithDelegate(this);
     m_previewMenuObservation = ZKNotificationCenter::defaultCenter().addObserver(
         kZKInlinePreviewContextualMenuNotification, nullptr, [this](const ZKNotification &n) { previewAskedForMenu(n); });
 }
 
 ZKIconView::~ZKIconView()
 {
+    m_indicator->clearDelegate();
     m_previewMgr->clearDelegate();
     m_previewMgr.reset();
     m_renamer->clearDelegate();
@@ -542,6 +544,7 @@ void ZKIconView::paintContents(QPainter *p, const QRectF &dirty)
 void ZKIconView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    m_indicator->update();
     const int columns = m_columns;
     relayout();
     if (columns != m_columns)
@@ -1193,6 +1196,12 @@ ZKDragInfoPtr ZKIconView::dragInfoForEvent(const QDropEvent *event) const
     return ZKDragInfo::dragInfo(event->mimeData(), event->possibleActions(), event->modifiers(), event->source());
 }
 
+QRect ZKIconView::dragDropIndicatorRect() const
+{
+    const QRect visible = viewport()->rect();
+    return QRect(viewport()->mapToGlobal(visible.topLeft()), visible.size());
+}
+
 qsizetype ZKIconView::dropIndexAtPoint(const QPointF &contentPoint) const
 {
     bool onIcon = false, onText = false;
@@ -1248,6 +1257,9 @@ void ZKIconView::updateDrag(const QPointF &viewportPoint, const ZKDragInfoPtr &i
         setDragSelection(-1);
         op = info->draggingSource() == this ? ZKDragOperation(ZKDragOperationEvery) : model->validateDrop(info, nullptr);
     }
+    // The whole-view frame, once on, stays until the drag leaves or drops.
+    if (!m_indicator->drawDragDropIndicator())
+        m_indicator->setDrawDragDropIndicator(model->validateDrop(info, nullptr) != ZKDragOperationNone);
     if (!event)
         return;
     const ZKDragOperation decided = ZKDragDropUtils::decodeDragFlags(op);
@@ -1297,6 +1309,7 @@ void ZKIconView::dragMoveEvent(QDragMoveEvent *event)
 
 void ZKIconView::dragLeaveEvent(QDragLeaveEvent *event)
 {
+    m_indicator->setDrawDragDropIndicator(false);
     setDragSelection(-1);
     m_lastDragInfo.reset();
     QAbstractScrollArea::dragLeaveEvent(event);
@@ -1305,6 +1318,7 @@ void ZKIconView::dragLeaveEvent(QDragLeaveEvent *event)
 void ZKIconView::dropEvent(QDropEvent *event)
 {
     const ZKDragInfoPtr info = dragInfoForEvent(event);
+    m_indicator->setDrawDragDropIndicator(false);
     setDragSelection(-1);
     m_springLoaded->forgetSpringLoadedMousePosition();
     if (!m_controller || !info) {

@@ -27,6 +27,7 @@
 #include "ZKIconPositionMap.h"
 #include "ZKIconViewItemImager.h"
 #include "ZKDragInfo.h"
+#include "ZKDragDropIndicatorClient.h"
 #include "ZKRenamer.h"
 #include "ZKBrowserCommandResponder.h"
 #include "ZKNotificationCenter.h"
@@ -52,7 +53,7 @@ class QMenu;
 inline const QString kZKIconPositionsMimeType = QStringLiteral("application/x-ombrix-icon-positions");
 
 class ZKIconView : public QAbstractScrollArea, public ZKBrowserCommandResponder, public ZKRenamerDelegate, public ZKRenamerView,
-                   public ZKPreviewViewMgrDelegate {
+                   public ZKPreviewViewMgrDelegate, public ZKDragDropIndicatorClientDelegate {
     Q_OBJECT
 public:
     static constexpr qsizetype kNotFound = std::numeric_limits<qsizetype>::max();
@@ -150,6 +151,12 @@ public:
     // The item a drag over the view would drop into; -1 for none.
     qsizetype dragSelection() const { return m_dragSelection; }
     ZKSpringLoadedHelper *springLoadedHelper() const { return m_springLoaded.get(); }
+    // The frame around the whole view while a drag would drop into the folder shown: on from the
+    // first move over the view where such a drop is valid until the drag leaves or drops.
+    ZKDragDropIndicatorClient *dragDropIndicatorClient() const { return m_indicator.get(); }
+    // ---- ZKDragDropIndicatorClientDelegate ----
+    QRect dragDropIndicatorRect() const override;   // the visible contents, global coordinates
+    QWidget *window() const override { return QWidget::window(); }
     // Encodes and decodes the icon-position MIME data.
     static QByteArray encodeIconPositions(const ZKIconPositionMap &map);
     static ZKIconPositionMapPtr decodeIconPositions(const QByteArray &data);
@@ -289,6 +296,7 @@ private:
     ZKDragInfoPtr m_lastDragInfo;
     QPointF m_lastDragPoint;
     DragRunner m_dragRunner;
+    std::unique_ptr<ZKDragDropIndicatorClient> m_indicator;
 
     std::unique_ptr<ZKPreviewViewMgr> m_previewMgr;
     bool m_previewUpdatePosted = false;

@@ -2,6 +2,7 @@
 
 #include "ZKPathUtilities.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QElapsedTimer>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <poppler-qt6.h>
@@ -99,6 +101,60 @@ bool makePrivateFolder(const QString &folder)
     return true;
 }
 
+// A PNG chunk: length, type, data and the CRC-32 of type and data.
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1u) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    QByteArray chunk;
+    chunk.reserve(12 + data.size());
+    const auto append32 = [&chunk](quint32 v) {
+        chunk.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    };
+    append32(quint32(data.size()));
+    chunk.append(type).append(data);
+    quint32 crc = 0xffffffffu;
+    for (qsizetype i = 4; i < chunk.size(); ++i)
+        crc = table[(crc ^ quint8(chunk.at(i))) & 0xffu] ^ (crc >> 8);
+    append32(crc ^ 0xffffffffu);
+    return chunk;
+}
+
+// The image as PNG with the cache's keys as plain tEXt chunks right after the header (not the text
+// the source picture carried). The cache's readers (GLib's and others) read only tEXt, where Qt
+// would write a value of 40 characters or more (any URI of a real path) compressed as zTXt. Every
+// value of these keys is ASCII.
+QByteArray encodeEntry(const QImage &image)
+{
+    // The same pixels without the text, which Qt's writer would add in its own way.
+    const QImage pixels(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    // Light compression: the pictures are small, and writing them is most of the cost of making them.
+    writer.setQuality(90);
+    if (!writer.write(pixels))
+        return {};
+    // The signature, then the header chunk: 4 bytes of length, "IHDR", 13 bytes, 4 of CRC.
+    constexpr qsizetype kAfterHeader = 8 + 4 + 4 + 13 + 4;
+    if (png.size() < kAfterHeader || png.mid(12, 4) != "IHDR")
+        return {};
+    QByteArray text;
+    for (const char *key : {kURIKey, kMTimeKey, kSizeKey, kMimetypeKey, kSoftwareKey})
+        if (const QString value = image.text(QString::fromLatin1(key)); !value.isEmpty())
+            text += pngChunk("tEXt", QByteArray(key) + '\0' + value.toLatin1());
+    return png.insert(kAfterHeader, text);
+}
+
 // Writes the image under a temporary name in the folder, then gives it its name: a reader
 // never sees half a file.
 bool writeAtomically(const QImage &image, const QString &folder, const QString &name)
@@ -114,14 +170,13 @@ bool writeAtomically(const QImage &image, const QString &folder, const QString &
         return false;
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    QImageWriter writer(&file, "png");
-    // Light compression: the pictures are small, and writing them is most of the cost of making them.
-    writer.setQuality(90);
-    if (!writer.write(image)) {
-        reportUnwritable(folder, writer.errorString());
+    const QByteArray png = encodeEntry(image);
+    if (png.isEmpty())
+        return false;
+    if (file.write(png) != png.size() || !file.flush()) {
+        reportUnwritable(folder, file.errorString());
         return false;
     }
-    file.flush();
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(folder + QLatin1Char('/') + name).constData()) != 0) {
         reportUnwritable(folder, QString::fromLocal8Bit(strerror(errno)));
         return false;
@@ -331,8 +386,9 @@ ZKThumbnailCache::Result ZKThumbnailCache::thumbnailForPath(const QByteArray &pa
     }
     if (image.width() > size || image.height() > size)
         image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
-        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // The standard's pictures are 8-bit RGBA, whatever the source (a JPEG has no alpha of its own).
+    if (image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32);
     label(image);
     writeAtomically(image, folder, name);
     result.image = image;

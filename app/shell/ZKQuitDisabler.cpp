@@ -15,7 +15,8 @@ const QString kLogin1Manager = QStringLiteral("org.freedesktop.login1.Manager");
 
 bool ZKQuitDisabler::canQuit()
 {
-    return QOOperationManager::sharedManager().operations().isEmpty();
+    // An operation that failed and only waits to be seen keeps nobody from quitting.
+    return QOOperationManager::sharedManager().runningCount() == 0;
 }
 
 void ZKTakeLogin1Lock(QDBusConnection bus, const QString &what, const QString &why, const QString &mode, QObject *context,
@@ -38,10 +39,10 @@ void ZKTakeLogin1Lock(QDBusConnection bus, const QString &what, const QString &w
 ZKSleepDisabler::ZKSleepDisabler(QDBusConnection systemBus, QObject *parent) : QObject(parent), m_bus(systemBus)
 {
     m_observation = ZKNotificationCenter::defaultCenter().addObserver(kQOOperationManagerItemsChanged, nullptr,
-                                                                      [this](const ZKNotification &n) {
-        operationsChanged(n.userInfo.value(QStringLiteral("newCount")).toLongLong());
+                                                                      [this](const ZKNotification &) {
+        operationsChanged(QOOperationManager::sharedManager().runningCount());
     });
-    operationsChanged(QOOperationManager::sharedManager().operations().size());
+    operationsChanged(QOOperationManager::sharedManager().runningCount());
 }
 
 void ZKSleepDisabler::operationsChanged(qsizetype count)
@@ -57,7 +58,7 @@ void ZKSleepDisabler::operationsChanged(qsizetype count)
                      [this](QDBusUnixFileDescriptor lock) {
         m_asking = false;
         // The operations may have ended while login1 answered.
-        if (!QOOperationManager::sharedManager().operations().isEmpty())
+        if (QOOperationManager::sharedManager().runningCount() != 0)
             m_lock = lock;
     });
 }

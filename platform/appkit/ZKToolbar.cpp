@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 #include <memory>
 #include <optional>
 
@@ -63,6 +64,9 @@ struct ZKToolbar::Entry {
     QString identifier;
     ZKToolbarItem *item = nullptr;     // owned; null for standard items and for nothing to show
     QPointer<QAction> placed;          // the bar's action for it; null when it shows nothing
+    // The action that places the item's view, kept with the item: a view taken out of the bar is
+    // hidden, and an action made anew for a hidden view would keep it hidden.
+    QPointer<QWidgetAction> viewAction;
 };
 
 struct ZKToolbar::Private {
@@ -88,6 +92,7 @@ ZKToolbar::ZKToolbar(const QString &identifier, QWidget *parent) : QToolBar(pare
 ZKToolbar::~ZKToolbar()
 {
     liveToolbars().removeAll(this);
+    // The actions of the views go with the bar, after the items.
     for (Entry &e : d->entries)
         delete e.item;
     if (d->palette)
@@ -147,6 +152,7 @@ void ZKToolbar::setDelegate(ZKToolbarDelegate *delegate)
     if (!delegate) {
         clear();
         for (Entry &e : d->entries) {
+            delete e.viewAction.data();
             delete e.item;
             e.item = nullptr;
             e.placed = nullptr;
@@ -343,7 +349,9 @@ void ZKToolbar::rebuild(const QStringList &identifiers)
             for (Entry &o : old)
                 if (o.identifier == id && o.item) {
                     e.item = o.item;
+                    e.viewAction = o.viewAction;
                     o.item = nullptr;
+                    o.viewAction = nullptr;
                     break;
                 }
             if (!e.item && m_delegate) {
@@ -357,8 +365,11 @@ void ZKToolbar::rebuild(const QStringList &identifiers)
         e.placed = place(e);
         d->entries.append(e);
     }
-    for (Entry &o : old)
+    for (Entry &o : old) {
+        // The action goes with the view it holds, then the item.
+        delete o.viewAction.data();
         delete o.item;
+    }
     Q_EMIT arrangementChanged();
 }
 
@@ -393,7 +404,12 @@ QAction *ZKToolbar::place(Entry &e)
             placed = form;
         }
     } else if (e.item->hasView() && e.item->view()) {
-        placed = addWidget(e.item->view());
+        if (!e.viewAction) {
+            e.viewAction = new QWidgetAction(this);
+            e.viewAction->setDefaultWidget(e.item->view());
+        }
+        addAction(e.viewAction);
+        placed = e.viewAction;
     } else {
         ZKToolbarItem *item = e.item;
         auto *button = new QAction(item->image(), item->label(), this);

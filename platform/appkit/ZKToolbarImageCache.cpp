@@ -10,58 +10,70 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-QString ZKToolbarImageCache::themeIconName(const QString &identifier)
+QStringList ZKToolbarImageCache::themeIconNames(const QString &identifier)
 {
-    static const QHash<QString, QString> names = {
-        {ZKBackToolbarItemIdentifier, QStringLiteral("go-previous")},
-        {ZKActionToolbarItemIdentifier, QStringLiteral("emblem-system")},
-        {QOShareToolbarItemIdentifier, QStringLiteral("emblem-shared")},
-        {ZKApplicationsToolbarItemIdentifier, QStringLiteral("applications-other")},
-        {ZKDocumentsToolbarItemIdentifier, QStringLiteral("folder-documents")},
-        {ZKTabSetsToolbarItemIdentifier, QStringLiteral("tab-new")},
-        {ZKArrangeToolbarItemIdentifier, QStringLiteral("view-sort")},
-        {ZKSortToolbarItemIdentifier, QStringLiteral("view-sort-ascending")},
-        {ZKViewToolbarItemIdentifier, QStringLiteral("view-list-icons")},
-        {ZKDualBrowserToolbarItemIdentifier, QStringLiteral("view-split-left-right")},
-        {ZKPathToolbarItemIdentifier, QStringLiteral("folder-open")},
-        {ZKQuickLookToolbarItemIdentifier, QStringLiteral("document-preview")},
-        {ZKReloadToolbarItemIdentifier, QStringLiteral("view-refresh")},
-        {ZKTerminalToolbarItemIdentifier, QStringLiteral("utilities-terminal")},
-        {ZKBurnToolbarItemIdentifier, QStringLiteral("media-optical-burn")},
-        {ZKSelectToolbarItemIdentifier, QStringLiteral("edit-select-all")},
-        {ZKCompressToolbarItemIdentifier, QStringLiteral("package-x-generic")},
-        {ZKDecompressToolbarItemIdentifier, QStringLiteral("archive-extract")},
-        {ZKDuplicateToolbarItemIdentifier, QStringLiteral("edit-copy")},
-        {ZKEjectToolbarItemIdentifier, QStringLiteral("media-eject")},
-        {ZKNewFolderToolbarItemIdentifier, QStringLiteral("folder-new")},
-        {ZKNewTabToolbarItemIdentifier, QStringLiteral("tab-new")},
-        {ZKNewFileToolbarItemIdentifier, QStringLiteral("document-new")},
-        {ZKEraseToolbarItemIdentifier, QStringLiteral("media-optical")},
-        {ZKMoveToTrashToolbarItemIdentifier, QStringLiteral("user-trash")},
-        {ZKDeleteToolbarItemIdentifier, QStringLiteral("edit-delete")},
-        {ZKFindToolbarItemIdentifier, QStringLiteral("edit-find")},
-        {ZKTouchToolbarItemIdentifier, QStringLiteral("appointment-new")},
-        {ZKCopyToolbarItemIdentifier, QStringLiteral("edit-copy")},
-        {ZKMoveToolbarItemIdentifier, QStringLiteral("go-jump")},
-        {ZKRenameToolbarItemIdentifier, QStringLiteral("edit-rename")},
-        {ZKShowInFinderToolbarItemIdentifier, QStringLiteral("system-file-manager")},
-        {ZKOpenToolbarItemIdentifier, QStringLiteral("document-open")},
-        {ZKShowInvisiblesToolbarItemIdentifier, QStringLiteral("view-hidden")},
-        {ZKGetInfoToolbarItemIdentifier, QStringLiteral("document-properties")},
-        {ZKDiskImageToolbarItemIdentifier, QStringLiteral("media-optical")},
-        {ZKConnectToolbarItemIdentifier, QStringLiteral("network-server")},
-        {ZKConvertImageToolbarItemIdentifier, QStringLiteral("image-x-generic")},
-        {ZKSecureDeleteToolbarItemIdentifier, QStringLiteral("edit-delete-shred")},
-        {ZKShowInNewWindowToolbarItemIdentifier, QStringLiteral("window-new")},
-        {ZKSizeBrowserToolbarItemIdentifier, QStringLiteral("drive-harddisk")},
-        {ZKSwapPanesToolbarItemIdentifier, QStringLiteral("object-flip-horizontal")},
-        {ZKTrashToolbarItemIdentifier, QStringLiteral("user-trash")},
-        {ZKSearchToolbarItemIdentifier, QStringLiteral("edit-find")},
-        {ZKProgressToolbarItemIdentifier, QStringLiteral("process-working")},
-        {QOShelfsToolbarItemIdentifier, QStringLiteral("view-split-left-right")},
-        {ZKParentToolbarItemIdentifier, QStringLiteral("go-up")},
+    // The common freedesktop name first (what most themes have), then names the GNOME theme has,
+    // which the program falls back on.
+    static const QHash<QString, QStringList> names = {
+        {ZKBackToolbarItemIdentifier, {QStringLiteral("go-previous")}},
+        {ZKActionToolbarItemIdentifier, {QStringLiteral("emblem-system")}},
+        {QOShareToolbarItemIdentifier, {QStringLiteral("emblem-shared")}},
+        {ZKApplicationsToolbarItemIdentifier, {QStringLiteral("applications-other")}},
+        {ZKDocumentsToolbarItemIdentifier, {QStringLiteral("folder-documents")}},
+        {ZKTabSetsToolbarItemIdentifier, {QStringLiteral("tab-new")}},
+        {ZKArrangeToolbarItemIdentifier, {QStringLiteral("view-sort"), QStringLiteral("view-list-ordered-symbolic")}},
+        {ZKSortToolbarItemIdentifier, {QStringLiteral("view-sort-ascending")}},
+        {ZKViewToolbarItemIdentifier, {QStringLiteral("view-list-icons"), QStringLiteral("view-grid-symbolic")}},
+        {ZKDualBrowserToolbarItemIdentifier, {QStringLiteral("view-split-left-right"), QStringLiteral("view-dual-symbolic")}},
+        {ZKPathToolbarItemIdentifier, {QStringLiteral("folder-open")}},
+        {ZKQuickLookToolbarItemIdentifier, {QStringLiteral("document-preview"), QStringLiteral("document-print-preview")}},
+        {ZKReloadToolbarItemIdentifier, {QStringLiteral("view-refresh")}},
+        {ZKTerminalToolbarItemIdentifier, {QStringLiteral("utilities-terminal")}},
+        {ZKBurnToolbarItemIdentifier, {QStringLiteral("media-optical-burn"), QStringLiteral("media-optical")}},
+        {ZKSelectToolbarItemIdentifier, {QStringLiteral("edit-select-all")}},
+        {ZKCompressToolbarItemIdentifier, {QStringLiteral("package-x-generic")}},
+        {ZKDecompressToolbarItemIdentifier, {QStringLiteral("archive-extract"), QStringLiteral("emblem-package")}},
+        {ZKDuplicateToolbarItemIdentifier, {QStringLiteral("edit-copy")}},
+        {ZKEjectToolbarItemIdentifier, {QStringLiteral("media-eject")}},
+        {ZKNewFolderToolbarItemIdentifier, {QStringLiteral("folder-new")}},
+        {ZKNewTabToolbarItemIdentifier, {QStringLiteral("tab-new")}},
+        {ZKNewFileToolbarItemIdentifier, {QStringLiteral("document-new")}},
+        {ZKEraseToolbarItemIdentifier, {QStringLiteral("media-optical")}},
+        {ZKMoveToTrashToolbarItemIdentifier, {QStringLiteral("user-trash")}},
+        {ZKDeleteToolbarItemIdentifier, {QStringLiteral("edit-delete")}},
+        {ZKFindToolbarItemIdentifier, {QStringLiteral("edit-find")}},
+        {ZKTouchToolbarItemIdentifier, {QStringLiteral("appointment-new")}},
+        {ZKCopyToolbarItemIdentifier, {QStringLiteral("edit-copy")}},
+        {ZKMoveToolbarItemIdentifier, {QStringLiteral("go-jump")}},
+        {ZKRenameToolbarItemIdentifier, {QStringLiteral("edit-rename"), QStringLiteral("document-edit-symbolic")}},
+        {ZKShowInFinderToolbarItemIdentifier, {QStringLiteral("system-file-manager")}},
+        {ZKOpenToolbarItemIdentifier, {QStringLiteral("document-open")}},
+        {ZKShowInvisiblesToolbarItemIdentifier, {QStringLiteral("view-hidden"), QStringLiteral("view-reveal-symbolic")}},
+        {ZKGetInfoToolbarItemIdentifier, {QStringLiteral("document-properties")}},
+        {ZKDiskImageToolbarItemIdentifier, {QStringLiteral("media-optical")}},
+        {ZKConnectToolbarItemIdentifier, {QStringLiteral("network-server")}},
+        {ZKConvertImageToolbarItemIdentifier, {QStringLiteral("image-x-generic")}},
+        {ZKSecureDeleteToolbarItemIdentifier, {QStringLiteral("edit-delete-shred"), QStringLiteral("edit-delete")}},
+        {ZKShowInNewWindowToolbarItemIdentifier, {QStringLiteral("window-new")}},
+        {ZKSizeBrowserToolbarItemIdentifier, {QStringLiteral("drive-harddisk")}},
+        {ZKSwapPanesToolbarItemIdentifier, {QStringLiteral("object-flip-horizontal")}},
+        {ZKTrashToolbarItemIdentifier, {QStringLiteral("user-trash")}},
+        {ZKSearchToolbarItemIdentifier, {QStringLiteral("edit-find")}},
+        {ZKProgressToolbarItemIdentifier, {QStringLiteral("process-working"), QStringLiteral("process-working-symbolic")}},
+        {QOShelfsToolbarItemIdentifier, {QStringLiteral("sidebar-show"), QStringLiteral("sidebar-show-symbolic")}},
+        {ZKParentToolbarItemIdentifier, {QStringLiteral("go-up")}},
     };
     return names.value(identifier);
+}
+
+QIcon ZKToolbarImageCache::themeIcon(const QStringList &names)
+{
+    // The image store picks the theme when the desktop names none.
+    ZKImageStore::sharedInstance();
+    for (const QString &name : names)
+        if (QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    return {};
 }
 
 QImage ZKToolbarImageCache::standInImage(const QString &text, int size, qreal devicePixelRatio)
@@ -107,9 +119,8 @@ QIcon ZKToolbarImageCache::toolBarImage(const QString &identifierOrPath)
         for (int s : {16, 24, 32, 48})
             icon.addPixmap(ZKImageStore::sharedInstance().iconImage(desc, s));
     } else {
-        const QString name = themeIconName(identifierOrPath);
-        if (!name.isEmpty() && QIcon::hasThemeIcon(name))
-            icon = QIcon::fromTheme(name);
+        icon = themeIcon(themeIconNames(identifierOrPath));
+        // Only without any icon theme installed.
         if (icon.isNull()) {
             for (int s : {16, 24, 32})
                 for (qreal dpr : {1.0, 2.0})

@@ -8,6 +8,7 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
 
 namespace {
 // Pixmaps kept before the cache starts over.
@@ -34,14 +35,31 @@ ZKImageStore &ZKImageStore::sharedInstance()
 
 ZKImageStore::ZKImageStore()
 {
-    // Without a desktop session Qt knows no theme; use the installed freedesktop theme then.
+    // A platform without a desktop theme (offscreen) looks for themes only among the resources: the
+    // freedesktop places are searched too ($XDG_DATA_HOME/icons, ~/.icons, $XDG_DATA_DIRS/icons).
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList places = {QDir::homePath() + QLatin1String("/.icons")};
+    for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        places << data + QLatin1String("/icons");
+    bool added = false;
+    for (const QString &place : places) {
+        if (!paths.contains(place) && QDir(place).exists()) {
+            paths << place;
+            added = true;
+        }
+    }
+    if (added)
+        QIcon::setThemeSearchPaths(paths);
+    // Without a desktop session Qt knows no theme; use the installed freedesktop theme then. Under
+    // another theme, that one fills in the icons the desktop's theme lacks.
     const QString theme = QIcon::themeName();
-    if (theme.isEmpty() || theme == QLatin1String("hicolor")) {
-        for (const QString &base : QIcon::themeSearchPaths()) {
-            if (QDir(base + QLatin1String("/Adwaita")).exists()) {
+    for (const QString &base : QIcon::themeSearchPaths()) {
+        if (QDir(base + QLatin1String("/Adwaita")).exists()) {
+            if (theme.isEmpty() || theme == QLatin1String("hicolor"))
                 QIcon::setThemeName(QStringLiteral("Adwaita"));
-                break;
-            }
+            else if (theme != QLatin1String("Adwaita"))
+                QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+            break;
         }
     }
 }

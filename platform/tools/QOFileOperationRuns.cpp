@@ -6,6 +6,7 @@
 #include "QOOperationManager.h"
 #include "ZKActionGroupNotifier.h"
 #include "ZKFileWatcher.h"
+#include "ZKLocalizedString.h"
 #include "ZKPerform.h"
 
 namespace {
@@ -57,8 +58,16 @@ quint64 start(const ZKActionTokenPtr &token, const QString &task, const QVariant
     if (options.asRoot)
         p.insert(kQORunAsRootKey, true);
     keep->start(runID, task, p, control,
-                [token, runID, operationID, finished = options.finished, keep](const QVariantMap &result) {
-                    QOOperationManager::sharedManager().removeOperation(operationID);
+                [token, runID, operationID, finished = options.finished, keep](const QVariantMap &done) {
+                    QVariantMap result = done;
+                    // A run that ended before it could tell the person anything stays in the list
+                    // with its error until the person has seen it; any other leaves at once.
+                    if (result.take(kQORunEndedEarlyKey).toBool())
+                        QOOperationManager::sharedManager().failOperation(
+                            operationID, ZKStringWithFormat(ZKLocalizedString(QStringLiteral("The operation ended before it was done: %@.")),
+                                                            result.value(kKeyError).toString()));
+                    else
+                        QOOperationManager::sharedManager().removeOperation(operationID);
                     finish(token, runID, result, finished);
                 });
     return runID;

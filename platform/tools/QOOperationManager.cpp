@@ -3,6 +3,14 @@
 #include "ZKNotificationCenter.h"
 #include "ZKPerform.h"
 
+#include <algorithm>
+#include <limits>
+
+namespace {
+// The question of a failed operation; its control's own questions are numbered from 1.
+constexpr quint64 kFailureQuestionID = std::numeric_limits<quint64>::max();
+} // namespace
+
 quint64 QOOperationManager::addOperation(const QString &title, const std::shared_ptr<QOOperationControl> &control)
 {
     const quint64 id = m_next++;
@@ -22,6 +30,32 @@ void QOOperationManager::removeOperation(quint64 operationID)
     m_operations.removeIf([&](const Operation &o) { return o.operationID == operationID; });
     if (old != m_operations.size())
         postCountChange(old);
+}
+
+void QOOperationManager::failOperation(quint64 operationID, const QString &error)
+{
+    for (Operation &o : m_operations) {
+        if (o.operationID != operationID)
+            continue;
+        o.failed = true;
+        QOQuestion q;
+        q.kind = QOQuestionKind::Error;
+        q.path = o.control ? o.control->currentPath() : QString();
+        q.text = error;
+        q.allowed = QOResponseContinue;
+        o.question = q;
+        o.questionID = kFailureQuestionID;
+        // no longer running (the quit and sleep guards count again), and shown to the person
+        postCountChange(m_operations.size());
+        ZKNotificationCenter::defaultCenter().post(kQOOperationManagerResponse, this,
+                                                   {{QStringLiteral("operationID"), operationID}});
+        return;
+    }
+}
+
+qsizetype QOOperationManager::runningCount() const
+{
+    return std::count_if(m_operations.cbegin(), m_operations.cend(), [](const Operation &o) { return !o.failed; });
 }
 
 const QOOperationManager::Operation *QOOperationManager::operation(quint64 operationID) const
@@ -51,7 +85,7 @@ bool QOOperationManager::hasAlert() const
 void QOOperationManager::questionArrived(quint64 operationID, quint64 questionID, const QOQuestion &q)
 {
     for (Operation &o : m_operations) {
-        if (o.operationID != operationID)
+        if (o.operationID != operationID || o.failed)
             continue;
         o.question = q;
         o.questionID = questionID;
@@ -66,6 +100,10 @@ void QOOperationManager::respond(quint64 operationID, const QOAnswer &answer)
     for (Operation &o : m_operations) {
         if (o.operationID != operationID || !o.question)
             continue;
+        if (o.failed) {   // seen: it leaves the list
+            removeOperation(operationID);
+            return;
+        }
         o.question.reset();
         o.control->answer(o.questionID, answer);
         return;
@@ -76,6 +114,10 @@ void QOOperationManager::cancel(quint64 operationID)
 {
     for (Operation &o : m_operations)
         if (o.operationID == operationID) {
+            if (o.failed) {
+                removeOperation(operationID);
+                return;
+            }
             o.question.reset();
             o.control->cancel();
         }

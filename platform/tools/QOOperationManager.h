@@ -7,6 +7,9 @@
 // - hasAlert(): an operation waits for a decision. "QOOperationManagerResponse" is posted when a
 //   question arrives; respond() answers it (with "apply to all" for the rest of that operation).
 // - "QOOperationManagerItemsChanged" {"oldCount", "newCount"} when the list changes.
+// - failOperation(): an operation that ended in a way nobody was shown (its task process died)
+//   stays in the list as failed, its error shown as a question with only "Continue" (OK); the
+//   answer, or a cancel, removes it. Failed operations do not run: runningCount() leaves them out.
 
 #include "QOOperationControl.h"
 #include "ZKSingleton.h"
@@ -29,16 +32,19 @@ public:
         std::shared_ptr<QOOperationControl> control;
         std::optional<QOQuestion> question;   // waiting for a decision
         quint64 questionID = 0;
+        bool failed = false;                   // ended; its question is the error
     };
 
     // Adds an operation and routes its questions here. Answers its identifier.
     quint64 addOperation(const QString &title, const std::shared_ptr<QOOperationControl> &control);
     void removeOperation(quint64 operationID);
+    void failOperation(quint64 operationID, const QString &error);
 
     const QList<Operation> &operations() const { return m_operations; }
     const Operation *operation(quint64 operationID) const;
     double firstProgress() const;
     bool hasAlert() const;
+    qsizetype runningCount() const;
 
     void respond(quint64 operationID, const QOAnswer &answer);
     void cancel(quint64 operationID);

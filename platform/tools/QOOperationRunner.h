@@ -32,6 +32,11 @@ inline const QString kQOTaskSync = QStringLiteral("com.velnor.Ombrix.Matchpane")
 // ("key_relaunchSUID") is run again that way. QOThreadRunner, which has no root side, refuses them.
 inline const QString kQORunAsRootKey = QStringLiteral("ombrix_runAsRoot");
 
+// Set (true) by a runner in the final dictionary of a run whose process ended before it told how
+// its work ended (killed, crashed, or failed before any report): its "key_error" names the cause
+// and nobody has been shown it yet.
+inline const QString kQORunEndedEarlyKey = QStringLiteral("ombrix_runEndedEarly");
+
 class QOOperationRunner {
 public:
     using Finished = std::function<void(const QVariantMap &finalMessage)>;

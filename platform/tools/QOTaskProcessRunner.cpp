@@ -132,6 +132,10 @@ struct QOTaskProcessRunner::Private : ZKPluginHostDelegate {
             startRun(run, true);
             return;
         }
+        const bool stopped = run->control->isCancelled();
+        // a question the process asked (or is still handing over) can no longer be answered
+        if (!run->final)
+            run->control->cancel();
         QVariantMap result;
         if (run->final) {
             result = *run->final;
@@ -142,7 +146,10 @@ struct QOTaskProcessRunner::Private : ZKPluginHostDelegate {
                 result = {{kKeyError, ZKLocalizedString(QStringLiteral("You don't have permission."))}};
             result.insert(kKeyDone, true);
             result.insert(kKeyPerformedWork, false);
-            result.insert(kKeyStoppedByUser, run->control->isCancelled());
+            result.insert(kKeyStoppedByUser, stopped);
+            // an end the person did not ask for, and whose cause nothing has shown yet
+            if (!stopped && !result.value(kKeyAuthorizationFailed).toBool())
+                result.insert(kQORunEndedEarlyKey, true);
         } else {
             // a plug-in that says nothing on success (the attribute setter): the request, done
             result = run->parameters;

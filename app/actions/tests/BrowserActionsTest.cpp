@@ -4,21 +4,29 @@
 
 #include "ActionTokenWait.h"
 #include "ActionsTestWindow.h"
+#include "QOCompressHelper.h"
 #include "QOFileOperationRuns.h"
 #include "QOOperationRunner.h"
+#include "StandInSelectionBrowser.h"
 #include "TestDir.h"
+#include "ZKBrowserRevealer.h"
 #include "ZKChooseDestinationPanel.h"
 #include "ZKPromptForStringPanelController.h"
 #include "ZKSecureDeletePanelController.h"
 #include "ZKServerItemFilter.h"
 #include "ZKSetFileErrorAlerts.h"
+#include "ZKSharedActionHandler.h"
 #include "ZKSimpleAlert.h"
 #include "ZKTrashAttributesStore.h"
 #include "ZKUserDefaults.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -223,6 +231,116 @@ TEST_F(BrowserActionsTest, CutHidesTheCutItemsAtOnce)
     ASSERT_TRUE(hiding);
     EXPECT_EQ(hiding->hiddenFiles().size(), 2);
     EXPECT_TRUE(d.exists("a.txt"));
+}
+
+// The cut items come back into the view when the cut ends, however it ends; items cut again
+// are hidden again.
+TEST_F(BrowserActionsTest, CutItemsShowAgainWhenTheCutEnds)
+{
+    d.file("a.txt");
+    d.file("b.txt");
+    d.file("c.txt");
+    ActionsWindow w(d.path());
+    struct Case {
+        const char *name;
+        std::function<void()> end;
+    } cases[] = {
+        {"another program takes the clipboard",
+         [] {
+             auto *data = new QMimeData;
+             data->setText(QStringLiteral("hello"));
+             QGuiApplication::clipboard()->setMimeData(data);
+         }},
+        {"our own copy replaces the cut",
+         [&] {
+             w.select({"c.txt"});
+             w.perform("copy:");
+         }},
+    };
+    for (const Case &c : cases) {
+        w.select({"a.txt", "b.txt"});
+        w.perform("cut:");
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.listed(), QStringList{"c.txt"}) << c.name;
+        c.end();
+        EXPECT_TRUE(waitFor([&] { return w.listed() == QStringList({"a.txt", "b.txt", "c.txt"}); }, 10000))
+            << c.name << ": " << w.listed().join(',').toStdString();
+        EXPECT_TRUE(ZKServerItemFilter::filterOf(w.model()->itemFilter()) == nullptr) << c.name;
+    }
+}
+
+// Secure Delete is enabled for a selection that can be deleted (the menus and the toolbar item
+// ask the shared rules), and the shared handler, which the find window uses, opens its panel too.
+TEST_F(BrowserActionsTest, SecureDeleteCanBeChosenWhereDeletingCan)
+{
+    d.file("a");
+    d.file("b");
+    ActionsWindow w(d.path());
+    QAction item;
+    EXPECT_FALSE(w.actions()->validateAction(QStringLiteral("secureDeleteAction:"), &item));
+    EXPECT_FALSE(w.actions()->validateToolbarItem(QStringLiteral("ZKSecureDeleteToolbarItem"), &item));
+    w.select({"a"});
+    EXPECT_TRUE(w.actions()->validateAction(QStringLiteral("secureDeleteAction:"), &item));
+    EXPECT_TRUE(w.actions()->validateToolbarItem(QStringLiteral("ZKSecureDeleteToolbarItem"), &item));
+    // The home folder is never deleted this way.
+    StandInSelectionBrowser home{QString()};
+    home.selection = {ZKFileDesc::descNoResolve(QDir::homePath())};
+    ZKSharedActionHandler homeHandler(&home);
+    bool handled = false;
+    EXPECT_FALSE(homeHandler.validateMenuItem(QStringLiteral("secureDeleteAction:"), &item, &handled));
+    EXPECT_TRUE(handled);
+
+    StandInSelectionBrowser finder{QString()};
+    finder.selection = {ZKFileDesc::descNoResolve(d.abs("b"))};
+    ZKSharedActionHandler handler(&finder);
+    EXPECT_TRUE(handler.validateMenuItem(QStringLiteral("secureDeleteAction:"), &item, &handled));
+    ASSERT_TRUE(handler.performAction(QStringLiteral("secureDeleteAction:"), &item));
+    ZKSecureDeletePanelController *panel = ZKSecureDeletePanelController::openPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->fileTable()->rowCount(), 1);
+    panel->selectLevel(1);
+    panel->deleteButtonAction();
+    EXPECT_TRUE(waitFor([&] { return !d.exists("b"); }));
+    EXPECT_TRUE(d.exists("a"));
+}
+
+// The browser's Compress goes through the compress helper: beside the items with
+// "kCompressInSameDirectory" (and the new archive is then the selection), else a save dialog on
+// the browser's window asks where.
+TEST_F(BrowserActionsTest, CompressPutsTheArchiveByThePreferenceAndSelectsIt)
+{
+    ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    defaults.setBool(kQORevealCompressedItems, true);
+    d.file("a.txt", "alpha");
+    d.file("b.txt", "beta");
+    ActionsWindow w(d.path());
+
+    defaults.setBool(kCompressInSameDirectory, true);
+    w.select({"a.txt"});
+    w.perform("compress:");
+    EXPECT_TRUE(waitFor([&] { return w.selected() == QStringList{"a.txt.zip"}; }, 20000)) << w.selected().join(',').toStdString();
+    EXPECT_TRUE(d.read("a.txt.zip").startsWith("PK\x03\x04"));
+
+    defaults.setBool(kCompressInSameDirectory, false);
+    w.select({"b.txt"});
+    w.perform("compress:");
+    QFileDialog *dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<QFileDialog *>(top); f && f->isVisible())
+                dialog = f;
+        return dialog != nullptr;
+    }, 5000));
+    EXPECT_EQ(dialog->parentWidget(), w.actions()->sheetWindow());
+    EXPECT_EQ(dialog->selectedFiles(), QStringList{d.abs("b.zip")});
+    dialog->reject();
+    QTest::qWait(100);
+    EXPECT_FALSE(d.exists("b.zip"));
+    EXPECT_FALSE(d.exists("b.txt.zip"));
+    defaults.removeObjectForKey(kCompressInSameDirectory);
+    defaults.removeObjectForKey(kQORevealCompressedItems);
+    ZKRevealer::setSharedInstance(nullptr);
 }
 
 TEST_F(BrowserActionsTest, DeletingForGoodAlwaysAsksFirst)

@@ -156,8 +156,8 @@ TEST(Clipboard, WritesEveryDialect)
     }
 }
 
-// Copy then paste copies; cut then paste moves, empties the clipboard and ends the cut (the
-// browser that cut reloads); a cut that another program replaces ends too.
+// Copy then paste copies; cut then paste moves and, once moved, empties the clipboard and ends
+// the cut (the browser that cut shows its items again); a cut that another program replaces ends too.
 TEST(Clipboard, CopyCutAndPasteOnDisk)
 {
     TestDir t;
@@ -190,11 +190,13 @@ TEST(Clipboard, CopyCutAndPasteOnDisk)
     ZKObservation o = ZKNotificationCenter::defaultCenter().addObserver(kActionTokenNotificationName, nullptr,
                                                                       [&](const ZKNotification &) { done = true; });
     handler.paste(nullptr);
-    EXPECT_FALSE(ZKOmbrixPasteboardHelper::clipboardHasFiles());   // the same cut cannot be pasted twice
-    EXPECT_EQ(browser.filterCleared, 1);
+    EXPECT_EQ(handler.destFolderForPaste(false), nullptr);   // the same cut cannot be pasted twice
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
     EXPECT_FALSE(t.exists("src/one.txt"));
     EXPECT_EQ(t.read("dst2/one.txt"), "1");
+    // The move done, the cut leaves the clipboard and ends.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ZKOmbrixPasteboardHelper::clipboardHasFiles(); }, 5000));
+    EXPECT_EQ(browser.filterCleared, 1);
 
     // A cut replaced by another program's copy ends as well.
     browser.selection = {D(t.abs("dst2/one.txt"))};

@@ -1,13 +1,17 @@
-// The toolbar item catalogue: every identifier made, copies independent of each other and of the
-// prototype, path items made on request for existing items only, and the palette order.
+// The toolbar item catalogue: every identifier made, each with an icon of the icon theme, copies
+// independent of each other and of the prototype, path items made on request for existing items
+// only, and the palette order.
 
 #include "ActiveToolbarItem.h"
 #include "TestDir.h"
 #include "ZKBrowserToolbarItemCache.h"
 #include "ZKResponder.h"
+#include "ZKSimpleToolbarButtonCache.h"
+#include "ZKToolbarImageCache.h"
 #include "ZKToolbarItemIdentifiers.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QMenu>
 #include <gtest/gtest.h>
 #include <memory>
@@ -55,6 +59,23 @@ TEST(ZKBrowserToolbarItemCache, CataloguesEveryItemUnderItsEnglishLabelInPalette
     const QStringList after = cache().allKeys();
     EXPECT_EQ(after.indexOf(ZKBackToolbarItemIdentifier), after.indexOf(QStringLiteral("Arrange By")) + 1);
     EXPECT_FALSE(after.contains(QStringLiteral("/tmp")));
+}
+
+TEST(ZKBrowserToolbarItemCache, EveryItemHasAnIconOfTheIconTheme)
+{
+    QStringList identifiers = cache().allKeys();
+    identifiers << ZKBackToolbarItemIdentifier << QOShelfsToolbarItemIdentifier << ZKSearchToolbarItemIdentifier
+                << ZKProgressToolbarItemIdentifier << ZKParentToolbarItemIdentifier;
+    // A drawn stand-in has no theme name.
+    for (const QString &id : identifiers) {
+        const QIcon icon = ZKToolbarImageCache::sharedInstance().toolBarImage(id);
+        EXPECT_FALSE(icon.name().isEmpty()) << id.toStdString();
+        EXPECT_FALSE(icon.pixmap(24).isNull()) << id.toStdString();
+    }
+    // Quick Look with Alt down: the slide show.
+    const QIcon slideShow = ZKSimpleToolbarButtonCache::sharedInstance().buttonImage(ZKQuickLookToolbarItemIdentifier, true);
+    EXPECT_FALSE(slideShow.name().isEmpty());
+    EXPECT_FALSE(slideShow.pixmap(24).isNull());
 }
 
 TEST(ZKBrowserToolbarItemCache, CopiesAreIndependentAndTargetsFollowTheSpec)

@@ -612,6 +612,7 @@ namespace {
 // Makes "<rel>.zip" of the folder and answers its name.
 QString makeArchive(BrowserModel *model, TestDir &t, const QString &rel)
 {
+    ZKUserDefaults::standardUserDefaults().setBool(QStringLiteral("kCompressInSameDirectory"), true);
     const ZKActionTokenPtr token = model->compressDescs({D(t.abs(rel))}, 1);
     EXPECT_EQ(waitForToken(token), kActionTokenNotificationName);
     const QVariantList made = token->resultDictionaries().value_or(QList<QVariantMap>{}).value(0).value(QStringLiteral("key_resultURLs")).toList();

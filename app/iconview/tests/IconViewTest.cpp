@@ -1,7 +1,7 @@
 // The icon view over real folders in a window on the offscreen platform: the grid and its groups,
 // clicks on icons against their transparent corners, rubber bands, rename timing, keys, the data
-// of a drag, drops onto folder icons, spring-loading, and the combined browser's switch between
-// the list and the icons, and the contextual and action menus.
+// of a drag, drops onto folder icons, the frame around the whole view, spring-loading, and the
+// combined browser's switch between the list and the icons, and the contextual and action menus.
 
 #include "DiscIcons.h"
 #include "IconBrowser.h"
@@ -13,6 +13,7 @@
 #include "ZKBrowserRevealer.h"
 #include "ZKCombiView.h"
 #include "ZKDirectoryAttributesStore.h"
+#include "ZKDragDropIndicatorClient.h"
 #include "ZKDragDropUtils.h"
 #include "ZKIconImager.h"
 #include "ZKIconView.h"
@@ -432,6 +433,56 @@ TEST_F(IconViewTest, DropsOntoFolderIconsMoveFilesAndARefusedDropIsNotReportedDo
     EXPECT_EQ(dropAt(vp(), &own, iconPoint("alpha.txt"), Qt::MoveAction), Qt::IgnoreAction);
     EXPECT_TRUE(d.exists("gamma.txt"));
     EXPECT_EQ(view->dragSelection(), -1);
+}
+
+TEST_F(IconViewTest, AFrameAroundTheWholeViewShowsWhileADropIntoTheShownFolderIsValid)
+{
+    TestDir other;
+    QMimeData foreign, own;
+    ZKDragDropUtils::writeDescs({ZKFileDesc::descNoResolve(other.file("x.txt", "x"))}, &foreign);
+    // Files of the shown folder, moved, would go where they are: no drop into it is valid.
+    ZKDragDropUtils::writeDescs({ZKFileDesc::descNoResolve(d.abs("gamma.txt"))}, &own);
+    ZKDragDropIndicatorClient *indicator = view->dragDropIndicatorClient();
+    ASSERT_NE(indicator, nullptr);
+    const auto drag = [&](QMimeData *data, QPoint p, bool enter, Qt::DropActions actions = Qt::CopyAction) {
+        if (enter) {
+            QDragEnterEvent e(p, actions, data, Qt::LeftButton, {});
+            QApplication::sendEvent(vp(), &e);
+        } else {
+            QDragMoveEvent e(p, actions, data, Qt::LeftButton, {});
+            QApplication::sendEvent(vp(), &e);
+        }
+    };
+    const auto leave = [&] {
+        QDragLeaveEvent e;
+        QApplication::sendEvent(vp(), &e);
+    };
+
+    drag(&foreign, emptyPoint(), true);
+    EXPECT_TRUE(indicator->drawDragDropIndicator());
+    // The frame is drawn over the window around the visible contents.
+    QWidget *frame = indicator->indicatorWidget();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(QRect(frame->mapToGlobal(QPoint()), frame->size()), QRect(vp()->mapToGlobal(QPoint()), vp()->size()));
+    drag(&foreign, iconPoint("folder"), false);   // over a folder it stays on
+    EXPECT_EQ(view->dragSelection(), indexOf("folder"));
+    EXPECT_TRUE(indicator->drawDragDropIndicator());
+    leave();
+    EXPECT_FALSE(indicator->drawDragDropIndicator());
+    EXPECT_FALSE(frame->isVisible());
+
+    drag(&own, emptyPoint(), true, Qt::MoveAction);
+    drag(&own, emptyPoint(), false, Qt::MoveAction);
+    EXPECT_FALSE(indicator->drawDragDropIndicator());
+    leave();
+
+    // A drop ends it.
+    drag(&foreign, emptyPoint(), true);
+    EXPECT_TRUE(indicator->drawDragDropIndicator());
+    EXPECT_NE(dropAt(vp(), &foreign, emptyPoint(), Qt::CopyAction), Qt::IgnoreAction);
+    EXPECT_FALSE(indicator->drawDragDropIndicator());
+    EXPECT_TRUE(waitUntil([&] { return d.exists("x.txt"); }));
 }
 
 TEST_F(IconViewTest, ADragRestingOnAFolderSpringsItOpen)

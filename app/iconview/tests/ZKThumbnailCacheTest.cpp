@@ -1,6 +1,6 @@
 // Thumbnails in the freedesktop cache: names as GLib makes them, the keys and modes of the
-// entries, entries of other programs, making again after a change, and bad files that must
-// neither crash nor block.
+// entries, entries GLib's own check takes as valid, entries of other programs, making again after
+// a change, and bad files that must neither crash nor block.
 
 #include "ZKThumbnailCache.h"
 
@@ -18,6 +18,9 @@
 #include <QDateTime>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtEndian>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -154,6 +157,83 @@ TEST(ThumbnailCache, EntriesCarryTheirKeysWithPrivateModesAndAreMadeAgainAfterAC
     // The large size has its own entry.
     ASSERT_FALSE(ZKThumbnailCache::thumbnailForPath(path, 200).image.isNull());
     EXPECT_EQ(QImageReader(entryPath(file, "large")).read().size(), QSize(256, 170));
+}
+
+TEST(ThumbnailCache, GLibTakesTheEntriesAsValidAndTheyAreRGBAWithPlainText)
+{
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
+    CleanCache clean;
+    TestDir d;
+    // What GLib says of the file's thumbnail in this test's cache.
+    const auto gioSays = [&](const QString &file) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
+        process.setProcessEnvironment(env);
+        process.start(gio, {QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("thumbnail::is-valid,thumbnail::path"), file});
+        process.waitForFinished(-1);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    QByteArray jpeg;
+    {
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(photo.save(&buffer, "JPEG"));
+    }
+    // A picture with text of its own, which the entry does not take over.
+    QByteArray commented;
+    {
+        QImage picture(300, 200, QImage::Format_ARGB32);
+        picture.fill(Qt::green);
+        picture.setText(QStringLiteral("Comment"), QStringLiteral("caf\u00e9 \u2603 and a comment long enough to be compressed"));
+        QBuffer buffer(&commented);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    struct Case { const char *what; QString file; };
+    const Case cases[] = {
+        {"a picture with a name of some length", d.file("a picture with a rather long name [1].png", commented)},
+        {"a JPEG", d.file("photo.jpg", jpeg)},
+    };
+    for (const Case &c : cases) {
+        ASSERT_GE(ZKThumbnailCache::uriForPath(QFile::encodeName(c.file)).size(), 40) << c.what;
+        for (const auto &[pixels, folder] : {std::pair{128, "normal"}, std::pair{256, "large"}}) {
+            ASSERT_FALSE(ZKThumbnailCache::thumbnailForPath(QFile::encodeName(c.file), pixels).image.isNull()) << c.what;
+            const QString entry = entryPath(c.file, QString::fromLatin1(folder));
+            const QString said = gioSays(c.file);
+            EXPECT_TRUE(said.contains(QStringLiteral("thumbnail::path: ") + entry)) << c.what << "\n" << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("thumbnail::is-valid: TRUE"))) << c.what << "\n" << said.toStdString();
+
+            // 8-bit RGBA; the keys in plain text chunks before the pixels, none compressed.
+            QFile f(entry);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray png = f.readAll();
+            ASSERT_GT(png.size(), 33);
+            EXPECT_EQ(int(png.at(24)), 8) << c.what;   // bit depth
+            EXPECT_EQ(int(png.at(25)), 6) << c.what;   // colour type: RGB with alpha
+            QStringList chunks, keys;
+            for (qsizetype at = 8; at + 12 <= png.size();) {
+                const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+                const QByteArray type = png.mid(at + 4, 4);
+                const QByteArray data = png.mid(at + 8, length);
+                if (!chunks.contains(QString::fromLatin1(type)))
+                    chunks << QString::fromLatin1(type);
+                if (type == "tEXt")
+                    keys << QString::fromLatin1(data.left(data.indexOf('\0')));
+                EXPECT_EQ(crc32(png.mid(at + 4, 4 + length)), qFromBigEndian<quint32>(png.constData() + at + 8 + length)) << type.constData();
+                at += 12 + length;
+            }
+            EXPECT_FALSE(chunks.contains("zTXt")) << c.what;
+            EXPECT_FALSE(chunks.contains("iTXt")) << c.what;
+            EXPECT_LT(chunks.indexOf("tEXt"), chunks.indexOf("IDAT")) << c.what;
+            keys.sort();
+            EXPECT_EQ(keys, QStringList({"Software", "Thumb::MTime", "Thumb::Mimetype", "Thumb::Size", "Thumb::URI"})) << c.what;
+        }
+    }
 }
 
 TEST(ThumbnailCache, AnotherProgramsValidEntryIsUsedAndOneWithWrongKeysIsNot)

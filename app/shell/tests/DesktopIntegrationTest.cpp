@@ -11,6 +11,7 @@
 #include "PrivateBus.h"
 #include "TestDir.h"
 #include "Unprivileged.h"
+#include "UnseenToolbarItems.h"
 #include "ZKBrowserToolbarController.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKToolbarItemIdentifiers.h"
@@ -404,6 +405,16 @@ TEST(Scripting, CustomToolbarItemsOfTheFrontWindow)
     QPointer<ZKFileBrowserDocument> doc = ZKFileBrowserDocument::makeDocumentAndShow(true);
     ASSERT_TRUE(doc);
     ZKToolbar *bar = doc->toolbarController()->toolbar();
+    // Another window shares the arrangement; both are wide enough for every item.
+    QPointer<ZKFileBrowserDocument> other = ZKFileBrowserDocument::makeDocumentAndShow(true);
+    ASSERT_TRUE(other);
+    for (ZKFileBrowserDocument *document : {doc.data(), other.data()})
+        document->browserWindow()->resize(2400, 600);
+    const auto everyItemShown = [&](const char *after) {
+        for (ZKFileBrowserDocument *document : {doc.data(), other.data()})
+            EXPECT_EQ(unseenToolbarItems(document->toolbarController()->toolbar()), "") << after;
+    };
+    everyItemShown("at the start");
     const QStringList start = bar->itemIdentifiers();
     const int count = int(start.size());
 
@@ -424,6 +435,7 @@ TEST(Scripting, CustomToolbarItemsOfTheFrontWindow)
     expected.insert(2, folder);
     expected.append(file);
     EXPECT_EQ(bar->itemIdentifiers(), expected);
+    everyItemShown("items added");
 
     int back = -1;
     bar->itemWithIdentifier(ZKBackToolbarItemIdentifier, &back);
@@ -441,10 +453,13 @@ TEST(Scripting, CustomToolbarItemsOfTheFrontWindow)
         EXPECT_EQ(answer(QStringLiteral("RemoveCustomToolbarItem"), {r.label}), r.expected) << r.what;
     expected.removeAll(file);
     EXPECT_EQ(bar->itemIdentifiers(), expected);
+    everyItemShown("an item removed");
 
     bar->setItemIdentifiers({});
-    doc->setTerminating(true);
-    doc->close();
+    for (ZKFileBrowserDocument *document : {other.data(), doc.data()}) {
+        document->setTerminating(true);
+        document->close();
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

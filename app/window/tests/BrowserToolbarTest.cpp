@@ -7,6 +7,7 @@
 #include "ActiveToolbarItem.h"
 #include "OpenDocument.h"
 #include "TestDir.h"
+#include "UnseenToolbarItems.h"
 #include "ZKBrowserToolbarController.h"
 #include "ZKBrowserOptionsModelMgr.h"
 #include "ZKFileBrowsersManager.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QUuid>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
@@ -99,6 +101,35 @@ TEST_F(BrowserToolbar, NewUserGetsTheDefaultsAndOneArrangementIsSharedEverywhere
     ASSERT_TRUE(ZKUserDefaults::standardUserDefaults().synchronize());
     ZKUserDefaults reread(ZKUserDefaults::standardFilePath());
     EXPECT_EQ(reread.dictionaryForKey(kKey).value(QStringLiteral("TB Item Identifiers")).toStringList(), arranged);
+}
+
+TEST_F(BrowserToolbar, EveryRearrangementLeavesEveryItemShownInEveryWindow)
+{
+    TestDir d;
+    const QString folder = d.dir("Folder");
+    Window first, second;
+    for (Window *w : {&first, &second})
+        w->window->resize(2400, 600);
+    ASSERT_EQ(unseenToolbarItems(first.bar()), "");
+    ASSERT_FALSE(first.bar()->items().isEmpty());
+    ZKToolbar *bar = first.bar();
+    struct Step { const char *what; std::function<void()> change; };
+    const Step steps[] = {
+        {"a path item added", [&] { bar->insertItemWithItemIdentifier(folder, 1); }},
+        {"an item moved", [&] { bar->moveItem(0, 3); }},
+        {"an item removed", [&] { bar->removeItemAtIndex(bar->itemIdentifiers().indexOf(ZKViewToolbarItemIdentifier)); }},
+        {"the path item removed", [&] { bar->removeItemAtIndex(bar->itemIdentifiers().indexOf(folder)); }},
+        {"text only", [&] { bar->setDisplayMode(ZKToolbar::DisplayModeLabelOnly); }},
+        {"icons again", [&] { bar->setDisplayMode(ZKToolbar::DisplayModeIconOnly); }},
+        {"the default set", [&] { bar->setItemIdentifiers({}); }},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        for (Window *w : {&first, &second}) {
+            EXPECT_EQ(w->bar()->itemIdentifiers(), bar->itemIdentifiers()) << step.what;
+            EXPECT_EQ(unseenToolbarItems(w->bar()), "") << step.what << (w == &first ? " (this window)" : " (the other window)");
+        }
+    }
 }
 
 TEST_F(BrowserToolbar, UnusableStoredArrangementsAndVanishedPaths)

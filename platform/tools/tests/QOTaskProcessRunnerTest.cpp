@@ -2,7 +2,9 @@
 // task process that dies leaves behind (nothing but the sources).
 
 #include "ManagerTestSupport.h"
+#include "QOCopyManager.h"
 #include "QOFileOpSupport.h"
+#include "QOOperationManager.h"
 #include "QOTaskProcessRunner.h"
 #include "TaskProcessRunnerSetup.h"
 #include "ZKPerform.h"
@@ -34,29 +36,6 @@ std::shared_ptr<Outcome> startRun(QOTaskProcessRunner &runner, const QVariantMap
         o->result = r;
     });
     return o;
-}
-
-// The task processes this test process started and that still run (a launcher lingers a
-// little after its plug-in is done).
-QList<pid_t> taskProcesses()
-{
-    QList<pid_t> out;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &e : entries) {
-        bool number = false;
-        const pid_t pid = e.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (line.contains("(Launchstub)") && rest.size() > 2 && rest[1].toInt() == ::getpid() && rest[0] != "Z")
-            out << pid;
-    }
-    return out;
 }
 
 QVariantMap copyParameters(const QStringList &sources, const QString &destination)
@@ -199,6 +178,54 @@ TEST(QOTaskProcessRunner, AKilledTaskProcessFailsTheRunAndLeavesNoDebris)
     EXPECT_EQ(tree(t.abs("dst")), QStringList{});
     EXPECT_EQ(tree(t.abs("src")), before);
     EXPECT_EQ(t.read("src/d3/f3"), QByteArray(4096, 'd'));
+}
+
+// A task process killed while its copy waits on a question (so the kill lands in the middle of
+// the run however fast the copy is): the token fails, and the operation stays in the list as
+// failed, its question the cause with only Continue, until the person has seen it. Nothing the
+// copy had not finished is touched.
+TEST(QOTaskProcessRunner, AKilledTaskProcessLeavesItsFailureToBeSeen)
+{
+    TestDir t;
+    t.file("src/a.txt", "new a");
+    t.file("src/x.txt", "new x");
+    t.file("dst/x.txt", "old");
+    ASSERT_TRUE(QTest::qWaitFor([] { return taskProcesses().isEmpty(); }, 30000));
+    const auto runner = installTaskProcessRunner();
+    QOOperationManager &manager = QOOperationManager::sharedManager();
+    const ZKActionTokenPtr token = ZKActionToken::kopy();
+    TokenWaiter waiter(token);
+    QOCopyManager::sharedManager().kopyWithActionToken(token, true, {U(t.abs("src/a.txt")), U(t.abs("src/x.txt"))},
+                                                       U(t.abs("dst")), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.hasAlert(); }, 30000));   // "x.txt" is in the way
+    EXPECT_EQ(manager.runningCount(), 1);
+    const QList<pid_t> running = taskProcesses();
+    ASSERT_EQ(running.size(), 1);
+    ::kill(running[0], SIGKILL);
+    EXPECT_EQ(waiter.wait(), kActionTokenFailedNotificationName);
+    EXPECT_TRUE(waiter.result().value(kKeyError).toString().contains(QStringLiteral("signal 9")));
+
+    ASSERT_EQ(manager.operations().size(), 1);
+    const QOOperationManager::Operation op = manager.operations().first();
+    EXPECT_TRUE(op.failed);
+    ASSERT_TRUE(op.question);
+    EXPECT_EQ(op.question->kind, QOQuestionKind::Error);
+    EXPECT_EQ(op.question->allowed, int(QOResponseContinue));
+    EXPECT_TRUE(op.question->text.contains(QStringLiteral("signal 9"))) << op.question->text.toStdString();
+    EXPECT_TRUE(manager.hasAlert());
+    EXPECT_EQ(manager.runningCount(), 0);   // nothing runs any more: quitting is not held up
+    QTest::qWait(100);                       // a late question of the dead process changes nothing
+    EXPECT_EQ(manager.operations().first().question->kind, QOQuestionKind::Error);
+    manager.respond(op.operationID, {QOResponseContinue, false, {}});
+    EXPECT_TRUE(manager.operations().isEmpty());
+
+    EXPECT_EQ(t.read("dst/x.txt"), "old");
+    EXPECT_EQ(t.read("src/x.txt"), "new x");
+    EXPECT_EQ(t.read("src/a.txt"), "new a");
+    QStringList left = tree(t.abs("dst"));
+    left.removeAll(QStringLiteral("a.txt"));
+    EXPECT_EQ(left, QStringList{QStringLiteral("x.txt")});
+    QOFileOperationRuns::setRunner(nullptr);
 }
 
 TEST(QOTaskProcessRunner, ATaskProcessNeverLoadsQtGui)

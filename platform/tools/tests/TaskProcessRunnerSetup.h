@@ -8,8 +8,10 @@
 #include "ZKPluginLoader.h"
 #include "ZKSMPluginLaunchMgr.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 // Runs as root meet a pkexec that answers as when the person dismissed the password prompt.
 inline void useRefusingPkexec()
@@ -43,4 +45,27 @@ inline std::shared_ptr<QOTaskProcessRunner> installTaskProcessRunner()
     auto runner = std::make_shared<QOTaskProcessRunner>(taskProcessHost());
     QOFileOperationRuns::setRunner(runner);
     return runner;
+}
+
+// The task processes this test process started and that still run (a launcher lingers a
+// little after its plug-in is done).
+inline QList<pid_t> taskProcesses()
+{
+    QList<pid_t> out;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &e : entries) {
+        bool number = false;
+        const pid_t pid = e.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.contains("(Launchstub)") && rest.size() > 2 && rest[1].toInt() == ::getpid() && rest[0] != "Z")
+            out << pid;
+    }
+    return out;
 }

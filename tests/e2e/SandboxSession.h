@@ -1,0 +1,119 @@
+#pragma once
+// A session whose home holds a small sandbox folder (two folders, one with a folder inside, and a
+// text file), and the steps several cases share: the main menu's commands reached from the
+// keyboard, the second pane, the tab bar and the toolbar's default items.
+//
+// The menu and toolbar steps know the default layout of a fresh home (the menus' order, the
+// toolbar's default items at the new window's default size); each checks its result on the bus.
+
+#include "E2ESession.h"
+
+#include <QStringList>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace e2e {
+// The GTK clipboard client beside the tests (gtk-clipboard.py: "get", "set copy|cut URI…").
+inline QString clipboardClient()
+{
+    return QStringLiteral(E2E_SOURCE_DIR "/gtk-clipboard.py");
+}
+// A path as a file URI, as the clipboard's file lists write it.
+inline QString uri(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+} // namespace e2e
+
+class SandboxSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!s.missingTool().isEmpty())
+            GTEST_SKIP() << s.error().toStdString();
+        ASSERT_TRUE(s.ready()) << s.error().toStdString();
+        sandbox = s.dir(QStringLiteral("sandbox"));
+        alpha = s.dir(QStringLiteral("sandbox/alpha"));
+        s.dir(QStringLiteral("sandbox/alpha/inner"));
+        beta = s.dir(QStringLiteral("sandbox/beta"));
+        text = s.file(QStringLiteral("sandbox/a.txt"), "alpha text\n");
+    }
+
+    // Starts the program on the sandbox and waits until it shows it.
+    ::testing::AssertionResult launchOnSandbox()
+    {
+        ::testing::AssertionResult up = s.launch({sandbox});
+        if (!up)
+            return up;
+        return s.waitForTarget(sandbox);
+    }
+
+    // View > Two Panes from the keyboard (the seventh enabled item of the View menu), then waits
+    // until the second pane shows a folder of its own.
+    ::testing::AssertionResult toggleTwoPanesFromTheMenu()
+    {
+        if (!s.menuKeys(QStringLiteral("alt+v Down Down Down Down Down Down Return")))
+            return ::testing::AssertionFailure() << "xdotool failed";
+        return waitForTwoPanes();
+    }
+
+    // The second pane slides open (a quarter second); until it has, the pane commands are disabled
+    // and a keyboard walk through the View menu counts other items. Nothing on the bus tells the
+    // slide's end, so this waits out four times its length.
+    void waitForPaneSlide()
+    {
+        e2e::waitFor([] { return false; }, e2e::Duration(1000));
+    }
+
+    // Shows a folder in the front window's focused pane through the scripting interface.
+    ::testing::AssertionResult showFolder(const QString &folder)
+    {
+        const QDBusMessage reply = s.call(s.browserWindows().value(0), e2e::kWindow, QStringLiteral("SetTarget"), {folder});
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return ::testing::AssertionFailure() << "SetTarget: " << reply.errorMessage().toStdString();
+        return s.waitForTarget(folder);
+    }
+
+    // True once the window shows a second pane: the right pane's folders differ from the left's.
+    ::testing::AssertionResult waitForTwoPanes()
+    {
+        QStringList left, right;
+        if (e2e::waitFor([&] {
+                if (!s.running())
+                    return true;
+                left = s.leftTargets();
+                right = s.rightTargets();
+                return !right.isEmpty() && !left.isEmpty() && right != left;
+            }) && s.running())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no second pane: left " << left.join(QLatin1Char(',')).toStdString() << ", right "
+                                             << right.join(QLatin1Char(',')).toStdString() << "; " << s.report();
+    }
+
+    // A point on the front window's toolbar, from the window frame's top left corner.
+    QPoint toolbarPoint(int x)
+    {
+        const QRect b = s.bounds();
+        return QPoint(b.x() + x, b.y() + kToolbarRow);
+    }
+    // The default toolbar's items along its row at the default window size.
+    static constexpr int kToolbarRow = 55;
+    static constexpr int kFirstItem = 18;       // the Back button, or whatever was put first
+    static constexpr int kToolbarBlank = 114;   // after the Back button, with icons and with text
+    static constexpr int kTwoPaneButton = 330;
+
+    // Clicks the first tab of the front window's left pane (on its body, right of its close
+    // button) and waits until the window shows `folder`.
+    ::testing::AssertionResult clickFirstTab(const QString &folder)
+    {
+        const QRect b = s.bounds();
+        if (!s.click(QPoint(b.x() + kPaneLeft + 60, b.y() + kTabRow)))
+            return ::testing::AssertionFailure() << "xdotool failed";
+        return s.waitForTarget(folder);
+    }
+    static constexpr int kTabRow = 109;
+    static constexpr int kPaneLeft = 202;
+
+    e2e::E2ESession s;
+    QString sandbox, alpha, beta, text;
+};
