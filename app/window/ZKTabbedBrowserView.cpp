@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QPointer>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <atomic>
 #include <dirent.h>
@@ -136,7 +135,7 @@ void ZKTabbedBrowserView::updateWatchedFolder()
     if (path.isEmpty())
         return;
     QPointer<ZKTabbedBrowserView> self(this);
-    QThreadPool::globalInstance()->start([self, path] {
+    std::thread([self, path] {
         struct stat st;
         ZKNodeID node;
         if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -145,7 +144,7 @@ void ZKTabbedBrowserView::updateWatchedFolder()
             if (self && self->m_folderNodePath == path)
                 self->m_folderNode = node;
         });
-    });
+    }).detach();
 }
 
 ZKRevealParametersPtr ZKTabbedBrowserView::backButtonParams()

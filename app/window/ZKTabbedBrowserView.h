@@ -56,6 +56,8 @@ public:
     void verifyRequestAsync(const ZKFileServerRequestPtr &request, bool isCurrentRequest);
     // True while a check's answer is awaited.
     bool isCheckingFolder() const { return m_checking; }
+    // Whether the shown folder's identity, which finds it again after a rename, has been read.
+    bool knowsFolderIdentity() const { return m_folderNode.isValid() && m_folderNodePath == folderPath(); }
     // The folder changed (a new listing): follow it with the change notifications.
     void updateWatchedFolder();
 

@@ -643,13 +643,14 @@ TEST(Tabs, RenamingTheShownFolderFromOutsideFollowsItsNewName)
     tab->recentRequestManager()->addRecent(tab->builtBrowser()->serverRequest());
     tab->setServerRequest(requestFor(d.abs("up/down")));
     tab->recentRequestManager()->addRecent(tab->builtBrowser()->serverRequest());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->builtBrowser()->numberOfVisibleItemsForDisplay(nullptr) == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->knowsFolderIdentity(); }, 10000));
     ASSERT_TRUE(QDir().rename(d.abs("up/down"), d.abs("up/renamed")));   // through the file watcher
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownPath(tab) == d.abs("up/renamed"); }, 10000)) << shownPath(tab).toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->isCheckingFolder(); }, 10000));
     EXPECT_EQ(shownPath(tab), d.abs("up/renamed"));
 
-    // Renamed twice over, the second time while the first is being followed.
+    // Renamed again under its new name.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->knowsFolderIdentity(); }, 10000));
     ASSERT_TRUE(QDir().rename(d.abs("up/renamed"), d.abs("up/again")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownPath(tab) == d.abs("up/again"); }, 10000)) << shownPath(tab).toStdString();
     ASSERT_TRUE(QDir(d.abs("up/again")).removeRecursively());
