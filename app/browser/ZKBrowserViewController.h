@@ -130,8 +130,10 @@ public:
     ZKItemFilter itemFilter() const;
     void setItemFilter(ZKItemFilter filter);
     void setServerItemFilter(ZKItemFilter filter);
-    ZKFileDescPtr currentContainingDirectory() const;
-    quint64 numberOfVisibleItemsForDisplay(quint64 *numSelected) const;
+    // The folder commands act on and the items counted in the status bar: the listed folder's, or
+    // the active column's in the column style.
+    virtual ZKFileDescPtr currentContainingDirectory() const;
+    virtual quint64 numberOfVisibleItemsForDisplay(quint64 *numSelected) const;
     void renameDidEnd();
     // Why the shown folder's list is empty (it is gone, may not be read…), as the banner over the
     // view says it; empty when the folder was listed.

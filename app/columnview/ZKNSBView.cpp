@@ -751,6 +751,14 @@ void ZKNSBView::focusColumn(int column)
     }
 }
 
+int ZKNSBView::focusedColumn() const
+{
+    for (int c = 0; c < numberOfColumns(); ++c)
+        if (m_columns[c]->list->hasFocus())
+            return c;
+    return -1;
+}
+
 QRect ZKNSBView::frameOfColumn(int column) const
 {
     if (column < 0 || column >= numberOfColumns())
@@ -1015,10 +1023,15 @@ void ZKNSBView::resizeEvent(QResizeEvent *event)
 void ZKNSBView::notifySelectionChanged()
 {
     updatePreviewColumn();
+    // Another folder in the same column (folder1, then folder3) leaves the number of columns as it
+    // was but replaces the last one: the folder of the active column tells that too.
     const int last = lastColumn();
-    if (last != m_reportedLastColumn) {
+    ZKNSBNodePtr activeParent;
+    activeColumn(&activeParent);
+    if (last != m_reportedLastColumn || activeParent != m_reportedActiveParent.lock()) {
         const int old = m_reportedLastColumn;
         m_reportedLastColumn = last;
+        m_reportedActiveParent = activeParent;
         Q_EMIT lastColumnChanged(old, last);
         if (m_delegate)
             m_delegate->nsbView_didChangeLastColumn(old, last);

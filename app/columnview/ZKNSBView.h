@@ -56,6 +56,7 @@ public:
     virtual void nsbView_columnLoaded(int column, qsizetype numberOfRows) = 0;
     virtual void nsbView_browserSelectionChanged() = 0;
     virtual void nsbView_browserDoubleClick() = 0;
+    // The last column changed: another number of columns, or another folder in the active one.
     virtual void nsbView_didChangeLastColumn(int oldColumn, int newColumn) = 0;
     // The controller's keys first; true when it took the key.
     virtual bool nsbView_keyDown(QKeyEvent *event) = 0;
@@ -166,6 +167,8 @@ public:
     void scrollRowToVisible(qsizetype row, int column);
     void scrollColumnToVisible(int column);
     void focusColumn(int column);
+    // The column whose list has the keyboard focus; -1 when none has.
+    int focusedColumn() const;
 
     // ---- Geometry ----
     QRect frameOfColumn(int column) const;        // in this view's coordinates
@@ -303,6 +306,7 @@ private:
     bool m_columnsFitBeforeResize = false;
     bool m_selectionNoticePending = false;
     int m_reportedLastColumn = -1;
+    std::weak_ptr<ZKNSBNode> m_reportedActiveParent;
     std::unique_ptr<ZKRenamer> m_renamer;
     // The column list that became focused with the last click: that click never renames.
     QPointer<ZKNSBColumnList> m_focusedByClick;

@@ -375,6 +375,54 @@ ZKFileServerRequestPtr ZKNSBViewController::activeRequest() const
     return parent ? parent->serverRequest() : nullptr;
 }
 
+int ZKNSBViewController::keyColumn(ZKNSBNodePtr *parent) const
+{
+    if (!m_view) {
+        *parent = nullptr;
+        return -1;
+    }
+    const int focused = m_view->focusedColumn();
+    if (focused < 0)
+        return m_view->activeColumn(parent);
+    *parent = m_view->parentForItemsInColumn(focused);
+    return focused;
+}
+
+ZKFileServerItemList ZKNSBViewController::key_visibleItems()
+{
+    ZKNSBNodePtr parent;
+    keyColumn(&parent);
+    return parent ? parent->childrenAsItems() : ZKFileServerItemList();
+}
+
+qsizetype ZKNSBViewController::key_numVisibleItems()
+{
+    ZKNSBNodePtr parent;
+    keyColumn(&parent);
+    return parent ? parent->numberOfChildrenIgnoringGroups(false) : 0;
+}
+
+void ZKNSBViewController::key_selectVisibleIndex(qsizetype index, bool extendSelection)
+{
+    ZKNSBNodePtr parent;
+    const int column = keyColumn(&parent);
+    const ZKFileServerItemList items = parent ? parent->childrenAsItems() : ZKFileServerItemList();
+    if (index < 0 || index >= items.size())
+        return;
+    // A group heading is never selected: the item below it is.
+    if (items[index]->isGroupHeader())
+        ++index;
+    m_view->selectRowsInColumn({index}, column, extendSelection);
+    selectionSetOnKeyMatch(true);
+}
+
+ZKFileServerRequestPtr ZKNSBViewController::key_serverRequest()
+{
+    ZKNSBNodePtr parent;
+    keyColumn(&parent);
+    return parent ? parent->serverRequest() : nullptr;
+}
+
 // ---- Drags and drops ----
 
 bool ZKNSBViewController::treatPackagesAsFolders() const
@@ -655,6 +703,21 @@ qsizetype ZKNSBViewController::numVisibleItemsIgnoringGroups(bool ignoreGroups) 
     if (m_view)
         m_view->activeColumn(&parent);
     return parent ? parent->numberOfChildrenIgnoringGroups(ignoreGroups) : 0;
+}
+
+ZKFileDescPtr ZKNSBViewController::currentContainingDirectory() const
+{
+    const ZKFileServerRequestPtr request = activeRequest();
+    return request ? request->directory() : nullptr;
+}
+
+quint64 ZKNSBViewController::numberOfVisibleItemsForDisplay(quint64 *numSelected) const
+{
+    if (numSelected) {
+        const int column = m_view ? m_view->activeColumn() : -1;
+        *numSelected = column >= 0 ? quint64(m_view->selectedRowsInColumn(column).size()) : 0;
+    }
+    return quint64(numVisibleItemsIgnoringGroups(true));
 }
 
 ZKFileServerItemList ZKNSBViewController::imp_selectedItems() const

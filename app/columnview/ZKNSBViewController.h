@@ -61,6 +61,9 @@ public:
     int viewOptionsStyle() const override { return ZKBrowserViewStyleColumn; }
     ZKFileServerItemList visibleItems() const override;
     qsizetype numVisibleItemsIgnoringGroups(bool ignoreGroups) const override;
+    // The active column's folder, its item count and its selected rows.
+    ZKFileDescPtr currentContainingDirectory() const override;
+    quint64 numberOfVisibleItemsForDisplay(quint64 *numSelected) const override;
     void restoreViewVisibleRectWithRect(const QRect &rect) override;
     void syncUISortSettings(const ZKSortDescriptors &) override;
     void handleViewOptionsNotification(const ZKNotification *notification) override;
@@ -98,6 +101,15 @@ public:
     void nsbNodeMgr_reloadColumn(ZKNSBNodeMgr *mgr, int column) override;
     void nsbNodeMgr_reloadNodeIndexes(ZKNSBNodeMgr *mgr, const QList<qsizetype> &rows, int column) override;
     void nsbNodeMgr_updatedActiveNodes(ZKNSBNodeMgr *mgr, const ZKNSBNodeList &nodes) override;
+
+    // ---- Typed names, Tab and Shift+Tab ----
+    // They pick among the rows of the column that has the keyboard (where the last folder was
+    // picked), not among those of the column that folder opened; without a focused column, the
+    // active one.
+    ZKFileServerItemList key_visibleItems() override;
+    qsizetype key_numVisibleItems() override;
+    void key_selectVisibleIndex(qsizetype index, bool extendSelection) override;
+    ZKFileServerRequestPtr key_serverRequest() override;
 
     // ---- Data manager ----
     ZKSavedState dataMgr_willUpdateRequest(const ZKFileServerRequestPtr &request, bool isRootRequest,
@@ -149,6 +161,8 @@ private:
     bool advancePendingPath();
     void pendingPathRetry();
     ZKFileServerRequestPtr activeRequest() const;
+    // The column typed names go to, and its parent node (-1 and null without columns).
+    int keyColumn(ZKNSBNodePtr *parent) const;
     bool treatPackagesAsFolders() const;
 
     QPointer<QWidget> m_container;

@@ -169,6 +169,9 @@ public:
     QStringList shownColumns() const;
     // A column's width as stored in the layout (the name column's without the room it is lent).
     int columnWidth(const QString &identifier) const;
+    // The width the list needs to show its shown columns whole (the name column without the room
+    // it was lent), with its frame and vertical scroll bar.
+    int preferredWidth() const;
     // The width a column is added with: the catalogue's, or more where typical values of the
     // column (dates, sizes, kinds) need more in the list's font.
     int defaultColumnWidth(const ZKColumnSpec &spec) const;

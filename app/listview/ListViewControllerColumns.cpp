@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QMimeDatabase>
 #include <cmath>
 
@@ -84,6 +85,20 @@ int ListViewController::columnWidth(const QString &identifier) const
     // The name column's own width, without the room it was lent (fitNameColumn).
     const int width = m_view->header()->sectionSize(logical);
     return identifier == QLatin1String("name") ? width - m_nameSpare : width;
+}
+
+int ListViewController::preferredWidth() const
+{
+    if (!m_view)
+        return 0;
+    const QHeaderView *header = m_view->header();
+    int width = 0;
+    for (const QString &identifier : shownColumns()) {
+        const int logical = logicalColumnFor(identifier);
+        if (logical >= 0 && !header->isSectionHidden(logical))
+            width += std::max(0, columnWidth(identifier));
+    }
+    return width + m_view->verticalScrollBar()->sizeHint().width() + 2 * m_view->frameWidth();
 }
 
 int ListViewController::defaultColumnWidth(const ZKColumnSpec &spec) const

@@ -243,10 +243,9 @@ QList<QWidget *> applicationWindows()
 
 void openBrowserWindow()
 {
-    ZKFileBrowserDocument *document = ZKFileBrowserDocument::makeDocumentAndShow(true);
-    // A window from a browser set brings its own tabs.
-    if (document->browserOptions()->tabModels().isEmpty())
-        document->showFolder(ZKFileDesc::descNoResolve(QDir::homePath()));
+    // A window from a browser set brings its own tabs; otherwise its first tab takes the next
+    // request: one left for it, else the folder of "kZKDefaultTabPath", else the home folder.
+    ZKFileBrowserDocument::makeDocumentAndShow(true);
 }
 
 

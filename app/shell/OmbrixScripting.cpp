@@ -2,6 +2,7 @@
 
 #include "Browser.h"
 #include "OmbrixBusAccess.h"
+#include "OmbrixBusProperties.h"
 #include "QOCopyManager.h"
 #include "QOTrashManager.h"
 #include "ZKActionToken.h"
@@ -429,6 +430,7 @@ bool OmbrixScripting::install(QDBusConnection bus, QObject *applicationObject)
     qDBusRegisterMetaType<QList<int>>();
     qDBusRegisterMetaType<QList<QDBusObjectPath>>();
     new OmbrixScriptingAdaptor(this, applicationObject);
+    new OmbrixBusProperties(m_bus, applicationObject);
     // A window's object is there as soon as the window has been used.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { syncWindows(); });
     syncWindows();
@@ -926,6 +928,7 @@ OmbrixScriptingWindow::OmbrixScriptingWindow(OmbrixScripting *scripting, ZKWindo
     : QObject(scripting), m_scripting(scripting), m_window(window)
 {
     new OmbrixScriptingWindowAdaptor(this);
+    new OmbrixBusProperties(scripting->bus(), this);
 }
 
 OmbrixScriptingWindowAdaptor::OmbrixScriptingWindowAdaptor(OmbrixScriptingWindow *window)

@@ -15,9 +15,9 @@
 // "…NotSupported"), except where a value is the answer (Exists → false, the toolbar commands → -1).
 // File operations go through the operation managers and report through them. Listings and disk
 // questions run on a worker and answer late. Every method first checks that the caller runs as our
-// uid (OmbrixBusAccess). Properties are read-only: the bus library serves property reads without
-// telling us the caller, so whatever changes something is a method (SetSelection, SetCurrentView,
-// SetTarget). Main thread.
+// uid (OmbrixBusAccess), and so does every property read: the Properties interface of these
+// objects is served by OmbrixBusProperties, which knows the caller. Properties are read-only;
+// whatever changes something is a method (SetSelection, SetCurrentView, SetTarget). Main thread.
 
 #include "ZKFileDesc.h"
 

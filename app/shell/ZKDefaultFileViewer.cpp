@@ -31,17 +31,41 @@ QString xdgMime()
     return QStringLiteral("xdg-mime");
 }
 
+// The program as the Exec line names it. xdg-mime (1.1.3) takes the line's first word as it is and
+// looks it up as a command: a quoted path names nothing for it, so a path that needs no quoting is
+// written bare. One that does (a space, a quote, a shell character) is quoted as desktop entries
+// quote it; xdg-mime then ignores the entry, and the check after setting the handler says so.
+QString execProgram(const QString &program)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+,:@-]+$"));
+    if (plain.match(program).hasMatch())
+        return program;
+    QString quoted = program;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('"'), QStringLiteral("\\\""))
+        .replace(QLatin1Char('`'), QStringLiteral("\\`"))
+        .replace(QLatin1Char('$'), QStringLiteral("\\$"));
+    // The argument's escapes, then those of the value it stands in.
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 // The desktop file as installed for this user: it starts this very program.
 QByteArray installedDesktopFile()
 {
-    QString program = QCoreApplication::applicationFilePath();
-    program.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=Ombrix\nGenericName=File Manager\n"
-                          "Comment=Browse and manage files in two panes and tabs\nExec=\"%1\" %U\n"
+                          "Comment=Browse and manage files in two panes and tabs\nExec=%1 %U\n"
                           "Icon=system-file-manager\nTerminal=false\nStartupNotify=true\n"
                           "Categories=Qt;System;FileTools;FileManager;\nMimeType=inode/directory;\n")
-        .arg(program)
+        .arg(execProgram(QCoreApplication::applicationFilePath()))
         .toUtf8();
+}
+
+QString folderHandler(bool *ok)
+{
+    const QVariantMap query = QOTask::launchSync(xdgMime(), {QStringLiteral("query"), QStringLiteral("default"), kFolderType});
+    *ok = query.value(kQOTaskStatus).toInt() == 0;
+    return query.value(kQOTaskOutput).toString().trimmed();
 }
 
 QString toolFailure(const QVariantMap &result)
@@ -53,18 +77,30 @@ QString toolFailure(const QVariantMap &result)
 // What the worker does; answers the message of a failure, empty on success.
 QString turnOn(const QString &applicationsFolder, QString *previous)
 {
-    const QVariantMap query = QOTask::launchSync(xdgMime(), {QStringLiteral("query"), QStringLiteral("default"), kFolderType});
-    const QString current = query.value(kQOTaskOutput).toString().trimmed();
-    if (query.value(kQOTaskStatus).toInt() == 0 && current != kDesktopFile && isDesktopFileId(current))
+    bool ok = false;
+    const QString current = folderHandler(&ok);
+    if (ok && current != kDesktopFile && isDesktopFileId(current))
         *previous = current;
+    // Written again when it differs: an entry left by an earlier build may name another program
+    // or a line xdg-mime cannot use.
     const QString installed = applicationsFolder + QLatin1Char('/') + kDesktopFile;
-    if (!QFile::exists(installed)) {
+    const QByteArray entry = installedDesktopFile();
+    QFile existing(installed);
+    if (!existing.open(QIODevice::ReadOnly) || existing.readAll() != entry) {
+        existing.close();
         QDir().mkpath(applicationsFolder);
-        if (!ZKAtomicFile::write(installed, installedDesktopFile(), nullptr, 0644))
+        if (!ZKAtomicFile::write(installed, entry, nullptr, 0644))
             return QStringLiteral("%1 could not be written").arg(installed);
     }
     const QVariantMap set = QOTask::launchSync(xdgMime(), {QStringLiteral("default"), kDesktopFile, kFolderType});
-    return set.value(kQOTaskStatus).toInt() == 0 ? QString() : toolFailure(set);
+    if (set.value(kQOTaskStatus).toInt() != 0)
+        return toolFailure(set);
+    // xdg-mime writes the line whatever it will answer afterwards: what counts is its answer.
+    const QString now = folderHandler(&ok);
+    if (now != kDesktopFile)
+        return QStringLiteral("Folders still open with %1: the desktop does not take %2 (its program is %3)")
+            .arg(now.isEmpty() ? QStringLiteral("no program") : now, installed, QCoreApplication::applicationFilePath());
+    return QString();
 }
 
 QString turnOff(const QString &previous, const QString &mimeappsPath)

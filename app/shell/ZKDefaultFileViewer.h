@@ -3,8 +3,10 @@
 // the handler of folders (inode/directory) and gives the role back when it turns NO.
 //
 // YES: the handler xdg-mime names now (when it is not Ombrix) is remembered under
-// "ZKPreviousFileViewer"; Ombrix's desktop file is installed into $XDG_DATA_HOME/applications when
-// missing; `xdg-mime default org.ombrix.Ombrix.desktop inode/directory`.
+// "ZKPreviousFileViewer"; Ombrix's desktop file, starting this program, is written into
+// $XDG_DATA_HOME/applications when missing or different; `xdg-mime default org.ombrix.Ombrix.desktop
+// inode/directory`; then `xdg-mime query default inode/directory` must name Ombrix, else that is
+// reported as a failure.
 // NO: `xdg-mime default` with the remembered handler; with none remembered, Ombrix's entry is
 // removed from the [Default Applications] group of $XDG_CONFIG_HOME/mimeapps.list and the rest of
 // the file is kept. A mimeapps.list that cannot be read as a desktop-entry file is left as it is,

@@ -378,6 +378,17 @@ void QOBrowserContainerViewController::firstAppearance()
     m_initialized = true;
 }
 
+void QOBrowserContainerViewController::placeDividerAgain()
+{
+    if (!m_initialized || !showsTwoPanes() || m_dividerDragged)
+        return;
+    QOSplitView *split = splitView();
+    const double extent = axisExtent(split) - split->dividerThickness();
+    split->setPosition(std::clamp(centredDividerPosition(), double(m_leftItem->minimumThickness()),
+                                  std::max(double(m_leftItem->minimumThickness()), extent - m_rightItem->minimumThickness())),
+                       0);
+}
+
 void QOBrowserContainerViewController::postStateChanged(quint16 browserID)
 {
     ZKNotificationCenter::defaultCenter().post(kZKBrowserStateChangedNotification, identity(window()),

@@ -98,6 +98,10 @@ public:
     QOBrowserSplitViewController *splitViewController() const { return m_splitViewController; }
     QOSplitView *splitView() const;
     bool isInitialized() const { return m_initialized; }
+    // The room of the panes changed before anyone could move the divider (a shelf found empty
+    // closed as the window was first shown): the divider goes where the first appearance put it,
+    // the stored position or the centre of the new room.
+    void placeDividerAgain();
     bool isDividerDragged() const { return m_dividerDragged; }
     // Whether both items are in the split view.
     bool showsTwoPanes() const;

@@ -2,6 +2,9 @@
 
 #include "ZKBrowserToolbarController.h"
 
+#include "ListView.h"
+#include "ListViewController.h"
+
 #include "QOBrowserContainerViewController.h"
 #include "QOBrowserViewController.h"
 #include "QOModuleViewController.h"
@@ -132,6 +135,12 @@ ZKFileBrowserDocument::ZKFileBrowserDocument(QOBrowserWindow *window) : m_window
     setupWindow();
     loadWindowSettings();
     placeDividers();
+    if (fitWidthToColumns()) {
+        // A record made for this window places its closed shelves by the content's size.
+        if (m_newWindowSettings)
+            placeNewWindowShelves(*m_newWindowSettings);
+        placeDividers();
+    }
     observe();
     updateTitle();
 }
@@ -449,6 +458,7 @@ void ZKFileBrowserDocument::setupWindow()
     m_windowSaveHelper = ZKWindowSaveHelper::helper(
         m_window, QStringLiteral("%1-%2").arg(QStringLiteral("ZKFileBrowserDocument"), QStringLiteral("FileWindow")));
     if (!m_windowSaveHelper->setFrameUsingAutosaveName(true)) {
+        m_defaultFrame = true;
         const QList<QRectF> screens = ZKWindowGeometry::availableScreenRects();
         m_window->setGeometry(QRect(QPoint(0, 0), initialWindowSize(screens)));
         if (!screens.isEmpty() && ZKWindowGeometry::windowPositionsApply()) {
@@ -464,6 +474,7 @@ void ZKFileBrowserDocument::setupWindow()
             m_window->setGeometry(fitted.toRect());
         else
             m_window->resize(fitted.size().toSize());
+        m_defaultFrame = false;
     }
     if (!m_restoring) {
         QList<QWidget *> others = ZKRevealer::browserWindows(true);
@@ -545,12 +556,19 @@ void ZKFileBrowserDocument::createNewWindowSettings()
                                                     {kTotals, QVariantList{kNewWindowDropStackHeight}},
                                                     {kEntries, QVariantList{stack->identifier(), sidebar->identifier()}}});
     record->setShelfCollapsed(Shelf::Right, true);
-    record->setShelfPosition(Shelf::Right, 0.7 * content.width());
     record->setShelfCollapsed(Shelf::Top, true);
-    record->setShelfPosition(Shelf::Top, 0.3 * content.height());
     record->setShelfCollapsed(Shelf::Bottom, true);
-    record->setShelfPosition(Shelf::Bottom, 0.7 * content.height());
+    placeNewWindowShelves(*record);
     m_windowSettings = record;
+    m_newWindowSettings = record;
+}
+
+void ZKFileBrowserDocument::placeNewWindowShelves(QOWindowSettings &record) const
+{
+    const QSizeF content = contentSize();
+    record.setShelfPosition(Shelf::Right, 0.7 * content.width());
+    record.setShelfPosition(Shelf::Top, 0.3 * content.height());
+    record.setShelfPosition(Shelf::Bottom, 0.7 * content.height());
 }
 
 void ZKFileBrowserDocument::placeDividers()
@@ -559,10 +577,64 @@ void ZKFileBrowserDocument::placeDividers()
     QOSplitView *inner = innerSplitView();
     if (!outer || !inner)
         return;
+    // Moving a closed shelf's divider opens it: what the record says is read first.
+    bool collapsed[QOWindowSettings::kShelfCount] = {};
+    for (Shelf s : kAllShelves)
+        collapsed[s] = shelfCollapsed(s);
     outer->setPosition(shelfPosition(Shelf::Left), 0);
     outer->setPosition(shelfPosition(Shelf::Right) - (shelfCollapsed(Shelf::Left) ? 1 : 0), 1);
     inner->setPosition(shelfPosition(Shelf::Top), 0);
     inner->setPosition(shelfPosition(Shelf::Bottom) - (shelfCollapsed(Shelf::Top) ? 1 : 0), 1);
+    // The shelves stored closed close now, before the window is shown: the panes get their width
+    // at once, and the divider between two panes is placed in its final room rather than widened
+    // when the shelves' modules are made.
+    for (Shelf s : kAllShelves)
+        if (m_items[s] && collapsed[s])
+            m_items[s]->setCollapsed(true);
+    layOutNow(outer);
+    layOutNow(inner);
+}
+
+bool ZKFileBrowserDocument::fitWidthToColumns()
+{
+    ZKCombiBrowser *b = browser();
+    BrowserModel *model = b ? b->browserModel() : nullptr;
+    auto *list = model ? dynamic_cast<ListViewController *>(model->viewController()) : nullptr;
+    QWidget *view = list ? list->listView() : nullptr;
+    if (!m_defaultFrame || !view || !m_window)
+        return false;
+    if (m_container->dualBrowserMode())
+        return false;
+    // Not shown yet, the widgets have their sizes only once their layouts ran; and the one pane
+    // fills the panes' room only once it is shown (the other goes then): the view is as wide as
+    // that room will be.
+    for (QWidget *w : m_window->findChildren<QWidget *>()) {
+        if (QLayout *layout = w->layout())
+            layout->activate();
+        layOutNow(w);
+    }
+    const int missing = list->preferredWidth() - m_container->width();
+    if (missing <= 0)
+        return false;
+    QRectF frame(m_window->geometry());
+    frame.setWidth(frame.width() + missing);
+    const QRectF screen = ZKWindowGeometry::screenRectForRect(frame);
+    if (!screen.isEmpty()) {
+        frame.setWidth(std::min(frame.width(), screen.width()));
+        // Wider, it stays on its screen: centred as the window was, moved back from the far edge.
+        frame.moveLeft(frame.left() - (frame.width() - m_window->width()) / 2);
+        frame = ZKWindowGeometry::adjustWindowRect(frame, screen);
+    }
+    if (ZKWindowGeometry::windowPositionsApply())
+        m_window->setGeometry(frame.toRect());
+    else
+        m_window->resize(frame.size().toSize());
+    layOutNow(m_window);
+    if (QLayout *layout = m_window->layout())
+        layout->activate();
+    layOutNow(outerSplitView());
+    layOutNow(innerSplitView());
+    return true;
 }
 
 void ZKFileBrowserDocument::observe()
@@ -1253,9 +1325,15 @@ void ZKFileBrowserDocument::windowDidUpdate(QOBrowserWindow *)
         else
             made[s] = restoreViewController(controller, QVariant());
     }
+    bool changed = false;
     for (Shelf s : kAllShelves)
-        if (QOSplitViewItem *item = m_items[s])
-            item->setCollapsed(shelfCollapsed(s) || !made[s]);
+        if (QOSplitViewItem *item = m_items[s]) {
+            const bool collapsed = shelfCollapsed(s) || !made[s];
+            changed = changed || collapsed != item->isCollapsed();
+            item->setCollapsed(collapsed);
+        }
+    if (changed && m_container)
+        m_container->placeDividerAgain();
     m_updated = true;
     validateVisibleItems();
     // Panes restored as copies name new module records: the layout is written with them.

@@ -351,6 +351,12 @@ private:
     void createNewWindowSettings();
     bool makeUnsavedNewWindowShelf(QOSplitViewController *controller);
     void placeDividers();
+    // A window of the default size is widened, within its screen, until its view shows the
+    // columns it starts with whole beside the open shelves.
+    // Answers whether it resized the window.
+    bool fitWidthToColumns();
+    // The closed shelves' positions of a new window's record, from the content's size.
+    void placeNewWindowShelves(QOWindowSettings &record) const;
     void observe();
     void registerTabActions();
     void registerSetActions();
@@ -381,6 +387,9 @@ private:
 
     bool m_terminating = false;
     bool m_restoring = false;
+    bool m_defaultFrame = false;
+    // The record made for this window when it had none.
+    QOWindowSettingsPtr m_newWindowSettings;
     bool m_updated = false;
     bool m_togglingShelf = false;
     bool m_tornDown = false;

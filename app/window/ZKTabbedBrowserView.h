@@ -17,6 +17,7 @@
 
 #include "ZKBrowserTabSpec.h"
 #include "ZKRecentListRequestManager.h"
+#include "ZKNodeID.h"
 #include "ZKRevealParameters.h"
 
 #include <QWidget>
@@ -55,6 +56,8 @@ public:
     void verifyRequestAsync(const ZKFileServerRequestPtr &request, bool isCurrentRequest);
     // True while a check's answer is awaited.
     bool isCheckingFolder() const { return m_checking; }
+    // Whether the shown folder's identity, which finds it again after a rename, has been read.
+    bool knowsFolderIdentity() const { return m_folderNode.isValid() && m_folderNodePath == folderPath(); }
     // The folder changed (a new listing): follow it with the change notifications.
     void updateWatchedFolder();
 
@@ -80,4 +83,7 @@ private:
     quint64 m_checkGeneration = 0;
     QString m_checkOrigin;
     bool m_checking = false;
+    // The shown folder's device and inode (invalid until read), and the path they were read for.
+    ZKNodeID m_folderNode;
+    QString m_folderNodePath;
 };

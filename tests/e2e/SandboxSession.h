@@ -96,11 +96,12 @@ protected:
         const QRect b = s.bounds();
         return QPoint(b.x() + x, b.y() + kToolbarRow);
     }
-    // The default toolbar's items along its row at the default window size.
+    // The default toolbar's items along its row at the default window size (made wide enough for
+    // the list's columns).
     static constexpr int kToolbarRow = 55;
     static constexpr int kFirstItem = 18;       // the Back button, or whatever was put first
     static constexpr int kToolbarBlank = 114;   // after the Back button, with icons and with text
-    static constexpr int kTwoPaneButton = 330;
+    static constexpr int kTwoPaneButton = 366;
 
     // Clicks the first tab of the front window's left pane (on its body, right of its close
     // button) and waits until the window shows `folder`.

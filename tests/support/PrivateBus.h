@@ -15,7 +15,10 @@
 
 class PrivateBus {
 public:
-    explicit PrivateBus(const QString &folder)
+    // Who may connect: the user who runs the tests (as a session bus allows), or any user (for a
+    // test whose caller runs as another uid, see Unprivileged.h).
+    enum class Users { Own, Any };
+    explicit PrivateBus(const QString &folder, Users users = Users::Own)
     {
         QDir().mkpath(folder);
         const QString config = folder + QStringLiteral("/bus.conf");
@@ -27,7 +30,9 @@ public:
             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
             "<busconfig><type>session</type><listen>unix:path=%1/socket</listen><auth>EXTERNAL</auth>\n"
             "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-            "<allow own=\"*\"/></policy></busconfig>\n").arg(folder).toUtf8());
+            "<allow own=\"*\"/>%2</policy></busconfig>\n")
+                       .arg(folder, users == Users::Any ? QStringLiteral("<allow user=\"*\"/>") : QString())
+                       .toUtf8());
         file.close();
         m_daemon.setProgram(QStringLiteral("dbus-daemon"));
         m_daemon.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),

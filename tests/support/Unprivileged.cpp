@@ -2,7 +2,11 @@
 
 #include "TestDir.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -27,6 +31,13 @@ constexpr int kCannotDrop = 3;
 
 } // namespace
 
+bool makeTestRootReachable()
+{
+    const QByteArray root = QFile::encodeName(testRoot());
+    const QByteArray outer = qgetenv("OMBRIX_TEST_ROOT_OUTER");
+    return ::chmod(root.constData(), 0711) == 0 && (outer.isEmpty() || ::chmod(outer.constData(), 0711) == 0);
+}
+
 bool dropToUnprivilegedUser()
 {
     if (::geteuid() != 0)
@@ -42,9 +53,7 @@ namespace {
     if (::geteuid() == 0) {
         // The child's temporary root (and the test root of the process that started it, which
         // holds it) must be reachable for the ordinary user; the folders below are 0755.
-        const QByteArray root = QFile::encodeName(testRoot());
-        const QByteArray outer = qgetenv("OMBRIX_TEST_ROOT_OUTER");
-        if (::chmod(root.constData(), 0711) != 0 || (!outer.isEmpty() && ::chmod(outer.constData(), 0711) != 0)) {
+        if (!makeTestRootReachable()) {
             std::fprintf(stderr, "cannot make the test root reachable\n");
             std::_Exit(kCannotDrop);
         }
@@ -133,6 +142,89 @@ void runAsUnprivileged(const std::function<void()> &body)
     else
         ADD_FAILURE() << "the unprivileged part ended with status " << (WIFEXITED(status) ? WEXITSTATUS(status) : status)
                       << "\n" << output;
+}
+
+namespace {
+
+// Whether a process of another user may pass every folder down to `path` and read or run it.
+bool othersReach(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0 || !(st.st_mode & S_IROTH))
+        return false;
+    for (qsizetype slash = native.lastIndexOf('/'); slash > 0; slash = native.lastIndexOf('/', slash - 1))
+        if (::stat(native.left(slash).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+    return true;
+}
+
+// Copies a file (keeping its mode, readable by all) or a folder tree; false on a failure.
+bool copyReadable(const QString &from, const QString &to)
+{
+    const QFileInfo info(from);
+    if (info.isDir() && !info.isSymLink()) {
+        if (!QDir().mkpath(to) || ::chmod(QFile::encodeName(to).constData(), 0755) != 0)
+            return false;
+        const QDir dir(from);
+        for (const QString &name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            if (!copyReadable(dir.filePath(name), to + QLatin1Char('/') + name))
+                return false;
+        return true;
+    }
+    if (info.isSymLink())
+        return QFile::link(info.symLinkTarget(), to);
+    struct stat st;
+    if (::stat(QFile::encodeName(from).constData(), &st) != 0)
+        return false;
+    QFile::remove(to);
+    return QFile::copy(from, to) && ::chmod(QFile::encodeName(to).constData(), (st.st_mode & 07777) | 0444) == 0;
+}
+
+} // namespace
+
+QString reachableByUnprivileged(const QString &path)
+{
+    static QHash<QString, QString> copies;
+    if (::geteuid() != 0 || othersReach(path))
+        return path;
+    if (const auto found = copies.constFind(path); found != copies.constEnd())
+        return *found;
+    // Every program and test of the build lives in its bin/, the libraries in its lib/.
+    const QString build = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).canonicalFilePath();
+    const QString absolute = QFileInfo(path).canonicalFilePath();
+    if (build.isEmpty() || !absolute.startsWith(build + QLatin1Char('/'))) {
+        ADD_FAILURE() << "not in the build, cannot be made reachable: " << path.toStdString();
+        return path;
+    }
+    const QString mirror = testRoot() + QStringLiteral("/reachable-build");
+    if (!makeTestRootReachable()) {
+        ADD_FAILURE() << "cannot make the test root reachable";
+        return path;
+    }
+    if (!QFileInfo::exists(mirror + QStringLiteral("/lib"))) {
+        if (!QDir().mkpath(mirror) || ::chmod(QFile::encodeName(mirror).constData(), 0755) != 0
+            || !copyReadable(build + QStringLiteral("/lib"), mirror + QStringLiteral("/lib"))) {
+            ADD_FAILURE() << "cannot copy the build's libraries to " << mirror.toStdString();
+            return path;
+        }
+        const QByteArray before = qgetenv("LD_LIBRARY_PATH");
+        ::setenv("LD_LIBRARY_PATH", QFile::encodeName(mirror + QStringLiteral("/lib")) + (before.isEmpty() ? QByteArray() : ":" + before), 1);
+    }
+    const QString copy = mirror + absolute.mid(build.size());
+    if (!QFileInfo::exists(copy)) {
+        const QString parent = QFileInfo(copy).absolutePath();
+        for (QString folder = parent; folder.size() > mirror.size(); folder = QFileInfo(folder).absolutePath()) {
+            QDir().mkpath(folder);
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+        }
+        if (!copyReadable(absolute, copy)) {
+            ADD_FAILURE() << "cannot copy " << path.toStdString() << " to " << copy.toStdString();
+            return path;
+        }
+    }
+    copies.insert(path, copy);
+    return copy;
 }
 
 int statusOfChildProcess(const std::function<int()> &body)

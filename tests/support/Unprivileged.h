@@ -20,6 +20,7 @@
 // that crashes or cannot drop its privileges fails the test. Code after the call runs in the
 // test's own process only.
 
+#include <QString>
 #include <functional>
 #include <sys/types.h>
 
@@ -33,6 +34,21 @@ bool dropToUnprivilegedUser();
 // The user the body runs as: 65534 when the tests run as root, else the tests' own user.
 uid_t unprivilegedUid();
 gid_t unprivilegedGid();
+
+// Lets the unprivileged user pass through the test root (and the one it lies in) to the folders
+// below it that let it in; what runAsUnprivileged does before it drops. False when it cannot.
+bool makeTestRootReachable();
+
+// Where the unprivileged user reaches a file or folder of the build (a program, a plug-in bundle):
+// `path` itself when that user may pass every folder above it, else a copy. A checkout inside a
+// folder others may not enter (a home of mode 0700, a `mktemp -d` folder) keeps the whole build
+// out of its reach, so the copy is made under the test root (made reachable), the build's lib/
+// folder (its libraries and task bundles) copied beside it once, and LD_LIBRARY_PATH set in this
+// process's environment to the copied libraries (the build's programs name their libraries by
+// absolute path, which the user cannot reach either). Call it as the test's own user, before the
+// drop (before runAsUnprivileged, a fork, or a child's start); later calls with the same path
+// answer the same copy without copying.
+QString reachableByUnprivileged(const QString &path);
 
 // Runs `body` in a plain forked child (for code that may crash, or a process that must die
 // midway) and answers the child's wait status; the child ends with what `body` answers. The child

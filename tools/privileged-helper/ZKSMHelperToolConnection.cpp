@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -119,10 +121,14 @@ void ZKSMHelperToolConnection::cleanUp()
     ::umask(022);
     if (::chdir("/") != 0)
         std::abort();
+    // The home folder is the one the password database gives our user (root's), not "/": what a
+    // plug-in puts in its home (the trash above all) lands there, never in /.local/share.
+    const struct passwd *user = ::getpwuid(::geteuid());
+    const std::string home = user && user->pw_dir && user->pw_dir[0] == '/' ? user->pw_dir : "/";
     ::clearenv();
     ::setenv("PATH", "/usr/sbin:/usr/bin:/sbin:/bin", 1);
     ::setenv("LANG", "C.UTF-8", 1);
-    ::setenv("HOME", "/", 1);
+    ::setenv("HOME", home.c_str(), 1);
 }
 
 int ZKSMHelperToolConnection::main(const ZKPrivhelperConfig &config, int argc, char **argv)

@@ -52,7 +52,7 @@ public:
     // The checks of the start, before anything is read: the socket moved off the standard
     // descriptors (which then point at /dev/null), or -1 and why.
     static int checkStart(const ZKPrivhelperConfig &config, QString *why);
-    // umask, working folder and environment.
+    // umask, working folder and environment (HOME: the user's home in the password database).
     static void cleanUp();
 
     void setup() override;

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QMimeData>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -154,6 +155,66 @@ TEST(ColumnView, SelectingAFolderOpensItsColumnAndArrowKeysWalkTheTree)
     t.key(0, Qt::Key_Down);
     EXPECT_EQ(t.selectedName(), "b");
     EXPECT_TRUE(QTest::qWaitFor([&] { return t.names(1) == QStringList{"b1.txt"}; }, 10000));
+}
+
+// Another folder picked in the same column replaces the last column without changing how many
+// there are: the shown folder (title, path bar), the folder commands act on and the status bar's
+// counts follow it all the same, and a name typed later is looked for where the pick was made.
+TEST(ColumnView, TheShownFolderFollowsAnotherFolderPickedInTheSameColumn)
+{
+    TestDir d;
+    d.file("folder1/one.txt");
+    d.file("folder1/two.txt");
+    d.dir("folder2");
+    d.file("folder3/three.txt");
+    Columns t;
+    t.show(requestFor(d.path()));
+    ASSERT_TRUE(t.waitRows(0, 3));
+    BrowserModel *model = t.c->browserModel();
+    const auto shown = [&] {
+        const ZKFileServerRequestPtr r = t.c->serverRequest();
+        return r && r->directory() ? r->directory()->path() : QString();
+    };
+    const auto counts = [&] {
+        quint64 selected = 99;
+        const quint64 listed = model->numberOfVisibleItemsForDisplay(&selected);
+        return std::make_pair(listed, selected);
+    };
+    t.view()->selectRow(0, 0);
+    ASSERT_TRUE(t.waitRows(1, 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == d.abs("folder1"); }, 10000));
+    EXPECT_EQ(model->containingDirectory()->path(), d.abs("folder1"));
+    EXPECT_EQ(counts(), std::make_pair(quint64(2), quint64(0)));
+
+    t.view()->selectRow(2, 0);
+    ASSERT_EQ(t.view()->numberOfColumns(), 2);
+    ASSERT_TRUE(t.waitRows(1, 1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == d.abs("folder3"); }, 10000)) << shown().toStdString();
+    EXPECT_EQ(model->containingDirectory()->path(), d.abs("folder3"));
+    EXPECT_EQ(counts(), std::make_pair(quint64(1), quint64(0)));
+    t.view()->selectRow(0, 1);
+    EXPECT_EQ(counts(), std::make_pair(quint64(1), quint64(1)));
+
+    // Typed names, the second after a pause: each picks its folder in the first column.
+    t.view()->selectRow(0, 0);
+    t.view()->focusColumn(0);
+    ulong clock = 10000;
+    const auto type = [&](const QString &word) {
+        for (const QChar ch : word) {
+            for (const QEvent::Type kind : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent key(kind, 0, Qt::NoModifier, QString(ch));
+                key.setTimestamp(clock);
+                QApplication::sendEvent(t.view()->tableInColumn(0), &key);
+            }
+            clock += 50;
+        }
+        clock += 2000;
+    };
+    type(QStringLiteral("folder2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.selectedName() == "folder2"; }, 10000)) << t.selectedName().toStdString();
+    type(QStringLiteral("folder3"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.selectedName() == "folder3"; }, 10000)) << t.selectedName().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == d.abs("folder3"); }, 10000)) << shown().toStdString();
 }
 
 TEST(ColumnView, ArrowKeysMoveTheSelectionAsSoonAsALongColumnsRowsArrive)

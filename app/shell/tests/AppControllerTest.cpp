@@ -5,9 +5,14 @@
 #include "OmbrixAppController.h"
 #include "QOOperationManager.h"
 #include "TestDir.h"
+#include "ZKCombiView.h"
+#include "ZKFileBrowserDocument.h"
+#include "ZKNextRequestInBrowserMgr.h"
+#include "ZKRevealer.h"
 #include "ZKSimpleAlert.h"
 #include "ZKUserDefaults.h"
 
+#include <QDir>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -111,6 +116,44 @@ TEST(AppControllerLaunch, NewBrowserWindowOnlyWhenAskedForAndNoneWasRestored)
         }
     }
     ZKUserDefaults::standardUserDefaults().removeObjectForKey(kOpenNewBrowserOnLaunch);
+}
+
+// File > New Window, the launch and a reopen with no window open all open a window on the folder
+// of "kZKDefaultTabPath", or on the home folder without one.
+TEST(AppControllerLaunch, NewBrowserWindowsOpenOnTheDefaultTabFolder)
+{
+    TestDir d;
+    d.dir("start");
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    const struct {
+        const char *what;
+        QVariant setting;
+        QString shown;
+    } cases[] = {
+        {"the default tab folder", d.abs("start"), d.abs("start")},
+        {"home without one", QVariant(), QDir::homePath()},
+    };
+    OmbrixAppController controller;   // with the application's own hooks
+    for (const auto &c : cases) {
+        if (c.setting.isValid())
+            defaults.setObject(kZKDefaultTabPath, c.setting);
+        else
+            defaults.removeObjectForKey(kZKDefaultTabPath);
+        const QList<QWidget *> before = ZKRevealer::browserWindows(false);
+        controller.hooks().openNewBrowserWindow();
+        QList<QWidget *> after = ZKRevealer::browserWindows(false);
+        for (QWidget *w : before)
+            after.removeAll(w);
+        ASSERT_EQ(after.size(), 1) << c.what;
+        auto *document = dynamic_cast<ZKFileBrowserDocument *>(ZKResponderChain::windowDocument(after.first()));
+        ASSERT_TRUE(document && document->browser()) << c.what;
+        const ZKFileServerRequestPtr shown = document->browser()->serverRequest();
+        EXPECT_EQ(shown && shown->directory() ? shown->directory()->path() : QString(), c.shown) << c.what;
+        document->setTerminating(true);
+        document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    defaults.removeObjectForKey(kZKDefaultTabPath);
 }
 
 TEST(AppControllerLaunch, CompressionFormatOutsideItsRangeOrNotANumberBecomesOne)

@@ -1,11 +1,14 @@
-// Ombrix as the folder handler, with the real xdg-mime under the test's own XDG folders: the
-// previous handler is remembered and given back, without one only Ombrix's entry leaves
-// mimeapps.list, and a file that is not a list of applications is left alone.
+// Ombrix as the folder handler, with the real xdg-mime under the test's own XDG folders and
+// another file manager installed for the whole system: Ombrix is what xdg-mime answers once set,
+// the previous handler is remembered and given back, without one only Ombrix's entry leaves
+// mimeapps.list, a desktop that keeps another handler is told as a failure, and a file that is not
+// a list of applications is left alone.
 
 #include "ZKDefaultFileViewer.h"
 #include "ZKSimpleAlert.h"
 #include "ZKUserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -47,6 +50,28 @@ QString folderHandler()
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+// The system's shared data as the test wants it. With another file manager installed, as on a
+// desktop machine: its desktop file and the cache that names it for folders, in a data folder put
+// before the machine's own. Without: the machine's own data left out, whatever it has installed.
+struct SystemShare {
+    enum Kind { AnotherFileManager, NoFileManager };
+    explicit SystemShare(Kind kind)
+    {
+        const QString share = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                              + (kind == AnotherFileManager ? QStringLiteral("/../system-share") : QStringLiteral("/../empty-share")));
+        QDir().mkpath(share + QStringLiteral("/applications"));
+        if (kind == AnotherFileManager) {
+            writeFile(share + QStringLiteral("/applications/otherfm.desktop"),
+                      "[Desktop Entry]\nType=Application\nName=Other Files\nExec=true %U\nMimeType=inode/directory;\n");
+            writeFile(share + QStringLiteral("/applications/mimeinfo.cache"), "[MIME Cache]\ninode/directory=otherfm.desktop;\n");
+        }
+        const QByteArray dirs = QFile::encodeName(share) + (kind == AnotherFileManager ? ":" + saved : QByteArray());
+        ::setenv("XDG_DATA_DIRS", dirs.constData(), 1);
+    }
+    ~SystemShare() { ::setenv("XDG_DATA_DIRS", saved.constData(), 1); }
+    QByteArray saved = qgetenv("XDG_DATA_DIRS");
+};
+
 struct Viewer {
     Viewer()
     {
@@ -70,6 +95,8 @@ struct Viewer {
 
 TEST(DefaultFileViewer, ThePreviousHandlerIsRememberedAndGivenBack)
 {
+    SystemShare system(SystemShare::AnotherFileManager);
+    QFile::remove(applicationsFolder() + QStringLiteral("/org.ombrix.Ombrix.desktop"));
     writeFile(applicationsFolder() + QStringLiteral("/other.desktop"),
               "[Desktop Entry]\nType=Application\nName=Other\nExec=true %U\nMimeType=inode/directory;\n");
     writeFile(configFile(QStringLiteral("mimeapps.list")), "[Default Applications]\ninode/directory=other.desktop\n");
@@ -88,15 +115,56 @@ TEST(DefaultFileViewer, ThePreviousHandlerIsRememberedAndGivenBack)
 
 TEST(DefaultFileViewer, WithoutAPreviousHandlerOnlyOurEntryLeavesTheList)
 {
+    SystemShare system(SystemShare::NoFileManager);
     writeFile(configFile(QStringLiteral("mimeapps.list")), "[Default Applications]\ntext/plain=editor.desktop\n");
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(kZKPreviousFileViewer);
     Viewer v;
     v.set(true);
+    EXPECT_EQ(v.messages.last(), QString());
     EXPECT_EQ(folderHandler(), QStringLiteral("org.ombrix.Ombrix.desktop"));
     EXPECT_TRUE(ZKUserDefaults::standardUserDefaults().stringForKey(kZKPreviousFileViewer).isEmpty());
     v.set(false);
     const QByteArray list = readFile(configFile(QStringLiteral("mimeapps.list")));
     EXPECT_FALSE(list.contains("org.ombrix.Ombrix")) << list.toStdString();
     EXPECT_TRUE(list.contains("text/plain=editor.desktop")) << list.toStdString();
+}
+
+// The entry written starts this program as xdg-mime reads an Exec line; an entry an earlier build
+// left (quoted, or another program) is written again.
+TEST(DefaultFileViewer, TheEntryWrittenStartsThisProgramAsXdgMimeReadsIt)
+{
+    SystemShare system(SystemShare::AnotherFileManager);
+    const QString entry = applicationsFolder() + QStringLiteral("/org.ombrix.Ombrix.desktop");
+    writeFile(entry, "[Desktop Entry]\nType=Application\nName=Ombrix\nExec=\"/nowhere/ombrix\" %U\nMimeType=inode/directory;\n");
+    writeFile(configFile(QStringLiteral("mimeapps.list")), "[Default Applications]\ninode/directory=otherfm.desktop\n");
+    Viewer v;
+    v.set(true);
+    EXPECT_EQ(v.messages.last(), QString());
+    EXPECT_TRUE(readFile(entry).contains("\nExec=" + QFile::encodeName(QCoreApplication::applicationFilePath()) + " %U\n"))
+        << readFile(entry).toStdString();
+    EXPECT_EQ(folderHandler(), QStringLiteral("org.ombrix.Ombrix.desktop"));
+    v.set(false);
+    EXPECT_EQ(folderHandler(), QStringLiteral("otherfm.desktop"));
+}
+
+// A desktop whose own list keeps another handler: xdg-mime sets Ombrix and still answers the other
+// one, which is a failure, said in an alert.
+TEST(DefaultFileViewer, AHandlerThatDoesNotTakeIsToldAsAFailure)
+{
+    SystemShare system(SystemShare::AnotherFileManager);
+    writeFile(configFile(QStringLiteral("mimeapps.list")), "[Default Applications]\n");
+    writeFile(configFile(QStringLiteral("somedesk-mimeapps.list")), "[Default Applications]\ninode/directory=otherfm.desktop\n");
+    Viewer v;
+    ::setenv("XDG_CURRENT_DESKTOP", "SomeDesk", 1);
+    v.set(true);
+    const QString handler = folderHandler();
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    EXPECT_EQ(handler, QStringLiteral("otherfm.desktop"));
+    EXPECT_TRUE(v.messages.last().contains(QStringLiteral("otherfm.desktop"))) << v.messages.last().toStdString();
+    ASSERT_EQ(v.alerts.size(), 1);
+    EXPECT_EQ(v.alerts.last().subMessage, v.messages.last());
+    QFile::remove(configFile(QStringLiteral("somedesk-mimeapps.list")));
+    v.set(false);
 }
 
 TEST(DefaultFileViewer, EntriesAreRemovedFromTheDefaultsGroupOnly)

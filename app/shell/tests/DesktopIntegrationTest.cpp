@@ -13,6 +13,7 @@
 #include "ZKMenuItem.h"
 #include "PrivateBus.h"
 #include "TestDir.h"
+#include "Unprivileged.h"
 #include "UnseenToolbarItems.h"
 #include "ZKBrowserToolbarController.h"
 #include "ZKFileBrowserDocument.h"
@@ -502,6 +503,97 @@ TEST(Scripting, EveryMethodRefusesCallersOfAnotherUser)
     OmbrixBusAccess::setUidLookupForTesting({});
     EXPECT_TRUE(QFileInfo::exists(a));
     EXPECT_TRUE(instance.revealer->calls.isEmpty());
+}
+
+// Properties are read for our own user under their names and values, and refused, as the methods
+// are, to a caller of another user (gdbus run as uid 65534 on the same bus): the application's
+// object and a window's.
+TEST(Scripting, PropertyReadsRefuseCallersOfAnotherUser)
+{
+    TestDir d;
+    PrivateBus bus(d.abs(QStringLiteral("bus")), PrivateBus::Users::Any);
+    ASSERT_TRUE(bus.isRunning());
+    Instance instance(bus);
+    QPointer<ZKFileBrowserDocument> doc = ZKFileBrowserDocument::makeDocumentAndShow(true);
+    ASSERT_TRUE(doc);
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const auto read = [&](const QString &path, const QString &method, const QVariantList &arguments) {
+        return script(bus.newConnection(QStringLiteral("client")), method, arguments, path, properties);
+    };
+    const QDBusMessage home = read(kOmbrixObjectPath, QStringLiteral("Get"), {kScriptingInterface, QStringLiteral("Home")});
+    ASSERT_EQ(home.type(), QDBusMessage::ReplyMessage) << home.errorMessage().toStdString();
+    EXPECT_EQ(home.arguments().value(0).value<QDBusVariant>().variant().toString(), QDir::homePath());
+    const QDBusMessage all = read(kOmbrixObjectPath, QStringLiteral("GetAll"), {kScriptingInterface});
+    ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
+    const QVariantMap values = qdbus_cast<QVariantMap>(all.arguments().value(0));
+    for (const char *name : {"Selection", "StartupDisk", "Trash", "Desktop", "Home", "BrowserWindows", "InfoWindows", "Disks"})
+        EXPECT_TRUE(values.contains(QLatin1String(name))) << name;
+    EXPECT_EQ(values.value(QStringLiteral("Home")).toString(), QDir::homePath());
+    const QList<QDBusObjectPath> windows = qdbus_cast<QList<QDBusObjectPath>>(values.value(QStringLiteral("BrowserWindows")));
+    ASSERT_EQ(windows.size(), 1);
+    const QString window = windows.first().path();
+    const QDBusMessage view = read(window, QStringLiteral("Get"), {kScriptingWindowInterface, QStringLiteral("CurrentView")});
+    ASSERT_EQ(view.type(), QDBusMessage::ReplyMessage) << view.errorMessage().toStdString();
+    EXPECT_FALSE(view.arguments().value(0).value<QDBusVariant>().variant().toString().isEmpty());
+
+    // Each call as our user answers, and as another user's gdbus is denied.
+    const struct {
+        const char *what;
+        QString path, method;
+        QVariantList arguments;
+        QStringList gdbusArguments;   // the same, as GVariant text
+        QString error;                // for our own user
+    } calls[] = {
+        {"Get", kOmbrixObjectPath, QStringLiteral("Get"), {kScriptingInterface, QStringLiteral("Selection")},
+         {QStringLiteral("'%1'").arg(kScriptingInterface), QStringLiteral("'Selection'")}, QString()},
+        {"Get of no interface", kOmbrixObjectPath, QStringLiteral("Get"), {QString(), QStringLiteral("Home")},
+         {QStringLiteral("''"), QStringLiteral("'Home'")}, QString()},
+        {"GetAll", kOmbrixObjectPath, QStringLiteral("GetAll"), {kScriptingInterface}, {QStringLiteral("'%1'").arg(kScriptingInterface)},
+         QString()},
+        {"Get of a window", window, QStringLiteral("Get"), {kScriptingWindowInterface, QStringLiteral("Target")},
+         {QStringLiteral("'%1'").arg(kScriptingWindowInterface), QStringLiteral("'Target'")}, QString()},
+        {"GetAll of a window", window, QStringLiteral("GetAll"), {kScriptingWindowInterface},
+         {QStringLiteral("'%1'").arg(kScriptingWindowInterface)}, QString()},
+        {"Set", kOmbrixObjectPath, QStringLiteral("Set"), {kScriptingInterface, QStringLiteral("Home"), v(QStringLiteral("/"))},
+         {QStringLiteral("'%1'").arg(kScriptingInterface), QStringLiteral("'Home'"), QStringLiteral("<'/'>")},
+         QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly")},
+        {"unknown property", kOmbrixObjectPath, QStringLiteral("Get"), {kScriptingInterface, QStringLiteral("Nothing")},
+         {QStringLiteral("'%1'").arg(kScriptingInterface), QStringLiteral("'Nothing'")}, QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty")},
+        {"unknown interface", window, QStringLiteral("GetAll"), {QStringLiteral("org.example.None")},
+         {QStringLiteral("'org.example.None'")}, QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface")},
+    };
+    ASSERT_TRUE(makeTestRootReachable());
+    const bool anotherUser = unprivilegedUid() != ::getuid();
+    for (const auto &c : calls) {
+        const QDBusMessage reply = read(c.path, c.method, c.arguments);
+        EXPECT_EQ(reply.errorName(), c.error) << c.what;
+
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        other.setProcessEnvironment(env);
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        other.setChildProcessModifier([] {
+            if (!dropToUnprivilegedUser())
+                ::_exit(99);
+        });
+        other.start(QStringLiteral("gdbus"), QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                                                        kOmbrixBusName, QStringLiteral("--object-path"), c.path, QStringLiteral("--method"),
+                                                        properties + QLatin1Char('.') + c.method}
+                                                 + c.gdbusArguments);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, 30000)) << c.what;
+        const QString output = QString::fromLocal8Bit(other.readAll());
+        if (anotherUser) {
+            EXPECT_NE(other.exitCode(), 0) << c.what << ": " << output.toStdString();
+            EXPECT_TRUE(output.contains(QLatin1String("org.freedesktop.DBus.Error.AccessDenied"))) << c.what << ": " << output.toStdString();
+        } else {
+            // Run by an ordinary user, the tests have no other user: ours is answered.
+            EXPECT_EQ(other.exitCode() == 0, c.error.isEmpty()) << c.what << ": " << output.toStdString();
+        }
+    }
+    doc->setTerminating(true);
+    doc->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(LauncherActions, TheDesktopFilesActionsAreTheRegisteredOnes)

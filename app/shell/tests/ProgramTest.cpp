@@ -7,6 +7,7 @@
 #include "ZKFileBrowsersManager.h"
 #include "ZKUserDefaults.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -47,12 +48,24 @@ QString describe(const ProgramRun &r)
 // Runs the program `count` times, `parallel` at once; as an ordinary user when `unprivileged`.
 QList<ProgramRun> runProgram(const QProcessEnvironment &env, int count, int parallel, bool unprivileged = false)
 {
+    QString program = QStringLiteral(OMBRIX_PROGRAM);
+    QProcessEnvironment reachable = env;
+    if (unprivileged) {
+        // The program and what it finds beside it, where the ordinary user reaches them.
+        const QString folder = QFileInfo(program).absolutePath();
+        for (const QString &beside : {QStringLiteral("/PlugIns"), QStringLiteral("/Launchstub")})
+            if (QFileInfo::exists(folder + beside))
+                reachableByUnprivileged(folder + beside);
+        program = reachableByUnprivileged(program);
+        if (!qEnvironmentVariableIsEmpty("LD_LIBRARY_PATH"))
+            reachable.insert(QStringLiteral("LD_LIBRARY_PATH"), qEnvironmentVariable("LD_LIBRARY_PATH"));
+    }
     QList<ProgramRun> runs;
     for (int started = 0; started < count;) {
         std::vector<std::unique_ptr<QProcess>> batch;
         for (int i = 0; i < parallel && started < count; ++i, ++started) {
             auto p = std::make_unique<QProcess>();
-            QProcessEnvironment e = env;
+            QProcessEnvironment e = reachable;
             // Many starts quit at different moments of the first listing (0 to 400 ms in).
             if (count > 1)
                 e.insert(QStringLiteral("OMBRIX_QUIT_AFTER_START"), QString::number(started * 37 % 400));
@@ -63,7 +76,7 @@ QList<ProgramRun> runProgram(const QProcessEnvironment &env, int count, int para
                     if (!dropToUnprivilegedUser())
                         ::_exit(99);
                 });
-            p->start(QStringLiteral(OMBRIX_PROGRAM), {});
+            p->start(program, {});
             batch.push_back(std::move(p));
         }
         for (auto &p : batch) {

@@ -4,6 +4,8 @@
 // commands over the panes' real tabs.
 
 #include "OpenDocument.h"
+#include "ListView.h"
+#include "ListViewController.h"
 #include "QOBarSlot.h"
 #include "QOBrowserContainerViewController.h"
 #include "QOBrowserViewController.h"
@@ -177,7 +179,11 @@ TEST_F(FileBrowserDocument, NewWindowGetsTheDefaultFrameAndItsFrameIsRemembered)
     const QList<QRectF> screens = ZKWindowGeometry::availableScreenRects();
     {
         OpenDocument d;
-        EXPECT_EQ(d.window->size(), ZKFileBrowserDocument::initialWindowSize(screens));
+        // The default size, made wider where the list's columns need it (within the screen).
+        const QSize initial = ZKFileBrowserDocument::initialWindowSize(screens);
+        EXPECT_EQ(d.window->height(), initial.height());
+        EXPECT_GE(d.window->width(), initial.width());
+        EXPECT_LE(d.window->width(), int(screens.value(0).width()));
         d.window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(d.window));
         d.window->setGeometry(40, 50, 700, 520);
@@ -199,10 +205,56 @@ TEST_F(FileBrowserDocument, NewWindowGetsTheDefaultFrameAndItsFrameIsRemembered)
     EXPECT_TRUE(screens.first().contains(QRectF(lost.window->geometry()))) << lost.window->x() << "," << lost.window->y();
 }
 
+// A new window of the default size shows the list's columns it starts with whole beside the open
+// left shelf, or, where the screen is too narrow for that, takes the screen's whole width.
+TEST_F(FileBrowserDocument, ANewWindowIsWideEnoughForItsListColumns)
+{
+    const QList<QRectF> screens = ZKWindowGeometry::availableScreenRects();
+    ASSERT_FALSE(screens.isEmpty());
+    OpenDocument d(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.doc->isUpdated(); }));
+    QCoreApplication::processEvents();
+    auto *list = dynamic_cast<ListViewController *>(d.doc->browser()->browserModel()->viewController());
+    ASSERT_TRUE(list);
+    const int viewport = list->listView()->viewport()->width();
+    const int columns = list->preferredWidth() - (list->listView()->width() - viewport);
+    EXPECT_TRUE(columns <= viewport || d.window->frameGeometry().width() >= int(screens.first().width()) - 1)
+        << "columns " << columns << " in " << viewport << ", window " << d.window->width() << " of " << screens.first().width();
+    EXPECT_GT(d.window->width(), ZKFileBrowserDocument::initialWindowSize(screens).width());
+    EXPECT_TRUE(d.window->x() >= screens.first().left() && d.window->x() + d.window->width() <= screens.first().right() + 1)
+        << d.window->x() << "," << d.window->y() << " " << d.window->width() << "x" << d.window->height() << " on "
+        << screens.first().width() << "x" << screens.first().height();
+}
+
+// Two panes reopen with the divider where it was stored, in the room the panes have once the
+// shelves stored closed are closed (not placed first and widened after).
+TEST_F(FileBrowserDocument, TheDividerBetweenTwoPanesComesBackWhereItWasStored)
+{
+    ZKBrowserOptionsModelPtr model = ZKBrowserOptionsModel::create();
+    model->setShowDualBrowser(true);
+    model->setHorizontalDividerPosition(180);
+    QPointer<ZKFileBrowserDocument> doc = ZKFileBrowsersManager::sharedInstance().makeDocumentWithModel(model);
+    ASSERT_TRUE(doc);
+    QPointer<QOBrowserWindow> window = doc->browserWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->isUpdated(); }));
+    QCoreApplication::processEvents();
+    QOBrowserContainerViewController *container = doc->container();
+    ASSERT_TRUE(container && container->showsTwoPanes());
+    EXPECT_EQ(container->leftBrowserViewController()->width(), 180)
+        << "container " << container->width() << ", window " << window->width();
+    doc->setTerminating(true);
+    window->closeWithoutAsking();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(FileBrowserDocument, PlacementAtAFrameAndCascading)
 {
-    // Placed against a frame: same size, centred horizontally on it, top edges level.
-    const QSize size = ZKFileBrowserDocument::initialWindowSize(ZKWindowGeometry::availableScreenRects());
+    // Placed against a frame: same size, centred horizontally on it, top edges level. (The windows
+    // take the size a window was last given, which is never widened.)
+    const QSize size(500, 400);
+    ZKUserDefaults::standardUserDefaults().setObject("ZKFileBrowserDocument-FileWindow", QVariantMap{{"frame", "{{0, 0}, {500, 400}}"}});
     const QRectF frame(100 + (size.width() - 400) / 2.0, 10, 400, 300);
     OpenDocument placed(true, frame);
     EXPECT_EQ(placed.window->pos(), QPoint(100, 10));

@@ -633,6 +633,33 @@ TEST(Tabs, DeletingTheShownFolderFromOutsideStepsTheTabBack)
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownPath(tab) == d.abs("up"); }, 10000)) << shownPath(tab).toStdString();
 }
 
+// Renamed by another program, the shown folder is followed under its new name, not left for the
+// place before it; one deleted in the same burst still steps back.
+TEST(Tabs, RenamingTheShownFolderFromOutsideFollowsItsNewName)
+{
+    TestDir d;
+    d.file("up/down/inside.txt");
+    ZKBrowserOptionsModelPtr options = ZKBrowserOptionsModel::create();
+    options->setTabModels({model(d.abs("up"))});
+    TestPane pane(options);
+    ZKTabbedBrowserView *tab = pane.manager->currentTabbedBrowserView();
+    tab->recentRequestManager()->addRecent(tab->builtBrowser()->serverRequest());
+    tab->setServerRequest(requestFor(d.abs("up/down")));
+    tab->recentRequestManager()->addRecent(tab->builtBrowser()->serverRequest());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->knowsFolderIdentity(); }, 10000));
+    ASSERT_TRUE(QDir().rename(d.abs("up/down"), d.abs("up/renamed")));   // through the file watcher
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownPath(tab) == d.abs("up/renamed"); }, 10000)) << shownPath(tab).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->isCheckingFolder(); }, 10000));
+    EXPECT_EQ(shownPath(tab), d.abs("up/renamed"));
+
+    // Renamed again under its new name.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->knowsFolderIdentity(); }, 10000));
+    ASSERT_TRUE(QDir().rename(d.abs("up/renamed"), d.abs("up/again")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownPath(tab) == d.abs("up/again"); }, 10000)) << shownPath(tab).toStdString();
+    ASSERT_TRUE(QDir(d.abs("up/again")).removeRecursively());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownPath(tab) == d.abs("up"); }, 10000)) << shownPath(tab).toStdString();
+}
+
 TEST(NextRequest, SelectExistingWindowComparesOnlyEachWindowsCurrentBrowser)
 {
     TestDir d;

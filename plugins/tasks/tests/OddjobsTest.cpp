@@ -123,16 +123,18 @@ TEST(Oddjobs, LinksIntoAFolderTheUserCannotWriteAskForRoot)
     t.setMode("locked", 0755);   // the test's own user's: others may not write
     t.dir("open");
     t.setMode("open", 0777);
+    const QString launcher = reachableByUnprivileged(QStringLiteral(OMBRIX_LAUNCHSTUB));
+    const QString bundles = reachableByUnprivileged(QStringLiteral(OMBRIX_TASK_BUNDLES_DIR));
     runAsUnprivileged([&] {
         {
-            TaskBundleRun r;
+            TaskBundleRun r(launcher, bundles);
             r.start(QStringLiteral("Oddjobs"), {{kZKPluginKey_commandID, 4}, {kZKPluginKey_fileURLs, urls({a})}, {"key_destURLs", urls({t.abs("locked")})}});
             ASSERT_TRUE(r.finish());
             EXPECT_EQ(r.values(kZKPluginKey_relaunchSUID), QVariantList{true});
             EXPECT_TRUE(r.values(QStringLiteral("key_resultURLs")).isEmpty());
         }
         {
-            TaskBundleRun r;
+            TaskBundleRun r(launcher, bundles);
             r.start(QStringLiteral("Oddjobs"), {{kZKPluginKey_commandID, 4}, {kZKPluginKey_fileURLs, urls({a})}, {"key_destURLs", urls({t.abs("open")})}});
             ASSERT_TRUE(r.finish());
             EXPECT_TRUE(r.values(kZKPluginKey_relaunchSUID).isEmpty());

@@ -14,11 +14,15 @@ struct TaskBundleRun : ZKPluginHostDelegate {
     ZKPluginDelegateProxyPtr proxy = ZKPluginDelegateProxy::delegate(this);
     ZKPluginHost host;
     quint64 id = 0;
+    QString bundlesFolder;
 
-    TaskBundleRun()
+    // The launcher and the bundles of the build, or copies of them (`reachable`, see Unprivileged.h).
+    explicit TaskBundleRun(const QString &launcher = QStringLiteral(OMBRIX_LAUNCHSTUB),
+                           const QString &bundles = QStringLiteral(OMBRIX_TASK_BUNDLES_DIR))
+        : bundlesFolder(bundles)
     {
         ::setenv("OMBRIX_LAUNCHER_TICK_MS", "50", 1);
-        host.setToolPath(QStringLiteral(OMBRIX_LAUNCHSTUB));
+        host.setToolPath(launcher);
     }
     ~TaskBundleRun() override { proxy->clearDelegate(); }
     void plugin(quint64, const QVariantMap &o) override { outputs << o; }
@@ -27,7 +31,7 @@ struct TaskBundleRun : ZKPluginHostDelegate {
     static QString bundle(const QString &name) { return QStringLiteral(OMBRIX_TASK_BUNDLES_DIR "/%1.plugin").arg(name); }
     void start(const QString &name, QVariantMap parameters)
     {
-        parameters.insert(kZKPluginKey_bundleURL, QUrl::fromLocalFile(bundle(name)));
+        parameters.insert(kZKPluginKey_bundleURL, QUrl::fromLocalFile(bundlesFolder + QStringLiteral("/%1.plugin").arg(name)));
         id = host.startPlugin(parameters, false, proxy);
     }
     bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 60000); }

@@ -1,7 +1,8 @@
 // A task bundle whose code must run only where the tests allow it: loading it leaves a mark (a
-// file named by OMBRIX_CANARY_MARK), and its plug-in answers who ran it. With
-// OMBRIX_CANARY_ASK_ROOT set (the helper clears its environment, so only a user run sees it) it
-// asks to be run again as root instead.
+// file named by OMBRIX_CANARY_MARK), and its plug-in answers who ran it and where its home trash
+// is. With OMBRIX_CANARY_ASK_ROOT set (the helper clears its environment, so only a user run sees
+// it) it asks to be run again as root instead.
+#include "QOTrash.h"
 #include "ZKBasePlugin.h"
 
 #include <cstdlib>
@@ -37,6 +38,7 @@ public:
                     {QStringLiteral("uid"), qint64(::geteuid())},
                     {QStringLiteral("trustedOwner"), owner ? qint64(*owner) : qint64(-1)},
                     {QStringLiteral("echo"), p.value(QStringLiteral("echo"))},
+                    {QStringLiteral("homeTrash"), QString::fromLocal8Bit(QOTrash::homeTrash())},
                     {kZKPluginKey_done, true},
                     {kZKPluginKey_performedWork, true}});
         pluginCompleted();

@@ -87,7 +87,8 @@ public:
         m_logFd = ::mkstemp(logName);
         m_logPath = QString::fromLocal8Bit(logName);
         QList<QByteArray> args{QFile::encodeName(program)};
-        if (program == QStringLiteral(OMBRIX_PRIVHELPER_TEST_BUILD))
+        // The test build (also as a copy the unprivileged user reaches) is told who calls and from where.
+        if (QFileInfo(program).fileName() == QFileInfo(QStringLiteral(OMBRIX_PRIVHELPER_TEST_BUILD)).fileName())
             args << QByteArray::number(caller) << QByteArray::number(::getuid()) << QFile::encodeName(pluginFolder);
         int theirIn = -1, theirOut = -1;
         if (through == Through::Pipe) {

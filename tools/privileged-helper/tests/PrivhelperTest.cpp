@@ -9,6 +9,7 @@
 #include <QCborValue>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +85,12 @@ TEST(Privhelper, RunsAnInstalledBundleAndReportsItFinished)
     EXPECT_EQ(output.value(QStringLiteral("echo")).toString(), QStringLiteral("hi"));
     EXPECT_EQ(output.value(QStringLiteral("canary")).toLongLong(), helper.pid());   // in the helper itself
     EXPECT_EQ(output.value(QStringLiteral("trustedOwner")).toLongLong(), qint64(::getuid()));
+    // Its environment is cleared, but the home (and so the trash) is its user's from the password
+    // database: root's own, never "/" (where the trash would be /.local/share/Trash).
+    const struct passwd *user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(output.value(QStringLiteral("homeTrash")).toString(),
+              QDir::cleanPath(QFile::decodeName(user->pw_dir) + QStringLiteral("/.local/share/Trash")));
     EXPECT_TRUE(helper.canaryRan());
     helper.hangUp();
     EXPECT_EQ(helper.exitStatus(), 0);
@@ -179,10 +186,11 @@ TEST(Privhelper, StartsOnlyForItsCallerOverASocket)
     folder.install(QStringLiteral("Oddjobs"));
     // a caller of another uid: its socket says who it is, whatever it claims
     const uid_t expected = ::getuid();
+    const QString program = reachableByUnprivileged(QStringLiteral(OMBRIX_PRIVHELPER_TEST_BUILD));
     const int status = statusOfChildProcess([&] {
         if (!dropToUnprivilegedUser() || ::getuid() == expected)
             return 10;
-        HelperProcess helper(folder, expected);
+        HelperProcess helper(folder, expected, HelperProcess::Through::Socket, program);
         helper.send(helloFrame() + launchFrame(5, {QStringLiteral("5"), folder.bundle(QStringLiteral("Oddjobs")), QString()}));
         helper.drain();
         const bool refused = helper.exitStatus() == 3 && helper.log().contains(QLatin1String("not the caller"));
@@ -236,6 +244,7 @@ TEST(Privhelper, InstalledBuildRefusesWithoutRootOrPkexecCaller)
         if (!c.unprivileged && ::getuid() != 0)
             continue;   // the remaining checks come after the root check
         PluginFolder folder;
+        const QString program = c.unprivileged ? reachableByUnprivileged(QStringLiteral(OMBRIX_PRIVHELPER)) : QStringLiteral(OMBRIX_PRIVHELPER);
         const int status = statusOfChildProcess([&] {
             if (c.unprivileged && !dropToUnprivilegedUser())
                 return 10;
@@ -243,7 +252,7 @@ TEST(Privhelper, InstalledBuildRefusesWithoutRootOrPkexecCaller)
                 ::setenv("PKEXEC_UID", c.pkexecUid, 1);
             else
                 ::unsetenv("PKEXEC_UID");
-            HelperProcess helper(folder, 0, HelperProcess::Through::Socket, QStringLiteral(OMBRIX_PRIVHELPER));
+            HelperProcess helper(folder, 0, HelperProcess::Through::Socket, program);
             helper.drain();
             return helper.exitStatus() == 3 && helper.log().contains(QLatin1String(c.logged)) ? 0 : 11;
         });
