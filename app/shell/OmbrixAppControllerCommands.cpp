@@ -43,6 +43,7 @@
 #include <QVBoxLayout>
 #include <QtEndian>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -105,10 +106,19 @@ bool isX11()
 }
 
 // Shows a standard folder, in a new window or tab when the current click asks for one.
+// A standard folder that does not exist (no Downloads in a fresh home) is told, not silently skipped.
 void revealStandardFolder(const ZKFileDescPtr &folder)
 {
-    if (folder)
-        ZKRevealer::revealItem(folder, nullptr, ZKRevealer::behaviorForEvent(ZKRevealBehaviorThisBrowser));
+    if (!folder)
+        return;
+    if (!folder->isComputer() && !QFileInfo(folder->path()).isDir()) {
+        ZKSimpleAlert::Alert alert;
+        alert.message = QObject::tr("The folder “%1” can’t be shown.").arg(QFileInfo(folder->path()).fileName());
+        alert.subMessage = QObject::tr("%1 does not exist.").arg(folder->path());
+        ZKSimpleAlert::runAlert(alert);
+        return;
+    }
+    ZKRevealer::revealItem(folder, nullptr, ZKRevealer::behaviorForEvent(ZKRevealBehaviorThisBrowser));
 }
 
 QString buildAddress(const QString &action)
@@ -330,6 +340,20 @@ void OmbrixAppController::registerCommands()
                  return;
              }
              const ZKFileDescPtr item = itemOf(sender);
+             if (item && !item->isComputer() && item->nativePath() == QOTrash::homeTrash() + "/files" && !item->stillExists()) {
+                 // Go > Trash > Show Trash before anything was ever trashed: the home trash is
+                 // made, as every file manager makes it at its first use, and shown.
+                 if (const int error = QOTrash::makeHomeTrash(); error < 0) {
+                     ZKSimpleAlert::Alert alert;
+                     alert.message = QObject::tr("The Trash can’t be shown.");
+                     alert.subMessage = QString::fromLocal8Bit(strerror(-error));
+                     ZKSimpleAlert::runAlert(alert);
+                     return;
+                 }
+                 if (const ZKFileDescPtr made = ZKFileDesc::descResolve(item->nativePath()))
+                     ZKCommandHandler::fileMenuAction(made, ZKMenuItemIsKeyEquivalent(sender));
+                 return;
+             }
              if (!item || !item->stillExists())
                  return;   // an item that went away since the menu was built
              openFromFileMenu(sender);
