@@ -14,6 +14,7 @@
 #include "ZKCommandHandler.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKFileBrowserDocument.h"
+#include "ZKLaunchServices.h"
 #include "ZKMainMenu.h"
 #include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
@@ -238,7 +239,13 @@ bool OmbrixAppController::openURLInDesktop(const QUrl &url)
 {
     if (!url.isValid() || url.isEmpty())
         return false;
-    return m_urlOpener ? m_urlOpener(url) : QDesktopServices::openUrl(url);
+    if (m_urlOpener)
+        return m_urlOpener(url);
+    // A file (the README) opens with its default application as File > Open opens it.
+    if (url.isLocalFile())
+        if (const ZKFileDescPtr file = ZKFileDesc::descResolve(url.toLocalFile()))
+            return ZKLaunchServices::launchDescs({file});
+    return QDesktopServices::openUrl(url);
 }
 
 // ---- Validation
@@ -435,7 +442,14 @@ void OmbrixAppController::registerCommands()
                  addDebugMenu();
                  return;
              }
-             openURLInDesktop(QUrl(OmbrixBuildConfig::current().helpOrReadme()));
+             const QString help = OmbrixBuildConfig::current().helpOrReadme();
+             // A file that nothing opens is told by the launch layer; an address here.
+             if (!openURLInDesktop(QUrl(help)) && !QUrl(help).isLocalFile()) {
+                 ZKSimpleAlert::Alert alert;
+                 alert.message = tr("The help can’t be opened.");
+                 alert.subMessage = tr("No application opens %1.").arg(QUrl(help).toDisplayString(QUrl::PreferLocalFile));
+                 ZKSimpleAlert::runAlert(alert);
+             }
          }},
         {QStringLiteral("testExceptionHandlerAction:"), [](QObject *) {
              try {

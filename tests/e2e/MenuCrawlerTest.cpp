@@ -64,9 +64,8 @@ const QMap<QString, QString> kEffectNotVisible = {
 // Items known to fail, each until the fix of the defect named is merged; a case fails on any other
 // finding, and prints the items of this list that no longer fail.
 const QMap<QString, QString> kExpectedFailures = {
-    // Enabled, and choosing them changes nothing visible in a fresh home (help pages that are not
-    // installed beside a build, the contextual Tags and Report items).
-    {QStringLiteral("Help/Ombrix Help"), QStringLiteral("no visible effect")},
+    // Enabled, and choosing them changes nothing visible in a fresh home (the contextual Tags and
+    // Report items).
     {QStringLiteral("Contextual/Tags"), QStringLiteral("no visible effect")},
     {QStringLiteral("Contextual/Reports/Report"), QStringLiteral("no visible effect")},
     // Progress with no operation running shows nothing some of the time.

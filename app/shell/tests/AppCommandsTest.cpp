@@ -222,6 +222,14 @@ TEST(AppCommands, AddressesTheBuildDoesNotNameHideTheirCommands)
     EXPECT_TRUE(c.check(QStringLiteral("showMacHelpAction:")).first);
     c.perform(QStringLiteral("showMacHelpAction:"));
     EXPECT_EQ(c.opened, QStringList{QUrl::fromLocalFile(readme).toString()});
+    EXPECT_TRUE(c.alerts.isEmpty());
+    // A help address that nothing opens is told, not silently dropped.
+    config.help = QStringLiteral("https://help.example/ombrix");
+    OmbrixBuildConfig::setCurrent(config);
+    c.controller.setURLOpener([](const QUrl &) { return false; });
+    c.perform(QStringLiteral("showMacHelpAction:"));
+    ASSERT_EQ(c.alerts.size(), 1);
+    EXPECT_TRUE(c.alerts.first().subMessage.contains(config.help));
 }
 
 TEST(AppCommands, TheCacheSwitchInvertsItsDefaultAndShowsIt)
