@@ -68,9 +68,6 @@ const QMap<QString, QString> kExpectedFailures = {
     // Report items).
     {QStringLiteral("Contextual/Tags"), QStringLiteral("no visible effect")},
     {QStringLiteral("Contextual/Reports/Report"), QStringLiteral("no visible effect")},
-    // Progress with no operation running shows nothing some of the time.
-    {QStringLiteral("View/Progress"), QStringLiteral("no visible effect")},
-    {QStringLiteral("Toolbar/Progress"), QStringLiteral("no visible effect")},
 };
 
 class Crawl : public ::testing::Test {
