@@ -276,6 +276,7 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
         ZKFileBrowserDocument::setMenuBarInstaller([](QMenuBar *bar) { ZKMainMenu::sharedInstance().installInto(bar); });
         // The self-filling submenus, then the File menu's delegate and the New Tab and New Window submenus.
         DynamicMenuManager::install(ZKMainMenu::sharedInstance());
+        installMainMenuSubmenus();
         // View > Arrange By and Sort By, and Go > Trash (rebuilt only after the trash changed).
         ZKMainMenu &menu = ZKMainMenu::sharedInstance();
         ZKStandardMenus::installInto(menu.itemWithTag(ZKMainMenu::kArrangeByTag), menu.itemWithTag(ZKMainMenu::kSortByTag));

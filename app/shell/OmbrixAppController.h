@@ -210,8 +210,11 @@ public:
     void registerLauncherActions();
     bool runDesktopAction(const QString &action, const QVariantList &parameter = {});
     bool hasDesktopAction(const QString &action) const { return m_desktopActions.contains(action); }
-    // The desktop's menus and keys, a second after start-up: the recent-items and Share submenus of
-    // the main menu, the status menu and the global hot keys.
+    // The recent-items, Share and Tags submenus of the main menu, made with the menu bar so that its
+    // first opening shows them as every later one does (their lists are read on workers). Once.
+    static void installMainMenuSubmenus();
+    // The desktop's menus and keys, a second after start-up: the contextual menus' Share, the
+    // status menu and the global hot keys.
     void installDesktopMenus();
 
 Q_SIGNALS:

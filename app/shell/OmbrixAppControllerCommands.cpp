@@ -14,6 +14,7 @@
 #include "ZKCommandHandler.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKFileBrowserDocument.h"
+#include "ZKLaunchServices.h"
 #include "ZKMainMenu.h"
 #include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
@@ -43,6 +44,7 @@
 #include <QVBoxLayout>
 #include <QtEndian>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -105,10 +107,19 @@ bool isX11()
 }
 
 // Shows a standard folder, in a new window or tab when the current click asks for one.
+// A standard folder that does not exist (no Downloads in a fresh home) is told, not silently skipped.
 void revealStandardFolder(const ZKFileDescPtr &folder)
 {
-    if (folder)
-        ZKRevealer::revealItem(folder, nullptr, ZKRevealer::behaviorForEvent(ZKRevealBehaviorThisBrowser));
+    if (!folder)
+        return;
+    if (!folder->isComputer() && !QFileInfo(folder->path()).isDir()) {
+        ZKSimpleAlert::Alert alert;
+        alert.message = QObject::tr("The folder “%1” can’t be shown.").arg(QFileInfo(folder->path()).fileName());
+        alert.subMessage = QObject::tr("%1 does not exist.").arg(folder->path());
+        ZKSimpleAlert::runAlert(alert);
+        return;
+    }
+    ZKRevealer::revealItem(folder, nullptr, ZKRevealer::behaviorForEvent(ZKRevealBehaviorThisBrowser));
 }
 
 QString buildAddress(const QString &action)
@@ -228,7 +239,13 @@ bool OmbrixAppController::openURLInDesktop(const QUrl &url)
 {
     if (!url.isValid() || url.isEmpty())
         return false;
-    return m_urlOpener ? m_urlOpener(url) : QDesktopServices::openUrl(url);
+    if (m_urlOpener)
+        return m_urlOpener(url);
+    // A file (the README) opens with its default application as File > Open opens it.
+    if (url.isLocalFile())
+        if (const ZKFileDescPtr file = ZKFileDesc::descResolve(url.toLocalFile()))
+            return ZKLaunchServices::launchDescs({file});
+    return QDesktopServices::openUrl(url);
 }
 
 // ---- Validation
@@ -330,6 +347,20 @@ void OmbrixAppController::registerCommands()
                  return;
              }
              const ZKFileDescPtr item = itemOf(sender);
+             if (item && !item->isComputer() && item->nativePath() == QOTrash::homeTrash() + "/files" && !item->stillExists()) {
+                 // Go > Trash > Show Trash before anything was ever trashed: the home trash is
+                 // made, as every file manager makes it at its first use, and shown.
+                 if (const int error = QOTrash::makeHomeTrash(); error < 0) {
+                     ZKSimpleAlert::Alert alert;
+                     alert.message = QObject::tr("The Trash can’t be shown.");
+                     alert.subMessage = QString::fromLocal8Bit(strerror(-error));
+                     ZKSimpleAlert::runAlert(alert);
+                     return;
+                 }
+                 if (const ZKFileDescPtr made = ZKFileDesc::descResolve(item->nativePath()))
+                     ZKCommandHandler::fileMenuAction(made, ZKMenuItemIsKeyEquivalent(sender));
+                 return;
+             }
              if (!item || !item->stillExists())
                  return;   // an item that went away since the menu was built
              openFromFileMenu(sender);
@@ -411,7 +442,14 @@ void OmbrixAppController::registerCommands()
                  addDebugMenu();
                  return;
              }
-             openURLInDesktop(QUrl(OmbrixBuildConfig::current().helpOrReadme()));
+             const QString help = OmbrixBuildConfig::current().helpOrReadme();
+             // A file that nothing opens is told by the launch layer; an address here.
+             if (!openURLInDesktop(QUrl(help)) && !QUrl(help).isLocalFile()) {
+                 ZKSimpleAlert::Alert alert;
+                 alert.message = tr("The help can’t be opened.");
+                 alert.subMessage = tr("No application opens %1.").arg(QUrl(help).toDisplayString(QUrl::PreferLocalFile));
+                 ZKSimpleAlert::runAlert(alert);
+             }
          }},
         {QStringLiteral("testExceptionHandlerAction:"), [](QObject *) {
              try {

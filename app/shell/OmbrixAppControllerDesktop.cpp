@@ -90,7 +90,7 @@ bool OmbrixAppController::runDesktopAction(const QString &action, const QVariant
     return true;
 }
 
-void OmbrixAppController::installDesktopMenus()
+void OmbrixAppController::installMainMenuSubmenus()
 {
     static bool installed = false;
     if (installed)
@@ -116,6 +116,15 @@ void OmbrixAppController::installDesktopMenus()
                 return front ? front->selectionHandOver() : ZKSelectionHandOver();
             });
     }
+}
+
+void OmbrixAppController::installDesktopMenus()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    installMainMenuSubmenus();
     // The contextual menus' Share item opens the same services.
     ZKMenuCommandMgr::setShareMenuMaker([] { return QOShareMenu::sharedInstance().menu(); });
     ZKOmbrixGlobalMenuMgr::install();

@@ -163,6 +163,22 @@ QJsonArray windowsValue()
     return out;
 }
 
+// The open pop-ups other than menus (a toolbar button's popover): shown, though no window.
+QJsonArray popupsValue()
+{
+    QJsonArray out;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || qobject_cast<QMenu *>(w) || w->windowType() != Qt::Popup)
+            continue;
+        out << QJsonObject{
+            {QStringLiteral("id"), QString::number(windowId(w))},
+            {QStringLiteral("class"), QString::fromLatin1(w->metaObject()->className())},
+            {QStringLiteral("rect"), rectValue(w->frameGeometry())},
+        };
+    }
+    return out;
+}
+
 QJsonObject focusValue()
 {
     QWidget *window = QApplication::activeWindow();
@@ -233,6 +249,7 @@ QJsonObject OmbrixTestInterface::state()
     return QJsonObject{
         {QStringLiteral("menuBar"), menuBarValue()}, {QStringLiteral("menus"), menusValue()},
         {QStringLiteral("toolbar"), toolbarValue()}, {QStringLiteral("windows"), windowsValue()},
+        {QStringLiteral("popups"), popupsValue()},
         {QStringLiteral("focus"), focusValue()},     {QStringLiteral("browser"), browserValue()},
     };
 }

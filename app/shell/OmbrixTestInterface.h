@@ -15,7 +15,8 @@
 //     "toolbar":  [{identifier, label, action, enabled, visible, widget (class), rect}] the
 //                 front browser window's toolbar in the order shown;
 //     "windows":  [{id, class, title, rect, modal, active, minimized, browser}] the shown
-//                 top-level windows other than menus (minimized ones too);
+//                 top-level windows other than menus and pop-ups (minimized ones too);
+//     "popups":   [{id, class, rect}] the open pop-ups that are no menus (a popover);
 //     "focus":    {window (id), widget (class), rect} the keyboard focus;
 //     "browser":  {view (class), rect, focused, folder, selected, selectionRect} the active
 //                 browser's view, whether it has the keyboard focus, its folder, the number of
@@ -27,7 +28,7 @@
 //                       validates. Answers whether it acted (false: refused, or no such item).
 //                       The answer comes after the command returned.
 //   CloseWindow(t id) -> b
-//                       dismisses a top-level window of State's list as its Cancel or close
+//                       dismisses a top-level window or pop-up of State's lists as its Cancel or close
 //                       button would (a dialog is rejected); false when there is none.
 // Main thread.
 

@@ -200,6 +200,12 @@ void ZKHomeLazyMenu::menuNeedsUpdate()
 
 ZKComputerLazyMenu::ZKComputerLazyMenu(const QString &action, QWidget *parent) : ZKLazyMenu(QString(), action, parent)
 {
+    // The Computer item is there from the start (its key works before the menu was ever opened);
+    // the volumes below the separator are read when the menu opens.
+    QAction *computer = addCommandItem(QObject::tr("Computer"), QVariant::fromValue(ZKDefaultDirectory::computer()));
+    computer->setIcon(ZKImageStore::sharedInstance().namedIcon(ZKImageStore::Computer));
+    setKeyEquivalent(computer, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    addSeparator();
     if (ZKVolumeMonitor *monitor = ZKVolumeMonitor::sharedInstance())
         connect(monitor, &ZKVolumeMonitor::volumesChanged, this, [this] { volumeListChanged(); });
 }
@@ -209,14 +215,15 @@ void ZKComputerLazyMenu::menuNeedsUpdate()
     if (buildID() == m_volumesBuildID)
         return;
     setBuildID(m_volumesBuildID);
-    clear();
-    auto volumes = ZKMenu::menuWithArray(ZKDefaultDirectory::computerContents());
-    volumes->sortItems();
-    QAction *computer = addCommandItem(QObject::tr("Computer"), QVariant::fromValue(ZKDefaultDirectory::computer()));
-    computer->setIcon(ZKImageStore::sharedInstance().namedIcon(ZKImageStore::Computer));
-    setKeyEquivalent(computer, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    addSeparator();
-    addModel(volumes, true);
+    const QList<QAction *> volumes = actions().mid(kFixedItems);
+    for (QAction *item : volumes) {
+        removeAction(item);
+        if (item->parent() == this)
+            delete item;
+    }
+    auto model = ZKMenu::menuWithArray(ZKDefaultDirectory::computerContents());
+    model->sortItems();
+    addModel(model, true);
     noteBuilt();
 }
 

@@ -6,8 +6,8 @@
 //   buildID() is the number of the source's state it was last built for.
 // - ZKHomeLazyMenu: the home folder and the XDG user folders, built once on a worker and filled
 //   as soon as it finished (so that their keys work before the menu was ever opened); never rebuilt.
-// - ZKComputerLazyMenu: the computer and its volumes, rebuilt at an opening after the volume
-//   monitor reported a change.
+// - ZKComputerLazyMenu: the computer item (there from the start, for its key) and the volumes,
+//   rebuilt at an opening after the volume monitor reported a change.
 // - ZKRunningApplicationsLazyMenu: the running applications (ZKRunningAppManager), rebuilt when
 //   their list changed; only where they can be raised (X11).
 // - ZKSelectionLazyMenu: menus about the selected item (Owner, Group, Labels, Open With): rebuilt
@@ -98,6 +98,8 @@ private:
 
 class ZKComputerLazyMenu : public ZKLazyMenu {
 public:
+    // The Computer item and the separator below it, which stay; the volumes follow.
+    static constexpr int kFixedItems = 2;
     explicit ZKComputerLazyMenu(const QString &action, QWidget *parent = nullptr);
     void menuNeedsUpdate() override;
     quint64 volumesBuildID() const { return m_volumesBuildID; }

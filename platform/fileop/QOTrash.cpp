@@ -166,6 +166,15 @@ QByteArray QOTrash::homeTrash()
     return data + "/Trash";
 }
 
+int QOTrash::makeHomeTrash()
+{
+    const QByteArray home = homeTrash();
+    for (const char *sub : {"/files", "/info"})
+        if (const int r = QOFileOp::makeFolders(home + sub, 0700); r < 0)
+            return r;
+    return 0;
+}
+
 void QOTrash::setMountPoints(const QList<QByteArray> &mountPoints)
 {
     m_mountPoints = mountPoints;
@@ -335,13 +344,10 @@ QByteArray QOTrash::trashDirectoryFor(const QByteArray &path, bool create, int *
             probe = QOFileOp::parentOf(probe);
         if (hst.st_dev == pst.st_dev) {
             // Every missing folder of the path is made (a home without ~/.local is common).
-            for (const char *sub : {"/files", "/info"}) {
-                const int r = create ? QOFileOp::makeFolders(home + sub, 0700) : 0;
-                if (r < 0) {
-                    if (error)
-                        *error = r;
-                    return {};
-                }
+            if (const int r = create ? makeHomeTrash() : 0; r < 0) {
+                if (error)
+                    *error = r;
+                return {};
             }
             return home;
         }

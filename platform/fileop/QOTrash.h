@@ -40,6 +40,9 @@ public:
 
     // $XDG_DATA_HOME/Trash (or ~/.local/share/Trash).
     static QByteArray homeTrash();
+    // Makes the home trash's "files" and "info" folders (and whatever of the path is missing),
+    // private to the user; 0 or -errno.
+    static int makeHomeTrash();
 
     // The mount points to look at. By default those of /proc/self/mountinfo; a test gives folders
     // of its own, which then count as volumes with their own trash.

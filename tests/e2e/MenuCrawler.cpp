@@ -167,6 +167,9 @@ bool MenuCrawler::dismissAll()
             if (w.value(QStringLiteral("active")).toBool())
                 activeExtra = id;
         }
+        // A popover closes as a person's click elsewhere closes it.
+        for (const QJsonValue &v : state().value(QStringLiteral("popups")).toArray())
+            extra << v.toObject().value(QStringLiteral("id")).toString();
         if (extra.isEmpty())
             return true;
         trace(QStringLiteral("dismiss %1 windows").arg(extra.size()));

@@ -64,27 +64,10 @@ const QMap<QString, QString> kEffectNotVisible = {
 // Items known to fail, each until the fix of the defect named is merged; a case fails on any other
 // finding, and prints the items of this list that no longer fail.
 const QMap<QString, QString> kExpectedFailures = {
-    // Share builds its menu of sharing services only when the File menu first opens, so that
-    // first opening shows it disabled.
-    {QStringLiteral("File/Share (second opening)"), QStringLiteral("built at the first opening")},
-    // Enabled, and choosing them changes nothing visible in a fresh home (folders that do not
-    // exist yet, help pages that are not installed beside a build, the contextual Tags and Report
-    // items).
-    {QStringLiteral("Go/Documents"), QStringLiteral("no visible effect")},
-    {QStringLiteral("Go/Downloads"), QStringLiteral("no visible effect")},
-    {QStringLiteral("Go/Trash/Show Trash"), QStringLiteral("no visible effect")},
-    {QStringLiteral("Help/Ombrix Help"), QStringLiteral("no visible effect")},
+    // Enabled, and choosing them changes nothing visible in a fresh home (the contextual Tags and
+    // Report items).
     {QStringLiteral("Contextual/Tags"), QStringLiteral("no visible effect")},
     {QStringLiteral("Contextual/Reports/Report"), QStringLiteral("no visible effect")},
-    // Progress with no operation running shows nothing some of the time.
-    {QStringLiteral("View/Progress"), QStringLiteral("no visible effect")},
-    {QStringLiteral("Toolbar/Progress"), QStringLiteral("no visible effect")},
-    // The recent lists are disabled placeholders at the Go menu's first opening and enabled
-    // submenus from the second on.
-    {QStringLiteral("Go/Recent Documents (second opening)"), QStringLiteral("first opening")},
-    {QStringLiteral("Go/Recent Folders (second opening)"), QStringLiteral("first opening")},
-    {QStringLiteral("Go/Recent Servers (second opening)"), QStringLiteral("first opening")},
-    {QStringLiteral("Go/Recent Applications (second opening)"), QStringLiteral("first opening")},
 };
 
 class Crawl : public ::testing::Test {

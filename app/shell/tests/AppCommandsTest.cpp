@@ -222,6 +222,14 @@ TEST(AppCommands, AddressesTheBuildDoesNotNameHideTheirCommands)
     EXPECT_TRUE(c.check(QStringLiteral("showMacHelpAction:")).first);
     c.perform(QStringLiteral("showMacHelpAction:"));
     EXPECT_EQ(c.opened, QStringList{QUrl::fromLocalFile(readme).toString()});
+    EXPECT_TRUE(c.alerts.isEmpty());
+    // A help address that nothing opens is told, not silently dropped.
+    config.help = QStringLiteral("https://help.example/ombrix");
+    OmbrixBuildConfig::setCurrent(config);
+    c.controller.setURLOpener([](const QUrl &) { return false; });
+    c.perform(QStringLiteral("showMacHelpAction:"));
+    ASSERT_EQ(c.alerts.size(), 1);
+    EXPECT_TRUE(c.alerts.first().subMessage.contains(config.help));
 }
 
 TEST(AppCommands, TheCacheSwitchInvertsItsDefaultAndShowsIt)
@@ -399,7 +407,9 @@ TEST(AppCommands, StandardFoldersFollowHomeAndTheXdgFolders)
 {
     TestDir dir;
     const QString home = QDir::homePath();
-    QDir().mkpath(home + QStringLiteral("/Papers"));
+    for (const QString &folder : {home + QStringLiteral("/Papers"), home + QStringLiteral("/Incoming"),
+                                  qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications")})
+        QDir().mkpath(folder);
     QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
     ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
     dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\nXDG_DOWNLOAD_DIR=\"$HOME/Incoming\"\n");
@@ -424,7 +434,38 @@ TEST(AppCommands, StandardFoldersFollowHomeAndTheXdgFolders)
         c.perform(QString::fromLatin1(k.action));
         EXPECT_EQ(r.revealer->reveals, QStringList{k.shown}) << k.action;
     }
+    EXPECT_TRUE(c.alerts.isEmpty());
+    // A folder that does not exist is told with its path, and nothing is shown.
+    QDir(home + QStringLiteral("/Incoming")).removeRecursively();
+    r.revealer->reveals.clear();
+    c.perform(QStringLiteral("downloadsFolderAction:"));
+    EXPECT_TRUE(r.revealer->reveals.isEmpty());
+    ASSERT_EQ(c.alerts.size(), 1);
+    EXPECT_TRUE(c.alerts.first().message.contains(QStringLiteral("Incoming")));
+    EXPECT_TRUE(c.alerts.first().subMessage.contains(home + QStringLiteral("/Incoming")));
     QFile::remove(dirs.fileName());
+}
+
+// Go > Trash > Show Trash in a home where nothing was ever trashed: the home trash is made,
+// private to the user, and shown.
+TEST(AppCommands, ShowTrashMakesAMissingHomeTrashAndShowsIt)
+{
+    InstalledRevealer r;
+    Commands c;
+    c.controller.launch();
+    releaseModifiers();
+    const QString trash = QFile::decodeName(QOTrash::homeTrash());
+    QDir(trash).removeRecursively();
+    QAction item;
+    item.setData(QVariant::fromValue(ZKFileDesc::descNoResolve(trash + QStringLiteral("/files"))));
+    c.perform(QStringLiteral("menuItemAction:"), &item);
+    for (const char *sub : {"/files", "/info"}) {
+        const QFileInfo made(trash + QLatin1String(sub));
+        EXPECT_TRUE(made.isDir()) << sub;
+        EXPECT_EQ(made.permissions() & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther), QFile::Permissions()) << sub;
+    }
+    EXPECT_EQ(r.revealer->reveals, QStringList{QStringLiteral("open ") + trash + QStringLiteral("/files")});
+    EXPECT_TRUE(c.alerts.isEmpty());
 }
 
 TEST(AppCommands, MenuItemsOpenTheirItemThroughTheCommandHandlerAndAVanishedItemDoesNothing)

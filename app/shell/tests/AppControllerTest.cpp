@@ -7,12 +7,15 @@
 #include "TestDir.h"
 #include "ZKCombiView.h"
 #include "ZKFileBrowserDocument.h"
+#include "ZKMainMenu.h"
 #include "ZKNextRequestInBrowserMgr.h"
 #include "ZKRevealer.h"
 #include "ZKSimpleAlert.h"
 #include "ZKUserDefaults.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -96,6 +99,26 @@ TEST(AppControllerLaunch, StepsRunInOrderAndTheWindowsComeBeforeTheInitializedFl
     // A second launch does nothing.
     l.controller.launch();
     EXPECT_EQ(l.steps.size(), expected.size());
+}
+
+// The recent lists and Share are submenus from the moment the menu bar is made: the first opening
+// of Go and File shows them enabled as every later one does, not disabled placeholders.
+TEST(AppControllerLaunch, TheRecentListsAndShareAreSubmenusFromTheMenuBarOn)
+{
+    OmbrixAppController controller;
+    ASSERT_TRUE(controller.hooks().setupMenuBar);
+    controller.hooks().setupMenuBar();
+    ZKMainMenu &menu = ZKMainMenu::sharedInstance();
+    for (int tag : {ZKMainMenu::kRecentDocumentsTag, ZKMainMenu::kRecentFoldersTag, ZKMainMenu::kRecentServersTag,
+                    ZKMainMenu::kRecentApplicationsTag, ZKMainMenu::kShareTag}) {
+        QAction *item = menu.itemWithTag(tag);
+        ASSERT_TRUE(item) << tag;
+        for (QObject *o : item->associatedObjects())
+            if (auto *parent = qobject_cast<QMenu *>(o))
+                ZKMainMenu::validateMenu(parent);
+        EXPECT_TRUE(item->menu()) << tag;
+        EXPECT_TRUE(item->isEnabled()) << tag;
+    }
 }
 
 TEST(AppControllerLaunch, NewBrowserWindowOnlyWhenAskedForAndNoneWasRestored)

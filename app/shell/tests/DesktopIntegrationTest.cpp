@@ -29,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFrame>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
@@ -709,4 +710,18 @@ TEST(TestInterface, ListsAnOpenMenuAndPerformsOnlyWhatValidates)
     EXPECT_TRUE(perform(QStringLiteral("allowedProbe:")));
     EXPECT_EQ(performed, QStringList{QStringLiteral("allowedProbe:")});
     menu.hide();
+
+    // A pop-up that is no menu (a toolbar button's popover) is listed, and closed by its id.
+    QFrame popover(nullptr, Qt::Popup);
+    popover.resize(80, 40);
+    popover.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover.isVisible(); }));
+    const QJsonArray popups = QJsonDocument::fromJson(script(client, QStringLiteral("State"), {}, kOmbrixObjectPath, kOmbrixTestInterface)
+                                                          .arguments().value(0).toString().toUtf8())
+                                  .object().value(QStringLiteral("popups")).toArray();
+    ASSERT_EQ(popups.size(), 1);
+    EXPECT_EQ(popups.at(0).toObject().value(QStringLiteral("class")).toString(), QStringLiteral("QFrame"));
+    script(client, QStringLiteral("CloseWindow"), {popups.at(0).toObject().value(QStringLiteral("id")).toString().toULongLong()},
+           kOmbrixObjectPath, kOmbrixTestInterface);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popover.isVisible(); }));
 }

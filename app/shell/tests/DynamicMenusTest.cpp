@@ -420,6 +420,41 @@ TEST(HomeMenu, ItsKeysWorkBeforeItWasEverOpenedAndTellTheyAreKeystrokes)
     EXPECT_EQ(delegate.byKey, (QList<bool>{true, false}));
 }
 
+// Go > Computer's key works although the submenu was never opened (nor its volumes read).
+TEST(ComputerMenu, ItsKeyWorksBeforeItWasEverOpened)
+{
+    QMainWindow window;
+    ZKMainMenu menu(ZKMainMenu::standardItems());
+    DynamicMenuManager manager(menu);
+    menu.installInto(window.menuBar());
+    auto *computer = dynamic_cast<ZKComputerLazyMenu *>(menu.itemWithTag(ZKMainMenu::kComputerTag)->menu());
+    ASSERT_TRUE(computer);
+    EXPECT_EQ(computer->buildCount(), 0);
+    struct Delegate : ZKResponder {
+        QList<ZKFileDescPtr> chosen;
+        Delegate()
+        {
+            registerAction(QStringLiteral("menuItemAction:"), [this](QObject *sender) {
+                auto *item = qobject_cast<QAction *>(sender);
+                chosen << (item ? item->data().value<ZKFileDescPtr>() : nullptr);
+            });
+        }
+    } delegate;
+    ZKResponderChain::setApplicationDelegate(&delegate);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    ZKResponderChain::setApplicationDelegate(nullptr);
+    ASSERT_EQ(delegate.chosen.size(), 1);
+    ASSERT_TRUE(delegate.chosen.first());
+    EXPECT_TRUE(delegate.chosen.first()->isComputer());
+    // Opening it adds the volumes below the Computer item, which stays.
+    computer->menuNeedsUpdate();
+    EXPECT_EQ(computer->buildCount(), 1);
+    EXPECT_EQ(titles(*computer).mid(0, 2), (QStringList{QStringLiteral("Computer"), QStringLiteral("-")}));
+}
+
 TEST(OpenWithMenu, TheApplicationsSubmenuOpensWithWhatIsKnownWhenItOpens)
 {
     ApplicationsFixture f;
