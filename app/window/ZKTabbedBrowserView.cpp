@@ -3,6 +3,7 @@
 #include "ZKCombiView.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKFileSystemNotificationMgr.h"
+#include "ZKListingPool.h"
 #include "ZKNextRequestInBrowserMgr.h"
 #include "ZKNotificationCenter.h"
 #include "ZKPerform.h"
@@ -135,7 +136,7 @@ void ZKTabbedBrowserView::updateWatchedFolder()
     if (path.isEmpty())
         return;
     QPointer<ZKTabbedBrowserView> self(this);
-    std::thread([self, path] {
+    ZKListingPool::run([self, path] {
         struct stat st;
         ZKNodeID node;
         if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -144,7 +145,7 @@ void ZKTabbedBrowserView::updateWatchedFolder()
             if (self && self->m_folderNodePath == path)
                 self->m_folderNode = node;
         });
-    }).detach();
+    });
 }
 
 ZKRevealParametersPtr ZKTabbedBrowserView::backButtonParams()
