@@ -64,8 +64,7 @@ protected:
 TEST_F(FileOperations, CutItemsComeBackWhenAnotherProgramTakesTheClipboard)
 {
     ASSERT_TRUE(launchOnSandbox());
-    ASSERT_TRUE(s.setSelection({text}));
-    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; }));
+    ASSERT_TRUE(selectOnly(text));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+x")));
     // The cut item leaves the list (and so the selection).
     ASSERT_TRUE(waitFor([&] { return s.selection().isEmpty(); })) << s.report();
@@ -90,8 +89,7 @@ TEST_F(FileOperations, ACopyWhoseTaskProcessIsKilledKeepsItsErrorRowUntilSeen)
 {
     s.file(QStringLiteral("sandbox/beta/a.txt"), "old\n");
     ASSERT_TRUE(launchOnSandbox());
-    ASSERT_TRUE(s.setSelection({text}));
-    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; }));
+    ASSERT_TRUE(selectOnly(text));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+c")));
     qsizetype windows = 0;
     ASSERT_TRUE(pasteIntoBetaAndKill(&windows));
@@ -108,8 +106,7 @@ TEST_F(FileOperations, ACutWhoseMoveIsKilledStaysOnTheClipboard)
 {
     s.file(QStringLiteral("sandbox/beta/a.txt"), "old\n");
     ASSERT_TRUE(launchOnSandbox());
-    ASSERT_TRUE(s.setSelection({text}));
-    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; }));
+    ASSERT_TRUE(selectOnly(text));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+x")));
     qsizetype windows = 0;
     ASSERT_TRUE(pasteIntoBetaAndKill(&windows));

@@ -65,6 +65,16 @@ protected:
         e2e::waitFor([] { return false; }, e2e::Duration(1000));
     }
 
+    // Selects just `path` in the focused pane and waits until the window reports that selection.
+    ::testing::AssertionResult selectOnly(const QString &path)
+    {
+        if (!s.setSelection({path}))
+            return ::testing::AssertionFailure() << "SetSelection failed; " << s.report();
+        if (e2e::waitFor([&] { return s.selection() == QStringList{path}; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "selection is " << s.selection().join(QLatin1Char(',')).toStdString() << "; " << s.report();
+    }
+
     // Shows a folder in the front window's focused pane through the scripting interface.
     ::testing::AssertionResult showFolder(const QString &folder)
     {
