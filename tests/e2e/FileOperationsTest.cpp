@@ -70,12 +70,7 @@ TEST_F(FileOperations, CutItemsComeBackWhenAnotherProgramTakesTheClipboard)
     ASSERT_TRUE(waitFor([&] { return s.selection().isEmpty(); })) << s.report();
 
     const QString other = s.file(QStringLiteral("elsewhere/other.txt"), "other\n");
-    Helper owner = s.spawn({QStringLiteral("/usr/bin/python3"), clipboardClient(), QStringLiteral("set"), QStringLiteral("copy"), uri(other)},
-                           QStringLiteral("gtk-clipboard"));
-    ASSERT_TRUE(waitFor([&] {
-        QFile f(owner.stdoutPath);
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains("owned");
-    })) << "the GTK program did not take the clipboard";
+    ASSERT_TRUE(gtkProgramTakesTheClipboard(QStringLiteral("copy"), other));
     // The cut is over: the item is in the list again and can be selected.
     EXPECT_TRUE(waitFor([&] {
         s.setSelection({text});

@@ -195,12 +195,7 @@ TEST_F(FirstHour, CopyAndPasteWithAGLibProgram)
 
     // The GTK program cuts; pasting in Ombrix moves.
     const QString moved = s.file(QStringLiteral("elsewhere/moved.txt"), "moved\n");
-    Helper owner = s.spawn({QStringLiteral("/usr/bin/python3"), clipboardClient(), QStringLiteral("set"), QStringLiteral("cut"), uri(moved)},
-                           QStringLiteral("gtk-clipboard"));
-    ASSERT_TRUE(waitFor([&] {
-        QFile f(owner.stdoutPath);
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains("owned");
-    })) << "the GTK program did not take the clipboard";
+    ASSERT_TRUE(gtkProgramTakesTheClipboard(QStringLiteral("cut"), moved));
     ASSERT_TRUE(showFolder(beta));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+v")));
     EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral("sandbox/beta/moved.txt")) && !QFile::exists(moved); })) << s.report();
