@@ -64,19 +64,13 @@ protected:
 TEST_F(FileOperations, CutItemsComeBackWhenAnotherProgramTakesTheClipboard)
 {
     ASSERT_TRUE(launchOnSandbox());
-    ASSERT_TRUE(s.setSelection({text}));
-    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; }));
+    ASSERT_TRUE(selectOnly(text));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+x")));
     // The cut item leaves the list (and so the selection).
     ASSERT_TRUE(waitFor([&] { return s.selection().isEmpty(); })) << s.report();
 
     const QString other = s.file(QStringLiteral("elsewhere/other.txt"), "other\n");
-    Helper owner = s.spawn({QStringLiteral("/usr/bin/python3"), clipboardClient(), QStringLiteral("set"), QStringLiteral("copy"), uri(other)},
-                           QStringLiteral("gtk-clipboard"));
-    ASSERT_TRUE(waitFor([&] {
-        QFile f(owner.stdoutPath);
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains("owned");
-    })) << "the GTK program did not take the clipboard";
+    ASSERT_TRUE(gtkProgramTakesTheClipboard(QStringLiteral("copy"), other));
     // The cut is over: the item is in the list again and can be selected.
     EXPECT_TRUE(waitFor([&] {
         s.setSelection({text});
@@ -90,8 +84,7 @@ TEST_F(FileOperations, ACopyWhoseTaskProcessIsKilledKeepsItsErrorRowUntilSeen)
 {
     s.file(QStringLiteral("sandbox/beta/a.txt"), "old\n");
     ASSERT_TRUE(launchOnSandbox());
-    ASSERT_TRUE(s.setSelection({text}));
-    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; }));
+    ASSERT_TRUE(selectOnly(text));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+c")));
     qsizetype windows = 0;
     ASSERT_TRUE(pasteIntoBetaAndKill(&windows));
@@ -108,8 +101,7 @@ TEST_F(FileOperations, ACutWhoseMoveIsKilledStaysOnTheClipboard)
 {
     s.file(QStringLiteral("sandbox/beta/a.txt"), "old\n");
     ASSERT_TRUE(launchOnSandbox());
-    ASSERT_TRUE(s.setSelection({text}));
-    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; }));
+    ASSERT_TRUE(selectOnly(text));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+x")));
     qsizetype windows = 0;
     ASSERT_TRUE(pasteIntoBetaAndKill(&windows));

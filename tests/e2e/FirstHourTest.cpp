@@ -36,8 +36,7 @@ TEST_F(FirstHour, ReturnRenamesInPlaceAndOpenShowsTheSelectedFolder)
 {
     ASSERT_TRUE(launchOnSandbox());
     // Return edits the selected item's name in place; Return again ends the edit.
-    ASSERT_TRUE(s.setSelection({beta}));
-    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{beta}; }));
+    ASSERT_TRUE(selectOnly(beta));
     ASSERT_TRUE(s.key(QStringLiteral("Return")));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+a")));
     ASSERT_TRUE(s.type(QStringLiteral("gamma")));
@@ -45,8 +44,7 @@ TEST_F(FirstHour, ReturnRenamesInPlaceAndOpenShowsTheSelectedFolder)
     EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral("sandbox/gamma")); })) << s.report();
     EXPECT_FALSE(s.exists(QStringLiteral("sandbox/beta")));
     // Ctrl+O (File > Open) shows the selected folder.
-    ASSERT_TRUE(s.setSelection({alpha}));
-    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{alpha}; }));
+    ASSERT_TRUE(selectOnly(alpha));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+o")));
     EXPECT_TRUE(s.waitForTarget(alpha));
     EXPECT_TRUE(s.alive());
@@ -82,15 +80,13 @@ TEST_F(FirstHour, TwoPanesCopyAndMoveToTheOtherPane)
 
     // F5 copies the focused pane's selection into the other pane's folder, F6 moves it there.
     ASSERT_EQ(s.target(), sandbox) << "the first pane keeps the focus";
-    ASSERT_TRUE(s.setSelection({text}));
-    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; }));
+    ASSERT_TRUE(selectOnly(text));
     ASSERT_TRUE(s.key(QStringLiteral("F5")));
     EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral("a.txt")); })) << s.report();
     EXPECT_TRUE(s.exists(QStringLiteral("sandbox/a.txt")));
     EXPECT_EQ(s.read(QStringLiteral("a.txt")), QByteArray("alpha text\n"));
 
-    ASSERT_TRUE(s.setSelection({beta}));
-    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{beta}; }));
+    ASSERT_TRUE(selectOnly(beta));
     ASSERT_TRUE(s.key(QStringLiteral("F6")));
     EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral("beta")) && !s.exists(QStringLiteral("sandbox/beta")); }))
         << s.report();
@@ -133,8 +129,7 @@ TEST_F(FirstHour, RenameAndNewFolderThroughTheirPanels)
 {
     ASSERT_TRUE(launchOnSandbox());
     // F2: the Rename panel offers the name with the part before the extension selected.
-    ASSERT_TRUE(s.setSelection({text}));
-    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; }));
+    ASSERT_TRUE(selectOnly(text));
     ASSERT_TRUE(s.key(QStringLiteral("F2")));
     ASSERT_TRUE(waitFor([&] { return s.programWindows().size() >= 2; })) << "no Rename panel; " << s.report();
     ASSERT_TRUE(s.type(QStringLiteral("renamed")));
@@ -156,8 +151,7 @@ TEST_F(FirstHour, RenameAndNewFolderThroughTheirPanels)
 TEST_F(FirstHour, CopyAndPasteWithinOmbrix)
 {
     ASSERT_TRUE(launchOnSandbox());
-    ASSERT_TRUE(s.setSelection({text}));
-    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; }));
+    ASSERT_TRUE(selectOnly(text));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+c")));
     // Into beta, shown in the same window.
     const QPoint row = s.itemPoint(beta);
@@ -201,12 +195,7 @@ TEST_F(FirstHour, CopyAndPasteWithAGLibProgram)
 
     // The GTK program cuts; pasting in Ombrix moves.
     const QString moved = s.file(QStringLiteral("elsewhere/moved.txt"), "moved\n");
-    Helper owner = s.spawn({QStringLiteral("/usr/bin/python3"), clipboardClient(), QStringLiteral("set"), QStringLiteral("cut"), uri(moved)},
-                           QStringLiteral("gtk-clipboard"));
-    ASSERT_TRUE(waitFor([&] {
-        QFile f(owner.stdoutPath);
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains("owned");
-    })) << "the GTK program did not take the clipboard";
+    ASSERT_TRUE(gtkProgramTakesTheClipboard(QStringLiteral("cut"), moved));
     ASSERT_TRUE(showFolder(beta));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+v")));
     EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral("sandbox/beta/moved.txt")) && !QFile::exists(moved); })) << s.report();
@@ -216,8 +205,7 @@ TEST_F(FirstHour, CopyAndPasteWithAGLibProgram)
 TEST_F(FirstHour, TrashAndPutBack)
 {
     ASSERT_TRUE(launchOnSandbox());
-    ASSERT_TRUE(s.setSelection({text}));
-    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; }));
+    ASSERT_TRUE(selectOnly(text));
     ASSERT_TRUE(s.key(QStringLiteral("Delete")));
     const QString trashed = QStringLiteral(".local/share/Trash/files/a.txt");
     ASSERT_TRUE(waitFor([&] { return !s.exists(QStringLiteral("sandbox/a.txt")) && s.exists(trashed); })) << s.report();
@@ -411,13 +399,11 @@ TEST_F(FirstHour, WindowsAndTabsComeBackAfterQuit)
 TEST_F(FirstHour, PasteIntoAFolderOpenedFromTheKeyboard)
 {
     ASSERT_TRUE(launchOnSandbox());
-    ASSERT_TRUE(s.setSelection({text}));
-    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; }));
+    ASSERT_TRUE(selectOnly(text));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+c")));
     // Ctrl+O shows beta in this browser (the Ctrl of the keystroke asks for no new tab); the keys
     // that follow act on it.
-    ASSERT_TRUE(s.setSelection({beta}));
-    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{beta}; }));
+    ASSERT_TRUE(selectOnly(beta));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+o")));
     ASSERT_TRUE(s.waitForTarget(beta));
     EXPECT_EQ(s.leftTargets(), QStringList{beta});
@@ -458,8 +444,7 @@ TEST_F(FirstHour, NewWindowOpensAndCloseClosesIt)
 TEST_F(FirstHour, UndoBringsATrashedFileBack)
 {
     ASSERT_TRUE(launchOnSandbox());
-    ASSERT_TRUE(s.setSelection({text}));
-    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; }));
+    ASSERT_TRUE(selectOnly(text));
     ASSERT_TRUE(s.key(QStringLiteral("Delete")));
     ASSERT_TRUE(waitFor([&] { return !s.exists(QStringLiteral("sandbox/a.txt")); })) << s.report();
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+z")));

@@ -8,6 +8,7 @@
 
 #include "E2ESession.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -63,6 +64,30 @@ protected:
     void waitForPaneSlide()
     {
         e2e::waitFor([] { return false; }, e2e::Duration(1000));
+    }
+
+    // Selects just `path` in the focused pane and waits until the window reports that selection.
+    ::testing::AssertionResult selectOnly(const QString &path)
+    {
+        if (!s.setSelection({path}))
+            return ::testing::AssertionFailure() << "SetSelection failed; " << s.report();
+        if (e2e::waitFor([&] { return s.selection() == QStringList{path}; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "selection is " << s.selection().join(QLatin1Char(',')).toStdString() << "; " << s.report();
+    }
+
+    // Starts the GTK clipboard client offering `path` for `mode` ("copy" or "cut") and waits until
+    // it owns the clipboard; it keeps it until the session ends.
+    ::testing::AssertionResult gtkProgramTakesTheClipboard(const QString &mode, const QString &path)
+    {
+        const e2e::Helper owner = s.spawn({QStringLiteral("/usr/bin/python3"), e2e::clipboardClient(), QStringLiteral("set"), mode, e2e::uri(path)},
+                                          QStringLiteral("gtk-clipboard"));
+        if (e2e::waitFor([&] {
+                QFile f(owner.stdoutPath);
+                return f.open(QIODevice::ReadOnly) && f.readAll().contains("owned");
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the GTK program did not take the clipboard";
     }
 
     // Shows a folder in the front window's focused pane through the scripting interface.
