@@ -59,16 +59,13 @@ const QMap<QString, QString> kEffectNotVisible = {
     {QStringLiteral("View/Sort By/*"), QStringLiteral("four items may keep their order; the choice shows as a check mark")},
     {QStringLiteral("Toolbar/Show Hidden Files"), QStringLiteral("the sandbox holds no hidden file")},
     {QStringLiteral("Contextual/Compress with Format/ZIP with Password"), QStringLiteral("its password prompt comes later than the check")},
+    {QStringLiteral("Contextual/Tags"), QStringLiteral("a row of label dots: labels are extended attributes, not compared")},
+    {QStringLiteral("Contextual/Reports/Report"), QStringLiteral("the report is the selection's paths on the clipboard")},
 };
 
 // Items known to fail, each until the fix of the defect named is merged; a case fails on any other
 // finding, and prints the items of this list that no longer fail.
-const QMap<QString, QString> kExpectedFailures = {
-    // Enabled, and choosing them changes nothing visible in a fresh home (the contextual Tags and
-    // Report items).
-    {QStringLiteral("Contextual/Tags"), QStringLiteral("no visible effect")},
-    {QStringLiteral("Contextual/Reports/Report"), QStringLiteral("no visible effect")},
-};
+const QMap<QString, QString> kExpectedFailures = {};
 
 class Crawl : public ::testing::Test {
 protected:
