@@ -1,6 +1,5 @@
 #include "ZKFileOperationsManager.h"
 
-#include "Browser.h"
 #include "QOOperationManager.h"
 #include "ZKFileOperationWindowController.h"
 #include "ZKNotificationCenter.h"
@@ -61,8 +60,7 @@ QWidget *ZKFileOperationsManager::activeWindow() const
 {
     if (m_activeWindow)
         return m_activeWindow();
-    Browser *browser = ZKRevealer::activeBrowser(true);
-    return browser ? browser->window() : nullptr;
+    return ZKRevealer::activeBrowserWindow();
 }
 
 void ZKFileOperationsManager::showResponse()

@@ -24,6 +24,12 @@ ZKRevealer *revealerOrLog(const char *method)
     return r;
 }
 
+ZKRevealer::BrowserLookup &browserLookup()
+{
+    static ZKRevealer::BrowserLookup lookup = nullptr;
+    return lookup;
+}
+
 } // namespace
 
 std::shared_ptr<ZKRevealer> ZKRevealer::sharedInstance() { return slot(); }
@@ -118,6 +124,37 @@ ZKBrowserWindowDocumentKind *ZKRevealer::activeBrowserDocument()
         return doc;
     const QList<QWidget *> visible = browserWindows(true);
     return visible.isEmpty() ? nullptr : documentWithWindow(visible.first());
+}
+
+void ZKRevealer::setBrowserLookup(BrowserLookup lookup) { browserLookup() = lookup; }
+
+Browser *ZKRevealer::currentBrowserOfWindow(QWidget *window)
+{
+    const BrowserLookup lookup = browserLookup();
+    return window && lookup ? lookup(window) : nullptr;
+}
+
+Browser *ZKRevealer::activeBrowser(bool browserWindowsOnly)
+{
+    if (browserWindowsOnly) {
+        ZKBrowserWindowDocumentKind *doc = activeBrowserDocument();
+        return doc ? currentBrowserOfWindow(doc->window()) : nullptr;
+    }
+    QList<QWidget *> candidates;
+    candidates << ZKWindow::keyWindow() << ZKWindow::mainWindow();
+    for (ZKWindow *w : ZKWindow::visibleWindows())
+        candidates << w;
+    for (QWidget *window : std::as_const(candidates))
+        if (Browser *browser = currentBrowserOfWindow(window))
+            return browser;
+    return nullptr;
+}
+
+QWidget *ZKRevealer::activeBrowserWindow()
+{
+    ZKBrowserWindowDocumentKind *doc = activeBrowserDocument();
+    QWidget *window = doc ? doc->window() : nullptr;
+    return currentBrowserOfWindow(window) ? window : nullptr;
 }
 
 void ZKRevealer::bringToFront(QWidget *window)

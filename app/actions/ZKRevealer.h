@@ -125,9 +125,20 @@ public:
 
     // The browser commands act on. With browserWindowsOnly: the current browser of
     // activeBrowserDocument(). Without: the current browser of the key window, else of the main
-    // window, else of the first visible window (front to back) whose delegate offers browsers;
-    // null when none has. (Defined with the browsers' window protocol, in the browser layer.)
+    // window, else of the first visible window (front to back) that shows browsers; null when
+    // none does. Which browser a window shows is the window layer's answer (setBrowserLookup).
     static Browser *activeBrowser(bool browserWindowsOnly);
+    // The window of activeBrowser(true): activeBrowserDocument()'s window while it shows a
+    // current browser, else null.
+    static QWidget *activeBrowserWindow();
+
+    // The window layer's answer to "which browser is current in this window" (null for a window
+    // that shows none). The window layer installs it when its first window hub is made; until
+    // then no window shows a browser. A null lookup removes it.
+    using BrowserLookup = Browser *(*)(QWidget *window);
+    static void setBrowserLookup(BrowserLookup lookup);
+    // The current browser of the window through the installed lookup; null without one.
+    static Browser *currentBrowserOfWindow(QWidget *window);
 
 protected:
     // What an implementation carries out. doRevealItem: a folder is shown itself, any other item

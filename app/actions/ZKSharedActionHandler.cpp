@@ -1,6 +1,5 @@
 #include "ZKSharedActionHandler.h"
 
-#include "Browser.h"
 #include "QOCompressHelper.h"
 #include "QOCopyManager.h"
 #include "QOModulePlugin.h"
@@ -430,8 +429,7 @@ void ZKSharedActionHandler::doPaste(bool intoSelectedFolder)
     if (isDestinationInPastedItems(destination, descs, &offending)) {
         const QString message = ZKLocalizedString(QStringLiteral("You cannot paste item \"%@\" at this location because you can't paste an item into itself."))
                                     .replace(QStringLiteral("%@"), offending->displayName());
-        Browser *active = ZKRevealer::activeBrowser(true);
-        QWidget *window = active ? sheetWindow() : nullptr;
+        QWidget *window = ZKRevealer::activeBrowser(true) ? sheetWindow() : nullptr;
         ZKSimpleAlert::infoSheet(window, ZKLocalizedString(QStringLiteral("Operation not permitted")), message);
         return;
     }
@@ -863,8 +861,7 @@ void ZKSharedActionHandler::addToDropStack(QObject *)
         return;
     QWidget *window = sheetWindow();
     if (!window)
-        if (Browser *active = ZKRevealer::activeBrowser(true))
-            window = active->window();
+        window = ZKRevealer::activeBrowserWindow();
     ZKNotificationCenter::defaultCenter().post(QODropStackItemsAdded, window, {{QStringLiteral("descs"), QVariant::fromValue(descs)}});
 }
 

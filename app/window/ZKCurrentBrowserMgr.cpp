@@ -3,6 +3,7 @@
 #include "ZKBrowserStateMgr.h"
 #include "Browser.h"
 #include "ZKPerform.h"
+#include "ZKRevealer.h"
 
 #include <utility>
 
@@ -11,9 +12,20 @@ std::unique_ptr<ZKCurrentBrowserMgr> ZKCurrentBrowserMgr::browserMgr(QWidget *wi
     return std::unique_ptr<ZKCurrentBrowserMgr>(new ZKCurrentBrowserMgr(window));
 }
 
+namespace {
+// Which browser a window shows: its document's current browser, when the document offers browsers.
+Browser *currentBrowserInWindow(QWidget *window)
+{
+    ZKCBMWindowDelegate *delegate = ZKCBMWindowDelegate::forWindow(window);
+    return delegate ? delegate->CBM_currentBrowser() : nullptr;
+}
+} // namespace
+
 ZKCurrentBrowserMgr::ZKCurrentBrowserMgr(QWidget *window)
     : m_window(window)
 {
+    // The commands' layer finds the active browser through the windows that have hubs.
+    ZKRevealer::setBrowserLookup(&currentBrowserInWindow);
     ZKNotificationCenter::defaultCenter().addObserver(this, ZKWindowDidChangeFirstResponderNotification, nullptr,
         [this](const ZKNotification &n) { firstResponderDidChangeNotification(n); });
 }
