@@ -42,6 +42,15 @@ inline const QString ZKLabelColorMgrNotification = QStringLiteral("ZKLabelColorM
 // follow the key window's browser read them again.
 inline const QString NSWindowDidBecomeKeyNotification = QStringLiteral("NSWindowDidBecomeKeyNotification");
 
+// Shared by the list, icon and column views. The action a view sends up the responder chain to
+// open a folder in a new tab.
+inline const QString kCreateNewTabAction = QStringLiteral("createNewTab:");
+// User defaults, read NO until set; no factory default owns them: a click on an item's icon opens
+// it (doubleClickWhenClickingIcon), and a drag out of the view that ends elsewhere leaves the
+// view scrolled where it was (restoreLocationAfterDrag).
+inline const QString kDoubleClickWhenClickingIcon = QStringLiteral("doubleClickWhenClickingIcon");
+inline const QString kRestoreLocationAfterDrag = QStringLiteral("restoreLocationAfterDrag");
+
 class ZKBrowserViewController : public QObject,
                                 public BrowserViewProtocol,
                                 public ZKSharedActionDelegate,

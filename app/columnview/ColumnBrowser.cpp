@@ -1,6 +1,6 @@
 #include "ColumnBrowser.h"
 
-#include "ZKCombiView.h"
+#include "ZKBrowserStyles.h"
 #include "ZKNSBViewController.h"
 
 ZKNSBBrowser::ZKNSBBrowser(quint16 browserID) : Browser(browserID)
@@ -15,6 +15,6 @@ ZKNSBViewController *ZKNSBBrowser::nsbViewController() const
 
 void ZKNSBBrowser::registerStyle()
 {
-    ZKBrowserTabViewItem::registerBrowserFactory(ZKBrowserViewStyleColumn,
-                                                 [](quint16 id) { return std::make_unique<ZKNSBBrowser>(id); });
+    ZKBrowserStyles::registerFactory(ZKBrowserViewStyleColumn,
+                                     [](quint16 id) { return std::make_unique<ZKNSBBrowser>(id); });
 }

@@ -7,7 +7,6 @@
 #include "BrowserActions.h"
 #include "ZKBrowserEventHub.h"
 #include "ListControllerParams.h"
-#include "ListViewOutlineViewDelegate.h"
 #include "ZKColumnViewOptionsModel.h"
 #include "ZKFileDesc.h"
 #include "ZKFileMetadata.h"

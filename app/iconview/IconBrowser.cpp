@@ -1,6 +1,6 @@
 #include "IconBrowser.h"
 
-#include "ZKCombiView.h"
+#include "ZKBrowserStyles.h"
 #include "ZKIconViewController.h"
 
 IconBrowser::IconBrowser(quint16 browserID) : Browser(browserID)
@@ -15,6 +15,6 @@ ZKIconViewController *IconBrowser::iconViewController() const
 
 void IconBrowser::registerStyle()
 {
-    ZKBrowserTabViewItem::registerBrowserFactory(ZKBrowserViewStyleIcon,
-                                                 [](quint16 id) { return std::make_unique<IconBrowser>(id); });
+    ZKBrowserStyles::registerFactory(ZKBrowserViewStyleIcon,
+                                     [](quint16 id) { return std::make_unique<IconBrowser>(id); });
 }

@@ -2,6 +2,7 @@
 
 #include "BrowserActions.h"
 #include "BrowserModel.h"
+#include "ZKBrowserViewController.h"
 #include "ZKClickState.h"
 #include "ZKDragDropUtils.h"
 #include "ZKFileServerItemSearch.h"
@@ -9,8 +10,6 @@
 #include "ZKIconViewController.h"
 #include "ZKIconViewDataMgr.h"
 #include "ZKIconViewOptionsModel.h"
-#include "ListView.h"
-#include "ListViewOutlineViewDelegate.h"
 #include "ZKPropertyList.h"
 #include "ZKRevealer.h"
 #include "ZKRevealParameters.h"

@@ -3,6 +3,7 @@
 #include "BrowserActions.h"
 #include "ListViewController.h"
 #include "ListViewOutlineViewDelegate.h"
+#include "ZKBrowserViewController.h"
 #include "ZKClickState.h"
 #include "ZKDragDropUtils.h"
 #include "ZKFileServerItemSearch.h"

@@ -34,8 +34,6 @@ class BrowserActions;
 class ListViewController;
 class ListViewOutlineViewDelegate;
 
-inline const QString kCreateNewTabAction = QStringLiteral("createNewTab:");
-
 class ListView : public ZKOutlineView, public ZKBrowserCommandResponder, public ZKRenamerDelegate, public ZKRenamerView {
     Q_OBJECT
 public:

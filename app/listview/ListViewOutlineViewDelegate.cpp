@@ -2,6 +2,7 @@
 
 #include "ListView.h"
 #include "ListViewController.h"
+#include "ZKBrowserViewController.h"
 #include "ZKFileTableCell.h"
 #include "ZKListViewOptionsModel.h"
 #include "ZKRevealParameters.h"

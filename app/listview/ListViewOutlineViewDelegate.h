@@ -16,10 +16,6 @@
 
 class ListView;
 
-// Read NO until set; no factory default owns them.
-inline const QString kDoubleClickWhenClickingIcon = QStringLiteral("doubleClickWhenClickingIcon");
-inline const QString kRestoreLocationAfterDrag = QStringLiteral("restoreLocationAfterDrag");
-
 class ListViewOutlineViewDelegate : public ZKFileOutlineViewDelegate {
 public:
     explicit ListViewOutlineViewDelegate(ListView *listView) : m_listView(listView) {}

@@ -11,6 +11,7 @@
 #include "TestBrowserController.h"
 #include "TestDir.h"
 #include "ZKBrowserRevealer.h"
+#include "ZKBrowserViewController.h"
 #include "ZKCombiView.h"
 #include "ZKDirectoryAttributesStore.h"
 #include "ZKDragDropIndicatorClient.h"

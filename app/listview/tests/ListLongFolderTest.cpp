@@ -3,11 +3,11 @@
 // from the edge band and lands where it is dropped, and a change of the selection repaints the
 // rows as wide as they are highlighted.
 
+#include "ListBrowser.h"
 #include "ListView.h"
 #include "ListViewController.h"
 #include "TestBrowserController.h"
 #include "TestDir.h"
-#include "ZKCombiView.h"
 #include "ZKRenamer.h"
 
 #include <QApplication>

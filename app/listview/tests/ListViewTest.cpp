@@ -4,13 +4,14 @@
 // from other programs and from the list itself, drags out, and going back after a drag.
 
 #include "BrowserActions.h"
+#include "ListBrowser.h"
 #include "ListView.h"
 #include "ListViewController.h"
 #include "ListViewOutlineViewDelegate.h"
 #include "TestBrowserController.h"
 #include "TestDir.h"
 #include "ZKBrowserRevealer.h"
-#include "ZKCombiView.h"
+#include "ZKBrowserViewController.h"
 #include "ZKDragDropUtils.h"
 #include "ZKDragInfo.h"
 #include "ZKFileTableCell.h"

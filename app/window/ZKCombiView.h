@@ -6,36 +6,31 @@
 // switch with ZKBrowserStyleChangedNotificationName. Only the shown browser holds a real request:
 // a browser that is left gets the null request, which empties and stops it.
 //
-// The list browser is built in. The other styles' browsers register a factory with
-// ZKBrowserTabViewItem::registerBrowserFactory; a style without a browser is never switched to.
+// The list browser (ListBrowser) is built in. The other styles' browsers register a factory with
+// ZKBrowserStyles (or ZKBrowserTabViewItem::registerBrowserFactory, the same); a style without a
+// browser is never switched to.
 //
-// ListBrowser is the browser facade of the list style; ZKCombiBrowser the facade of a tab, whose
-// view is a ZKCombiView. Main thread only.
+// ZKCombiBrowser is the facade of a tab, whose view is a ZKCombiView. Main thread only.
 
 #include "Browser.h"
 #include "BrowserViewProtocol.h"
+#include "ListBrowser.h"
+#include "ZKBrowserStyles.h"
 
 #include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class ListViewController;
 class QStackedWidget;
 
 // Object: the combined view's window; user info {"browserID": the view's browser identifier}.
 inline const QString ZKBrowserStyleChangedNotificationName = QStringLiteral("ZKBrowserStyleChangedNotificationName");
 
-class ListBrowser : public Browser {
-public:
-    explicit ListBrowser(quint16 browserID);
-    ListViewController *listViewController() const;
-};
-
 // One style's page of a combined view: the style (its identifier) and that style's browser.
 class ZKBrowserTabViewItem {
 public:
-    using Factory = std::function<std::unique_ptr<Browser>(quint16 browserID)>;
+    using Factory = ZKBrowserStyles::Factory;
     // The browser of a style other than the list; a null factory removes it. Views made afterwards use it.
     static void registerBrowserFactory(int style, Factory factory);
 

@@ -13,25 +13,9 @@
 #include <QHash>
 #include <QStackedWidget>
 
-ListBrowser::ListBrowser(quint16 browserID) : Browser(browserID)
-{
-    setBrowserView(std::make_unique<ListViewController>(browserID));
-}
-
-ListViewController *ListBrowser::listViewController() const
-{
-    return static_cast<ListViewController *>(browserView());
-}
-
 // ---- ZKBrowserTabViewItem ----
 
 namespace {
-QHash<int, ZKBrowserTabViewItem::Factory> &browserFactories()
-{
-    static QHash<int, ZKBrowserTabViewItem::Factory> factories;
-    return factories;
-}
-
 bool isBrowserStyle(int style)
 {
     return style == ZKBrowserViewStyleList || style == ZKBrowserViewStyleIcon || style == ZKBrowserViewStyleColumn;
@@ -60,12 +44,7 @@ public:
 
 void ZKBrowserTabViewItem::registerBrowserFactory(int style, Factory factory)
 {
-    if (style == ZKBrowserViewStyleList || !isBrowserStyle(style))
-        return;
-    if (factory)
-        browserFactories().insert(style, std::move(factory));
-    else
-        browserFactories().remove(style);
+    ZKBrowserStyles::registerFactory(style, std::move(factory));
 }
 
 std::unique_ptr<ZKBrowserTabViewItem> ZKBrowserTabViewItem::tabViewItem(int identifier, quint16 browserID)
@@ -83,9 +62,7 @@ void ZKBrowserTabViewItem::setupView()
         m_browser = std::make_unique<ListBrowser>(m_browserID);
         return;
     }
-    const auto factory = browserFactories().value(m_identifier);
-    if (factory)
-        m_browser = factory(m_browserID);
+    m_browser = ZKBrowserStyles::makeBrowser(m_identifier, m_browserID);
 }
 
 QWidget *ZKBrowserTabViewItem::view() const
