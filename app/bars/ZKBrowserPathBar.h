@@ -3,7 +3,7 @@
 // browser identifier. The pane turns the typed-path mode on and off through it. The component
 // menu's commands start at the bar, which carries them out on the clicked component's folder.
 
-#include "QOBrowserViewController.h"
+#include "ZKPanePathBar.h"
 #include "ZKPathBar.h"
 #include "ZKResponder.h"
 

@@ -1,9 +1,8 @@
 #include "ZKBrowserSearchField.h"
 
+#include "ZKBarsWindowDocument.h"
 #include "ZKBrowserEventHub.h"
 #include "ZKBrowserToolbarItemCache.h"
-#include "ZKCurrentBrowserMgr.h"
-#include "ZKFileBrowserDocument.h"
 #include "ZKLocalizedString.h"
 #include "ZKMenuItem.h"
 #include "ZKNotificationCenter.h"
@@ -62,13 +61,13 @@ ZKBrowserSearchField::ZKBrowserSearchField(QWidget *parent) : ZKSearchField(pare
     connect(this, &ZKSearchField::recentChosen, this, [this] { sendAction(); });
     ZKNotificationCenter::defaultCenter().addObserver(this, kZKBrowserSearchFieldNotification, nullptr,
                                                       [this](const ZKNotification &n) { updateStateNotification(n); });
-    ZKCurrentBrowserMgr::addObserver(this, [this](const ZKNotification &n) { CBMNotification(n); });
+    ZKBrowserEventHub::addObserver(this, [this](const ZKNotification &n) { CBMNotification(n); });
 }
 
 ZKBrowserSearchField::~ZKBrowserSearchField()
 {
     ZKNotificationCenter::defaultCenter().removeObservers(this);
-    ZKCurrentBrowserMgr::removeObserver(this);
+    ZKBrowserEventHub::removeObserver(this);
 }
 
 int ZKBrowserSearchField::storedMode()
@@ -186,7 +185,7 @@ void ZKBrowserSearchField::CBMNotification(const ZKNotification &n)
     const int event = n.userInfo.value(ZKCurrentBrowserEventIDKey).toInt();
     if (event != ZKCurrentBrowserEventBrowserChanged && event != ZKCurrentBrowserEventContentChanged)
         return;
-    auto *document = dynamic_cast<ZKFileBrowserDocument *>(ZKResponderChain::windowDocument(w));
+    ZKBarsWindowDocument *document = ZKBarsWindowDocument::forWindow(w);
     if (!document)
         return;
     QLineEdit probe;

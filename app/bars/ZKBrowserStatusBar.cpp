@@ -1,15 +1,16 @@
 #include "ZKBrowserStatusBar.h"
 
+#include "Browser.h"
 #include "BrowserModel.h"
+#include "BrowserViewProtocol.h"
 #include "QODispatch.h"
 #include "ZKAppearanceMgr.h"
+#include "ZKBarsWindowDocument.h"
 #include "ZKBaseViewDataMgr.h"
 #include "ZKBrowserEventHub.h"
+#include "ZKBrowserStyles.h"
 #include "ZKClickStringView.h"
-#include "ZKCombiView.h"
 #include "ZKCommonViewOptionsModel.h"
-#include "ZKCurrentBrowserMgr.h"
-#include "ZKFileBrowserDocument.h"
 #include "ZKFileServerRequest.h"
 #include "ZKImageStore.h"
 #include "ZKItemDetails.h"
@@ -67,7 +68,7 @@ ZKBrowserStatusBar::ZKBrowserStatusBar(QWidget *parent)
     m_iconSlider->hide();
     connect(m_iconSlider, &QSlider::valueChanged, this, [this](int value) { iconSliderValueChanged(value); });
 
-    ZKCurrentBrowserMgr::addObserver(this, [this](const ZKNotification &n) { CBMNotification(n); });
+    ZKBrowserEventHub::addObserver(this, [this](const ZKNotification &n) { CBMNotification(n); });
     ZKNotificationCenter &center = ZKNotificationCenter::defaultCenter();
     center.addObserver(this, ZKBrowserStyleChangedNotificationName, nullptr, [this](const ZKNotification &n) {
         if (n.userInfo.value(QStringLiteral("browserID")).toUInt() == m_browserID) {
@@ -84,7 +85,7 @@ ZKBrowserStatusBar::ZKBrowserStatusBar(QWidget *parent)
 
 ZKBrowserStatusBar::~ZKBrowserStatusBar()
 {
-    ZKCurrentBrowserMgr::removeObserver(this);
+    ZKBrowserEventHub::removeObserver(this);
     ZKNotificationCenter::defaultCenter().removeObservers(this);
     watchFolder(nullptr, 0);
     // A query held up by a hung mount must not hold up closing the window.
@@ -116,14 +117,14 @@ void ZKBrowserStatusBar::setViewInfo(const ZKInstalledViewInfoPtr &info)
 
 Browser *ZKBrowserStatusBar::browser() const
 {
-    ZKCurrentBrowserMgr *hub = ZKCurrentBrowserMgr::CBM(window());
+    ZKBrowserEventHub *hub = ZKBrowserEventHub::hubForWindow(window());
     return hub ? hub->browserWithID(m_browserID) : nullptr;
 }
 
 bool ZKBrowserStatusBar::isIconView() const
 {
-    auto *combi = dynamic_cast<ZKCombiBrowser *>(browser());
-    return combi && combi->isIconBrowser();
+    const Browser *b = browser();
+    return b && b->browserStyle() == ZKBrowserViewStyleIcon;
 }
 
 ZKFileDescPtr ZKBrowserStatusBar::shownFolder() const
@@ -462,7 +463,8 @@ void ZKBrowserStatusBar::showEvent(QShowEvent *e)
 
 void ZKBrowserStatusBar::mousePressEvent(QMouseEvent *e)
 {
-    ZKFileBrowserDocument::setFirstResponderToBrowserID(m_browserID, window());
+    if (ZKBarsWindowDocument *document = ZKBarsWindowDocument::forWindow(window()))
+        document->activateBrowserWithID(m_browserID);
     QWidget::mousePressEvent(e);
 }
 
@@ -471,7 +473,7 @@ void ZKBrowserStatusBar::paintEvent(QPaintEvent *)
     QPainter p(this);
     auto *w = qobject_cast<ZKWindow *>(window());
     const bool dimmed = w && w->dimControls();
-    ZKCurrentBrowserMgr *hub = ZKCurrentBrowserMgr::CBM(window());
+    ZKBrowserEventHub *hub = ZKBrowserEventHub::hubForWindow(window());
     const bool current = hub && hub->browser() && hub->browser() == browser();
     const bool barsAbove = m_viewInfo && (m_viewInfo->pathBarInstalled() || m_viewInfo->tabBarInstalled());
     p.fillRect(rect(), palette().window());

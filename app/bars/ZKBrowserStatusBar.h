@@ -15,7 +15,7 @@
 //   makes its pane's browser the first responder.
 // Main thread only.
 
-#include "QOBrowserViewController.h"
+#include "ZKPaneStatusBar.h"
 #include "ZKFileDesc.h"
 #include "ZKFileWatcher.h"
 

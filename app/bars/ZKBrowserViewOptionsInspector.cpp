@@ -14,7 +14,6 @@
 #include "ZKStandardImages.h"
 #include "ZKStandardMenus.h"
 #include "ZKUserDefaults.h"
-#include "ZKUserWindow.h"
 #include "ZKViewOptionsMgr.h"
 #include "ZKWindow.h"
 #include "ZKWindowSaveHelper.h"

@@ -2,12 +2,11 @@
 
 #include "Browser.h"
 #include "QODispatch.h"
+#include "ZKBarsWindowDocument.h"
 #include "ZKBrowserEventHub.h"
 #include "ZKCommandHandler.h"
-#include "ZKCurrentBrowserMgr.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKDropHandler.h"
-#include "ZKFileBrowserDocument.h"
 #include "ZKFileServerRequest.h"
 #include "ZKFileWatcher.h"
 #include "ZKImageStore.h"
@@ -39,7 +38,7 @@ ZKPathBarDelegate::ZKPathBarDelegate(quint16 browserID, QObject *parent)
       m_listQueue(std::make_unique<QODispatch>(QStringLiteral("com.velnor.Ombrix.PathBarCompletion"))),
       m_revealQueue(std::make_unique<QODispatch>(QStringLiteral("com.velnor.Ombrix.PathBarTypedPath")))
 {
-    ZKCurrentBrowserMgr::addObserver(this, [this](const ZKNotification &n) { CBMNotification(n); });
+    ZKBrowserEventHub::addObserver(this, [this](const ZKNotification &n) { CBMNotification(n); });
     m_watcher = new ZKFSWatcher(this);
     // A component on a mount that stops answering must not hold up the main thread.
     m_watcher->setWatchesInBackground(true);
@@ -50,7 +49,7 @@ ZKPathBarDelegate::ZKPathBarDelegate(quint16 browserID, QObject *parent)
 
 ZKPathBarDelegate::~ZKPathBarDelegate()
 {
-    ZKCurrentBrowserMgr::removeObserver(this);
+    ZKBrowserEventHub::removeObserver(this);
     m_buildQueue->setStopped(true);
     m_listQueue->setStopped(true);
     m_revealQueue->setStopped(true);
@@ -71,7 +70,7 @@ QWidget *ZKPathBarDelegate::barWindow() const
 
 Browser *ZKPathBarDelegate::browser() const
 {
-    ZKCurrentBrowserMgr *hub = ZKCurrentBrowserMgr::CBM(barWindow());
+    ZKBrowserEventHub *hub = ZKBrowserEventHub::hubForWindow(barWindow());
     return hub ? hub->browserWithID(m_browserID) : nullptr;
 }
 
@@ -225,7 +224,8 @@ ZKPathBarItemList ZKPathBarDelegate::buttonBarItemArray(ZKPathBar *, ZKPathBarIt
 
 void ZKPathBarDelegate::buttonBarActivateOnMouseDown(ZKPathBar *bar)
 {
-    ZKFileBrowserDocument::setFirstResponderToBrowserID(m_browserID, bar->window());
+    if (ZKBarsWindowDocument *document = ZKBarsWindowDocument::forWindow(bar->window()))
+        document->activateBrowserWithID(m_browserID);
 }
 
 bool ZKPathBarDelegate::buttonBarDrawInactive(ZKPathBar *bar)
@@ -233,7 +233,7 @@ bool ZKPathBarDelegate::buttonBarDrawInactive(ZKPathBar *bar)
     auto *window = qobject_cast<ZKWindow *>(bar->window());
     if (window && window->dimControls())
         return false;
-    ZKCurrentBrowserMgr *hub = ZKCurrentBrowserMgr::CBM(bar->window());
+    ZKBrowserEventHub *hub = ZKBrowserEventHub::hubForWindow(bar->window());
     if (!hub)
         return false;
     Browser *current = hub->browser();

@@ -33,6 +33,9 @@ public:
     quint16 browserID() const { return m_browserID; }
     BrowserViewProtocol *browserView() const { return m_browserView.get(); }
     void setBrowserView(std::unique_ptr<BrowserViewProtocol> view);
+    // The view style the browser shows (ZKBrowserViewStyle); a tab's browser answers the style of
+    // its shown page, any other browser ZKBrowserViewStyleNone.
+    virtual int browserStyle() const { return ZKBrowserViewStyleNone; }
 
     // Forwarded to the view.
     QWidget *window() const;

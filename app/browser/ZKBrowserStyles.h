@@ -4,11 +4,16 @@
 // (ZKCombiView) makes its pages with them, so the views and the tabs do not link each other.
 // Main thread only.
 
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
 
 class Browser;
+
+// Posted by a tab's combined view when it shows another style. Object: the view's window; user
+// info {"browserID": the view's browser identifier}.
+inline const QString ZKBrowserStyleChangedNotificationName = QStringLiteral("ZKBrowserStyleChangedNotificationName");
 
 class ZKBrowserStyles {
 public:

@@ -26,6 +26,8 @@
 #include "ZKTabSetManager.h"
 #include "ZKFileServerRequest.h"
 #include "ZKInstalledViewInfo.h"
+#include "ZKPanePathBar.h"
+#include "ZKPaneStatusBar.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -41,25 +43,6 @@ class ZKSharedFolderBar;
 class ZKTabBarContainer;
 class ZKTabbedBrowserViewMgr;
 struct ZKNotification;
-
-// What the pane asks of a path bar set into its slot.
-class ZKPanePathBar {
-public:
-    virtual ~ZKPanePathBar() = default;
-    virtual void startEditing() = 0;
-    virtual void stopEditing() = 0;
-    // Whether a tab bar sits directly above it.
-    virtual void setHasTabs(bool hasTabs) = 0;
-};
-
-// What the pane tells a status bar set into its slot.
-class ZKPaneStatusBar {
-public:
-    virtual ~ZKPaneStatusBar() = default;
-    virtual void setBrowserID(quint16 browserID) = 0;
-    virtual void setDualMode(bool dual) = 0;
-    virtual void setViewInfo(const ZKInstalledViewInfoPtr &info) = 0;
-};
 
 class QOBrowserViewController : public QWidget, public ZKUndoManagerProvider {
     Q_OBJECT

@@ -24,8 +24,6 @@
 
 class QStackedWidget;
 
-// Object: the combined view's window; user info {"browserID": the view's browser identifier}.
-inline const QString ZKBrowserStyleChangedNotificationName = QStringLiteral("ZKBrowserStyleChangedNotificationName");
 
 // One style's page of a combined view: the style (its identifier) and that style's browser.
 class ZKBrowserTabViewItem {
@@ -114,6 +112,6 @@ public:
     void setToListBrowser() { combiView()->setToListBrowser(); }
     void setToIconBrowser() { combiView()->setToIconBrowser(); }
     void setToColumnBrowser() { combiView()->setToColumnBrowser(); }
-    int browserStyle() const { return combiView()->browserStyle(); }
+    int browserStyle() const override { return combiView()->browserStyle(); }
     void setBrowserStyle(int style) { combiView()->setBrowserStyle(style); }
 };

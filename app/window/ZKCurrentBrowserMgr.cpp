@@ -40,16 +40,6 @@ ZKCurrentBrowserMgr *ZKCurrentBrowserMgr::CBM(QWidget *window)
     return dynamic_cast<ZKCurrentBrowserMgr *>(ZKBrowserEventHub::hubForWindow(window));
 }
 
-void ZKCurrentBrowserMgr::addObserver(QObject *observer, ZKNotificationCenter::Handler handler)
-{
-    ZKNotificationCenter::defaultCenter().addObserver(observer, ZKCurrentBrowserNotification, nullptr, std::move(handler));
-}
-
-void ZKCurrentBrowserMgr::removeObserver(QObject *observer)
-{
-    ZKNotificationCenter::defaultCenter().removeObservers(observer, ZKCurrentBrowserNotification);
-}
-
 Browser *ZKCurrentBrowserMgr::browser()
 {
     if (!m_cachedBrowser) {

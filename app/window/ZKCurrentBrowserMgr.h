@@ -22,11 +22,6 @@
 #include <QWidget>
 #include <memory>
 
-inline const QString ZKCurrentBrowserNotification = QStringLiteral("ZKCurrentBrowser");
-inline const QString ZKCurrentBrowserEventIDKey = QStringLiteral("ZKCurrentBrowserEventID");
-inline const QString ZKCurrentBrowserBrowserIDKey = QStringLiteral("ZKCurrentBrowserBrowserID");
-inline const QString ZKCurrentBrowserWindowKey = QStringLiteral("ZKCurrentBrowserWindow");
-
 class ZKCurrentBrowserMgr : public QObject, public ZKBrowserEventHub {
     Q_OBJECT
 public:
@@ -34,16 +29,13 @@ public:
     static std::unique_ptr<ZKCurrentBrowserMgr> browserMgr(QWidget *window);
     // The hub of a window (through its document's CBM_currentBrowserMgr), or nullptr.
     static ZKCurrentBrowserMgr *CBM(QWidget *window);
-    // Subscribes `handler` (the observer's CBMNotification) to "ZKCurrentBrowser" until the
-    // observer goes away or removeObserver.
-    static void addObserver(QObject *observer, ZKNotificationCenter::Handler handler);
-    static void removeObserver(QObject *observer);
+    // (Observers subscribe with ZKBrowserEventHub::addObserver.)
 
     ~ZKCurrentBrowserMgr() override;
 
     // The current browser: the cached one, else the window delegate's answer (then cached).
-    Browser *browser();
-    Browser *browserWithID(quint16 browserID) const;
+    Browser *browser() override;
+    Browser *browserWithID(quint16 browserID) const override;
     QWidget *window() const { return m_window; }
 
     void browserEventType(int event, quint16 browserID) override { browserEventType(event, browserID, false); }

@@ -299,8 +299,20 @@ ZKTabbedBrowserViewMgr *ZKFileBrowserDocument::activeTabs() const
 void ZKFileBrowserDocument::setFirstResponderToBrowserID(quint16 browserID, QWidget *window)
 {
     if (auto *document = dynamic_cast<ZKFileBrowserDocument *>(ZKResponderChain::windowDocument(window)))
-        if (document->m_container)
-            document->m_container->switchFirstResponder(browserID);
+        document->activateBrowserWithID(browserID);
+}
+
+void ZKFileBrowserDocument::activateBrowserWithID(quint16 browserID)
+{
+    if (m_container)
+        m_container->switchFirstResponder(browserID);
+}
+
+QWidget *ZKFileBrowserDocument::barsWindow() const { return m_window; }
+
+bool ZKFileBrowserDocument::isMainBrowserWindow() const
+{
+    return m_window && QOBrowserWindow::mainBrowserWindow() == m_window;
 }
 
 void ZKFileBrowserDocument::installTabHandlers()

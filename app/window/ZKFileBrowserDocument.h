@@ -28,6 +28,7 @@
 #include "QOShelfsToggleButton.h"
 #include "QOSplitViewController.h"
 #include "QOWindowSettings.h"
+#include "ZKBarsWindowDocument.h"
 #include "ZKBrowserEventHub.h"
 #include "ZKBrowserStateMgr.h"
 #include "ZKDocumentOptionsNotification.h"
@@ -78,6 +79,7 @@ class ZKFileBrowserDocument : public QObject,
                               public ZKBrowserWindowDocumentKind,
                               public ZKWindowURLSetterDelegate,
                               public ZKUserWindowDelegate,
+                              public ZKBarsWindowDocument,
                               public ZKWindowKeyFilter {
     Q_OBJECT
 public:
@@ -149,6 +151,11 @@ public:
     ZKTabbedBrowserViewMgr *activeTabs() const;
     // The pane of the window's document named by the identifier takes the keyboard focus.
     static void setFirstResponderToBrowserID(quint16 browserID, QWidget *window);
+    // ZKBarsWindowDocument: the window, whether it is the main browser window, and the pane of a
+    // bar's browser taking the keyboard focus.
+    QWidget *barsWindow() const override;
+    bool isMainBrowserWindow() const override;
+    void activateBrowserWithID(quint16 browserID) override;
     // What the tabs need from the documents: activating a pane, and new windows for listings.
     // Installed once at start-up.
     static void installTabHandlers();
@@ -265,9 +272,9 @@ public:
     // filter the current browser's listing; the search modes need the search engine and beep.
     void searchText(QObject *sender);
     // Shows the current browser's filter (or search) in the field.
-    void updateBrowserSearchField(QLineEdit *field) const;
+    void updateBrowserSearchField(QLineEdit *field) const override;
     // A click on a toolbar item: a path item's folder is shown, its file opened.
-    void handleToolbarItemIdentifier(const QString &identifier);
+    void handleToolbarItemIdentifier(const QString &identifier) override;
     // Printing: the window's focused view, else the current browser's view, through a window-modal
     // print dialog (answered with the dialog, which deletes itself when closed).
     QWidget *viewToPrint() const;
@@ -300,7 +307,7 @@ public:
     void goBackForwardPopUp(QObject *sender);
     // The active tab's back or forward history as a new menu (owned by the caller) whose items
     // go there; null without a tab.
-    QMenu *buildBackForwardMenu(bool back);
+    QMenu *buildBackForwardMenu(bool back) override;
     // Shows the request in the current browser; going up to the folder's parent selects the folder
     // one came from.
     void setServerRequestSelectPrevious(const ZKFileServerRequestPtr &request, const ZKRevealParametersPtr &params);

@@ -15,6 +15,7 @@
 // The window's delegate is its document in the responder chain (ZKResponderChain::windowDocument).
 // Main thread only.
 
+#include "ZKBrowserEventHub.h"
 #include "ZKColorStore.h"
 #include "ZKPreviewPanel.h"
 #include "ZKResponder.h"
@@ -33,7 +34,6 @@ class ZKMetalWindowTheme;
 struct ZKNotification;
 
 inline const QString kZKToolBarStateChanged = QStringLiteral("kZKToolBarStateChanged");
-inline const QString kZKBrowserStateChangedNotification = QStringLiteral("ZKBrowserStateChangedNotification");
 
 // What a window's delegate may adopt to hear of the user toggling the toolbar.
 class ZKUserWindowDelegate {

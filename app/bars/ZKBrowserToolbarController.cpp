@@ -1,12 +1,11 @@
 #include "ZKBrowserToolbarController.h"
 
 #include "ActiveToolbarItem.h"
-#include "QOBrowserWindow.h"
 #include "QOShelfsToggleButton.h"
 #include "ZKBackForwardButton.h"
+#include "ZKBarsWindowDocument.h"
 #include "ZKBrowserToolbarItemCache.h"
 #include "ZKDropHandler.h"
-#include "ZKFileBrowserDocument.h"
 #include "ZKFileLauncher.h"
 #include "ZKLocalizedString.h"
 #include "ZKLog.h"
@@ -15,8 +14,8 @@
 #include <QAction>
 #include <QMainWindow>
 
-ZKBrowserToolbarController::ZKBrowserToolbarController(ZKFileBrowserDocument *document, QMainWindow *window)
-    : QObject(document), m_document(document)
+ZKBrowserToolbarController::ZKBrowserToolbarController(QObject *document, QMainWindow *window)
+    : QObject(document), m_documentObject(document), m_document(dynamic_cast<ZKBarsWindowDocument *>(document))
 {
     registerWindowItems();
     m_toolbar = new ZKToolbar(kZKBrowserToolbarIdentifier, window);
@@ -146,13 +145,13 @@ void ZKBrowserToolbarController::activeToolbarItemClicked(QObject *sender)
         identifier = button->itemIdentifier();
     else
         return;
-    if (!identifier.isEmpty() && m_document)
-        m_document->handleToolbarItemIdentifier(identifier);
+    if (!identifier.isEmpty() && document())
+        document()->handleToolbarItemIdentifier(identifier);
 }
 
 bool ZKBrowserToolbarController::validateToolbarItem() const
 {
-    return m_document && m_document->browserWindow() && QOBrowserWindow::mainBrowserWindow() == m_document->browserWindow();
+    return document() && document()->isMainBrowserWindow();
 }
 
 bool ZKBrowserToolbarController::validateAction(const QString &action, QObject *item) const
@@ -186,7 +185,7 @@ void ZKBrowserToolbarController::applicationDropAction(QObject *sender)
     const ZKDragInfoPtr info = button->dragInfo();
     if (!info || info->descs().isEmpty())
         return;
-    ZKFileLauncher::sharedInstance().launchItems(info->descs(), app->path(), m_document ? m_document->browserWindow() : nullptr);
+    ZKFileLauncher::sharedInstance().launchItems(info->descs(), app->path(), document() ? document()->barsWindow() : nullptr);
 }
 
 void ZKBrowserToolbarController::moveDropAction(QObject *sender)
@@ -201,7 +200,7 @@ void ZKBrowserToolbarController::moveDropAction(QObject *sender)
     if (!info || info->descs().isEmpty())
         return;
     // Copy or move as the drag's source, volumes and keys decide.
-    ZKDropHandler::dropHandler()->acceptDrop(info, folder, m_document ? m_document->browserWindow() : nullptr, false);
+    ZKDropHandler::dropHandler()->acceptDrop(info, folder, document() ? document()->barsWindow() : nullptr, false);
 }
 
 void ZKBrowserToolbarController::customDropAction(QWidget *view, const ZKDragInfoPtr &info)

@@ -1,6 +1,6 @@
 #include "ZKBackForwardButton.h"
 
-#include "ZKFileBrowserDocument.h"
+#include "ZKBarsWindowDocument.h"
 #include "ZKLocalizedString.h"
 #include "ZKResponder.h"
 
@@ -30,7 +30,7 @@ QImage themeImage(const QString &name, QStyle::StandardPixmap fallback, QWidget 
 QMenu *documentMenu(QWidget *button, bool back)
 {
     for (QWidget *window : {button->window(), QApplication::activeWindow()}) {
-        if (auto *doc = dynamic_cast<ZKFileBrowserDocument *>(ZKResponderChain::windowDocument(window)))
+        if (ZKBarsWindowDocument *doc = ZKBarsWindowDocument::forWindow(window))
             return doc->buildBackForwardMenu(back);
     }
     return nullptr;

@@ -15,14 +15,16 @@
 #include <QObject>
 #include <QPointer>
 
-class ZKFileBrowserDocument;
+class ZKBarsWindowDocument;
 
 inline const QString kZKBrowserToolbarIdentifier = QStringLiteral("QO6_browserToolbarController");
 
 class ZKBrowserToolbarController : public QObject, public ZKResponder, public ZKToolbarDelegate {
     Q_OBJECT
 public:
-    ZKBrowserToolbarController(ZKFileBrowserDocument *document, QMainWindow *window);
+    // The document is the controller's owner; it takes part (path items, the main window's
+    // buttons, drops) when it adopts ZKBarsWindowDocument.
+    ZKBrowserToolbarController(QObject *document, QMainWindow *window);
     ~ZKBrowserToolbarController() override;
 
     ZKToolbar *toolbar() const { return m_toolbar; }
@@ -67,7 +69,11 @@ public:
     bool validateAction(const QString &action, QObject *item) const override;
 
 private:
-    QPointer<ZKFileBrowserDocument> m_document;
+    // The document while it lives, else null.
+    ZKBarsWindowDocument *document() const { return m_documentObject ? m_document : nullptr; }
+
+    QPointer<QObject> m_documentObject;
+    ZKBarsWindowDocument *m_document = nullptr;
     QPointer<ZKToolbar> m_toolbar;
     bool m_builtFromDefaults = false;
 };
