@@ -132,6 +132,34 @@ TEST_F(RevealTest, TabSearchFindsTheActivePanesOfTheWindowsTheBehaviourAllows)
     EXPECT_EQ(ZKRevealer::browserWindows(false).size(), 2);
 }
 
+// The browser the commands act on is the current browser of the active browser window, as the
+// window layer's lookup answers it: it follows the active window and its selected tab, and without
+// the lookup no window shows a browser until a new window's hub installs it again.
+TEST_F(RevealTest, TheActiveBrowserFollowsTheActiveWindowThroughTheWindowLayersLookup)
+{
+    ZKFileBrowserDocument *back = window(QStringLiteral("C"));
+    ZKFileBrowserDocument *front = window(QStringLiteral("A"));
+    addTab(front, QStringLiteral("B"));
+    for (ZKFileBrowserDocument *active : {front, back, front}) {
+        activate(active);
+        for (bool browserWindowsOnly : {true, false})
+            EXPECT_EQ(ZKRevealer::activeBrowser(browserWindowsOnly), active->browser()) << browserWindowsOnly;
+        EXPECT_EQ(ZKRevealer::activeBrowserWindow(), active->browserWindow());
+    }
+    EXPECT_EQ(folderShownBy(ZKRevealer::activeBrowser(true)), d.abs("B"));
+    front->activeTabs()->selectTabAtIndex(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return folderShownBy(ZKRevealer::activeBrowser(true)) == d.abs("A"); }, 5000));
+
+    ZKRevealer::setBrowserLookup(nullptr);
+    EXPECT_EQ(ZKRevealer::activeBrowser(true), nullptr);
+    EXPECT_EQ(ZKRevealer::activeBrowser(false), nullptr);
+    EXPECT_EQ(ZKRevealer::activeBrowserWindow(), nullptr);
+    ZKFileBrowserDocument *third = window(QStringLiteral("F"));
+    activate(third);
+    EXPECT_EQ(ZKRevealer::activeBrowser(true), third->browser());
+    EXPECT_EQ(ZKRevealer::activeBrowserWindow(), third->browserWindow());
+}
+
 TEST_F(RevealTest, TabBehavioursReuseAnyWindowsTabOrAddOneToTheActiveWindow)
 {
     ZKFileBrowserDocument *other = window(QStringLiteral("B"));
