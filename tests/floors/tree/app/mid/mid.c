@@ -1,0 +1,1 @@
+int ombrix_mid(void) { return 0; }
