@@ -574,6 +574,39 @@ bool QOTrash::isEmpty() const
     return true;
 }
 
+qsizetype QOTrash::countItems(const QList<QByteArray> &trashDirs)
+{
+    static constexpr char kSuffix[] = ".trashinfo";
+    static constexpr size_t kSuffixLength = sizeof(kSuffix) - 1;
+    qsizetype count = 0;
+    for (const QByteArray &dir : trashDirs) {
+        const int fd = ::open((dir + "/info").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        DIR *d = ::fdopendir(fd);
+        if (!d) {
+            ::close(fd);
+            continue;
+        }
+        while (const dirent *e = ::readdir(d)) {
+            const size_t length = std::strlen(e->d_name);
+            if (length <= kSuffixLength || std::memcmp(e->d_name + length - kSuffixLength, kSuffix, kSuffixLength) != 0)
+                continue;
+            unsigned char type = e->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st;
+                if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                type = S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            }
+            if (type == DT_REG)
+                ++count;
+        }
+        ::closedir(d);
+    }
+    return count;
+}
+
 bool QOTrash::findItem(const QByteArray &trashedPath, QOTrashItem *item) const
 {
     for (const QOTrashItem &i : list()) {
