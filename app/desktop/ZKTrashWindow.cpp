@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWindow>
 #include <cmath>
 #include <cstring>
@@ -112,7 +113,10 @@ void ZKTrashWindow::setTextAttributes()
     const auto options = ZKViewOptionsMgr::sharedInstance().desktopOptions();
     if (!options)
         return;
-    m_view->setTextAttributes(options->font(), options->textColor(), options->shadowed());
+    if (m_translucent)
+        m_view->setTextAttributes(options->font(), options->textColor(), options->shadowed());
+    else
+        m_view->setTextAttributes(options->font(), palette().color(QPalette::WindowText), false);
 }
 
 bool ZKTrashWindow::compositorRunning()
@@ -168,7 +172,18 @@ void ZKTrashWindow::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(palette().color(QPalette::Window));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    p.drawRoundedRect(QRectF(rect()), kPlateRadius, kPlateRadius);
+}
+
+void ZKTrashWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_translucent)
+        return;
+    // Without a compositor the window itself takes the plate's rounded shape.
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(rect()), kPlateRadius, kPlateRadius);
+    setMask(QRegion(plate.toFillPolygon().toPolygon()));
 }
 
 void ZKTrashWindow::moveEvent(QMoveEvent *event)

@@ -1,8 +1,10 @@
 #pragma once
 // The trash can's window: frameless, out of taskbars and pagers, on every workspace, below the
 // ordinary windows (over the desktop) or above them while it floats. Where a compositor runs it is
-// see-through around the can; otherwise the can stands on a rounded plate in the palette's window
-// colour. It takes no keyboard focus. Its one child is the trash view, which fills it.
+// see-through around the can and its label takes the desktop options' colour and shadow; otherwise
+// the can stands on a rounded plate in the palette's window colour (the window shaped to it) and
+// the label takes the palette's text colour, which that plate is made for. It takes no keyboard
+// focus. Its one child is the trash view, which fills it.
 
 #include <QWidget>
 
@@ -34,6 +36,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -43,4 +46,5 @@ private:
     ZKTrashView *m_view = nullptr;
     bool m_floating = false;
     bool m_translucent = false;
+    static constexpr qreal kPlateRadius = 12;
 };
