@@ -27,6 +27,13 @@ ZKTrashWindowController::ZKTrashWindowController()
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(kSaveDelayMsec);
     connect(&m_saveTimer, &QTimer::timeout, this, &ZKTrashWindowController::save);
+    // A move not written yet is written at quit.
+    connect(qGuiApp, &QGuiApplication::aboutToQuit, this, [this] {
+        if (!m_saveTimer.isActive())
+            return;
+        save();
+        ZKUserDefaults::standardUserDefaults().synchronize();
+    });
     ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
     for (const QString &key : {kZKTrashIsVisible, kZKTrashIsFloat, kZKTrashIconSize})
         defaults.observeKey(this, key, [this](const QVariant &) { syncWithPreferences(); });

@@ -13,7 +13,7 @@
 // A frame that no screen shows by at least half its width and half its height, or that cannot be
 // read, gives way to the default frame: 150 points left of the work area's right edge, resting on
 // its bottom. A change of size keeps the window's bottom-left corner. Moves are saved once, a
-// second after the first of them.
+// second after the first of them (at once when the can is hidden or the application quits).
 //
 // On Wayland the compositor places windows and keeps none above or below the others: the can
 // shows where the compositor puts it, keeps no place and cannot float (canFloat() is false).

@@ -316,3 +316,54 @@ TEST_F(TrashCan, AVolumeShowsEjectAClickOpensTheTrashAndTheMenuHasItsChecks)
     EXPECT_TRUE(waitFor([&] { return can().isEmpty(); })) << s.report();
     EXPECT_TRUE(s.alive());
 }
+
+// Each size of the primary screen has its own place: a screen of another size shows the can at its
+// default place (or at the one kept for that size), and back on the first size it stands where it
+// stood there.
+TEST(TrashCanScreens, EachPrimaryScreenSizeKeepsItsOwnPlace)
+{
+    const QString settings = QStringLiteral(".config/Ombrix/com.velnor.Ombrix.plist");
+    qputenv("OMBRIX_TEST_INTERFACE", "1");
+    struct Run {
+        E2ESession s;
+        MenuCrawler c{s, QStringLiteral("trash can")};
+        explicit Run(QSize screen) : s(SessionOptions{screen}) {}
+        QRect canRect() { return MenuCrawler::rect(c.state().value(QStringLiteral("trashCan")).toObject().value(QStringLiteral("rect"))); }
+        QString canId() { return c.state().value(QStringLiteral("trashCan")).toObject().value(QStringLiteral("id")).toString(); }
+        // Moves the can and waits until its place is written.
+        ::testing::AssertionResult moveTo(QPoint to)
+        {
+            if (!s.xdotool({QStringLiteral("windowmove"), canId(), QString::number(to.x()), QString::number(to.y())}))
+                return ::testing::AssertionFailure() << "xdotool failed";
+            if (!waitFor([&] { return canRect().topLeft() == to; }))
+                return ::testing::AssertionFailure() << "not moved; " << s.report();
+            s.stop();   // the place is written at quit at the latest
+            return ::testing::AssertionSuccess();
+        }
+    };
+    Run first(QSize(1400, 1000));
+    if (!first.s.missingTool().isEmpty())
+        GTEST_SKIP() << first.s.error().toStdString();
+    ASSERT_TRUE(first.s.ready()) << first.s.error().toStdString();
+    const QString home = first.s.dir(QStringLiteral("sandbox"));
+    ASSERT_TRUE(first.s.launch({home}));
+    ASSERT_TRUE(first.c.perform(QStringLiteral("showTrashAction:"), 0));
+    ASSERT_TRUE(waitFor([&] { return first.canRect().isValid(); })) << first.s.report();
+    ASSERT_TRUE(first.moveTo(QPoint(200, 300)));
+
+    // Another screen size: the default place of that screen.
+    Run second(QSize(1000, 800));
+    ASSERT_TRUE(second.s.ready()) << second.s.error().toStdString();
+    second.s.file(settings, first.s.read(settings));
+    ASSERT_TRUE(second.s.launch({second.s.dir(QStringLiteral("sandbox"))}));
+    ASSERT_TRUE(waitFor([&] { return second.canRect().isValid(); })) << second.s.report();
+    EXPECT_EQ(second.canRect(), QRect(1000 - 150, 800 - 124, 124, 124));
+    ASSERT_TRUE(second.moveTo(QPoint(100, 120)));
+
+    // Back on the first size, with what both wrote: its own place.
+    first.s.file(settings, second.s.read(settings));
+    ASSERT_TRUE(first.s.launch({home}));
+    ASSERT_TRUE(waitFor([&] { return first.canRect().isValid(); })) << first.s.report();
+    EXPECT_EQ(first.canRect(), QRect(200, 300, 124, 124));
+    qunsetenv("OMBRIX_TEST_INTERFACE");
+}
