@@ -28,19 +28,13 @@ void QOTrashManager::setMountPointsForTesting(const QList<QByteArray> &mountPoin
     refreshTrashStatus();
 }
 
-void QOTrashManager::watchTrashes(const QList<QByteArray> &trashDirs)
+void QOTrashManager::watchTrashes(const Look &look)
 {
     QList<QByteArray> wanted;
-    for (const QByteArray &dir : trashDirs)
+    for (const QByteArray &dir : look.trashDirs)
         wanted << dir + "/info";
-    const QByteArray home = QOTrash::homeTrash();
-    if (!trashDirs.contains(home) || !QFileInfo(QFile::decodeName(home + "/info")).isDir()) {
-        // Not made yet: the nearest folder above its "info" folder that exists tells when it comes.
-        QString above = QFile::decodeName(home + "/info");
-        while (!QFileInfo(above).isDir() && above != QFileInfo(above).absolutePath())
-            above = QFileInfo(above).absolutePath();
-        wanted << QFile::encodeName(above);
-    }
+    if (!wanted.contains(look.homeInfoOrAbove))
+        wanted << look.homeInfoOrAbove;
     ZKFileWatcher &watcher = ZKFileWatcher::sharedInstance();
     for (auto it = m_watches.begin(); it != m_watches.end();) {
         if (wanted.contains(it.key())) {
@@ -88,6 +82,12 @@ void QOTrashManager::refreshTrashStatus()
         look.trashDirs = trash.trashDirectories();
         look.count = QOTrash::countItems(look.trashDirs);
         look.empty = look.count == 0 && trash.isEmpty();
+        // The home trash's info folder, or while it is not made yet the nearest folder above it
+        // that exists: that one tells when it comes.
+        QString above = QFile::decodeName(QOTrash::homeTrash() + "/info");
+        while (!QFileInfo(above).isDir() && above != QFileInfo(above).absolutePath())
+            above = QFileInfo(above).absolutePath();
+        look.homeInfoOrAbove = QFile::encodeName(above);
         ZKPerform::onMainThread([look] { QOTrashManager::sharedManager().lookFinished(look); });
     });
 }
@@ -95,7 +95,7 @@ void QOTrashManager::refreshTrashStatus()
 void QOTrashManager::lookFinished(const Look &look)
 {
     m_looking = false;
-    watchTrashes(look.trashDirs);
+    watchTrashes(look);
     const bool changed = m_empty != look.empty || m_count != look.count;
     m_empty = look.empty;
     m_count = look.count;

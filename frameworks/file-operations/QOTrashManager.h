@@ -47,11 +47,12 @@ private:
         bool empty = true;
         qsizetype count = 0;
         QList<QByteArray> trashDirs;
+        QByteArray homeInfoOrAbove;
     };
     void lookFinished(const Look &look);
-    // Watches the "info" folder of each trash, the home trash's nearest existing folder while the
-    // home trash has none.
-    void watchTrashes(const QList<QByteArray> &trashDirs);
+    // Watches the "info" folder of each trash of the look, and the home trash's info folder or
+    // the nearest folder above it that exists. Reads nothing of the disk.
+    void watchTrashes(const Look &look);
     bool m_empty = true;
     qsizetype m_count = 0;
     bool m_looking = false;
