@@ -204,7 +204,7 @@ void StandardDragDropButton::dragEnterEvent(QDragEnterEvent *event)
     const ZKDragOperation op = dragEntered(dragInfoFor(event));
     // Enter is accepted whenever files come, so that moves (and the spring) follow.
     if (m_dragInfo && m_dragInfo->hasFileData()) {
-        event->setDropAction(ZKDragDropUtils::dropActionForOperation(op == ZKDragOperationNone ? ZKDragOperationCopy : op));
+        event->setDropAction(ZKDragDropUtils::dropActionForEvent(event, op == ZKDragOperationNone ? ZKDragOperationCopy : op));
         event->accept();
     } else {
         event->ignore();
@@ -218,7 +218,7 @@ void StandardDragDropButton::dragMoveEvent(QDragMoveEvent *event)
         event->ignore();
         return;
     }
-    event->setDropAction(ZKDragDropUtils::dropActionForOperation(op));
+    event->setDropAction(ZKDragDropUtils::dropActionForEvent(event, op));
     event->accept();
 }
 

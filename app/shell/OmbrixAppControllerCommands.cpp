@@ -24,6 +24,7 @@
 #include "ZKSimpleAlert.h"
 #include "ZKSoftwareUpdater.h"
 #include "ZKTrashAttributesStore.h"
+#include "ZKTrashWindowController.h"
 #include "ZKUserDefaults.h"
 #include "ZKVolumeMountMgr.h"
 
@@ -180,6 +181,7 @@ const QStringList &OmbrixAppController::commandsOfGroup(CommandGroup group)
         QStringLiteral("revealItemInApplication:"), QStringLiteral("showPackageContentsInApplication:"),
         QStringLiteral("terminateAction:"), QStringLiteral("closeAllAction:"), QStringLiteral("minimizeAllAction:"),
         QStringLiteral("disableCacheAction:"), QStringLiteral("emptyTrashAction:"), QStringLiteral("emptyTrashAtPathAction:"),
+        QStringLiteral("showTrashAction:"), QStringLiteral("floatTrashAction:"), QStringLiteral("trashSizeAction:"),
         QStringLiteral("hideFrontProcessAction:"), QStringLiteral("switchToApplicationAction:"), QStringLiteral("showAboutBox:"),
         QStringLiteral("showLicenseAgreement:"), QStringLiteral("homepageAction:"), QStringLiteral("showSupportAction:"),
         QStringLiteral("showHelpAction:"), QStringLiteral("showHelpVideosAction:"), QStringLiteral("showMacHelpAction:"),
@@ -192,8 +194,7 @@ const QStringList &OmbrixAppController::commandsOfGroup(CommandGroup group)
         QStringLiteral("goToFolder:"), QStringLiteral("showPreferencesPanel:"),
         QStringLiteral("gradientEditorAction:"), QStringLiteral("connectToServer:"), QStringLiteral("diskImageAction:"),
         QStringLiteral("burnAction:"), QStringLiteral("eraseDiscAction:"), QStringLiteral("openTextDocument:"),
-        QStringLiteral("newTextFileAction:"), QStringLiteral("showDesktopAction:"), QStringLiteral("showTrashAction:"),
-        QStringLiteral("floatTrashAction:"), QStringLiteral("trashSizeAction:"), QStringLiteral("volumesReportAction:"),
+        QStringLiteral("newTextFileAction:"), QStringLiteral("showDesktopAction:"), QStringLiteral("volumesReportAction:"),
         QStringLiteral("defaultsReportAction:"), QStringLiteral("pasteboardsReportAction:"), QStringLiteral("fontsReportAction:"),
         QStringLiteral("manPageReportAction:"), QStringLiteral("openFilesReportAction:"),
         QStringLiteral("createOmbrixSDKDistribution:"), QStringLiteral("terminalAction:"), QStringLiteral("openNewTerminalTab:"),
@@ -310,6 +311,22 @@ bool OmbrixAppController::validateMenuItem(const QString &action, QObject *item)
     }
     if (action == QLatin1String("emptyTrashAtPathAction:"))
         return itemOf(item) != nullptr;
+    if (action == QLatin1String("showTrashAction:")) {
+        if (auto *a = qobject_cast<QAction *>(item))
+            a->setText(ZKTrashWindowController::sharedInstance().isVisible() ? tr("Hide Desktop Trash Can")
+                                                                               : tr("Show Desktop Trash Can"));
+        return true;
+    }
+    if (action == QLatin1String("floatTrashAction:")) {
+        setItemState(item, ZKTrashWindowController::sharedInstance().isFloating());
+        // Wayland keeps no window above the others.
+        return ZKTrashWindowController::canFloat();
+    }
+    if (action == QLatin1String("trashSizeAction:")) {
+        const auto *a = qobject_cast<QAction *>(item);
+        setItemState(item, a && ZKTrashWindowController::sharedInstance().iconSize() == double(ZKMenuItemTag(a)));
+        return true;
+    }
     if (action == QLatin1String("showMacHelpAction:"))
         return !OmbrixBuildConfig::current().helpOrReadme().isEmpty();
     if (commandsOfGroup(CommandGroup::Waiting).contains(action)) {
@@ -410,6 +427,21 @@ void OmbrixAppController::registerCommands()
          }},
         {QStringLiteral("emptyTrashAction:"), [this](QObject *) { emptyTrashAction(); }},
         {QStringLiteral("emptyTrashAtPathAction:"), [this](QObject *sender) { emptyTrashAtPathAction(sender); }},
+        // The trash can on the screen: the commands write its defaults, the controller follows them.
+        {QStringLiteral("showTrashAction:"), [](QObject *) {
+             ZKTrashWindowController &trash = ZKTrashWindowController::sharedInstance();
+             trash.setVisible(!trash.isVisible());
+         }},
+        {QStringLiteral("floatTrashAction:"), [](QObject *) {
+             ZKTrashWindowController &trash = ZKTrashWindowController::sharedInstance();
+             if (ZKTrashWindowController::canFloat())
+                 trash.setFloating(!trash.isFloating());
+         }},
+        {QStringLiteral("trashSizeAction:"), [](QObject *sender) {
+             const auto *item = qobject_cast<QAction *>(sender);
+             if (item && ZKMenuItemTag(item) > 0)
+                 ZKTrashWindowController::sharedInstance().setIconSize(double(ZKMenuItemTag(item)));
+         }},
         {QStringLiteral("switchToApplicationAction:"), [](QObject *sender) {
              if (const ZKFileDescPtr app = itemOf(sender))
                  ZKApplicationRaiser::raiseApplication(app);

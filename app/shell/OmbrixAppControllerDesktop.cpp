@@ -23,6 +23,7 @@
 #include "ZKRevealer.h"
 #include "ZKTagsViewMenuItem.h"
 #include "ZKTerminalMgr.h"
+#include "ZKTrashWindowController.h"
 #include "ZKX11ModifierMonitor.h"
 
 #include <QDir>
@@ -125,6 +126,8 @@ void OmbrixAppController::installDesktopMenus()
         return;
     installed = true;
     installMainMenuSubmenus();
+    // The trash can on the screen, shown when its default asks for it.
+    ZKTrashWindowController::sharedInstance();
     // The contextual menus' Share item opens the same services.
     ZKMenuCommandMgr::setShareMenuMaker([] { return QOShareMenu::sharedInstance().menu(); });
     ZKOmbrixGlobalMenuMgr::install();

@@ -9,6 +9,9 @@
 #include "ZKToolbar.h"
 #include "ZKToolbarItem.h"
 #include "ZKToolbarItemIdentifiers.h"
+#include "ZKTrashView.h"
+#include "ZKTrashWindow.h"
+#include "ZKTrashWindowController.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -244,6 +247,31 @@ OmbrixTestInterface::OmbrixTestInterface(QDBusConnection bus, QObject *applicati
 {
 }
 
+namespace {
+// The trash can on the screen as a person sees it; empty while it is hidden.
+QJsonObject trashCanValue()
+{
+    const ZKTrashWindow *window = ZKTrashWindowController::sharedInstance().window();
+    if (!window || !window->isVisible())
+        return {};
+    const ZKTrashView *view = window->view();
+    auto global = [view](const QRectF &r) { return rectValue(r.isEmpty() ? QRect() : globalRect(view, r.toAlignedRect())); };
+    return QJsonObject{
+        {QStringLiteral("id"), QString::number(windowId(window))},
+        {QStringLiteral("rect"), rectValue(window->geometry())},
+        {QStringLiteral("iconSize"), view->iconSize()},
+        {QStringLiteral("floating"), window->isFloating()},
+        {QStringLiteral("translucent"), window->isTranslucent()},
+        {QStringLiteral("canRect"), global(view->canRect())},
+        {QStringLiteral("count"), qint64(view->badgeCount())},
+        {QStringLiteral("badgeCharacters"), view->badgeCount() > 0 ? ZKTrashView::badgeCharacters(view->badgeCount()) : 0},
+        {QStringLiteral("badgeRect"), global(view->badgeRect())},
+        {QStringLiteral("highlighted"), view->isHighlighted()},
+        {QStringLiteral("eject"), view->showsEject()},
+    };
+}
+} // namespace
+
 QJsonObject OmbrixTestInterface::state()
 {
     return QJsonObject{
@@ -251,6 +279,7 @@ QJsonObject OmbrixTestInterface::state()
         {QStringLiteral("toolbar"), toolbarValue()}, {QStringLiteral("windows"), windowsValue()},
         {QStringLiteral("popups"), popupsValue()},
         {QStringLiteral("focus"), focusValue()},     {QStringLiteral("browser"), browserValue()},
+        {QStringLiteral("trashCan"), trashCanValue()},
     };
 }
 

@@ -20,7 +20,10 @@
 //     "focus":    {window (id), widget (class), rect} the keyboard focus;
 //     "browser":  {view (class), rect, focused, folder, selected, selectionRect} the active
 //                 browser's view, whether it has the keyboard focus, its folder, the number of
-//                 selected items and where the first one is shown.
+//                 selected items and where the first one is shown;
+//     "trashCan": {id, rect, iconSize, floating, translucent, canRect, count, badgeCharacters,
+//                 badgeRect, highlighted, eject} the trash can on the screen ({} while hidden):
+//                 the count its badge shows (0: none) and the characters its pill has room for.
 //   Perform(s action, i tag) -> b
 //                       what the key equivalent of the item with that action (and tag, when not
 //                       0) does: the item of an open menu, else of the main menu, is validated

@@ -2,28 +2,12 @@
 
 #include "ZKDesktopEntry.h"
 #include "ZKRunningAppManager.h"
+#include "ZKX11.h"
 
 #include <QGuiApplication>
 #include <QSet>
-#include <xcb/xcb.h>
 
 namespace {
-
-xcb_connection_t *connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
-    free(reply);
-    return a;
-}
 
 QList<quint32> cardinals(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
@@ -50,18 +34,18 @@ xcb_window_t rootWindow(xcb_connection_t *c)
 
 bool ZKApplicationRaiser::canRaise()
 {
-    return connection() != nullptr;
+    return ZKX11Connection() != nullptr;
 }
 
 QList<quint32> ZKApplicationRaiser::windowsOfProcesses(const QList<qint64> &pids)
 {
     QList<quint32> windows;
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = ZKX11Connection();
     if (!c || pids.isEmpty())
         return windows;
     const QSet<qint64> wanted(pids.begin(), pids.end());
-    const xcb_atom_t clientList = atom(c, "_NET_CLIENT_LIST");
-    const xcb_atom_t wmPid = atom(c, "_NET_WM_PID");
+    const xcb_atom_t clientList = ZKX11Atom(c, "_NET_CLIENT_LIST");
+    const xcb_atom_t wmPid = ZKX11Atom(c, "_NET_WM_PID");
     for (quint32 window : cardinals(c, rootWindow(c), clientList, XCB_ATOM_WINDOW)) {
         const QList<quint32> pid = cardinals(c, window, wmPid, XCB_ATOM_CARDINAL);
         if (!pid.isEmpty() && wanted.contains(qint64(pid.first())))
@@ -72,7 +56,7 @@ QList<quint32> ZKApplicationRaiser::windowsOfProcesses(const QList<qint64> &pids
 
 bool ZKApplicationRaiser::raiseApplication(const ZKFileDescPtr &desktopFile)
 {
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = ZKX11Connection();
     if (!c || !desktopFile)
         return false;
     const ZKDesktopEntryPtr entry = ZKDesktopEntry::read(desktopFile->path());
@@ -80,7 +64,7 @@ bool ZKApplicationRaiser::raiseApplication(const ZKFileDescPtr &desktopFile)
     if (windows.isEmpty())
         return false;
     const xcb_window_t root = rootWindow(c);
-    const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+    const xcb_atom_t active = ZKX11Atom(c, "_NET_ACTIVE_WINDOW");
     for (quint32 window : windows) {
         // Source 2: a pager or taskbar asks, which window managers honour without focus stealing rules.
         xcb_client_message_event_t event{};

@@ -2,14 +2,16 @@
 // Moving to the trash, putting back and emptying. Calls return at once; results are as the copy
 // manager's ("ZKFOPluginCopy" NO, "ZKFOPluginOriginalURLs", "ZKFOPluginNewURLs": where the items
 // are now). A run stopped by the user posts "QOTrashActionCanceled"; a change of the trash posts
-// "QOTrashStatusChanged" (isTrashEmpty() then holds the new state).
+// "QOTrashStatusChanged" (isTrashEmpty() and trashItemCount() then hold the new state).
 // Items on a volume without a usable trash are refused with an error, never deleted silently.
 
 #include "ZKActionToken.h"
 #include "ZKSingleton.h"
 
+#include <QHash>
 #include <QList>
 #include <QUrl>
+#include <optional>
 
 inline const QString kQOTrashActionCanceled = QStringLiteral("QOTrashActionCanceled");
 inline const QString kQOTrashStatusChanged = QStringLiteral("QOTrashStatusChanged");
@@ -26,17 +28,36 @@ public:
     // Empties one trash folder (a volume's, or the home trash); any other folder is refused.
     void emptyTrashAtURL(const QUrl &trashFolder, const ZKActionTokenPtr &token);
 
-    // The last known state, looked at again off the main thread after every run of ours and
-    // whenever the home trash changes (other programs trash too).
+    // The last known state, looked at again off the main thread after every run of ours, whenever
+    // the "info" folder of a trash changes (other programs trash too: gio trash, trash-put, other
+    // file managers) and when volumes come or go. The count is the number of items waiting in
+    // every trash (QOTrash::countItems); a change of it posts "QOTrashStatusChanged" too.
     bool isTrashEmpty() const { return m_empty; }
+    qsizetype trashItemCount() const { return m_count; }
+    // Looks again; a look asked for while one runs is made once when it ends.
     void refreshTrashStatus();
+    // The mount points whose trashes count (tests; by default the kernel's mount table).
+    void setMountPointsForTesting(const QList<QByteArray> &mountPoints);
 
 private:
     friend ZKSingleton;
     QOTrashManager();
     void runFinished(const QVariantMap &result);
-    // Watches the home trash folder and its "info" folder (its parent while it does not exist).
-    void watchHomeTrash();
+    struct Look {
+        bool empty = true;
+        qsizetype count = 0;
+        QList<QByteArray> trashDirs;
+        QByteArray homeInfoOrAbove;
+    };
+    void lookFinished(const Look &look);
+    // Watches the "info" folder of each trash of the look, and the home trash's info folder or
+    // the nearest folder above it that exists. Reads nothing of the disk.
+    void watchTrashes(const Look &look);
     bool m_empty = true;
-    class QFileSystemWatcher *m_watcher = nullptr;
+    qsizetype m_count = 0;
+    bool m_looking = false;
+    bool m_lookAgain = false;
+    std::optional<QList<QByteArray>> m_mountPoints;
+    QHash<QByteArray, quint64> m_watches;   // folder → ZKFileWatcher token
+    class QObject *m_context = nullptr;
 };

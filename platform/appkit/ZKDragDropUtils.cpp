@@ -253,11 +253,19 @@ Qt::DropAction ZKDragDropUtils::dropActionForOperation(ZKDragOperation op)
     }
 }
 
+Qt::DropAction ZKDragDropUtils::dropActionForEvent(const QDropEvent *event, ZKDragOperation op)
+{
+    // source() is the dragging object only for drags this process started.
+    if (op == ZKDragOperationDelete && event && !event->source() && (event->possibleActions() & Qt::CopyAction))
+        return Qt::CopyAction;
+    return dropActionForOperation(op);
+}
+
 void ZKDragDropUtils::concludeDrop(QDropEvent *event, ZKDragOperation performed)
 {
     if (!event)
         return;
-    const Qt::DropAction action = dropActionForOperation(performed);
+    const Qt::DropAction action = dropActionForEvent(event, performed);
     event->setDropAction(action);
     if (action == Qt::IgnoreAction)
         event->ignore();

@@ -91,7 +91,12 @@ public:
     static Qt::DropAction dropActionForOperation(ZKDragOperation op);
     // Ends a drop event with what the drop really did: accepted with that action, or ignored (and
     // Qt::IgnoreAction) when nothing was done. Views call this instead of acceptProposedAction().
+    // A drop on a trash from another program is answered as a copy when the source allows one: told
+    // "move", a source may delete its originals itself before our move to the trash has run, and
+    // the files would be gone instead of in the trash. We trash them ourselves all the same.
     static void concludeDrop(QDropEvent *event, ZKDragOperation performed);
+    // The action to answer a drag (enter, move) or drop event with for `op`, with the rule above.
+    static Qt::DropAction dropActionForEvent(const QDropEvent *event, ZKDragOperation op);
     // The operation a drag ended with, as a source learns it from QDrag::exec.
     static ZKDragOperation operationForDropAction(Qt::DropAction action);
     // The actions a view offers as a drag source: every one (the destination decides).

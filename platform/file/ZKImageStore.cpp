@@ -83,6 +83,7 @@ QString ZKImageStore::themeIconName(Name name)
     case HardDisk: return QStringLiteral("drive-harddisk");
     case NetworkVolume: return QStringLiteral("folder-remote");
     case EjectableVolume: return QStringLiteral("drive-removable-media");
+    case Eject: return QStringLiteral("media-eject");
     }
     return {};
 }
@@ -240,6 +241,18 @@ QPixmap ZKImageStore::fallback(Name name, int size)
             p.drawEllipse(QRectF(s * 0.3, s * 0.02, s * 0.4, s * 0.18));
         }
         break;
+    case Eject: {
+        // A triangle over a bar.
+        QPainterPath triangle;
+        triangle.moveTo(s * 0.5, s * 0.18);
+        triangle.lineTo(s * 0.82, s * 0.58);
+        triangle.lineTo(s * 0.18, s * 0.58);
+        triangle.closeSubpath();
+        p.setBrush(QColor(70, 70, 70));
+        p.drawPath(triangle);
+        p.drawRect(QRectF(s * 0.18, s * 0.68, s * 0.64, s * 0.12));
+        break;
+    }
     case Find: case Spotlight:
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(QColor(60, 60, 60), s / 10));

@@ -12,7 +12,7 @@ class ZKImageStore {
 public:
     enum Name {
         Folder, MiniFolder, GenericDocument, Application, Alias, NoWrite, Backwards, TrashEmpty, TrashFull,
-        Find, Spotlight, Computer, Home, Desktop, HardDisk, NetworkVolume, EjectableVolume,
+        Find, Spotlight, Computer, Home, Desktop, HardDisk, NetworkVolume, EjectableVolume, Eject,
     };
 
     static ZKImageStore &sharedInstance();

@@ -127,6 +127,28 @@ bool makeDir(const QByteArray &path, mode_t mode)
     return ::mkdir(path.constData(), mode) == 0 || errno == EEXIST;
 }
 
+// Calls `f` with the info folder's descriptor and each entry named "<name>.trashinfo" of a trash
+// folder; a missing or unreadable info folder has none.
+template <class F>
+void forEachRecord(const QByteArray &trashDir, F f)
+{
+    const int fd = ::open((trashDir + "/info").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent *e = ::readdir(d)) {
+        const size_t length = std::strlen(e->d_name);
+        if (length > size_t(kInfoSuffix.size())
+            && std::memcmp(e->d_name + length - kInfoSuffix.size(), kInfoSuffix.constData(), kInfoSuffix.size()) == 0)
+            f(fd, e);
+    }
+    ::closedir(d);
+}
+
 QList<QByteArray> mountInfoPoints()
 {
     QList<QByteArray> points;
@@ -525,36 +547,25 @@ std::vector<QOTrashItem> QOTrash::list() const
     for (const QByteArray &dir : trashDirectories()) {
         const bool home = dir == homeTrash();
         const QByteArray top = home ? QByteArray() : topOfTrashDir(dir);
-        const int fd = ::open((dir + "/info").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        DIR *d = ::fdopendir(fd);
-        if (!d) {
-            ::close(fd);
-            continue;
-        }
-        while (const dirent *de = ::readdir(d)) {
+        forEachRecord(dir, [&](int, const dirent *de) {
             const QByteArray infoName(de->d_name);
-            if (!infoName.endsWith(kInfoSuffix) || infoName.size() == kInfoSuffix.size())
-                continue;
             QOTrashItem item;
             item.trashDir = dir;
             item.name = infoName.left(infoName.size() - kInfoSuffix.size());
             struct stat st;
             if (::lstat(item.filesPath().constData(), &st) != 0)
-                continue;   // an entry whose item is gone
+                return;   // an entry whose item is gone
             // The record is outside input: an escape that is no escape, a ".." or a place off
             // the volume sends nothing back.
             const QByteArray text = readAll(dir + "/info/" + infoName);
             QByteArray path;
             if (!parseInfo(text, &path, &item.deletionDate))
-                continue;
+                return;
             const QByteArray field = pathFieldOf(text);
             if (!originalPathFromField(field, top, &item.originalPath))
-                continue;
+                return;
             items.push_back(item);
-        }
-        ::closedir(d);
+        });
     }
     return items;
 }
@@ -572,6 +583,25 @@ bool QOTrash::isEmpty() const
             return false;
     }
     return true;
+}
+
+qsizetype QOTrash::countItems(const QList<QByteArray> &trashDirs)
+{
+    qsizetype count = 0;
+    for (const QByteArray &dir : trashDirs) {
+        forEachRecord(dir, [&](int fd, const dirent *e) {
+            unsigned char type = e->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st;
+                if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    return;
+                type = S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            }
+            if (type == DT_REG)
+                ++count;
+        });
+    }
+    return count;
 }
 
 bool QOTrash::findItem(const QByteArray &trashedPath, QOTrashItem *item) const

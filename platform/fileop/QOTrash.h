@@ -62,6 +62,10 @@ public:
 
     std::vector<QOTrashItem> list() const;
     bool isEmpty() const;
+    // The number of items waiting in these trash folders: the regular files named "*.trashinfo"
+    // in their "info" folders. A record that is a folder or a link is not an item; a missing or
+    // unreadable "info" folder (a volume that went away meanwhile) counts what could be read.
+    static qsizetype countItems(const QList<QByteArray> &trashDirs);
     // The item trashed from `originalPath` most recently, for putting back what was trashed.
     bool findItem(const QByteArray &trashedPath, QOTrashItem *item) const;
 

@@ -135,6 +135,55 @@ TEST(QOCopyManager, TheRunnerIsOneNarrowInterface)
     EXPECT_EQ(rec->parameters[kKeyDestURL].toUrl().toLocalFile(), QStringLiteral("/y"));
 }
 
+TEST(QOTrashManager, TheCountFollowsWhatOtherProgramsTrashAndEmpty)
+{
+    QOTrashManager &tm = QOTrashManager::sharedManager();
+    tm.setMountPointsForTesting({});   // the home trash alone
+    ASSERT_EQ(QOTrash::makeHomeTrash(), 0);
+    const QByteArray home = QOTrash::homeTrash();
+    const qsizetype before = QOTrash::countItems({home});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tm.trashItemCount() == before; }, 10000));
+    int posts = 0;
+    ZKObservation o = ZKNotificationCenter::defaultCenter().addObserver(kQOTrashStatusChanged, nullptr,
+                                                                        [&](const ZKNotification &) { ++posts; });
+
+    // Another program trashes three items as the trash's peers do: the record, then the item.
+    TestDir t;
+    QStringList names;
+    for (const char *name : {"x1", "x2", "x3"}) {
+        const QString n = QStringLiteral("other-") + QLatin1String(name);
+        names << n;
+        QFile info(QFile::decodeName(home) + QStringLiteral("/info/") + n + QStringLiteral(".trashinfo"));
+        ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+        info.write(QOTrash::infoText(QFile::encodeName(t.abs(n)), QDateTime::currentDateTime()));
+        info.close();
+        QFile item(QFile::decodeName(home) + QStringLiteral("/files/") + n);
+        ASSERT_TRUE(item.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tm.trashItemCount() == before + 3; }, 10000)) << tm.trashItemCount();
+    EXPECT_FALSE(tm.isTrashEmpty());
+    EXPECT_GE(posts, 1);
+
+    // And empties it.
+    for (const QString &n : std::as_const(names)) {
+        QFile::remove(QFile::decodeName(home) + QStringLiteral("/files/") + n);
+        QFile::remove(QFile::decodeName(home) + QStringLiteral("/info/") + n + QStringLiteral(".trashinfo"));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tm.trashItemCount() == before; }, 10000)) << tm.trashItemCount();
+
+    // A trash whose info folder goes away and comes back is still followed.
+    if (before == 0) {
+        ASSERT_TRUE(QDir(QFile::decodeName(home) + QStringLiteral("/info")).removeRecursively());
+        ASSERT_EQ(QOTrash::makeHomeTrash(), 0);
+        QFile info(QFile::decodeName(home) + QStringLiteral("/info/back.trashinfo"));
+        ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+        info.close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tm.trashItemCount() == 1; }, 10000)) << tm.trashItemCount();
+        QFile::remove(info.fileName());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tm.trashItemCount() == 0; }, 10000)) << tm.trashItemCount();
+    }
+}
+
 TEST(QOTrashManager, TrashesAndPutsBack)
 {
     TestDir t;

@@ -150,12 +150,15 @@ TEST(ZKDragDropUtils, TheSourceLearnsWhatTheDropReallyDid)
     EXPECT_EQ(ZKDragDropUtils::operationForDropAction(Qt::TargetMoveAction), ZKDragOperationMove);
 
     // On the drop event itself: a refused drop is ignored even though the source proposed a move.
+    // These drops come from another program (no source in this process): one on a trash is
+    // answered as a copy, so that the source keeps its files until we have trashed them; a
+    // source that offers no copy is told what was done.
     QMimeData data;
-    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    struct Case { ZKDragOperation done; bool accepted; Qt::DropAction action; };
+    struct Case { ZKDragOperation done; bool accepted; Qt::DropAction action; Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction; };
     for (const Case &c : {Case{ZKDragOperationNone, false, Qt::IgnoreAction}, Case{ZKDragOperationMove, true, Qt::TargetMoveAction},
-                          Case{ZKDragOperationCopy, true, Qt::CopyAction}, Case{ZKDragOperationDelete, true, Qt::TargetMoveAction}}) {
-        QDropEvent drop(QPointF(5, 5), all, &data, Qt::LeftButton, Qt::NoModifier);
+                          Case{ZKDragOperationCopy, true, Qt::CopyAction}, Case{ZKDragOperationDelete, true, Qt::CopyAction},
+                          Case{ZKDragOperationDelete, true, Qt::TargetMoveAction, Qt::MoveAction}}) {
+        QDropEvent drop(QPointF(5, 5), c.offered, &data, Qt::LeftButton, Qt::NoModifier);
         drop.setDropAction(Qt::MoveAction);
         drop.accept();
         ZKDragDropUtils::concludeDrop(&drop, c.done);

@@ -217,7 +217,7 @@ TEST(ZKDefaultDirectory, UserFoldersFollowTheirFile)
 TEST(ZKImageStore, EveryNamedIconAndItemHasAPicture)
 {
     auto &s = ZKImageStore::sharedInstance();
-    for (int n = ZKImageStore::Folder; n <= ZKImageStore::EjectableVolume; ++n) {
+    for (int n = ZKImageStore::Folder; n <= ZKImageStore::Eject; ++n) {
         const QPixmap pm = s.namedImage(ZKImageStore::Name(n), 32);
         EXPECT_FALSE(pm.isNull()) << n;
         EXPECT_FALSE(s.namedIcon(ZKImageStore::Name(n)).isNull()) << n;

@@ -319,6 +319,29 @@ TEST(QOTrash, EmptyingRemovesEverything)
     EXPECT_TRUE(trash.list().empty());
 }
 
+TEST(QOTrash, CountsTheItemsWaitingInEveryTrash)
+{
+    TestDir t;
+    // Two trashes; only regular "*.trashinfo" records are items.
+    t.file("one/info/a.trashinfo", "[Trash Info]\n");
+    t.file("one/info/b c.trashinfo", "[Trash Info]\n");
+    t.dir("one/info/folder.trashinfo");                   // a folder, not a record
+    t.link("one/info/link.trashinfo", "a.trashinfo");    // a link, not a record
+    t.file("one/info/.trashinfo", "");                    // no name before the suffix
+    t.file("one/info/notes.txt", "");
+    t.file("one/info/x.trashinfo.tmp", "");
+    t.file("two/info/d.trashinfo", "");
+    t.dir("three");                                       // no info folder at all
+    const QList<QByteArray> trashes = {N(t.abs("one")), N(t.abs("two")), N(t.abs("three")), N(t.abs("gone"))};
+    EXPECT_EQ(QOTrash::countItems(trashes), 3);
+    EXPECT_EQ(QOTrash::countItems({}), 0);
+
+    // An info folder that cannot be read counts nothing and stops nothing.
+    t.setMode("two/info", 0);
+    runAsUnprivileged([&] { EXPECT_EQ(QOTrash::countItems(trashes), 2); });
+    t.setMode("two/info", 0755);
+}
+
 TEST(QOTrashInterop, WhatTrashCliTrashesWeListAndPutBack)
 {
     TestDir t;
