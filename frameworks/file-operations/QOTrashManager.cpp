@@ -7,18 +7,14 @@
 #include "ZKNotificationCenter.h"
 #include "ZKPerform.h"
 
+#include "ZKFileWatcher.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QThreadPool>
 
-QOTrashManager::QOTrashManager()
+QOTrashManager::QOTrashManager() : m_watchContext(new QObject)
 {
-    m_watcher = new QFileSystemWatcher;
-    QObject::connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_watcher, [this] {
-        watchHomeTrash();
-        refreshTrashStatus();
-    });
     watchHomeTrash();
     refreshTrashStatus();
 }
@@ -36,13 +32,34 @@ void QOTrashManager::watchHomeTrash()
             above = QFileInfo(above).absolutePath();
         wanted << above;
     }
-    const QStringList watched = m_watcher->directories();
-    for (const QString &path : watched)
-        if (!wanted.contains(path))
-            m_watcher->removePath(path);
-    for (const QString &path : std::as_const(wanted))
-        if (!watched.contains(path) && QFileInfo(path).isDir())
-            m_watcher->addPath(path);
+    ZKFileWatcher &watcher = ZKFileWatcher::sharedInstance();
+    for (auto it = m_watches.begin(); it != m_watches.end();) {
+        if (wanted.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        watcher.unwatch(it.value());
+        it = m_watches.erase(it);
+    }
+    for (const QString &path : std::as_const(wanted)) {
+        if (m_watches.contains(path) || !QFileInfo(path).isDir())
+            continue;
+        const QByteArray native = QFile::encodeName(path);
+        const ZKFileWatcher::Token token = watcher.watchFolder(
+            native, m_watchContext,
+            [this, path, native](const QList<ZKFileChange> &changes) {
+                // The folder itself went: its watch has ended, and a folder made in its place is
+                // watched anew.
+                for (const ZKFileChange &c : changes)
+                    if (c.kind == ZKFileChange::Removed && c.path == native)
+                        m_watches.remove(path);
+                watchHomeTrash();
+                refreshTrashStatus();
+            },
+            ZKFileWatcher::Needs::Entries);
+        if (token != 0)
+            m_watches.insert(path, token);
+    }
 }
 
 void QOTrashManager::refreshTrashStatus()

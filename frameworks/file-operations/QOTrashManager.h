@@ -8,7 +8,9 @@
 #include "ZKActionToken.h"
 #include "ZKSingleton.h"
 
+#include <QHash>
 #include <QList>
+#include <QObject>
 #include <QUrl>
 
 inline const QString kQOTrashActionCanceled = QStringLiteral("QOTrashActionCanceled");
@@ -38,5 +40,7 @@ private:
     // Watches the home trash folder and its "info" folder (its parent while it does not exist).
     void watchHomeTrash();
     bool m_empty = true;
-    class QFileSystemWatcher *m_watcher = nullptr;
+    // The watched folders and their watches; the context lives as long as the manager (the process).
+    QObject *m_watchContext = nullptr;
+    QHash<QString, quint64> m_watches;
 };
