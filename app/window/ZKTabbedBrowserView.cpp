@@ -15,7 +15,6 @@
 #include <atomic>
 #include <dirent.h>
 #include <sys/stat.h>
-#include <thread>
 
 namespace {
 quint64 uniqueTabIdentifier()
@@ -229,7 +228,7 @@ void ZKTabbedBrowserView::verifyRequestAsync(const ZKFileServerRequestPtr &reque
     const quint64 generation = m_checkGeneration;
     const ZKNodeID node = m_folderNodePath == requestPath(request) ? m_folderNode : ZKNodeID{};
     QPointer<ZKTabbedBrowserView> self(this);
-    std::thread([self, request, isCurrentRequest, generation, node] {
+    ZKListingPool::run([self, request, isCurrentRequest, generation, node] {
         const ZKFileDescPtr dir = request->directory();
         bool valid = dir && dir->stillExists();
         ZKFileDescPtr updated;
@@ -247,7 +246,7 @@ void ZKTabbedBrowserView::verifyRequestAsync(const ZKFileServerRequestPtr &reque
             if (self)
                 self->verifyRequestAsyncResult(request, isCurrentRequest, valid, updated, generation);
         });
-    }).detach();
+    });
 }
 
 void ZKTabbedBrowserView::verifyRequestAsyncResult(const ZKFileServerRequestPtr &request, bool isCurrentRequest,
