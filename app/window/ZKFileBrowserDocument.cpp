@@ -97,10 +97,11 @@ Shelf shelfOfEdge(qint64 edge)
 // ---------------------------------------------------------------------------------------------
 // Creation
 
-ZKFileBrowserDocument *ZKFileBrowserDocument::makeDocumentAndShow(bool show, const QRectF &frame)
+ZKFileBrowserDocument *ZKFileBrowserDocument::makeDocumentAndShow(bool show, const QRectF &frame,
+                                                                  const ZKFileServerRequestPtr &request)
 {
     auto *window = new QOBrowserWindow;
-    auto *document = new ZKFileBrowserDocument(window);
+    auto *document = new ZKFileBrowserDocument(window, request);
     ZKRetainUntilDoneMgr::sharedInstance().retain(document);
     if (!show)
         return document;
@@ -115,10 +116,11 @@ ZKFileBrowserDocument *ZKFileBrowserDocument::makeDocumentAndShow(bool show, con
     return document;
 }
 
-ZKFileBrowserDocument::ZKFileBrowserDocument(QOBrowserWindow *window) : m_window(window)
+ZKFileBrowserDocument::ZKFileBrowserDocument(QOBrowserWindow *window, const ZKFileServerRequestPtr &request)
+    : m_window(window), m_firstRequest(request)
 {
     ZKFileBrowsersManager &manager = ZKFileBrowsersManager::sharedInstance();
-    const ZKDocumentOptionsEntry entry = manager.documentOptions();
+    const ZKDocumentOptionsEntry entry = manager.documentOptions(request != nullptr);
     m_browserOptions = entry.browserOptions ? entry.browserOptions : ZKBrowserOptionsModel::create();
     m_identifier = entry.identifier.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : entry.identifier;
     m_restoring = manager.restoringBrowsers();
@@ -179,7 +181,7 @@ void ZKFileBrowserDocument::teardown()
 
 QWidget *ZKFileBrowserDocument::makeCentreContent()
 {
-    m_container = new QOBrowserContainerViewController(m_browserOptions);
+    m_container = new QOBrowserContainerViewController(m_browserOptions, nullptr, std::exchange(m_firstRequest, nullptr));
     return m_container;
 }
 
@@ -306,8 +308,9 @@ void ZKFileBrowserDocument::setFirstResponderToBrowserID(quint16 browserID, QWid
 void ZKFileBrowserDocument::installTabHandlers()
 {
     ZKTabbedBrowserViewMgr::setActivatePaneHandler(&ZKFileBrowserDocument::setFirstResponderToBrowserID);
-    ZKNextRequestInBrowserMgr::sharedInstance().setDocumentMaker([](bool show, const QRect &frame) -> QWidget * {
-        return makeDocumentAndShow(show, QRectF(frame))->window();
+    ZKNextRequestInBrowserMgr::sharedInstance().setDocumentMaker(
+        [](const ZKFileServerRequestPtr &request, bool show, const QRect &frame) -> QWidget * {
+        return makeDocumentAndShow(show, QRectF(frame), request)->window();
     });
 }
 

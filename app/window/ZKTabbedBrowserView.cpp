@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <utility>
 #include <atomic>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -29,8 +30,10 @@ QString requestPath(const ZKFileServerRequestPtr &request)
 }
 } // namespace
 
-ZKTabbedBrowserView::ZKTabbedBrowserView(const ZKBrowserTabSpecPtr &tabSpec, quint16 browserID, QWidget *parent)
-    : QWidget(parent), m_browserID(browserID), m_tabSpec(tabSpec), m_identifier(uniqueTabIdentifier()),
+ZKTabbedBrowserView::ZKTabbedBrowserView(const ZKBrowserTabSpecPtr &tabSpec, quint16 browserID, QWidget *parent,
+                                         const ZKFileServerRequestPtr &request)
+    : QWidget(parent), m_browserID(browserID), m_tabSpec(tabSpec), m_firstRequest(tabSpec ? nullptr : request),
+      m_identifier(uniqueTabIdentifier()),
       m_recent(ZKRecentListRequestManager::manager())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -82,7 +85,7 @@ void ZKTabbedBrowserView::setViewsUsingTabState()
     ZKRevealParametersPtr params;
     if (style != 0)
         params = ZKRevealParameters::params(true, {{QStringLiteral("browserStyle"), style}});
-    setServerRequest(m_tabSpec ? m_tabSpec->serverRequest() : nullptr, params);
+    setServerRequest(m_tabSpec ? m_tabSpec->serverRequest() : std::exchange(m_firstRequest, nullptr), params);
 }
 
 int ZKTabbedBrowserView::browserStyle()
@@ -111,7 +114,7 @@ ZKBrowserTabSpecPtr ZKTabbedBrowserView::browserTabSpec()
 
 void ZKTabbedBrowserView::setServerRequest(const ZKFileServerRequestPtr &request, const ZKRevealParametersPtr &params)
 {
-    const ZKFileServerRequestPtr shown = request ? request : ZKNextRequestInBrowserMgr::sharedInstance().nextListRequest();
+    const ZKFileServerRequestPtr shown = request ? request : ZKNextRequestInBrowserMgr::defaultListRequest();
     browser()->setServerRequest(shown, params);
     updateWatchedFolder();
 }
