@@ -816,7 +816,7 @@ void ZKNSBViewController::imp_scrollToSelection()
         m_view->scrollRowToVisible(rows.first(), column);
 }
 
-void ZKNSBViewController::scrollTo(int target, bool select, bool extendSelection)
+void ZKNSBViewController::scrollTo(ZKScrollTarget target, bool select, bool extendSelection)
 {
     if (!m_view)
         return;
@@ -827,11 +827,12 @@ void ZKNSBViewController::scrollTo(int target, bool select, bool extendSelection
     const QList<qsizetype> selected = m_view->selectedRowsInColumn(column);
     qsizetype row = 0;
     switch (target) {
-    case 0: row = n - 1; break;
-    case 1: row = 0; break;
-    case 2: row = selected.isEmpty() ? n - 1 : std::max<qsizetype>(0, selected.first() - 1); break;
-    case 3: row = selected.isEmpty() ? 0 : std::min(n - 1, selected.last() + 1); break;
-    default: return;
+    case ZKScrollTarget::Last: row = n - 1; break;
+    case ZKScrollTarget::First: row = 0; break;
+    case ZKScrollTarget::Previous: row = selected.isEmpty() ? n - 1 : std::max<qsizetype>(0, selected.first() - 1); break;
+    case ZKScrollTarget::Next: row = selected.isEmpty() ? 0 : std::min(n - 1, selected.last() + 1); break;
+    case ZKScrollTarget::Right:
+    case ZKScrollTarget::Left: return;
     }
     if (select)
         m_view->selectRowsInColumn({row}, column, extendSelection);

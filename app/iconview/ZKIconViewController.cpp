@@ -182,20 +182,22 @@ void ZKIconViewController::scrollToSelection()
         m_view->scrollIndexToVisible(selected.first());
 }
 
-void ZKIconViewController::scrollTo(int target, bool select, bool extendSelection)
+void ZKIconViewController::scrollTo(ZKScrollTarget target, bool select, bool extendSelection)
 {
     if (!m_view)
         return;
     const qsizetype n = m_view->numberOfItems();
-    if (n == 0 || target < 0 || target > 3)
+    if (n == 0)
         return;
     const QList<qsizetype> selected = m_view->selectionIndexes();
     qsizetype index = 0;
     switch (target) {
-    case 0: index = n - 1; break;
-    case 1: index = 0; break;
-    case 2: index = selected.isEmpty() ? n - 1 : std::max<qsizetype>(0, selected.first() - 1); break;
-    case 3: index = selected.isEmpty() ? 0 : std::min(n - 1, selected.last() + 1); break;
+    case ZKScrollTarget::Last: index = n - 1; break;
+    case ZKScrollTarget::First: index = 0; break;
+    case ZKScrollTarget::Previous: index = selected.isEmpty() ? n - 1 : std::max<qsizetype>(0, selected.first() - 1); break;
+    case ZKScrollTarget::Next: index = selected.isEmpty() ? 0 : std::min(n - 1, selected.last() + 1); break;
+    case ZKScrollTarget::Right:
+    case ZKScrollTarget::Left: return;
     }
     if (select)
         m_view->setSelectionIndexes({index}, extendSelection);

@@ -329,30 +329,31 @@ void ListViewController::selectVisibleIndexes(const QList<qsizetype> &indexes, b
 
 void ListViewController::scrollToSelection() { m_view->scrollToSelection(); }
 
-void ListViewController::scrollTo(int target, bool select, bool extendSelection)
+void ListViewController::scrollTo(ZKScrollTarget target, bool select, bool extendSelection)
 {
     switch (target) {
-    case 0:
+    case ZKScrollTarget::Last:
         m_view->moveToEnd(select, extendSelection);
         return;
-    case 1:
+    case ZKScrollTarget::First:
         m_view->moveToBeginning(select, extendSelection);
         return;
-    case 2:
-    case 3: {
+    case ZKScrollTarget::Previous:
+    case ZKScrollTarget::Next: {
         const qint64 n = m_view->numberOfRows();
         if (n == 0)
             return;
         // From the selection's edge; with nothing selected, from outside the list's other end.
         const QList<qint64> rows = m_view->selectedRowIndexes();
-        const qint64 row = target == 2 ? (rows.isEmpty() ? n - 1 : qMax<qint64>(0, rows.first() - 1))
+        const qint64 row = target == ZKScrollTarget::Previous ? (rows.isEmpty() ? n - 1 : qMax<qint64>(0, rows.first() - 1))
                                        : (rows.isEmpty() ? 0 : qMin(n - 1, rows.last() + 1));
         if (select)
             m_view->selectRowIndexes({row}, extendSelection);
         m_view->scrollRowToVisible(row);
         return;
     }
-    default:
+    case ZKScrollTarget::Right:
+    case ZKScrollTarget::Left:
         return;
     }
 }

@@ -83,9 +83,9 @@ public:
     void deselectAll() override;
     void selectVisibleIndexes(const QList<qsizetype> &indexes, bool extendSelection) override;
     void scrollToSelection() override;
-    // 0 the last row, 1 the first, 2 the row above the selection, 3 the row below it; a list has
-    // nothing beside its rows (4 and 5).
-    void scrollTo(int target, bool select, bool extendSelection) override;
+    // The last row, the first, the row above the selection or the row below it; a list has nothing
+    // beside its rows (Right and Left).
+    void scrollTo(ZKScrollTarget target, bool select, bool extendSelection) override;
     // The scroll position comes back as it was, except that a selected row that was on screen is
     // shown where it was on the screen again, wherever the refresh moved it to (a renamed item
     // sorted elsewhere, rows added above it).

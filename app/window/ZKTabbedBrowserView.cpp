@@ -83,7 +83,7 @@ void ZKTabbedBrowserView::setViewsUsingTabState()
     const int style = m_tabSpec ? m_tabSpec->browserStyle()
                                 : int(ZKUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("kZKNewWindowsViewType")));
     ZKRevealParametersPtr params;
-    if (style != 0)
+    if (style != ZKBrowserViewStyleNone)
         params = ZKRevealParameters::params(true, {{QStringLiteral("browserStyle"), style}});
     setServerRequest(m_tabSpec ? m_tabSpec->serverRequest() : std::exchange(m_firstRequest, nullptr), params);
 }
@@ -92,10 +92,10 @@ int ZKTabbedBrowserView::browserStyle()
 {
     ZKCombiBrowser *b = browser();
     if (b->isColumnBrowser())
-        return 4;
+        return ZKBrowserViewStyleColumn;
     if (b->isIconBrowser())
-        return 2;
-    return 1;
+        return ZKBrowserViewStyleIcon;
+    return ZKBrowserViewStyleList;
 }
 
 ZKFileServerRequestPtr ZKTabbedBrowserView::serverRequest() const

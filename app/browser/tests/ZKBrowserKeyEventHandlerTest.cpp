@@ -27,7 +27,10 @@ struct FakeDelegate : QObject, ZKBrowserKeyEventHandlerDelegate {
     void key_scrollToSelection() override { calls << QStringLiteral("scroll"); }
     bool key_renameSelection() override { calls << QStringLiteral("rename"); return true; }
     qsizetype key_numVisibleItems() override { return items.size(); }
-    void key_scrollTo(int t, bool s, bool e) override { calls << QStringLiteral("scrollTo %1 %2 %3").arg(t).arg(s).arg(e); }
+    void key_scrollTo(ZKScrollTarget t, bool s, bool e) override
+    {
+        calls << QStringLiteral("scrollTo %1 %2 %3").arg(int(t)).arg(s).arg(e);
+    }
     int key_arrangeOrder() override { return 0; }
     bool key_arrangeAscending() override { return true; }
     int key_sortOrder() override { return sortOrder; }
