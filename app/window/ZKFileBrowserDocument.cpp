@@ -616,7 +616,7 @@ bool ZKFileBrowserDocument::fitWidthToColumns()
             layout->activate();
         layOutNow(w);
     }
-    const int missing = list->preferredWidth() - m_container->width();
+    const int missing = list->columns().preferredWidth() - m_container->width();
     if (missing <= 0)
         return false;
     QRectF frame(m_window->geometry());
