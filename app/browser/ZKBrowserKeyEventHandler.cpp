@@ -512,3 +512,18 @@ void ZKBrowserKeyEventHandler::buildKeySearchCache()
     m_keySearchCache = std::make_unique<ZKKeyDownSearchCache>(request, d->key_visibleItems(), arrangeOrder,
                                                               arrangeAscending, sortOrder, sortAscending, smartSort);
 }
+
+std::optional<qsizetype> ZKScrollTargetIndex(ZKScrollTarget target, qsizetype count, const QList<qsizetype> &selected)
+{
+    if (count <= 0)
+        return std::nullopt;
+    switch (target) {
+    case ZKScrollTarget::Last: return count - 1;
+    case ZKScrollTarget::First: return 0;
+    case ZKScrollTarget::Previous: return selected.isEmpty() ? count - 1 : std::max<qsizetype>(0, selected.first() - 1);
+    case ZKScrollTarget::Next: return selected.isEmpty() ? 0 : std::min(count - 1, selected.last() + 1);
+    case ZKScrollTarget::Right:
+    case ZKScrollTarget::Left: break;
+    }
+    return std::nullopt;
+}

@@ -821,22 +821,13 @@ void ZKNSBViewController::scrollTo(ZKScrollTarget target, bool select, bool exte
     if (!m_view)
         return;
     const int column = m_view->activeColumn();
-    const qsizetype n = m_view->numberOfRowsInColumn(column);
-    if (n == 0)
+    const std::optional<qsizetype> row =
+        ZKScrollTargetIndex(target, m_view->numberOfRowsInColumn(column), m_view->selectedRowsInColumn(column));
+    if (!row)
         return;
-    const QList<qsizetype> selected = m_view->selectedRowsInColumn(column);
-    qsizetype row = 0;
-    switch (target) {
-    case ZKScrollTarget::Last: row = n - 1; break;
-    case ZKScrollTarget::First: row = 0; break;
-    case ZKScrollTarget::Previous: row = selected.isEmpty() ? n - 1 : std::max<qsizetype>(0, selected.first() - 1); break;
-    case ZKScrollTarget::Next: row = selected.isEmpty() ? 0 : std::min(n - 1, selected.last() + 1); break;
-    case ZKScrollTarget::Right:
-    case ZKScrollTarget::Left: return;
-    }
     if (select)
-        m_view->selectRowsInColumn({row}, column, extendSelection);
-    m_view->scrollRowToVisible(row, column);
+        m_view->selectRowsInColumn({*row}, column, extendSelection);
+    m_view->scrollRowToVisible(*row, column);
 }
 
 QRect ZKNSBViewController::imp_rectForVisibleIndex(qsizetype index, QRect *iconRect, QRect *textRect) const

@@ -186,22 +186,12 @@ void ZKIconViewController::scrollTo(ZKScrollTarget target, bool select, bool ext
 {
     if (!m_view)
         return;
-    const qsizetype n = m_view->numberOfItems();
-    if (n == 0)
+    const std::optional<qsizetype> index = ZKScrollTargetIndex(target, m_view->numberOfItems(), m_view->selectionIndexes());
+    if (!index)
         return;
-    const QList<qsizetype> selected = m_view->selectionIndexes();
-    qsizetype index = 0;
-    switch (target) {
-    case ZKScrollTarget::Last: index = n - 1; break;
-    case ZKScrollTarget::First: index = 0; break;
-    case ZKScrollTarget::Previous: index = selected.isEmpty() ? n - 1 : std::max<qsizetype>(0, selected.first() - 1); break;
-    case ZKScrollTarget::Next: index = selected.isEmpty() ? 0 : std::min(n - 1, selected.last() + 1); break;
-    case ZKScrollTarget::Right:
-    case ZKScrollTarget::Left: return;
-    }
     if (select)
-        m_view->setSelectionIndexes({index}, extendSelection);
-    m_view->scrollIndexToVisible(index);
+        m_view->setSelectionIndexes({*index}, extendSelection);
+    m_view->scrollIndexToVisible(*index);
 }
 
 bool ZKIconViewController::renameSelection() { return m_view && m_view->renameSelection(); }

@@ -286,3 +286,25 @@ TEST(ZKBrowserKeyEventHandler, KeysFromTheListingAnswerAsKeysMadeAfresh)
         expectSame(vc.rows);
     }
 }
+
+// Where each target lands in a row of items, from the selection's edges or, with none, from the
+// other end; nothing beside the items or without any.
+TEST(ZKBrowserKeyEventHandler, ScrollTargetsLandFromTheSelectionsEdges)
+{
+    using T = ZKScrollTarget;
+    struct Case {
+        T target;
+        qsizetype count;
+        QList<qsizetype> selected;
+        std::optional<qsizetype> expected;
+    };
+    const Case cases[] = {
+        {T::Last, 5, {1}, 4},         {T::First, 5, {3}, 0},         {T::Previous, 5, {2, 3}, 1},
+        {T::Previous, 5, {0}, 0},     {T::Previous, 5, {}, 4},       {T::Next, 5, {1, 2}, 3},
+        {T::Next, 5, {4}, 4},         {T::Next, 5, {}, 0},           {T::Right, 5, {1}, std::nullopt},
+        {T::Left, 5, {1}, std::nullopt}, {T::First, 0, {}, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ZKScrollTargetIndex(c.target, c.count, c.selected), c.expected)
+            << int(c.target) << " of " << c.count << " from " << c.selected.size() << " selected";
+}
