@@ -16,28 +16,23 @@
 #include "ListAppearance.h"
 #include "ListCellEditor.h"
 #include "ListColumnsController.h"
-#include "ListExpansionRecorder.h"
-#include "ZKListCellSet.h"
-
 #include "ListControllerParams.h"
+#include "ListExpansionRecorder.h"
 #include "ListOutlineModel.h"
 #include "ZKBrowserViewController.h"
+#include "ZKBrowserViewMenus.h"
 #include "ZKCachedSelection.h"
 #include "ZKFileOutlineView.h"
 #include "ZKFileTableCell.h"
 #include "ZKLevelIndicatorCell.h"
-#include "ZKTokenFieldCell.h"
-#include "ZKFileRep.h"
-#include "ZKPerform.h"
+#include "ZKListCellSet.h"
 #include "ZKListingNodeIndex.h"
-
-#include <QSet>
+#include "ZKPerform.h"
 
 #include <QHash>
-#include "ZKBrowserViewMenus.h"
-
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <optional>
 
 class ListView;
