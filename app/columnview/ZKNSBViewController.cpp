@@ -248,10 +248,10 @@ std::shared_ptr<ZKStringImager> ZKNSBViewController::nsbView_textImageForNode(co
         return nullptr;
     const auto settings = dataMgr() ? dataMgr()->serverSettings() : nullptr;
     const ZKAttributeID id = node.isGroupRow() ? item->groupAttributeID() : ZKAttributeName;
-    ZKTextAttributes attributes = item->attributesForID(id, 0, settings.get());
+    ZKTextAttributes attributes = item->attributesForID(id, ZKTextAlignmentLeft, settings.get());
     if (node.isGroupRow())
         attributes.font.setBold(true);
-    return item->textImageForAttributeID(id, QColor(), {}, false, false, true, 1, 0, true, attributes);
+    return item->textImageForAttributeID(id, QColor(), {}, false, false, true, 1, ZKTextAlignmentLeft, true, attributes);
 }
 
 void ZKNSBViewController::nsbView_willDisplayCell(ZKNSBViewCell &cell, const ZKNSBNode &node, qsizetype row, int)

@@ -40,7 +40,7 @@ void ListViewController::willDisplayCell(ZKFileOutlineView *view, ZKCell *cell, 
     }
     ZKListCellSet::Look look = m_appearance.displayLook();
     const ZKColumnSpec *spec = m_columns.columnSpecWithID(view->columnIdentifier(column));
-    look.alignment = spec ? spec->alignment : 0;
+    look.alignment = spec ? spec->alignment : ZKTextAlignmentLeft;
     ZKListCellSet::prepare(view, cell, column, index, item, look);
 }
 

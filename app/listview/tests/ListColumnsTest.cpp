@@ -67,7 +67,7 @@ TEST_F(ListColumns, DefaultsGiveCatalogueWidthsAndLayoutString)
     EXPECT_EQ(added("tags"), 100);
     ASSERT_EQ(vc.columns().params()->numColumnSpecs(), 20);
     EXPECT_EQ(vc.columns().params()->columnSpec(19).identifier, QStringLiteral("rating"));
-    EXPECT_EQ(vc.columns().params()->columnSpec(5).alignment, 1);
+    EXPECT_EQ(vc.columns().params()->columnSpec(5).alignment, ZKTextAlignmentRight);
     EXPECT_FALSE(vc.columns().params()->flagForColumnID(QStringLiteral("name")));
     EXPECT_EQ(vc.columns().params()->columns().join(','), QStringLiteral("date,size,kind"));
 }
