@@ -87,6 +87,7 @@ bool fitsNodeMemoryAhead(size_t asked, size_t preparedSize)
 // yet with its fair share of the processors.
 void makeMemoryAhead(NodeMemoryAhead &p)
 {
+    pthread_setname_np(pthread_self(), ZKOutlineTreeNode::kMemoryThreadName);
     sched_param param{};
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);   // needs no privilege
     for (;;) {
