@@ -124,7 +124,8 @@ void ZKProgressToolbarButton::readBindings()
     const QOOperationManager &m = QOOperationManager::sharedManager();
     setHasAlert(m.hasAlert());
     setProgressValue(m.firstProgress());
-    const bool running = !m.operations().isEmpty();
+    // A failed operation stays listed until its error is answered, but has no progress to read.
+    const bool running = m.runningCount() > 0;
     if (running && !m_bindingTimer->isActive())
         m_bindingTimer->start();
     else if (!running)

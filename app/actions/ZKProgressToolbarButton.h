@@ -8,8 +8,9 @@
 //
 // Once bound (enableBindings, when its item goes into a window's toolbar) the button reads the
 // operation manager's "firstProgress" and "hasAlert" on a timer, at most 10 times a second, while
-// the manager has operations; the manager's "QOOperationManagerItemsChanged" starts and stops the
-// readings, so a window with no operation running does not wake for them. It paints again only
+// the manager has operations running (a failed one waiting for its error to be answered is not);
+// the manager's "QOOperationManagerItemsChanged" starts and stops the readings, so a window with no
+// operation running does not wake for them. It paints again only
 // when what it shows changed.
 // progressButtonInWindow() finds the button of a window through "ZKReturnProgressButtonNotification".
 // Main thread.

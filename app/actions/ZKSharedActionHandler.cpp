@@ -134,15 +134,20 @@ bool isNumber(const QVariant &v)
     }
 }
 
-void setState(QObject *item, int state)
+void setState(QObject *item, ZKMenuItemStateValue state)
 {
     auto *action = qobject_cast<QAction *>(item);
     if (!action)
         return;
     action->setCheckable(true);
-    action->setChecked(state != 0);
+    action->setChecked(state != ZKMenuItemStateOff);
     // A mixed state is told to menus that draw one by this property.
-    action->setProperty("ZKMixedState", state < 0);
+    action->setProperty("ZKMixedState", state == ZKMenuItemStateMixed);
+}
+
+void setState(QObject *item, bool on)
+{
+    setState(item, on ? ZKMenuItemStateOn : ZKMenuItemStateOff);
 }
 
 bool isFolderTarget(const ZKFileDescPtr &d)
@@ -292,7 +297,7 @@ bool ZKSharedActionHandler::validateMenuItem(const QString &action, QObject *ite
         return modifiable(true, false) && QOPluginLoader::sharedLoader().hasModule(tagsModuleIdentifier());
     if (noCarrier.contains(action)) {
         if (action == QLatin1String("hideExtensionAction:"))
-            setState(item, 0);
+            setState(item, ZKMenuItemStateOff);
         return false;
     }
     if (action == QLatin1String("cut:") || action == QLatin1String("deleteAction:") || action == QLatin1String("secureDeleteAction:")
@@ -303,7 +308,7 @@ bool ZKSharedActionHandler::validateMenuItem(const QString &action, QObject *ite
         return destFolderForPaste(isNumber(v) ? v.toBool() : false) != nullptr;
     }
     if (action == QLatin1String("labelAction:")) {
-        setState(item, 0);
+        setState(item, ZKMenuItemStateOff);
         const bool enabled = modifiable(true, false);
         const QVariant k = dataOf(item);
         if (n > 0 && k.isValid()) {
@@ -907,19 +912,19 @@ bool ZKSharedActionHandler::isLabelSelected(int *label) const
 }
 
 namespace {
-int stateOf(const ZKFileDescList &descs, const std::function<bool(const ZKFileDescPtr &)> &flag)
+ZKMenuItemStateValue stateOf(const ZKFileDescList &descs, const std::function<bool(const ZKFileDescPtr &)> &flag)
 {
     if (descs.isEmpty())
-        return 0;
+        return ZKMenuItemStateOff;
     const bool first = flag(descs.first());
     for (const ZKFileDescPtr &desc : descs)
         if (flag(desc) != first)
-            return -1;
-    return first ? 1 : 0;
+            return ZKMenuItemStateMixed;
+    return first ? ZKMenuItemStateOn : ZKMenuItemStateOff;
 }
 } // namespace
 
-int ZKSharedActionHandler::lockedSelectionState() const
+ZKMenuItemStateValue ZKSharedActionHandler::lockedSelectionState() const
 {
     return stateOf(selection(false), [](const ZKFileDescPtr &desc) {
         auto attrs = desc->attrs();
@@ -927,9 +932,9 @@ int ZKSharedActionHandler::lockedSelectionState() const
     });
 }
 
-int ZKSharedActionHandler::hideExtensionSelectionState() const { return 0; }
+ZKMenuItemStateValue ZKSharedActionHandler::hideExtensionSelectionState() const { return ZKMenuItemStateOff; }
 
-int ZKSharedActionHandler::invisibleSelectionState() const
+ZKMenuItemStateValue ZKSharedActionHandler::invisibleSelectionState() const
 {
     return stateOf(selection(false), [](const ZKFileDescPtr &desc) { return desc->isInvisible(); });
 }

@@ -18,6 +18,7 @@
 // "ZKTag" property the tag), a toolbar item or any other object. Main thread only.
 
 #include "ZKFileDesc.h"
+#include "ZKMenuItem.h"
 
 #include <QObject>
 #include <QPointer>
@@ -132,9 +133,10 @@ public:
     bool isVolumeWritableSelected() const;
     // Whether some selected item has a label; *label is the common one (0 when they differ).
     bool isLabelSelected(int *label) const;
-    int lockedSelectionState() const;        // 0 none, 1 all, -1 mixed
-    int hideExtensionSelectionState() const;
-    int invisibleSelectionState() const;
+    // On when every selected item has the flag, off when none (or nothing is selected), else mixed.
+    ZKMenuItemStateValue lockedSelectionState() const;
+    ZKMenuItemStateValue hideExtensionSelectionState() const;
+    ZKMenuItemStateValue invisibleSelectionState() const;
 
     // The window panels and alerts hang on: the delegate's window, none for a frameless one.
     QWidget *sheetWindow() const;

@@ -1,5 +1,6 @@
 #include "ZKBrowserViewButton.h"
 
+#include "BrowserViewProtocol.h"
 #include "ZKLocalizedString.h"
 
 #include <QIcon>
@@ -65,10 +66,10 @@ ZKBrowserViewButton::ZKBrowserViewButton(QWidget *parent) : ZKSegmentedControl(p
 int ZKBrowserViewButton::state() const
 {
     switch (selectedSegment()) {
-    case 0: return 2;
-    case 1: return 1;
-    case 2: return 4;
-    default: return 0;
+    case 0: return ZKBrowserViewStyleIcon;
+    case 1: return ZKBrowserViewStyleList;
+    case 2: return ZKBrowserViewStyleColumn;
+    default: return ZKBrowserViewStyleNone;
     }
 }
 
@@ -76,9 +77,9 @@ void ZKBrowserViewButton::setState(int viewStyle)
 {
     int segment = -1;
     switch (viewStyle) {
-    case 1: segment = 1; break;
-    case 2: segment = 0; break;
-    case 4: segment = 2; break;
+    case ZKBrowserViewStyleList: segment = 1; break;
+    case ZKBrowserViewStyleIcon: segment = 0; break;
+    case ZKBrowserViewStyleColumn: segment = 2; break;
     default: return;
     }
     setSelected(true, segment);

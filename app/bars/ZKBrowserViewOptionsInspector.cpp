@@ -499,16 +499,19 @@ void ZKBrowserViewOptionsInspector::updateCurrentOptions()
         else
             m_backgroundSheet->setViewOptions(model);
     }
-    switch (model ? model->browserViewStyle() : 0) {
-    case 1: m_listOptions = model; break;
-    case 2: m_iconOptions = model; break;
-    case 4: m_columnOptions = model; break;
+    switch (model ? model->browserViewStyle() : ZKBrowserViewStyleNone) {
+    case ZKBrowserViewStyleList: m_listOptions = model; break;
+    case ZKBrowserViewStyleIcon: m_iconOptions = model; break;
+    case ZKBrowserViewStyleColumn: m_columnOptions = model; break;
     default: break;
     }
     // The page of the target's style comes forward.
     if (m_tabView && model) {
         const int style = model->browserViewStyle();
-        const int index = style == 1 ? 0 : style == 2 ? 1 : style == 4 ? 2 : 3;
+        const int index = style == ZKBrowserViewStyleList     ? 0
+                          : style == ZKBrowserViewStyleIcon   ? 1
+                          : style == ZKBrowserViewStyleColumn ? 2
+                                                              : 3;
         if (m_tabView->currentIndex() != index)
             m_tabView->setCurrentIndex(index);
     }

@@ -378,15 +378,15 @@ bool ZKBrowserKeyEventHandler::doNavigationKey(char32_t c, unsigned modifiers)
     if (!m_navigationKeysEnabled || !d)
         return false;
     const bool option = modifiers & Option;
-    int target;
+    ZKScrollTarget target;
     bool select = true;
     switch (c) {
-    case kUpArrow: target = option ? 1 : 2; break;
-    case kDownArrow: target = option ? 0 : 3; break;
-    case kLeftArrow: target = 5; break;
-    case kRightArrow: target = 4; break;
-    case kHome: target = 1; select = false; break;
-    case kEnd: target = 0; select = false; break;
+    case kUpArrow: target = option ? ZKScrollTarget::First : ZKScrollTarget::Previous; break;
+    case kDownArrow: target = option ? ZKScrollTarget::Last : ZKScrollTarget::Next; break;
+    case kLeftArrow: target = ZKScrollTarget::Left; break;
+    case kRightArrow: target = ZKScrollTarget::Right; break;
+    case kHome: target = ZKScrollTarget::First; select = false; break;
+    case kEnd: target = ZKScrollTarget::Last; select = false; break;
     default: return false;
     }
     d->key_scrollTo(target, select, modifiers & Shift);
@@ -511,4 +511,19 @@ void ZKBrowserKeyEventHandler::buildKeySearchCache()
         return;
     m_keySearchCache = std::make_unique<ZKKeyDownSearchCache>(request, d->key_visibleItems(), arrangeOrder,
                                                               arrangeAscending, sortOrder, sortAscending, smartSort);
+}
+
+std::optional<qsizetype> ZKScrollTargetIndex(ZKScrollTarget target, qsizetype count, const QList<qsizetype> &selected)
+{
+    if (count <= 0)
+        return std::nullopt;
+    switch (target) {
+    case ZKScrollTarget::Last: return count - 1;
+    case ZKScrollTarget::First: return 0;
+    case ZKScrollTarget::Previous: return selected.isEmpty() ? count - 1 : std::max<qsizetype>(0, selected.first() - 1);
+    case ZKScrollTarget::Next: return selected.isEmpty() ? 0 : std::min(count - 1, selected.last() + 1);
+    case ZKScrollTarget::Right:
+    case ZKScrollTarget::Left: break;
+    }
+    return std::nullopt;
 }

@@ -15,8 +15,16 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <vector>
 
+// Where a navigation key moves the selection and the view: the last item, the first, the one
+// before (above) the selection, the one after (below) it, the one to its right, to its left.
+enum class ZKScrollTarget { Last = 0, First = 1, Previous = 2, Next = 3, Right = 4, Left = 5 };
+// Where a target lands among `count` items in a row with `selected` (in order) selected: Previous
+// from the first selected one (the last item with none), Next from the last (the first with none).
+// None for Right and Left, or without items.
+std::optional<qsizetype> ZKScrollTargetIndex(ZKScrollTarget target, qsizetype count, const QList<qsizetype> &selected);
 class QKeyEvent;
 
 class ZKBrowserKeyEventHandlerDelegate {
@@ -26,8 +34,7 @@ public:
     virtual void key_scrollToSelection() = 0;
     virtual bool key_renameSelection() = 0;
     virtual qsizetype key_numVisibleItems() = 0;
-    // Targets: 0 last item, 1 first, 2 previous (above), 3 next (below), 4 right, 5 left.
-    virtual void key_scrollTo(int target, bool select, bool extendSelection) = 0;
+    virtual void key_scrollTo(ZKScrollTarget target, bool select, bool extendSelection) = 0;
     virtual int key_arrangeOrder() = 0;
     virtual bool key_arrangeAscending() = 0;
     virtual int key_sortOrder() = 0;

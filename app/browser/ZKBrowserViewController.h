@@ -113,7 +113,7 @@ public:
     // what it holds (see ZKVisibleItems); the base hands over visibleItems().
     virtual ZKVisibleItems sharedVisibleItems() const { return visibleItems(); }
     virtual qsizetype numVisibleItemsIgnoringGroups(bool ignoreGroups) const { return 0; }
-    virtual void scrollTo(int target, bool select, bool extendSelection) {}
+    virtual void scrollTo(ZKScrollTarget target, bool select, bool extendSelection) {}
     virtual bool contractSelection(bool extend) { return false; }
     virtual bool expandSelection(bool extend) { return false; }
     // The view became or stopped being the focused widget of its window.
@@ -183,7 +183,7 @@ public:
     void key_scrollToSelection() override { scrollToSelection(); }
     bool key_renameSelection() override;
     qsizetype key_numVisibleItems() override { return numVisibleItemsIgnoringGroups(false); }
-    void key_scrollTo(int target, bool select, bool extendSelection) override { scrollTo(target, select, extendSelection); }
+    void key_scrollTo(ZKScrollTarget target, bool select, bool extendSelection) override { scrollTo(target, select, extendSelection); }
     int key_arrangeOrder() override;
     bool key_arrangeAscending() override;
     int key_sortOrder() override;

@@ -6,7 +6,6 @@
 #include "ZKUserDefaults.h"
 #include "ZKWindow.h"
 
-#include <QDebug>
 #include <QDir>
 
 ZKNextRequestInBrowserMgr &ZKNextRequestInBrowserMgr::sharedInstance()
@@ -23,20 +22,11 @@ QWidget *ZKNextRequestInBrowserMgr::makeDocumentWithRequest(const ZKFileServerRe
         return nullptr;
     if (selectExistingWindow && selectWindowWithListRequest(request))
         return nullptr;
-    m_serverRequest = request;
-    QWidget *window = m_maker ? m_maker(showWindow, customWindowFrame) : nullptr;
-    if (m_serverRequest)
-        qWarning().noquote() << QStringLiteral("-[ZKNextRequestInBrowserMgr makeDocumentWithRequest:selectExistingWindow:showWindow:customWindowFrame:] self.serverRequest should be nil");
-    return window;
+    return m_maker ? m_maker(request, showWindow, customWindowFrame) : nullptr;
 }
 
-ZKFileServerRequestPtr ZKNextRequestInBrowserMgr::nextListRequest()
+ZKFileServerRequestPtr ZKNextRequestInBrowserMgr::defaultListRequest()
 {
-    if (m_serverRequest) {
-        ZKFileServerRequestPtr request = std::move(m_serverRequest);
-        m_serverRequest.reset();
-        return request;
-    }
     const QVariant stored = ZKUserDefaults::standardUserDefaults().objectForKey(kZKDefaultTabPath);
     const QString path = stored.isValid() ? stored.toString() : QDir::homePath();
     ZKFileDescPtr dir = path.isEmpty() ? nullptr : ZKFileDesc::descResolve(path);

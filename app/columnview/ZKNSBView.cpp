@@ -1128,7 +1128,7 @@ void ZKNSBView::renameNode(const ZKNSBNodePtr &node, bool delay)
     const ZKFileDescPtr desc = node && !node->isGroupRow() && node->item() ? node->item()->desc() : nullptr;
     if (!desc || desc->isReadOnly())
         return;
-    const ZKTextAttributes attributes = node->item()->attributesForID(ZKAttributeName, 0);
+    const ZKTextAttributes attributes = node->item()->attributesForID(ZKAttributeName, ZKTextAlignmentLeft);
     m_renamer->rename(node, node->rowIndex(), desc->displayNameForRename(), !(desc->isFile() || desc->isPackage()),
                       window(), attributes, false, delay);
 }

@@ -247,10 +247,10 @@ std::shared_ptr<ZKStringImager> ZKNSBViewController::nsbView_textImageForNode(co
         return nullptr;
     const auto settings = dataMgr() ? dataMgr()->serverSettings() : nullptr;
     const ZKAttributeID id = node.isGroupRow() ? item->groupAttributeID() : ZKAttributeName;
-    ZKTextAttributes attributes = item->attributesForID(id, 0, settings.get());
+    ZKTextAttributes attributes = item->attributesForID(id, ZKTextAlignmentLeft, settings.get());
     if (node.isGroupRow())
         attributes.font.setBold(true);
-    return item->textImageForAttributeID(id, QColor(), {}, false, false, true, 1, 0, true, attributes);
+    return item->textImageForAttributeID(id, QColor(), {}, false, false, true, 1, ZKTextAlignmentLeft, true, attributes);
 }
 
 void ZKNSBViewController::nsbView_willDisplayCell(ZKNSBViewCell &cell, const ZKNSBNode &node, qsizetype row, int)
@@ -815,26 +815,18 @@ void ZKNSBViewController::imp_scrollToSelection()
         m_view->scrollRowToVisible(rows.first(), column);
 }
 
-void ZKNSBViewController::scrollTo(int target, bool select, bool extendSelection)
+void ZKNSBViewController::scrollTo(ZKScrollTarget target, bool select, bool extendSelection)
 {
     if (!m_view)
         return;
     const int column = m_view->activeColumn();
-    const qsizetype n = m_view->numberOfRowsInColumn(column);
-    if (n == 0)
+    const std::optional<qsizetype> row =
+        ZKScrollTargetIndex(target, m_view->numberOfRowsInColumn(column), m_view->selectedRowsInColumn(column));
+    if (!row)
         return;
-    const QList<qsizetype> selected = m_view->selectedRowsInColumn(column);
-    qsizetype row = 0;
-    switch (target) {
-    case 0: row = n - 1; break;
-    case 1: row = 0; break;
-    case 2: row = selected.isEmpty() ? n - 1 : std::max<qsizetype>(0, selected.first() - 1); break;
-    case 3: row = selected.isEmpty() ? 0 : std::min(n - 1, selected.last() + 1); break;
-    default: return;
-    }
     if (select)
-        m_view->selectRowsInColumn({row}, column, extendSelection);
-    m_view->scrollRowToVisible(row, column);
+        m_view->selectRowsInColumn({*row}, column, extendSelection);
+    m_view->scrollRowToVisible(*row, column);
 }
 
 QRect ZKNSBViewController::imp_rectForVisibleIndex(qsizetype index, QRect *iconRect, QRect *textRect) const

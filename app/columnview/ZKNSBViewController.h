@@ -68,7 +68,7 @@ public:
     void syncUISortSettings(const ZKSortDescriptors &) override;
     void handleViewOptionsNotification(const ZKNotification *notification) override;
     void handleDefaultColorOptionsChanged() override;
-    void scrollTo(int target, bool select, bool extendSelection) override;
+    void scrollTo(ZKScrollTarget target, bool select, bool extendSelection) override;
 
     // ---- ZKBrowserViewControllerImplementationProtocol ----
     QWidget *imp_containingView() const override;

@@ -954,13 +954,13 @@ void ZKIconView::renameAtIndex(qsizetype index, bool delay)
     const ZKFileDescPtr desc = item ? item->desc() : nullptr;
     if (!desc || !desc->isValid() || desc->isReadOnly())
         return;
-    const int alignment = m_imager.labelPosition() == 1 ? 0 : 2;
+    const ZKTextAlignment alignment = m_imager.alignment();
     ZKTextAttributes attributes = item->attributesForID(ZKAttributeName, alignment,
                                                         m_controller && m_controller->dataMgr()
                                                             ? m_controller->dataMgr()->serverSettings().get()
                                                             : nullptr);
     m_renamer->rename(item, qint64(index), desc->displayNameForRename(), !(desc->isFile() || desc->isPackage()), window(),
-                      attributes, alignment == 2, delay);
+                      attributes, alignment == ZKTextAlignmentCentre, delay);
 }
 
 ZKFileServerItemPtr ZKIconView::itemInRename() const

@@ -182,24 +182,16 @@ void ZKIconViewController::scrollToSelection()
         m_view->scrollIndexToVisible(selected.first());
 }
 
-void ZKIconViewController::scrollTo(int target, bool select, bool extendSelection)
+void ZKIconViewController::scrollTo(ZKScrollTarget target, bool select, bool extendSelection)
 {
     if (!m_view)
         return;
-    const qsizetype n = m_view->numberOfItems();
-    if (n == 0 || target < 0 || target > 3)
+    const std::optional<qsizetype> index = ZKScrollTargetIndex(target, m_view->numberOfItems(), m_view->selectionIndexes());
+    if (!index)
         return;
-    const QList<qsizetype> selected = m_view->selectionIndexes();
-    qsizetype index = 0;
-    switch (target) {
-    case 0: index = n - 1; break;
-    case 1: index = 0; break;
-    case 2: index = selected.isEmpty() ? n - 1 : std::max<qsizetype>(0, selected.first() - 1); break;
-    case 3: index = selected.isEmpty() ? 0 : std::min(n - 1, selected.last() + 1); break;
-    }
     if (select)
-        m_view->setSelectionIndexes({index}, extendSelection);
-    m_view->scrollIndexToVisible(index);
+        m_view->setSelectionIndexes({*index}, extendSelection);
+    m_view->scrollIndexToVisible(*index);
 }
 
 bool ZKIconViewController::renameSelection() { return m_view && m_view->renameSelection(); }

@@ -49,8 +49,9 @@ public:
     void selectVisibleIndexes(const QList<qsizetype> &indexes, bool extendSelection) override;
     void deselectAll() override;
     void scrollToSelection() override;
-    // 0 the last item, 1 the first, 2 the one before the selection, 3 the one after it.
-    void scrollTo(int target, bool select, bool extendSelection) override;
+    // The last item, the first, the one before the selection or the one after it (the view's own
+    // keys move right and left).
+    void scrollTo(ZKScrollTarget target, bool select, bool extendSelection) override;
     bool renameSelection() override;
     ZKIconPositionMapPtr iconPositionMapForSelection(bool forDrag) const override;
     // The drag image of the selection; `imageRect` receives where it stands on the screen.

@@ -119,7 +119,10 @@ int ZKIconViewItemImager::roundRectRadius() const
 
 int ZKIconViewItemImager::extraIconWidth() const { return m_labelPosition == 1 ? 0 : 16 - iconSelectionBorder(); }
 
-int ZKIconViewItemImager::alignment() const { return m_labelPosition == 1 ? 0 : 2; }
+ZKTextAlignment ZKIconViewItemImager::alignment() const
+{
+    return m_labelPosition == 1 ? ZKTextAlignmentLeft : ZKTextAlignmentCentre;
+}
 
 QRectF ZKIconViewItemImager::zeroIconRect() const
 {

@@ -67,7 +67,8 @@ public:
     int iconSelectionBorder() const;
     int roundRectRadius() const;
     int extraIconWidth() const;
-    int alignment() const;          // 0 left, 2 centred
+    // Left beside the icon, else centred under it.
+    ZKTextAlignment alignment() const;
     QRectF zeroIconRect() const;    // the icon area of a cell
     QRectF iconDrawRect(const QRectF &rect) const;
     int numberOfLinesToDraw() const;

@@ -52,29 +52,30 @@ std::unique_ptr<ListControllerParams> ListControllerParams::paramsWithController
 
 ListControllerParams::ListControllerParams(ListControllerParamsController *controller) : m_controller(controller)
 {
-    auto add = [this](const char *title, const char *id, int width, int header, int cells) {
+    auto add = [this](const char *title, const char *id, int width, ZKTextAlignment header, ZKTextAlignment cells) {
         m_specs.append(ZKColumnSpec::specWithName(QString::fromUtf8(title), QString::fromUtf8(id), header, cells, width));
     };
-    add("Name", "name", 250, 0, 0);
-    add("Date Modified", "date", 155, 0, 0);
-    add("Date Created", "cdate", 155, 0, 0);
-    add("Date Added", "added", 155, 0, 0);
-    add("Date Last Opened", "lastOpened", 155, 0, 0);
-    add("Size", "size", 70, 1, 1);
-    add("Kind", "kind", 200, 0, 0);
-    add("Version", "version", 50, 0, 0);
-    add("Label", "label", 100, 0, 0);
-    add("Path", "path", 400, 0, 0);
-    add("Comments", "comment", 100, 0, 0);
-    add("Access", "access", 100, 0, 0);
-    add("Owner", "owner", 100, 0, 0);
-    add("Group", "group", 100, 0, 0);
-    add("Extension", "extension", 50, 0, 0);
-    add("Parent", "parent", 100, 0, 0);
-    add("Info", "itemInfo", 50, 0, 0);
-    add("Application", "application", 50, 0, 0);
-    add("Tags", "tags", 100, 0, 0);
-    add("Rating", "rating", ZKLevelIndicatorCell::kFullWidth, 0, 1);   // all five stars
+    constexpr ZKTextAlignment L = ZKTextAlignmentLeft, R = ZKTextAlignmentRight;
+    add("Name", "name", 250, L, L);
+    add("Date Modified", "date", 155, L, L);
+    add("Date Created", "cdate", 155, L, L);
+    add("Date Added", "added", 155, L, L);
+    add("Date Last Opened", "lastOpened", 155, L, L);
+    add("Size", "size", 70, R, R);
+    add("Kind", "kind", 200, L, L);
+    add("Version", "version", 50, L, L);
+    add("Label", "label", 100, L, L);
+    add("Path", "path", 400, L, L);
+    add("Comments", "comment", 100, L, L);
+    add("Access", "access", 100, L, L);
+    add("Owner", "owner", 100, L, L);
+    add("Group", "group", 100, L, L);
+    add("Extension", "extension", 50, L, L);
+    add("Parent", "parent", 100, L, L);
+    add("Info", "itemInfo", 50, L, L);
+    add("Application", "application", 50, L, L);
+    add("Tags", "tags", 100, L, L);
+    add("Rating", "rating", ZKLevelIndicatorCell::kFullWidth, L, R);   // all five stars
 }
 
 ListControllerParams::~ListControllerParams() = default;

@@ -4,6 +4,8 @@
 // off. Any owner of a file list that adopts ListControllerParamsController can use it (the list
 // view controller, the find window's results).
 
+#include "ZKTextAlignment.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -18,12 +20,12 @@ class ZKListViewOptionsModel;
 struct ZKColumnSpec {
     QString name;          // header title
     QString identifier;    // the listing attribute shown
-    int alignment = 0;     // of the column's name cells: 0 left, 1 right
-    int headerAlignment = 0;
+    ZKTextAlignment alignment = ZKTextAlignmentLeft;   // of the column's cells
+    ZKTextAlignment headerAlignment = ZKTextAlignmentLeft;
     int width = 0;
 
-    static ZKColumnSpec specWithName(const QString &name, const QString &identifier, int headerAlignment, int alignment,
-                                     int width)
+    static ZKColumnSpec specWithName(const QString &name, const QString &identifier, ZKTextAlignment headerAlignment,
+                                     ZKTextAlignment alignment, int width)
     {
         return ZKColumnSpec{name, identifier, alignment, headerAlignment, width};
     }

@@ -267,7 +267,7 @@ void ListView::renameRow(qint64 row, bool delay)
     if (!desc || desc->isReadOnly())
         return;
     // The editor shows the name as the row does: the list's font and the item's styles.
-    const ZKTextAttributes attributes = m_controller->nameTextAttributes(*item);
+    const ZKTextAttributes attributes = m_controller->appearance().nameTextAttributes(*item);
     m_renamer->rename(item, row, desc->displayNameForRename(), !(desc->isFile() || desc->isPackage()), window(),
                       attributes, false, delay);
 }

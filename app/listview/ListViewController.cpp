@@ -38,8 +38,8 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
     m_view->setDelegate(this);
     // A click on the tags of a selected row edits them (other cells open no editor).
     m_view->setEditTriggers(QAbstractItemView::SelectedClicked);
-    m_cells.tagsCell.setDelegate(this);
-    m_view->header()->resizeSection(0, params()->columnSpec(0).width);
+    m_cells.tagsCell.setDelegate(&m_cellEditor);
+    m_view->header()->resizeSection(0, m_columns.params()->columnSpec(0).width);
 
     QHeaderView *header = m_view->header();
     header->setSectionsMovable(true);
@@ -61,11 +61,13 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
     connect(m_view, &ZKListBodyView::expanded, this, [this](const QModelIndex &i) { viewExpansionChanged(i, true); });
     connect(m_view, &ZKListBodyView::collapsed, this, [this](const QModelIndex &i) { viewExpansionChanged(i, false); });
     connect(header, &QHeaderView::sectionClicked, this, &ListViewController::headerClicked);
-    connect(header, &QHeaderView::sectionMoved, this, &ListViewController::columnsChanged);
-    connect(header, &QHeaderView::sectionResized, this, &ListViewController::columnResized);
-    connect(header, &QHeaderView::sectionResized, this, &ListViewController::columnsChanged);
-    connect(header, &QWidget::customContextMenuRequested, this, &ListViewController::headerMenuRequested);
-    // The name column follows the view's width (fitNameColumn).
+    connect(header, &QHeaderView::sectionMoved, this, [this] { m_columns.columnsChanged(); });
+    connect(header, &QHeaderView::sectionResized, this, [this](int logical, int oldSize, int newSize) {
+        m_columns.columnResized(logical, oldSize, newSize);
+        m_columns.columnsChanged();
+    });
+    connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) { m_columns.headerMenuRequested(pos); });
+    // The name column follows the view's width (ListColumnsController::fitNameColumn).
     m_view->viewport()->installEventFilter(this);
 
     // The right-click menu, and the action menu's items for this browser.
@@ -74,13 +76,15 @@ ListViewController::ListViewController(quint16 browserID, QObject *parent) : ZKB
 
     setDataMgr(ZKListIconBaseViewDataMgr::dataMgr(this));
     initWithPreferences();
-    resetColumnsWithPrefs();
-    observeAppearance();
+    m_columns.resetColumnsWithPrefs();
+    m_appearance.observeDefaults();
+    // A new palette (a light or dark theme) is the application's new appearance.
+    m_view->installEventFilter(this);
 
     // The known tags follow the tag groups (read when first needed, again after each change;
     // read once, they would go stale).
     auto &center = ZKNotificationCenter::defaultCenter();
-    center.addObserver(this, kQOTagGroupChangedNotification, nullptr, [this](const ZKNotification &) { m_allTagsValid = false; });
+    center.addObserver(this, kQOTagGroupChangedNotification, nullptr, [this](const ZKNotification &) { m_cellEditor.invalidateAllTags(); });
     ZKDayChangedNotification &day = ZKDayChangedNotification::sharedInstance();
     center.addObserver(this, ZKDayChangedNotificationName, &day,
                        [this](const ZKNotification &) { reloadOnDayChangeNotification(); });
@@ -329,30 +333,31 @@ void ListViewController::selectVisibleIndexes(const QList<qsizetype> &indexes, b
 
 void ListViewController::scrollToSelection() { m_view->scrollToSelection(); }
 
-void ListViewController::scrollTo(int target, bool select, bool extendSelection)
+void ListViewController::scrollTo(ZKScrollTarget target, bool select, bool extendSelection)
 {
     switch (target) {
-    case 0:
+    case ZKScrollTarget::Last:
         m_view->moveToEnd(select, extendSelection);
         return;
-    case 1:
+    case ZKScrollTarget::First:
         m_view->moveToBeginning(select, extendSelection);
         return;
-    case 2:
-    case 3: {
+    case ZKScrollTarget::Previous:
+    case ZKScrollTarget::Next: {
         const qint64 n = m_view->numberOfRows();
         if (n == 0)
             return;
         // From the selection's edge; with nothing selected, from outside the list's other end.
         const QList<qint64> rows = m_view->selectedRowIndexes();
-        const qint64 row = target == 2 ? (rows.isEmpty() ? n - 1 : qMax<qint64>(0, rows.first() - 1))
+        const qint64 row = target == ZKScrollTarget::Previous ? (rows.isEmpty() ? n - 1 : qMax<qint64>(0, rows.first() - 1))
                                        : (rows.isEmpty() ? 0 : qMin(n - 1, rows.last() + 1));
         if (select)
             m_view->selectRowIndexes({row}, extendSelection);
         m_view->scrollRowToVisible(row);
         return;
     }
-    default:
+    case ZKScrollTarget::Right:
+    case ZKScrollTarget::Left:
         return;
     }
 }
@@ -642,4 +647,78 @@ bool ListViewController::contractSelection(bool withChildren)
 bool ListViewController::renameSelection()
 {
     return m_view->renameSelection();
+}
+
+// ---- Options ----------------------------------------------------------------------------------
+
+std::shared_ptr<ZKListViewOptionsModel> ListViewController::listViewOptionsModel() const
+{
+    return std::dynamic_pointer_cast<ZKListViewOptionsModel>(viewOptionsModel());
+}
+
+bool ListViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_view && watched == m_view->viewport() && event->type() == QEvent::Resize)
+        m_columns.fitNameColumn();
+    if (watched == m_view && event->type() == QEvent::ApplicationPaletteChange) {
+        const ZKNotification n{ListAppearance::kEffectiveAppearance, this, {}};
+        handleViewOptionsNotification(&n);
+        // The default colours of the texts follow the palette too.
+        handleDefaultColorOptionsChanged();
+    }
+    return ZKBrowserViewController::eventFilter(watched, event);
+}
+
+void ListViewController::handleViewOptionsNotification(const ZKNotification *n)
+{
+    ZKBrowserViewController::handleViewOptionsNotification(n);
+    const auto options = viewOptionsModel();
+    if (!m_view || !options)
+        return;
+    m_appearance.applyGrid();
+    if (!m_columns.isApplyingColumns()) {
+        const QStringList before = m_columns.shownColumns();
+        m_columns.resetColumnsWithPrefs();
+        // Columns turned on or off while the folder is shown (the header menu, the options): the
+        // layout keeps them where they now stand, so that the order the person made them in
+        // comes back, not the order in which the options list them.
+        if (n && m_columns.shownColumns() != before)
+            m_columns.updateColumnLayout();
+    }
+    m_appearance.resetTableLineHeight();
+    m_view->setAlternatingRowColors(options->showRowSeparators());
+
+    auto names = [n](const QString &key) { return !n || n->containsKey(key); };
+    if (const auto list = listViewOptionsModel(); list && dataMgr()) {
+        const ZKFileServerSettingsPtr settings = dataMgr()->serverSettings();
+        if (names(QStringLiteral("calculateAllSizes")))
+            settings->setCalculateFolderSizes(list->calculateAllSizes());
+        if (names(QStringLiteral("useRelativeDates")))
+            settings->setUseRelativeDates(list->useRelativeDates());
+    }
+    if (!n || n->object == this
+        || n->containsAnyKey({QStringLiteral("gridColor"), QStringLiteral("alternatingRowColor"),
+                              QStringLiteral("backgroundColor"), QStringLiteral("useDefaultColors")}))
+        m_appearance.applyColors(n);
+    m_appearance.applyArrangement();
+    m_appearance.updateCellLook();
+    m_view->viewport()->update();
+}
+
+void ListViewController::handleDefaultColorOptionsChanged()
+{
+    ZKBrowserViewController::handleDefaultColorOptionsChanged();
+    const auto options = viewOptionsModel();
+    if (!m_view || !options)
+        return;
+    m_appearance.applyDefaultColors();
+    m_appearance.updateCellLook();
+    m_view->viewport()->update();
+}
+
+void ListViewController::reloadOnDayChangeNotification()
+{
+    // Relative dates ("Today", "Yesterday") change at midnight: list the folder again.
+    if (const ZKFileServerRequestPtr request = serverRequest(); request && request->directory())
+        dataMgr()->reloadRequest(request);
 }

@@ -1,36 +1,38 @@
 #pragma once
-
-#include "ZKListCellSet.h"
 // The controller of the list style: a browser view controller over a ListView and its item model.
 //
 // It updates the rows for each delivered listing, lists the children of a folder when the person
-// expands it (the lazy outline tree), forwards the selection to the browser's model, sorts by the
-// clicked column, prepares the cells of each row, and keeps the columns in step with the list
-// options: the optional columns shown, their order and their widths (the layout string). The
-// column work lives in ListViewControllerColumns.cpp, the cells' answers (group headings, row
-// heights, tool tips, edited ratings and tags, header clicks) in ListViewControllerCells.cpp and
-// the options' look (grid, rows, colours, row height) in ListViewControllerOptions.cpp.
+// expands it (the lazy outline tree, ListViewControllerTree.cpp), forwards the selection to the
+// browser's model, sorts by the clicked column and answers the view about its cells and rows
+// (ListViewControllerCells.cpp). The rest it hands to collaborators it owns:
+// - ListColumnsController: the columns in step with the list options (which are shown, their order
+//   and widths, the layout string) and the room lent to the name column;
+// - ListAppearance: the look from the options (grid, rows, colours, row height, the cells' look);
+// - ListCellEditor: the rating and tags cells' editing (the tags editor's delegate);
+// - ListExpansionRecorder: the expansions the person makes, saved per folder in batches.
+// Commands do not come here: the list view sends them to the browser's actions.
 // Main thread only.
 
+#include "ListAppearance.h"
+#include "ListCellEditor.h"
+#include "ListColumnsController.h"
 #include "ListControllerParams.h"
+#include "ListExpansionRecorder.h"
 #include "ListOutlineModel.h"
 #include "ZKBrowserViewController.h"
+#include "ZKBrowserViewMenus.h"
 #include "ZKCachedSelection.h"
 #include "ZKFileOutlineView.h"
 #include "ZKFileTableCell.h"
 #include "ZKLevelIndicatorCell.h"
-#include "ZKTokenFieldCell.h"
-#include "ZKFileRep.h"
-#include "ZKPerform.h"
+#include "ZKListCellSet.h"
 #include "ZKListingNodeIndex.h"
-
-#include <QSet>
+#include "ZKPerform.h"
 
 #include <QHash>
-#include "ZKBrowserViewMenus.h"
-
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <optional>
 
 class ListView;
@@ -41,7 +43,6 @@ class ZKMenuCommandMgrDelegate;
 class ListViewController : public ZKBrowserViewController,
                            public ZKFileOutlineViewDelegate,
                            public ZKOutlineTreeNodeMgrDelegateProtocol,
-                           public ZKTokenFieldCellDelegate,
                            public ListControllerParamsController,
                            public ZKBrowserContextualMenuProtocol {
     Q_OBJECT
@@ -56,6 +57,13 @@ public:
     ZKMenuCommandMgrDelegate *contextualMenuHelper(ZKBrowserContextualMenu *menu, QWidget **outTarget) override;
     ListOutlineModel *outlineModel() const { return m_model; }
     ZKFileServerItemPtr itemAtRow(qint64 row) const;
+
+    // ---- Collaborators ----
+    ListColumnsController &columns() { return m_columns; }
+    const ListColumnsController &columns() const { return m_columns; }
+    ListAppearance &appearance() { return m_appearance; }
+    const ListAppearance &appearance() const { return m_appearance; }
+    ListCellEditor &cellEditor() { return m_cellEditor; }
 
     // ---- ZKBrowserViewController ----
     int viewOptionsStyle() const override { return ZKBrowserViewStyleList; }
@@ -83,9 +91,9 @@ public:
     void deselectAll() override;
     void selectVisibleIndexes(const QList<qsizetype> &indexes, bool extendSelection) override;
     void scrollToSelection() override;
-    // 0 the last row, 1 the first, 2 the row above the selection, 3 the row below it; a list has
-    // nothing beside its rows (4 and 5).
-    void scrollTo(int target, bool select, bool extendSelection) override;
+    // The last row, the first, the row above the selection or the row below it; a list has nothing
+    // beside its rows (Right and Left).
+    void scrollTo(ZKScrollTarget target, bool select, bool extendSelection) override;
     // The scroll position comes back as it was, except that a selected row that was on screen is
     // shown where it was on the screen again, wherever the refresh moved it to (a renamed item
     // sorted elsewhere, rows added above it).
@@ -96,22 +104,9 @@ public:
     QVariant saveSelectionState() const override;
     bool restoreSelectionState(const QVariant &state) override;
 
-    // ---- Options and colours (ListViewControllerOptions.cpp) ----
+    // ---- Options and colours (ListAppearance does the looks, ListColumnsController the columns) ----
     void handleViewOptionsNotification(const ZKNotification *notification) override;
     void handleDefaultColorOptionsChanged() override;
-    // Row height: 2 points more than the larger of the bold font's line height and the icon size.
-    void resetTableLineHeight();
-    // The look the cells are prepared with, from the options in force.
-    const ZKListCellSet::Look &cellLook() const { return m_look; }
-    // The cells' look with the settings the rows were listed with.
-    ZKListCellSet::Look displayLook() const;
-    // How an item's name is drawn in the name column (the rename editor takes the same).
-    ZKTextAttributes nameTextAttributes(const ZKFileServerItem &item) const;
-    // The user-defaults keys whose changes come to handleViewOptionsNotification, named by the key;
-    // a change of the application's palette comes as "effectiveAppearance".
-    static const QStringList &observedDefaultsKeys();
-    static inline const QString kEffectiveAppearance = QStringLiteral("effectiveAppearance");
-    static inline const QString kQOUseSystemColors = QStringLiteral("QOUseSystemColors");
     // The list view's; collapsing nothing selects the folder that lists the selected row.
     bool expandSelection(bool withChildren) override;
     bool contractSelection(bool withChildren) override;
@@ -132,11 +127,9 @@ public:
     // Records that the person expanded or collapsed the item in the folder; saved in a batch.
     void saveDirectoryViewState(const ZKFileDescPtr &item, const ZKFileDescPtr &parentDirectory, bool expand);
     // Whether an expansion batch waits to be saved.
-    bool expansionSavePending() const { return m_expansionSavePending; }
+    bool expansionSavePending() const { return m_expansions.isPending(); }
     // Recursive expansion stops this many levels down.
     static constexpr int kMaxExpandDepth = 20;
-    // Expansions and collapses are written together this long after the first of a batch (seconds).
-    static constexpr double kExpansionSaveDelay = 0.5;
 
     // ---- ZKOutlineTreeNodeMgrDelegateProtocol ----
     ZKFileServerItemList nodeMgr_listForNode(ZKOutlineTreeNodeMgr *mgr, ZKOutlineTreeNode *node) override;
@@ -155,35 +148,7 @@ public:
                                   const ZKSavedState &savedState) override;
     void dataMgr_itemsNeedRefresh(const ZKFileServerItemList &items, const ZKFileServerRequestPtr &request) override;
 
-    // ---- Columns (ListViewControllerColumns.cpp) ----
-    ListControllerParams *params();
-    const ZKColumnSpec *columnSpecWithID(const QString &identifier) { return params()->columnSpecWithID(identifier); }
-    void resetColumnsWithPrefs();
-    bool resetColumn(const QString &identifier);
-    void rearrangeAndResizeColumns();
-    QString columnLayoutString() const;
-    void updateColumnLayout();
-    // Gives a shown column another header title; nothing for a column that is not shown.
-    void setColumnHeader(const QString &identifier, const QString &title);
-    // The identifiers of the columns in their visual order.
-    QStringList shownColumns() const;
-    // A column's width as stored in the layout (the name column's without the room it is lent).
-    int columnWidth(const QString &identifier) const;
-    // The width the list needs to show its shown columns whole (the name column without the room
-    // it was lent), with its frame and vertical scroll bar.
-    int preferredWidth() const;
-    // The width a column is added with: the catalogue's, or more where typical values of the
-    // column (dates, sizes, kinds) need more in the list's font.
-    int defaultColumnWidth(const ZKColumnSpec &spec) const;
-    // When the columns leave part of the view empty, the name column takes that room (and gives
-    // it back when the view shrinks or another column grows); the layout keeps its own width.
-    void fitNameColumn();
-
     // ---- Cells, rows, header (ListViewControllerCells.cpp) ----
-    // A group heading is this much taller than the list's rows.
-    static constexpr double kGroupRowHeightFactor = 1.7;
-    // Whether the listing is arranged into groups (no disclosure triangles then).
-    bool isArrangedInGroups() const;
     // The outline's sort descriptors: the sort first, then the arrangement when there is one.
     const ZKSortDescriptors &outlineSortDescriptors() const { return m_outlineSortDescriptors; }
     // A click on the header of a column: that column's sort goes first, as a table view orders its
@@ -192,45 +157,12 @@ public:
     // The outline's descriptors were changed by a header click; `old` are those before it.
     void sortDescriptorsDidChange(const ZKSortDescriptors &old);
 
-    // ---- Editing the rating and tags cells (ListViewControllerEditing.cpp) ----
-    // Writes an edited value: "rating" and "tags" only; the row shows it at once, the file follows.
-    void setObjectValue(const ZKFileServerItemPtr &item, const QString &columnIdentifier, const QVariant &value);
-    // The tags of the item whose tags cell is being edited.
-    void beginEditingTags(const ZKFileServerItemPtr &item);
-    const QStringList &tokens() const { return m_tokens; }
-    // The tag string for typed text: a tag being edited, a label, a known tag, else the text.
-    QString representedObjectForEditingString(const QString &text) const;
-    static QString displayStringForRepresentedObject(const QString &tag);
-    // The names of the known tags that begin with the text, ignoring case, sorted.
-    QStringList completionsForSubstring(const QString &substring) const;
-    // The tokens to add as given (an empty answer: the cell's value is replaced after this event).
-    QStringList shouldAddObjects(ZKTokenFieldCell *cell, const QStringList &tokens, int index) override;
-    void setTagDraggedSource(ZKTokenFieldCell *cell) { m_tagDraggedSource = cell; }
-    void updateTokens(ZKTokenFieldCell *cell, const QStringList &tokens);
-    // Reads the known tags again (they change with the tag groups).
-    void reloadAllTags() const;
-
     // ---- The list reloads once a day has passed (relative dates) ----
     void reloadOnDayChangeNotification();
 
     // ---- ListControllerParamsController ----
     std::shared_ptr<ZKListViewOptionsModel> listViewOptionsModel() const override;
     void switchToDirectoryViewOptions() override { ZKBrowserViewController::switchToDirectoryViewOptions(); }
-
-    // ---- ZKTokenFieldCellDelegate (the tags cell being edited) ----
-    QString representedObjectForEditingString(ZKTokenFieldCell *, const QString &text) override
-    {
-        return representedObjectForEditingString(text);
-    }
-    QStringList completionsForSubstring(ZKTokenFieldCell *, const QString &substring, int) override
-    {
-        return completionsForSubstring(substring);
-    }
-    bool writeRepresentedObjects(ZKTokenFieldCell *cell, const QStringList &) override
-    {
-        setTagDraggedSource(cell);
-        return true;
-    }
 
     // ---- ZKFileOutlineViewDelegate ----
     ZKCell *dataCellForColumn(ZKFileOutlineView *view, int column, const QModelIndex &index) override;
@@ -255,9 +187,6 @@ private:
     void expandLoadedRows(const QModelIndex &index, int level);
     void expandIndex(const QModelIndex &index);
     void viewExpansionChanged(const QModelIndex &index, bool expanded);
-    void doSaveDirectoryViewStateAfterDelay();
-    // Whether the pending batch records expansions in the folder or below it.
-    bool batchTouchesFolder(const ZKFileDescPtr &folder) const;
     // A folder the server holds already is listed by nobody: its update is replayed.
     void scheduleListUpdate(const ZKFileServerRequestPtr &request);
     // A selection of many runs is set aside as its rows' nodes while the rows change in place,
@@ -275,34 +204,13 @@ private:
     bool m_rowsKeptInPlace = false;
     // The selection lost rows in that update.
     bool m_selectionLostRows = false;
-    QHash<QString, QList<ZKFileRep>> m_expandAdd, m_expandRemove;
-    bool m_expansionSavePending = false;
-    ZKPerformHandle m_expansionSave;
     QList<ZKFileServerRequestPtr> m_pendingListUpdates;
 
     // ---- Selection across a reload ----
     bool findSelectionRows(const QList<QList<ZKFileDescPtr>> &paths, const ZKFileServerItemList &items, bool check,
                            const ZKListingNodeIndexPtr &nodes, QList<qint64> &rows, bool &exact) const;
 
-    // ---- Editing ----
-    QStringList m_tokens;
-    mutable QStringList m_allTags;          // tag strings: name, optionally "\n" and the colour number
-    mutable QStringList m_allTagsStrings;   // their names
-    ZKTokenFieldCell *m_tagDraggedSource = nullptr;
-    mutable bool m_allTagsValid = false;
-
     void headerClicked(int logicalIndex);
-    void observeAppearance();
-    void applyColors(const ZKNotification *notification);
-    void setListColors(const QColor &background, const QColor &alternatingRow, const QColor &grid);
-    void updateCellLook();
-    void applyArrangement();
-    void headerMenuRequested(const QPoint &pos);
-    void columnsChanged();
-    void columnResized(int logical, int oldSize, int newSize);
-    // The view's width less that of every other shown column.
-    int roomForColumn(int logical) const;
-    int logicalColumnFor(const QString &identifier) const;
 
     QPointer<ListView> m_view;
     // The selected item on screen before a refresh, and how far below the top of the rows shown.
@@ -315,11 +223,10 @@ private:
     // menus and commands of one event ask for them many times.
     mutable ZKCachedSelection<ZKFileServerItemList, QList<qint64>> m_cachedSelection;
     ListOutlineModel *m_model = nullptr;
-    std::unique_ptr<ListControllerParams> m_params;
-    bool m_applyingColumns = false;
-    int m_nameSpare = 0;        // room lent to the name column beyond its own width
-    bool m_fittingName = false;
     ZKListCellSet m_cells;
-    ZKListCellSet::Look m_look;
     ZKSortDescriptors m_outlineSortDescriptors;
+    ListColumnsController m_columns{*this};
+    ListAppearance m_appearance{*this};
+    ListCellEditor m_cellEditor{*this};
+    ListExpansionRecorder m_expansions{this, browserID()};
 };

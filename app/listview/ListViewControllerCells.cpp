@@ -17,12 +17,6 @@ namespace {
 constexpr double kMinimumLoggedRowHeight = 0.1;
 } // namespace
 
-bool ListViewController::isArrangedInGroups() const
-{
-    const auto options = viewOptionsModel();
-    return options && options->arrangeOrder() != 0;
-}
-
 // ---- Cells ----
 
 ZKCell *ListViewController::dataCellForColumn(ZKFileOutlineView *view, int column, const QModelIndex &index)
@@ -41,27 +35,13 @@ void ListViewController::willDisplayCell(ZKFileOutlineView *view, ZKCell *cell, 
     if (!item || !cell)
         return;
     if (column < 0) {
-        ZKListCellSet::prepareGroup(view, static_cast<ZKFileTableCell *>(cell), view->rowForIndex(index), item, m_look);
+        ZKListCellSet::prepareGroup(view, static_cast<ZKFileTableCell *>(cell), view->rowForIndex(index), item, m_appearance.cellLook());
         return;
     }
-    ZKListCellSet::Look look = displayLook();
-    const ZKColumnSpec *spec = params()->columnSpecWithID(view->columnIdentifier(column));
-    look.alignment = spec ? spec->alignment : 0;
+    ZKListCellSet::Look look = m_appearance.displayLook();
+    const ZKColumnSpec *spec = m_columns.columnSpecWithID(view->columnIdentifier(column));
+    look.alignment = spec ? spec->alignment : ZKTextAlignmentLeft;
     ZKListCellSet::prepare(view, cell, column, index, item, look);
-}
-
-ZKListCellSet::Look ListViewController::displayLook() const
-{
-    ZKListCellSet::Look look = m_look;
-    // The settings the rows were listed with (a new folder's come before its options are shown).
-    if (dataMgr())
-        look.settings = dataMgr()->serverSettings();
-    return look;
-}
-
-ZKTextAttributes ListViewController::nameTextAttributes(const ZKFileServerItem &item) const
-{
-    return ZKListCellSet::textAttributes(item, ZKAttributeName, displayLook(), m_view ? m_view->font() : QFont());
 }
 
 int ListViewController::heightOfRowByItem(ZKFileOutlineView *view, const QModelIndex &index)
@@ -69,7 +49,7 @@ int ListViewController::heightOfRowByItem(ZKFileOutlineView *view, const QModelI
     const ZKFileServerItemPtr item = m_model->itemForIndex(index);
     double height = view->rowHeight();
     if (item && item->isGroupHeader())
-        height *= kGroupRowHeightFactor;
+        height *= ListAppearance::kGroupRowHeightFactor;
     if (height < kMinimumLoggedRowHeight) {
         ZKLog("ListViewController", "listView:heightOfRowByItem:",
               QStringLiteral("Row height < 1.0\nanItem = %1\n[anItem item] = %2\naListView = %3\n[aListView rowHeight] = %4\n"
@@ -101,7 +81,7 @@ QString ListViewController::toolTipForCell(ZKFileOutlineView *view, int, const Q
 bool ListViewController::shouldEditTableColumn(ZKFileOutlineView *view, int column, const QModelIndex &index)
 {
     if (view->columnIdentifier(column) == QLatin1String("tags"))
-        beginEditingTags(m_model->itemForIndex(index));
+        m_cellEditor.beginEditingTags(m_model->itemForIndex(index));
     return true;
 }
 
@@ -112,7 +92,7 @@ void ListViewController::setObjectValue(ZKFileOutlineView *view, const QVariant 
     // Tags left as they were need no writing.
     if (item && identifier == QLatin1String("tags") && item->valueForAttributeID(ZKAttributeTags).toStringList() == value.toStringList())
         return;
-    setObjectValue(item, identifier, value);
+    m_cellEditor.setObjectValue(item, identifier, value);
 }
 
 // ---- Sorting by the header ----

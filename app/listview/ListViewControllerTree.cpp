@@ -7,7 +7,6 @@
 #include "ListViewController.h"
 
 #include "ListView.h"
-#include "ZKDirectoryAttributesStore.h"
 #include "ZKFolderListing.h"
 #include "ZKListIconBaseViewDataMgr.h"
 
@@ -94,8 +93,8 @@ void ListViewController::reloadViewForRequest(const ZKFileServerRequestPtr &requ
         return;
     // The folder's rows are rebuilt and their expansions come from the store: what the person
     // expanded in it (or below it) a moment ago must be there already.
-    if (m_expansionSavePending && batchTouchesFolder(request->directory()))
-        doSaveDirectoryViewStateAfterDelay();
+    if (m_expansions.isPending() && m_expansions.touchesFolder(request->directory()))
+        m_expansions.saveNow();
     ZKOutlineTreeNodeMgr *mgr = nodeMgr();
     const ZKFileServerItemList items = dataMgr()->listForRequest(request);
     const ZKFileServerRequestPtr &root = mgr->rootRequest();
@@ -445,41 +444,6 @@ void ListViewController::viewExpansionChanged(const QModelIndex &index, bool exp
 void ListViewController::saveDirectoryViewState(const ZKFileDescPtr &item, const ZKFileDescPtr &parentDirectory,
                                                 bool expand)
 {
-    if (restoringExpandedNodes() || !item || !parentDirectory)
-        return;
-    if (!m_expansionSavePending) {
-        m_expansionSavePending = true;
-        m_expansionSave = ZKPerform::afterDelay(this, kExpansionSaveDelay, [this] { doSaveDirectoryViewStateAfterDelay(); });
-    }
-    (expand ? m_expandAdd : m_expandRemove)[parentDirectory->dictionaryKey()].append(ZKFileRep::rep(item));
-}
-
-bool ListViewController::batchTouchesFolder(const ZKFileDescPtr &folder) const
-{
-    if (!folder || folder->isComputer())
-        return true;
-    const QString key = folder->dictionaryKey();
-    const QString below = key.endsWith(QLatin1Char('/')) ? key : key + QLatin1Char('/');
-    auto touches = [&](const QHash<QString, QList<ZKFileRep>> &batch) {
-        for (auto it = batch.cbegin(); it != batch.cend(); ++it)
-            // Keys of undecodable paths do not nest by prefix: taken as touching.
-            if (it.key() == key || it.key().startsWith(below) || it.key().startsWith(QLatin1String("raw:")))
-                return true;
-        return false;
-    };
-    return touches(m_expandAdd) || touches(m_expandRemove);
-}
-
-void ListViewController::doSaveDirectoryViewStateAfterDelay()
-{
-    m_expansionSave.cancel();
-    // Additions first: a folder expanded and collapsed again within one batch ends up not stored.
-    auto &store = ZKDirectoryAttributesStore::sharedInstance();
-    for (auto it = m_expandAdd.cbegin(); it != m_expandAdd.cend(); ++it)
-        store.addListViewExpandedFileReps(it.value(), it.key(), browserID());
-    for (auto it = m_expandRemove.cbegin(); it != m_expandRemove.cend(); ++it)
-        store.removeListViewExpandedFileReps(it.value(), it.key(), browserID());
-    m_expandAdd.clear();
-    m_expandRemove.clear();
-    m_expansionSavePending = false;
+    if (!restoringExpandedNodes())
+        m_expansions.record(item, parentDirectory, expand);
 }

@@ -3,6 +3,7 @@
 #include "ZKBigArrayAllocator.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKOutlineTreeNodeMgr.h"
+#include "ZKShutdown.h"
 
 #include <algorithm>
 #include <atomic>
@@ -44,8 +45,9 @@ void *allocateBigNodeMemory(size_t rounded)
 // that part for the next block, which shares the region (each block holds it; it is freed with the
 // last). Otherwise the part a block did not use would stay with it for as long as its rows are shown.
 //
-// The memory is made on a thread of its own that stays, asked through a semaphore and a few
-// numbers: the main thread never waits for it. Its merge only ever tries the lock; asking takes no
+// The memory is made on a thread of its own, asked through a semaphore and a few numbers: the
+// main thread never waits for it. The thread is started with the first ask and stopped and joined
+// at quit (ZKShutdown); no ask is made after that. Its merge only ever tries the lock; asking takes no
 // lock at all. (Asked through a thread pool, the main thread waited in the pool's lock, or while
 // the pool made a new thread, for up to several milliseconds of the merge's turn.)
 struct NodeMemoryAhead {
@@ -61,9 +63,11 @@ struct NodeMemoryAhead {
     std::atomic<quint64> asks{0};
     std::atomic<quint64> answered{0};
     std::counting_semaphore<> wake{0};
+    std::atomic<bool> stopping{false};
+    std::thread worker;   // started once, joined at quit
 };
 
-// Made on first use and never released: its thread waits on it until the process ends.
+// Made on first use and never released: what a block took of it may outlive the quit.
 NodeMemoryAhead &nodeMemoryAhead()
 {
     static NodeMemoryAhead *memory = new NodeMemoryAhead;
@@ -83,10 +87,13 @@ bool fitsNodeMemoryAhead(size_t asked, size_t preparedSize)
 // yet with its fair share of the processors.
 void makeMemoryAhead(NodeMemoryAhead &p)
 {
+    pthread_setname_np(pthread_self(), ZKOutlineTreeNode::kMemoryThreadName);
     sched_param param{};
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);   // needs no privilege
     for (;;) {
         p.wake.acquire();
+        if (p.stopping.load())
+            return;
         const quint64 upTo = p.asks.load();
         const qsizetype rowCount = p.askedRows.load();
         const size_t asked = p.askedNodeBytes.load();
@@ -198,8 +205,18 @@ void ZKOutlineTreeNode::prepareMemory(qsizetype count, qsizetype rowCount)
     if (p.asks.load() > 0 && p.askedRows.load() == rowCount && p.askedNodeBytes.load() == asked
         && p.answered.load() < p.asks.load())
         return;   // being made
+    if (ZKShutdown::isShuttingDown())
+        return;
     static const bool started = [&p] {
-        std::thread([&p] { makeMemoryAhead(p); }).detach();
+        p.worker = std::thread([&p] { makeMemoryAhead(p); });
+        // The worker only makes and touches memory, so it ends as soon as it is told.
+        ZKShutdown::addHook([&p](ZKShutdown::Deadline) {
+            p.stopping.store(true);
+            p.wake.release();
+            if (p.worker.joinable())
+                p.worker.join();
+            return true;
+        });
         return true;
     }();
     Q_UNUSED(started);

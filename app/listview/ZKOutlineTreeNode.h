@@ -75,7 +75,11 @@ public:
     // least a quarter of it; one still being made, or of another size, is not waited for. Asking
     // never waits either. A block that leaves much of the node memory unused leaves it for the
     // next block that fits (both then share it), and asking for that much again keeps it.
+    // The thread is started with the first ask and stopped and joined at quit (ZKShutdown); no
+    // memory is made ahead after that.
     static void prepareMemory(qsizetype count, qsizetype rowCount = 0);
+    // The name of that thread (as the system lists it).
+    static constexpr const char *kMemoryThreadName = "row-memory";
     // Waits until the memory asked for so far is made (for callers that must know; the merge never
     // waits).
     static void waitForPreparedMemory();

@@ -243,8 +243,8 @@ QList<QWidget *> applicationWindows()
 
 void openBrowserWindow()
 {
-    // A window from a browser set brings its own tabs; otherwise its first tab takes the next
-    // request: one left for it, else the folder of "kZKDefaultTabPath", else the home folder.
+    // A window from a browser set brings its own tabs; otherwise its first tab shows the folder of
+    // "kZKDefaultTabPath", else the home folder.
     ZKFileBrowserDocument::makeDocumentAndShow(true);
 }
 

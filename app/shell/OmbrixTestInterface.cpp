@@ -2,6 +2,7 @@
 
 #include "Browser.h"
 #include "OmbrixBusAccess.h"
+#include "ZKFileBrowserDocument.h"
 #include "ZKMainMenu.h"
 #include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
@@ -211,6 +212,11 @@ QJsonObject browserValue()
         out.insert(QStringLiteral("folder"), folder->path());
     const ZKFileDescList selected = browser->selectedDescs(false);
     out.insert(QStringLiteral("selected"), selected.size());
+    // A pane sliding open or shut holds the pane commands back until it has settled.
+    QWidget *window = browser->containingView() ? browser->containingView()->window() : nullptr;
+    if (auto *document = dynamic_cast<ZKFileBrowserDocument *>(window ? ZKRevealer::documentWithWindow(window) : nullptr))
+        if (const ZKBrowserOptionsModelPtr options = document->browserOptions())
+            out.insert(QStringLiteral("paneSliding"), !options->allowsDualBrowser());
     if (!selected.isEmpty()) {
         QRect icon;
         const QRect frame = browser->screenRectForItemWithDesc(selected.first(), &icon);

@@ -18,9 +18,10 @@
 //                 top-level windows other than menus and pop-ups (minimized ones too);
 //     "popups":   [{id, class, rect}] the open pop-ups that are no menus (a popover);
 //     "focus":    {window (id), widget (class), rect} the keyboard focus;
-//     "browser":  {view (class), rect, focused, folder, selected, selectionRect} the active
-//                 browser's view, whether it has the keyboard focus, its folder, the number of
-//                 selected items and where the first one is shown;
+//     "browser":  {view (class), rect, focused, folder, selected, selectionRect, paneSliding} the
+//                 active browser's view, whether it has the keyboard focus, its folder, the number
+//                 of selected items, where the first one is shown, and whether a pane of its window
+//                 is sliding open or shut (the pane commands are disabled until it has settled);
 //     "trashCan": {id, rect, iconSize, floating, translucent, canRect, count, badgeCharacters,
 //                 badgeRect, highlighted, eject} the trash can on the screen ({} while hidden):
 //                 the count its badge shows (0: none) and the characters its pill has room for.
@@ -36,6 +37,7 @@
 // Main thread.
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QJsonObject>
 #include <QObject>

@@ -37,7 +37,8 @@ QOBrowserContainerViewController::BookmarksBarMaker &bookmarksBarMaker()
 }
 } // namespace
 
-QOBrowserContainerViewController::QOBrowserContainerViewController(ZKBrowserOptionsModelPtr options, QWidget *parent)
+QOBrowserContainerViewController::QOBrowserContainerViewController(ZKBrowserOptionsModelPtr options, QWidget *parent,
+                                                                   const ZKFileServerRequestPtr &firstRequest)
     : QWidget(parent), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("browserContainer"));
@@ -63,9 +64,11 @@ QOBrowserContainerViewController::QOBrowserContainerViewController(ZKBrowserOpti
     // decides the same way which one that is).
     const bool swapped = m_options->dualBrowserSwapped();
     const bool rightShownAlone = !dualBrowserMode() && preserveCollapsedPane() && m_options->altBrowserActive();
-    m_left = new QOBrowserViewController(swapped ? 2 : 1, m_options, nullptr, rightShownAlone);
+    m_left = new QOBrowserViewController(swapped ? 2 : 1, m_options, nullptr, rightShownAlone,
+                                         rightShownAlone ? nullptr : firstRequest);
     m_leftItem = makeItem(m_left);
-    m_right = new QOBrowserViewController(swapped ? 1 : 2, m_options, nullptr, !dualBrowserMode() && !rightShownAlone);
+    m_right = new QOBrowserViewController(swapped ? 1 : 2, m_options, nullptr, !dualBrowserMode() && !rightShownAlone,
+                                          rightShownAlone ? firstRequest : nullptr);
     m_rightItem = makeItem(m_right);
     m_splitViewController->addSplitViewItem(m_leftItem);
     m_splitViewController->addSplitViewItem(m_rightItem);

@@ -53,7 +53,10 @@ public:
     static constexpr double kBookmarksAnimation = 0.15;   // seconds
     static constexpr int kStateChangedDelay = 1000;       // ms after an appearance
 
-    explicit QOBrowserContainerViewController(ZKBrowserOptionsModelPtr options, QWidget *parent = nullptr);
+    // The pane shown first (the left one, or the right one when it is shown alone) starts on
+    // `firstRequest` when the options hold no tabs for it.
+    explicit QOBrowserContainerViewController(ZKBrowserOptionsModelPtr options, QWidget *parent = nullptr,
+                                              const ZKFileServerRequestPtr &firstRequest = nullptr);
     ~QOBrowserContainerViewController() override;
 
     const ZKBrowserOptionsModelPtr &browserOptions() const { return m_options; }

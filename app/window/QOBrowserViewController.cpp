@@ -44,7 +44,8 @@ void QOBrowserViewController::setBarsMaker(BarsMaker maker)
     barsMaker() = std::move(maker);
 }
 
-QOBrowserViewController::QOBrowserViewController(quint16 browserID, ZKBrowserOptionsModelPtr options, QWidget *parent, bool hidden)
+QOBrowserViewController::QOBrowserViewController(quint16 browserID, ZKBrowserOptionsModelPtr options, QWidget *parent, bool hidden,
+                                                 const ZKFileServerRequestPtr &firstRequest)
     : QWidget(parent), m_browserID(browserID), m_options(std::move(options)), m_viewInfo(ZKInstalledViewInfo::info()),
       m_specialFolderQueue(std::make_unique<QODispatch>(QStringLiteral("com.velnor.Ombrix.SpecialFolders")))
 {
@@ -75,7 +76,7 @@ QOBrowserViewController::QOBrowserViewController(quint16 browserID, ZKBrowserOpt
     auto *bar = new ZKTabBarDelegateMgr(this);
     m_tabBar = new ZKTabBarContainer(bar);
     m_undo = new ZKBrowserUndoManager(this);
-    m_tabs = std::make_unique<ZKTabbedBrowserViewMgr>(bar, m_options, m_browserID, m_browserArea, nullptr, hidden);
+    m_tabs = std::make_unique<ZKTabbedBrowserViewMgr>(bar, m_options, m_browserID, m_browserArea, nullptr, hidden, firstRequest);
     m_tabs->setUndoManager(m_undo);
     connect(m_tabs.get(), &ZKTabbedBrowserViewMgr::willSelectTab, this, [this] { setPathBarEditable(false); });
     // The selected tab's browser takes the keyboard when the pane is given it.

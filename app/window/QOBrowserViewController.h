@@ -53,7 +53,10 @@ public:
 
     // A pane made `hidden` (the window shows only its other pane) lists nothing until it is shown
     // (showSelectedTab) or its browser is asked for.
-    QOBrowserViewController(quint16 browserID, ZKBrowserOptionsModelPtr options, QWidget *parent = nullptr, bool hidden = false);
+    // A pane without tabs in the options starts with one tab showing `firstRequest` (the default
+    // folder when null).
+    QOBrowserViewController(quint16 browserID, ZKBrowserOptionsModelPtr options, QWidget *parent = nullptr, bool hidden = false,
+                            const ZKFileServerRequestPtr &firstRequest = nullptr);
     ~QOBrowserViewController() override;
     // The pane comes into view: its selected tab builds its browser and takes the keyboard.
     void showSelectedTab();

@@ -97,10 +97,11 @@ Shelf shelfOfEdge(qint64 edge)
 // ---------------------------------------------------------------------------------------------
 // Creation
 
-ZKFileBrowserDocument *ZKFileBrowserDocument::makeDocumentAndShow(bool show, const QRectF &frame)
+ZKFileBrowserDocument *ZKFileBrowserDocument::makeDocumentAndShow(bool show, const QRectF &frame,
+                                                                  const ZKFileServerRequestPtr &request)
 {
     auto *window = new QOBrowserWindow;
-    auto *document = new ZKFileBrowserDocument(window);
+    auto *document = new ZKFileBrowserDocument(window, request);
     ZKRetainUntilDoneMgr::sharedInstance().retain(document);
     if (!show)
         return document;
@@ -115,10 +116,11 @@ ZKFileBrowserDocument *ZKFileBrowserDocument::makeDocumentAndShow(bool show, con
     return document;
 }
 
-ZKFileBrowserDocument::ZKFileBrowserDocument(QOBrowserWindow *window) : m_window(window)
+ZKFileBrowserDocument::ZKFileBrowserDocument(QOBrowserWindow *window, const ZKFileServerRequestPtr &request)
+    : m_window(window), m_firstRequest(request)
 {
     ZKFileBrowsersManager &manager = ZKFileBrowsersManager::sharedInstance();
-    const ZKDocumentOptionsEntry entry = manager.documentOptions();
+    const ZKDocumentOptionsEntry entry = manager.documentOptions(request != nullptr);
     m_browserOptions = entry.browserOptions ? entry.browserOptions : ZKBrowserOptionsModel::create();
     m_identifier = entry.identifier.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : entry.identifier;
     m_restoring = manager.restoringBrowsers();
@@ -179,7 +181,7 @@ void ZKFileBrowserDocument::teardown()
 
 QWidget *ZKFileBrowserDocument::makeCentreContent()
 {
-    m_container = new QOBrowserContainerViewController(m_browserOptions);
+    m_container = new QOBrowserContainerViewController(m_browserOptions, nullptr, std::exchange(m_firstRequest, nullptr));
     return m_container;
 }
 
@@ -318,8 +320,9 @@ bool ZKFileBrowserDocument::isMainBrowserWindow() const
 void ZKFileBrowserDocument::installTabHandlers()
 {
     ZKTabbedBrowserViewMgr::setActivatePaneHandler(&ZKFileBrowserDocument::setFirstResponderToBrowserID);
-    ZKNextRequestInBrowserMgr::sharedInstance().setDocumentMaker([](bool show, const QRect &frame) -> QWidget * {
-        return makeDocumentAndShow(show, QRectF(frame))->window();
+    ZKNextRequestInBrowserMgr::sharedInstance().setDocumentMaker(
+        [](const ZKFileServerRequestPtr &request, bool show, const QRect &frame) -> QWidget * {
+        return makeDocumentAndShow(show, QRectF(frame), request)->window();
     });
 }
 
@@ -625,7 +628,7 @@ bool ZKFileBrowserDocument::fitWidthToColumns()
             layout->activate();
         layOutNow(w);
     }
-    const int missing = list->preferredWidth() - m_container->width();
+    const int missing = list->columns().preferredWidth() - m_container->width();
     if (missing <= 0)
         return false;
     QRectF frame(m_window->geometry());

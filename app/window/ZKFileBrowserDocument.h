@@ -101,10 +101,12 @@ public:
                                                           QStringLiteral("com.velnor.Ombrix.Syslogview")};
 
     // Makes a window and its document; with show, places the window against `frame` (when not
-    // empty: same size, centred horizontally on it, top edges level) and shows it.
-    static ZKFileBrowserDocument *makeDocumentAndShow(bool show, const QRectF &frame = {});
+    // empty: same size, centred horizontally on it, top edges level) and shows it. With a request
+    // the window shows it in its first tab, with the default options (no stored window's entry).
+    static ZKFileBrowserDocument *makeDocumentAndShow(bool show, const QRectF &frame = {},
+                                                      const ZKFileServerRequestPtr &request = nullptr);
     // The document of a window made elsewhere (the window becomes its delegate's).
-    explicit ZKFileBrowserDocument(QOBrowserWindow *window);
+    explicit ZKFileBrowserDocument(QOBrowserWindow *window, const ZKFileServerRequestPtr &request = nullptr);
     ~ZKFileBrowserDocument() override;
 
     // The size of a window without a saved frame: from the first screen's available geometry
@@ -395,6 +397,8 @@ private:
     bool m_terminating = false;
     bool m_restoring = false;
     bool m_defaultFrame = false;
+    // What the first tab shows, until the panes are made.
+    ZKFileServerRequestPtr m_firstRequest;
     // The record made for this window when it had none.
     QOWindowSettingsPtr m_newWindowSettings;
     bool m_updated = false;

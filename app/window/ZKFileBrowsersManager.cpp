@@ -8,7 +8,6 @@
 #include "ZKDocumentOptionsNotification.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKLog.h"
-#include "ZKNextRequestInBrowserMgr.h"
 #include "ZKNotificationCenter.h"
 #include "ZKPropertyList.h"
 #include "ZKRevealer.h"
@@ -121,11 +120,11 @@ ZKBrowserOptionsModelPtr ZKFileBrowsersManager::defaultOptionsCopy()
     return options;
 }
 
-ZKDocumentOptionsEntry ZKFileBrowsersManager::documentOptions()
+ZKDocumentOptionsEntry ZKFileBrowsersManager::documentOptions(bool forRequest)
 {
     followWindows();
     // A window opened for a particular folder never consumes a stored entry or the default set.
-    const bool pending = ZKNextRequestInBrowserMgr::sharedInstance().hasCustomServerRequest();
+    const bool pending = forRequest;
     if (!pending && !m_allDocumentsOptions.isEmpty())
         return m_allDocumentsOptions.takeFirst();
     if (!pending)

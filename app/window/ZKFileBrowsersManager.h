@@ -62,7 +62,9 @@ public:
     // Stored windows still waiting for their turn.
     qsizetype windowsWaitingToRestore() const { return m_restoreQueue.size(); }
 
-    ZKDocumentOptionsEntry documentOptions();
+    // The options of a new window. One opened for a particular folder (`forRequest`) takes the
+    // default options and leaves the stored entries and the default set to the windows after it.
+    ZKDocumentOptionsEntry documentOptions(bool forRequest = false);
     // The window's entry, after the window, its container and its panes wrote their state into
     // its options model (the model's own change notifications are off meanwhile).
     ZKDocumentOptionsEntry optionsForDocument(ZKFileBrowserDocument *document);

@@ -12,10 +12,10 @@
 #include <QFile>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <utility>
 #include <atomic>
 #include <dirent.h>
 #include <sys/stat.h>
-#include <thread>
 
 namespace {
 quint64 uniqueTabIdentifier()
@@ -30,8 +30,10 @@ QString requestPath(const ZKFileServerRequestPtr &request)
 }
 } // namespace
 
-ZKTabbedBrowserView::ZKTabbedBrowserView(const ZKBrowserTabSpecPtr &tabSpec, quint16 browserID, QWidget *parent)
-    : QWidget(parent), m_browserID(browserID), m_tabSpec(tabSpec), m_identifier(uniqueTabIdentifier()),
+ZKTabbedBrowserView::ZKTabbedBrowserView(const ZKBrowserTabSpecPtr &tabSpec, quint16 browserID, QWidget *parent,
+                                         const ZKFileServerRequestPtr &request)
+    : QWidget(parent), m_browserID(browserID), m_tabSpec(tabSpec), m_firstRequest(tabSpec ? nullptr : request),
+      m_identifier(uniqueTabIdentifier()),
       m_recent(ZKRecentListRequestManager::manager())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -81,19 +83,19 @@ void ZKTabbedBrowserView::setViewsUsingTabState()
     const int style = m_tabSpec ? m_tabSpec->browserStyle()
                                 : int(ZKUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("kZKNewWindowsViewType")));
     ZKRevealParametersPtr params;
-    if (style != 0)
+    if (style != ZKBrowserViewStyleNone)
         params = ZKRevealParameters::params(true, {{QStringLiteral("browserStyle"), style}});
-    setServerRequest(m_tabSpec ? m_tabSpec->serverRequest() : nullptr, params);
+    setServerRequest(m_tabSpec ? m_tabSpec->serverRequest() : std::exchange(m_firstRequest, nullptr), params);
 }
 
 int ZKTabbedBrowserView::browserStyle()
 {
     ZKCombiBrowser *b = browser();
     if (b->isColumnBrowser())
-        return 4;
+        return ZKBrowserViewStyleColumn;
     if (b->isIconBrowser())
-        return 2;
-    return 1;
+        return ZKBrowserViewStyleIcon;
+    return ZKBrowserViewStyleList;
 }
 
 ZKFileServerRequestPtr ZKTabbedBrowserView::serverRequest() const
@@ -112,7 +114,7 @@ ZKBrowserTabSpecPtr ZKTabbedBrowserView::browserTabSpec()
 
 void ZKTabbedBrowserView::setServerRequest(const ZKFileServerRequestPtr &request, const ZKRevealParametersPtr &params)
 {
-    const ZKFileServerRequestPtr shown = request ? request : ZKNextRequestInBrowserMgr::sharedInstance().nextListRequest();
+    const ZKFileServerRequestPtr shown = request ? request : ZKNextRequestInBrowserMgr::defaultListRequest();
     browser()->setServerRequest(shown, params);
     updateWatchedFolder();
 }
@@ -229,7 +231,7 @@ void ZKTabbedBrowserView::verifyRequestAsync(const ZKFileServerRequestPtr &reque
     const quint64 generation = m_checkGeneration;
     const ZKNodeID node = m_folderNodePath == requestPath(request) ? m_folderNode : ZKNodeID{};
     QPointer<ZKTabbedBrowserView> self(this);
-    std::thread([self, request, isCurrentRequest, generation, node] {
+    ZKListingPool::run([self, request, isCurrentRequest, generation, node] {
         const ZKFileDescPtr dir = request->directory();
         bool valid = dir && dir->stillExists();
         ZKFileDescPtr updated;
@@ -247,7 +249,7 @@ void ZKTabbedBrowserView::verifyRequestAsync(const ZKFileServerRequestPtr &reque
             if (self)
                 self->verifyRequestAsyncResult(request, isCurrentRequest, valid, updated, generation);
         });
-    }).detach();
+    });
 }
 
 void ZKTabbedBrowserView::verifyRequestAsyncResult(const ZKFileServerRequestPtr &request, bool isCurrentRequest,

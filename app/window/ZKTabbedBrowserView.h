@@ -29,7 +29,10 @@ struct ZKNotification;
 class ZKTabbedBrowserView : public QWidget {
     Q_OBJECT
 public:
-    ZKTabbedBrowserView(const ZKBrowserTabSpecPtr &tabSpec, quint16 browserID, QWidget *parent = nullptr);
+    // Without a tab spec the tab shows `request`, else the default folder, in the style for new
+    // windows.
+    ZKTabbedBrowserView(const ZKBrowserTabSpecPtr &tabSpec, quint16 browserID, QWidget *parent = nullptr,
+                        const ZKFileServerRequestPtr &request = nullptr);
     ~ZKTabbedBrowserView() override;
 
     quint64 browserViewIdentifier() const { return m_identifier; }
@@ -48,7 +51,7 @@ public:
     ZKFileServerRequestPtr serverRequest() const;
     // Built: a snapshot of the browser's folder, style and selection; else the tab spec it was made with.
     ZKBrowserTabSpecPtr browserTabSpec();
-    // A null request takes the next-request manager's.
+    // A null request shows the default folder (ZKNextRequestInBrowserMgr::defaultListRequest).
     void setServerRequest(const ZKFileServerRequestPtr &request, const ZKRevealParametersPtr &params = nullptr);
 
     // Checks that the shown folder still exists (see above).
@@ -77,6 +80,7 @@ private:
     quint16 m_browserID;
     std::unique_ptr<ZKCombiBrowser> m_browser;
     ZKBrowserTabSpecPtr m_tabSpec;
+    ZKFileServerRequestPtr m_firstRequest;   // shown when the browser is built, without a tab spec
     quint64 m_identifier;
     ZKRecentListRequestManagerPtr m_recent;
     // The check in progress: its number (a newer one supersedes it) and the folder it began with.

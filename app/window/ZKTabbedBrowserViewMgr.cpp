@@ -49,7 +49,8 @@ ZKFileDescPtr folderOfRequest(const ZKFileServerRequestPtr &request)
 } // namespace
 
 ZKTabbedBrowserViewMgr::ZKTabbedBrowserViewMgr(ZKTabBarDelegateMgr *tabBarMgr, const ZKBrowserOptionsModelPtr &options,
-                                               quint16 browserID, QStackedWidget *tabView, QObject *parent, bool buildWhenAsked)
+                                               quint16 browserID, QStackedWidget *tabView, QObject *parent, bool buildWhenAsked,
+                                               const ZKFileServerRequestPtr &firstRequest)
     : QObject(parent), m_browserID(browserID), m_tabBarDelegateMgr(tabBarMgr), m_browserOptions(options),
       m_tabView(tabView), m_dropHandler(ZKDropHandler::dropHandler())
 {
@@ -70,8 +71,11 @@ ZKTabbedBrowserViewMgr::ZKTabbedBrowserViewMgr(ZKTabBarDelegateMgr *tabBarMgr, c
         else
             restoreFromTabModels(m_browserOptions->tabModels(), m_browserOptions->selectedTab());
     }
-    if (numberOfTabs() == 0)
+    if (numberOfTabs() == 0) {
+        m_firstRequest = firstRequest;
         addBrowser();
+        m_firstRequest.reset();
+    }
 }
 
 ZKTabbedBrowserViewMgr::~ZKTabbedBrowserViewMgr()
@@ -121,7 +125,7 @@ quint64 ZKTabbedBrowserViewMgr::addBrowser(const ZKBrowserTabSpecPtr &spec)
 
 quint64 ZKTabbedBrowserViewMgr::insertBrowser(qsizetype index, const ZKBrowserTabSpecPtr &spec)
 {
-    auto *view = new ZKTabbedBrowserView(spec, m_browserID);
+    auto *view = new ZKTabbedBrowserView(spec, m_browserID, nullptr, m_firstRequest);
     const quint64 identifier = view->browserViewIdentifier();
     m_views.insert(identifier, view);
     if (index < 0 || index > numberOfTabs())

@@ -51,8 +51,10 @@ public:
     // `tabView` is the pane's browser area (the manager makes its own when null; see containingView).
     // With `buildWhenAsked` (a pane its window keeps hidden) even the selected tab builds nothing
     // until its browser is asked for (currentBrowser, buildCurrentBrowser).
+    // With no tab in the options, the pane's one tab shows `firstRequest` (the default folder when null).
     ZKTabbedBrowserViewMgr(ZKTabBarDelegateMgr *tabBarMgr, const ZKBrowserOptionsModelPtr &options, quint16 browserID,
-                           QStackedWidget *tabView = nullptr, QObject *parent = nullptr, bool buildWhenAsked = false);
+                           QStackedWidget *tabView = nullptr, QObject *parent = nullptr, bool buildWhenAsked = false,
+                           const ZKFileServerRequestPtr &firstRequest = nullptr);
     ~ZKTabbedBrowserViewMgr() override;
 
     // What activating the pane does (the window document's setFirstResponderToBrowserID:inWindow:).
@@ -156,6 +158,7 @@ private:
     QList<ZKTabBarItemPtr> m_buttonBarItems;
     bool m_restoring = false;
     bool m_buildWhenAsked = false;
+    ZKFileServerRequestPtr m_firstRequest;   // for the tab made while constructing, then null
     bool m_reorderingTabs = false;
     quint16 m_browserID;
     QPointer<ZKTabBarDelegateMgr> m_tabBarDelegateMgr;

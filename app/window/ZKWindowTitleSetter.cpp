@@ -2,14 +2,13 @@
 
 #include "ZKLocalizedString.h"
 #include "ZKLog.h"
-#include "ZKSerialQueue.h"
+#include "ZKListingPool.h"
 #include "ZKUserDefaults.h"
 #include "ZKUsershares.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QWidget>
-#include <thread>
 
 std::unique_ptr<ZKWindowTitleSetter> ZKWindowTitleSetter::setter(const ZKFileDescPtr &item, ZKWindowURLSetterDelegate *delegate)
 {
@@ -19,7 +18,7 @@ std::unique_ptr<ZKWindowTitleSetter> ZKWindowTitleSetter::setter(const ZKFileDes
 }
 
 ZKWindowTitleSetter::ZKWindowTitleSetter(ZKWindowURLSetterDelegate *delegate)
-    : m_delegate(delegate), m_queue(std::make_shared<ZKSerialQueue>(kQueueLabel))
+    : m_delegate(delegate)
 {
 }
 
@@ -32,9 +31,6 @@ ZKWindowTitleSetter::~ZKWindowTitleSetter()
     if (m_renameWatcher)
         m_renameWatcher->clearDelegate();
     m_renameWatcher.reset();
-    // A step held up by a slow disk must not hold up the main thread: the queue is let go on a
-    // thread of its own (its results find no setter and are dropped).
-    std::thread([queue = std::move(m_queue)]() mutable { queue.reset(); }).detach();
 }
 
 QString ZKWindowTitleSetter::titleOf(const ZKFileDescPtr &fresh, bool showPosixPath)
@@ -49,6 +45,7 @@ QString ZKWindowTitleSetter::titleOf(const ZKFileDescPtr &fresh, bool showPosixP
 
 void ZKWindowTitleSetter::update(const ZKFileDescPtr &item, bool)
 {
+    const quint64 generation = ++m_generation;
     if (m_renameWatcher)
         m_renameWatcher->clearDelegate();
     m_renameWatcher.reset();
@@ -63,22 +60,24 @@ void ZKWindowTitleSetter::update(const ZKFileDescPtr &item, bool)
     }
     const bool showPosixPath = ZKUserDefaults::standardUserDefaults().boolForKey(kShowPosixPathKey);
     QPointer<ZKWindowTitleSetter> self(this);
-    m_queue->async([self, item, showPosixPath] {
+    ZKListingPool::run([self, generation, item, showPosixPath] {
         const ZKFileDescPtr fresh = item->freshDesc();
         const bool exists = fresh && fresh->stillExists();
         const QString title = exists ? titleOf(fresh, showPosixPath) : QString();
         QMetaObject::invokeMethod(
             qApp,
-            [self, fresh, title, exists] {
+            [self, generation, fresh, title, exists] {
                 if (self)
-                    self->finish(fresh, title, exists);
+                    self->finish(generation, fresh, title, exists);
             },
             Qt::QueuedConnection);
     });
 }
 
-void ZKWindowTitleSetter::finish(const ZKFileDescPtr &fresh, const QString &title, bool exists)
+void ZKWindowTitleSetter::finish(quint64 generation, const ZKFileDescPtr &fresh, const QString &title, bool exists)
 {
+    if (generation != m_generation)
+        return;   // a newer update is on its way
     QWidget *window = m_delegate ? m_delegate->windowURLSetter_window(this) : nullptr;
     if (!fresh || !window)
         return;

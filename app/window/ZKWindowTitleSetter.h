@@ -7,7 +7,8 @@
 // computer root is titled "Computer". An item that no longer exists gets the empty title (the
 // window shows "Ombrix" then) and no represented file.
 //
-// Each setter has its own serial queue ("com.velnor.Ombrix.TitleSetter") for the disk work; the
+// The disk work runs on the listing pool (a slow or hung mount holds one of its threads, never the
+// main thread, and the pool is bounded at quit); only the newest update's answer is used. The
 // window is touched only on the main thread, and only while the delegate still names it (a setter
 // the owner replaced changes nothing). The owner calls clearDelegate() before it lets the setter
 // go; a setter destroyed with its delegate set logs it (and asserts in debug builds).
@@ -20,7 +21,6 @@
 #include <memory>
 
 class QWidget;
-class ZKSerialQueue;
 class ZKWindowTitleSetter;
 
 class ZKWindowURLSetterDelegate {
@@ -33,7 +33,6 @@ public:
 class ZKWindowTitleSetter : public QObject, public ZKRenameWatcherDelegate {
     Q_OBJECT
 public:
-    static inline const QString kQueueLabel = QStringLiteral("com.velnor.Ombrix.TitleSetter");
     static inline const QString kShowPosixPathKey = QStringLiteral("_FXShowPosixPathInTitle");
 
     // A setter whose first update runs from the event loop, after the caller's present work.
@@ -44,7 +43,7 @@ public:
     ZKWindowURLSetterDelegate *delegate() const { return m_delegate; }
     ZKRenameWatcher *renameWatcher() const { return m_renameWatcher.get(); }
 
-    // One update: the disk work on the queue, then the window on the main thread.
+    // One update: the disk work on the listing pool, then the window on the main thread.
     void update(const ZKFileDescPtr &item, bool checkShared);
     void renameWatcher_renamed(ZKRenameWatcher *watcher, const ZKFileDescPtr &renamed) override;
 
@@ -53,9 +52,10 @@ public:
 
 private:
     ZKWindowTitleSetter(ZKWindowURLSetterDelegate *delegate);
-    void finish(const ZKFileDescPtr &fresh, const QString &title, bool exists);
+    void finish(quint64 generation, const ZKFileDescPtr &fresh, const QString &title, bool exists);
 
     ZKWindowURLSetterDelegate *m_delegate = nullptr;
     std::unique_ptr<ZKRenameWatcher> m_renameWatcher;
-    std::shared_ptr<ZKSerialQueue> m_queue;
+    // Counts the updates: an answer that comes back after a newer update began is dropped.
+    quint64 m_generation = 0;
 };

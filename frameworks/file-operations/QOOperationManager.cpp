@@ -68,9 +68,11 @@ const QOOperationManager::Operation *QOOperationManager::operation(quint64 opera
 
 double QOOperationManager::firstProgress() const
 {
-    if (m_operations.isEmpty())
+    // A failed operation runs no more: the first one still running counts.
+    const auto first = std::find_if(m_operations.begin(), m_operations.end(), [](const Operation &o) { return !o.failed; });
+    if (first == m_operations.end())
         return 0;
-    const double f = m_operations.first().control->fraction();
+    const double f = first->control->fraction();
     return f < 0 ? -1 : std::max(f, 1e-6);   // running: never 0, which means idle
 }
 

@@ -2,8 +2,8 @@
 // The running file operations: their progress, the questions they wait on, stopping them.
 // Main thread only; every operation of the managers registers here.
 //
-// - firstProgress(): 0 when idle; the first operation's fraction (0…1), or a negative number
-//   while its totals are still being counted. The progress views read it on a timer.
+// - firstProgress(): 0 when nothing runs; the first running operation's fraction (0…1), or a
+//   negative number while its totals are still being counted. The progress views read it on a timer.
 // - hasAlert(): an operation waits for a decision. "QOOperationManagerResponse" is posted when a
 //   question arrives; respond() answers it (with "apply to all" for the rest of that operation).
 // - "QOOperationManagerItemsChanged" {"oldCount", "newCount"} when the list changes.

@@ -145,8 +145,10 @@ void ZKRenamer::openEditor()
     editor->setObjectName(QStringLiteral("ZKRenamerEditor"));
     editor->setFrame(false);
     editor->setFont(m_attributes.font);
-    const bool centred = m_center || m_attributes.alignment == 2;
-    editor->setAlignment((centred ? Qt::AlignHCenter : m_attributes.alignment == 1 ? Qt::AlignRight : Qt::AlignLeft)
+    const bool centred = m_center || m_attributes.alignment == ZKTextAlignmentCentre;
+    editor->setAlignment((centred                                           ? Qt::AlignHCenter
+                          : m_attributes.alignment == ZKTextAlignmentRight ? Qt::AlignRight
+                                                                            : Qt::AlignLeft)
                          | Qt::AlignVCenter);
     // Without a frame the editor needs its own edge to be seen over the list.
     const QColor edge = ZKStandardColors::highlightColorForControl(m_window, false);
@@ -181,7 +183,7 @@ void ZKRenamer::fitEditorToText()
     const int wanted = m_editor->fontMetrics().horizontalAdvance(m_editor->text()) + 2 * kEditorTextMargin;
     if (wanted > r.width()) {
         const int grow = wanted - r.width();
-        if (m_center || m_attributes.alignment == 2)
+        if (m_center || m_attributes.alignment == ZKTextAlignmentCentre)
             r.adjust(-grow / 2, 0, grow - grow / 2, 0);
         else
             r.setWidth(wanted);

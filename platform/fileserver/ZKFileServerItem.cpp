@@ -303,7 +303,7 @@ QString ZKFileServerItem::textForAttributeID(ZKAttributeID id, bool useRelativeD
     }
 }
 
-ZKTextAttributes ZKFileServerItem::attributesForID(ZKAttributeID id, int alignment, const ZKFileServerSettings *settings) const
+ZKTextAttributes ZKFileServerItem::attributesForID(ZKAttributeID id, ZKTextAlignment alignment, const ZKFileServerSettings *settings) const
 {
     ZKTextAttributes a;
     a.font = QGuiApplication::font();
@@ -329,7 +329,7 @@ ZKTextAttributes ZKFileServerItem::attributesForID(ZKAttributeID id, int alignme
 
 std::shared_ptr<ZKStringImager> ZKFileServerItem::textImageForAttributeID(ZKAttributeID id, const QColor &textColor,
     const QList<QColor> &tagColors, bool ovalBackground, bool shadowText, bool verticallyCenter, int numLines,
-    int alignment, bool displayDashesIfBlank, const ZKTextAttributes &attributes) const
+    ZKTextAlignment alignment, bool displayDashesIfBlank, const ZKTextAttributes &attributes) const
 {
     ZKStringImager::Options o;
     o.font = attributes.font;

@@ -15,6 +15,7 @@
 #include "ZKFileDesc.h"
 #include "ZKFileServerAttributes.h"
 #include "ZKFileServerRequest.h"
+#include "ZKTextAlignment.h"
 
 #include <QColor>
 #include <QFont>
@@ -32,11 +33,11 @@ using ZKFileServerItemList = QList<ZKFileServerItemPtr>;
 
 class ZKFileServerSettings;
 
-// Text attributes of one attribute's cells: font, colour, alignment (0 left, 1 right, 2 centre).
+// Text attributes of one attribute's cells: font, colour, alignment.
 struct ZKTextAttributes {
     QFont font;
     QColor color;
-    int alignment = 0;
+    ZKTextAlignment alignment = ZKTextAlignmentLeft;
     bool useRelativeDates = true;
     bool dimmed = false;          // the text is drawn at half strength (an invisible item)
     bool hideExtension = false;   // the name is shown without its extension
@@ -82,13 +83,13 @@ public:
     // invisible item's texts dimmed ("dimInvisibles"), and the name's extension hidden only where
     // the item asks for it and "alwaysShowFileExtensions" is off. Without settings: the
     // application's font and text colour, nothing styled.
-    ZKTextAttributes attributesForID(ZKAttributeID id, int alignment, const ZKFileServerSettings *settings = nullptr) const;
+    ZKTextAttributes attributesForID(ZKAttributeID id, ZKTextAlignment alignment, const ZKFileServerSettings *settings = nullptr) const;
     // A text image of one attribute's text (see ZKStringImager). `tagColors` draws the item's label
     // colours as dots; `attributes` gives the font and colour (the text colour wins when valid;
     // either is dimmed when the attributes say so).
     std::shared_ptr<ZKStringImager> textImageForAttributeID(ZKAttributeID id, const QColor &textColor,
         const QList<QColor> &tagColors, bool ovalBackground, bool shadowText, bool verticallyCenter, int numLines,
-        int alignment, bool displayDashesIfBlank, const ZKTextAttributes &attributes) const;
+        ZKTextAlignment alignment, bool displayDashesIfBlank, const ZKTextAttributes &attributes) const;
 
     // Total size of a folder's contents, −1 while unknown (see the settings' calculateFolderSizes).
     qint64 folderSize() const;

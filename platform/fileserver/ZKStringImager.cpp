@@ -179,9 +179,9 @@ QRectF ZKStringImager::textRectForRect(const QRectF &rect, bool includeEndcaps) 
         w += 2 * caps;
     w = qMin(w, rect.width());
     qreal x = rect.left();
-    if (m_options.alignment == 1)
+    if (m_options.alignment == ZKTextAlignmentRight)
         x = rect.right() - w;
-    else if (m_options.alignment == 2)
+    else if (m_options.alignment == ZKTextAlignmentCentre)
         x = rect.left() + (rect.width() - w) / 2;
     else if (!includeEndcaps)
         x += caps;
@@ -230,9 +230,9 @@ void ZKStringImager::drawInRect(QPainter *p, const QRectF &rect, const QColor &t
     for (const QStaticText &shaped : std::as_const(m_shaped)) {
         const QRectF lineRect(plate.left() + caps, y, plate.width() - 2 * caps - dots, lineHeight);
         const qreal w = shaped.size().width();
-        const qreal x = m_options.alignment == 1 ? lineRect.right() - w
-            : m_options.alignment == 2          ? lineRect.left() + (lineRect.width() - w) / 2
-                                                : lineRect.left();
+        const qreal x = m_options.alignment == ZKTextAlignmentRight    ? lineRect.right() - w
+                        : m_options.alignment == ZKTextAlignmentCentre ? lineRect.left() + (lineRect.width() - w) / 2
+                                                                       : lineRect.left();
         if (m_options.shadowText) {
             p->setPen(QColor(0, 0, 0, 110));
             p->drawStaticText(QPointF(x, lineRect.top() + 1), shaped);

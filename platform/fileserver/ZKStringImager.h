@@ -3,6 +3,8 @@
 // does not fit, optionally on an oval plate with label-colour dots, and drawn with QPainter.
 // Main thread (it uses fonts).
 
+#include "ZKTextAlignment.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -23,7 +25,7 @@ public:
         bool shadowText = false;
         bool verticallyCenter = true;
         int numLines = 1;
-        int alignment = 0;           // 0 left, 1 right, 2 centre
+        ZKTextAlignment alignment = ZKTextAlignmentLeft;
         bool displayDashesIfBlank = false;
     };
 

@@ -62,6 +62,8 @@ inline const QString kService = QStringLiteral("org.ombrix.Ombrix");
 inline const QString kAppPath = QStringLiteral("/org/ombrix/Ombrix");
 inline const QString kScripting = QStringLiteral("org.ombrix.Ombrix.Scripting1");
 inline const QString kWindow = QStringLiteral("org.ombrix.Ombrix.Window1");
+// The program's test interface, served when it runs with OMBRIX_TEST_INTERFACE=1.
+inline const QString kTestInterface = QStringLiteral("org.ombrix.Ombrix.Test1");
 
 struct SessionOptions {
     QSize screen{1400, 1000};

@@ -76,7 +76,7 @@ TEST_F(FirstHour, TwoPanesCopyAndMoveToTheOtherPane)
     ASSERT_TRUE(toggleTwoPanesFromTheMenu());
     ASSERT_EQ(s.leftTargets().value(0), sandbox);
     ASSERT_EQ(s.rightTargets().value(0), s.home());
-    waitForPaneSlide();
+    ASSERT_TRUE(waitForPaneSlide());
 
     // F5 copies the focused pane's selection into the other pane's folder, F6 moves it there.
     ASSERT_EQ(s.target(), sandbox) << "the first pane keeps the focus";
@@ -99,7 +99,7 @@ TEST_F(FirstHour, SwapPanesExchangesThem)
     ASSERT_TRUE(toggleTwoPanesFromTheMenu());
     const QString left = s.leftTargets().value(0), right = s.rightTargets().value(0);
     // View > Swap Panes, the item after Two Panes.
-    waitForPaneSlide();
+    ASSERT_TRUE(waitForPaneSlide());
     ASSERT_TRUE(s.menuKeys(QStringLiteral("alt+v Down Down Down Down Down Down Down Return")));
     EXPECT_TRUE(waitFor([&] { return s.leftTargets().value(0) == right && s.rightTargets().value(0) == left; }))
         << "left " << s.leftTargets().join(QLatin1Char(',')).toStdString() << "; " << s.report();
@@ -347,7 +347,7 @@ TEST_F(FirstHour, CtrlWInAOneTabPaneWhileTheOtherPaneHasSeveral)
 {
     ASSERT_TRUE(launchOnSandbox());
     ASSERT_TRUE(toggleTwoPanesFromTheMenu());
-    waitForPaneSlide();
+    ASSERT_TRUE(waitForPaneSlide());
     // Tab moves the focus to the right pane, which gets two more tabs; a click in the left pane's
     // empty rows moves it back.
     ASSERT_TRUE(s.key(QStringLiteral("Tab")));

@@ -28,8 +28,6 @@
 
 namespace e2e {
 
-inline const QString kTestInterface = QStringLiteral("org.ombrix.Ombrix.Test1");
-
 class MenuCrawler {
 public:
     // Opens the menu to crawl; false when it could not (the reason in *why).

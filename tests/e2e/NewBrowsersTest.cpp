@@ -105,3 +105,24 @@ TEST_F(NewBrowsers, CombineWindows)
     ASSERT_TRUE(s.alive());
     EXPECT_EQ(s.leftTargets().size() + (s.rightTargets() != s.leftTargets() ? s.rightTargets().size() : 0), 2);
 }
+
+// File > Show in New Window on a selected folder opens a window on that folder; the window opened
+// after it with File > New Window lists the default folder, not the earlier one's.
+TEST_F(NewBrowsers, AWindowOpenedForAFolderAndThenAPlainOne)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(selectOnly(alpha));
+    const QDBusMessage shown = s.call(kAppPath, kTestInterface, QStringLiteral("Perform"), {QStringLiteral("openInNewWindowAction:"), 0});
+    ASSERT_EQ(shown.type(), QDBusMessage::ReplyMessage) << shown.errorMessage().toStdString();
+    ASSERT_TRUE(shown.arguments().value(0).toBool()) << "File > Show in New Window was refused";
+    const auto frontShows = [&](int windows, const QString &folder) {
+        return waitFor([&] {
+            const QStringList list = s.browserWindows();
+            return !s.running() || (list.size() == windows && s.target(list.value(0)) == folder);
+        });
+    };
+    EXPECT_TRUE(frontShows(2, alpha)) << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+n")));
+    EXPECT_TRUE(frontShows(3, s.home())) << s.report();
+    EXPECT_TRUE(s.alive());
+}

@@ -8,7 +8,10 @@
 
 #include "E2ESession.h"
 
+#include <QDBusMessage>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -33,6 +36,8 @@ protected:
         if (!s.missingTool().isEmpty())
             GTEST_SKIP() << s.error().toStdString();
         ASSERT_TRUE(s.ready()) << s.error().toStdString();
+        // The program answers the window's state (waitForPaneSlide) on its test interface.
+        qputenv("OMBRIX_TEST_INTERFACE", "1");
         sandbox = s.dir(QStringLiteral("sandbox"));
         alpha = s.dir(QStringLiteral("sandbox/alpha"));
         s.dir(QStringLiteral("sandbox/alpha/inner"));
@@ -58,12 +63,30 @@ protected:
         return waitForTwoPanes();
     }
 
+    void TearDown() override { qunsetenv("OMBRIX_TEST_INTERFACE"); }
+
     // The second pane slides open (a quarter second); until it has, the pane commands are disabled
-    // and a keyboard walk through the View menu counts other items. Nothing on the bus tells the
-    // slide's end, so this waits out four times its length.
-    void waitForPaneSlide()
+    // and a keyboard walk through the View menu counts other items. Waits until the window's state
+    // says that no pane slides any more.
+    ::testing::AssertionResult waitForPaneSlide()
     {
-        e2e::waitFor([] { return false; }, e2e::Duration(1000));
+        QString last;
+        const bool settled = e2e::waitFor([&] {
+            const QDBusMessage reply = s.call(e2e::kAppPath, e2e::kTestInterface, QStringLiteral("State"));
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                last = reply.errorMessage();
+                return false;
+            }
+            const QJsonObject browser = QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8())
+                                            .object()
+                                            .value(QStringLiteral("browser"))
+                                            .toObject();
+            last = QString::fromUtf8(QJsonDocument(browser).toJson(QJsonDocument::Compact));
+            return browser.contains(QStringLiteral("paneSliding")) && !browser.value(QStringLiteral("paneSliding")).toBool();
+        });
+        if (settled)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "a pane still slides: " << last.toStdString() << "; " << s.report();
     }
 
     // Selects just `path` in the focused pane and waits until the window reports that selection.

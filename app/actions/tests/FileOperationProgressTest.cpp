@@ -262,6 +262,40 @@ TEST(ProgressButton, ReadsTheManagerOnlyWhileOperationsRunAndRepaintsOnlyOnChang
     EXPECT_EQ(counter.paints, 0);
 }
 
+// An operation that failed stays listed with its error until that is answered, but runs no more:
+// the button shows the alert and stops its readings and its arrow; an operation still running
+// beside it keeps them going.
+TEST(ProgressButton, AFailedOperationShowsItsAlertWithoutKeepingTheButtonBusy)
+{
+    QWidget window;
+    ZKProgressToolbarButton *button = ZKProgressToolbarButton::button(&window);
+    QOOperationManager &m = QOOperationManager::sharedManager();
+    ASSERT_TRUE(m.operations().isEmpty());
+    button->enableBindings();
+    struct Case {
+        const char *name;
+        bool anotherRuns;
+        bool busy;
+    };
+    for (const Case &c : {Case{"failed alone", false, false}, Case{"failed beside a running one", true, true}}) {
+        const quint64 failing = m.addOperation(QStringLiteral("copy"), std::make_shared<QOOperationControl>());
+        const quint64 other = c.anotherRuns ? m.addOperation(QStringLiteral("move"), std::make_shared<QOOperationControl>()) : 0;
+        ASSERT_TRUE(button->isReadingBindings()) << c.name;
+        m.failOperation(failing, QStringLiteral("The task stopped."));
+        EXPECT_TRUE(button->hasAlert()) << c.name;
+        EXPECT_EQ(button->isReadingBindings(), c.busy) << c.name;
+        EXPECT_EQ(button->isAnimating(), c.busy) << c.name;
+        EXPECT_EQ(m.firstProgress() != 0, c.busy) << c.name;
+        m.respond(failing, QOAnswer{QOResponseContinue});
+        ASSERT_EQ(m.operation(failing), nullptr) << c.name;
+        EXPECT_FALSE(button->hasAlert()) << c.name;
+        if (other)
+            m.removeOperation(other);
+        EXPECT_FALSE(button->isReadingBindings()) << c.name;
+        EXPECT_FALSE(button->isAnimating()) << c.name;
+    }
+}
+
 TEST(OperationsView, CountersAreReadAtMostTenTimesASecond)
 {
     QOOperationsViewController view;

@@ -41,7 +41,7 @@ void ZKListCellSet::prepareGroup(ZKFileOutlineView *view, ZKFileTableCell *c, qi
     attributes.font = groupFont(look.font ? *look.font : view->font());
     attributes.useRelativeDates = look.useRelativeDates;
     c->setTextImage(item->textImageForAttributeID(item->groupAttributeID(), QColor(), {}, true, look.shadowed, true, 1,
-                                                  0, true, attributes));
+                                                  ZKTextAlignmentLeft, true, attributes));
 }
 
 ZKTextAttributes ZKListCellSet::textAttributes(const ZKFileServerItem &item, ZKAttributeID attribute, const Look &look,

@@ -22,7 +22,7 @@ public:
 
     struct Look {
         int iconSize = 16;
-        int alignment = 0;   // of the column's text: 0 left, 1 right, 2 centre
+        ZKTextAlignment alignment = ZKTextAlignmentLeft;   // of the column's text
         int actionButtonStyle = ZKFileTableCell::NoActionButton;
         std::optional<QFont> font = {};   // the list's font; none: the view's
         QColor textColor = {};            // of the texts and tags; invalid: the items' own

@@ -27,7 +27,10 @@ struct FakeDelegate : QObject, ZKBrowserKeyEventHandlerDelegate {
     void key_scrollToSelection() override { calls << QStringLiteral("scroll"); }
     bool key_renameSelection() override { calls << QStringLiteral("rename"); return true; }
     qsizetype key_numVisibleItems() override { return items.size(); }
-    void key_scrollTo(int t, bool s, bool e) override { calls << QStringLiteral("scrollTo %1 %2 %3").arg(t).arg(s).arg(e); }
+    void key_scrollTo(ZKScrollTarget t, bool s, bool e) override
+    {
+        calls << QStringLiteral("scrollTo %1 %2 %3").arg(int(t)).arg(s).arg(e);
+    }
     int key_arrangeOrder() override { return 0; }
     bool key_arrangeAscending() override { return true; }
     int key_sortOrder() override { return sortOrder; }
@@ -282,4 +285,26 @@ TEST(ZKBrowserKeyEventHandler, KeysFromTheListingAnswerAsKeysMadeAfresh)
         ASSERT_TRUE(waitUntil([&] { return vc.rows.size() == 11; }));
         expectSame(vc.rows);
     }
+}
+
+// Where each target lands in a row of items, from the selection's edges or, with none, from the
+// other end; nothing beside the items or without any.
+TEST(ZKBrowserKeyEventHandler, ScrollTargetsLandFromTheSelectionsEdges)
+{
+    using T = ZKScrollTarget;
+    struct Case {
+        T target;
+        qsizetype count;
+        QList<qsizetype> selected;
+        std::optional<qsizetype> expected;
+    };
+    const Case cases[] = {
+        {T::Last, 5, {1}, 4},         {T::First, 5, {3}, 0},         {T::Previous, 5, {2, 3}, 1},
+        {T::Previous, 5, {0}, 0},     {T::Previous, 5, {}, 4},       {T::Next, 5, {1, 2}, 3},
+        {T::Next, 5, {4}, 4},         {T::Next, 5, {}, 0},           {T::Right, 5, {1}, std::nullopt},
+        {T::Left, 5, {1}, std::nullopt}, {T::First, 0, {}, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ZKScrollTargetIndex(c.target, c.count, c.selected), c.expected)
+            << int(c.target) << " of " << c.count << " from " << c.selected.size() << " selected";
 }

@@ -28,7 +28,7 @@ TEST(IconViewItemImager, MetricsByIconSize)
         // With the label to the right there is no extra width.
         imager.setLabelPosition(1);
         EXPECT_EQ(imager.extraIconWidth(), 0) << c.size;
-        EXPECT_EQ(imager.alignment(), 0);
+        EXPECT_EQ(imager.alignment(), ZKTextAlignmentLeft);
     }
 }
 

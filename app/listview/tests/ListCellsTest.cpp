@@ -56,7 +56,7 @@ struct ListCells : ::testing::Test {
     {
         options->restoreDefaults();
         options->setColumnLayout(QString());
-        ZKUserDefaults::standardUserDefaults().removeObjectForKey(ListViewController::kQOUseSystemColors);
+        ZKUserDefaults::standardUserDefaults().removeObjectForKey(ListAppearance::kQOUseSystemColors);
     }
 
     void show(int width = 900)
@@ -92,7 +92,7 @@ struct ListCells : ::testing::Test {
                 return r;
         return -1;
     }
-    int columnOf(const QString &identifier) const { return int(vc.shownColumns().indexOf(identifier)); }
+    int columnOf(const QString &identifier) const { return int(vc.columns().shownColumns().indexOf(identifier)); }
     QModelIndex indexOf(qint64 row, const QString &identifier) const
     {
         return view->indexAtRow(row, vc.outlineModel()->columnForIdentifier(identifier));
@@ -122,7 +122,7 @@ TEST_F(ListCells, GroupHeadingsAreTallerNeverSelectedAndNothingExpands)
         SCOPED_TRACE(r);
         const bool group = vc.itemAtRow(r)->isGroupHeader();
         groups += group;
-        EXPECT_EQ(view->heightOfRow(r), group ? qRound(plain * ListViewController::kGroupRowHeightFactor) : plain);
+        EXPECT_EQ(view->heightOfRow(r), group ? qRound(plain * ListAppearance::kGroupRowHeightFactor) : plain);
         // The rows follow each other, and the tree lays them out where the view finds them.
         const QRectF rect = view->rectOfRow(r);
         if (r > 0)
@@ -312,7 +312,7 @@ TEST_F(ListCells, OptionsGiveTheGridRowsColoursAndRowHeight)
     options->setCalculateAllSizes(true);
     EXPECT_TRUE(waitFor([&] {
         return !vc.dataMgr()->serverSettings()->useRelativeDates() && vc.dataMgr()->serverSettings()->calculateFolderSizes()
-            && !vc.cellLook().useRelativeDates;
+            && !vc.appearance().cellLook().useRelativeDates;
     }));
 
     // The options' own colours.
@@ -324,16 +324,16 @@ TEST_F(ListCells, OptionsGiveTheGridRowsColoursAndRowHeight)
     EXPECT_TRUE(waitFor([&] { return view->palette().color(QPalette::Base) == QColor(250, 240, 230); }));
     EXPECT_EQ(view->palette().color(QPalette::AlternateBase), QColor(200, 220, 240));
     EXPECT_EQ(view->gridColor(), QColor(90, 90, 200));
-    EXPECT_TRUE(waitFor([&] { return vc.cellLook().textColor == QColor(20, 60, 20); }));
+    EXPECT_TRUE(waitFor([&] { return vc.appearance().cellLook().textColor == QColor(20, 60, 20); }));
 
     // The system's colours stand against the options' background.
-    ZKUserDefaults::standardUserDefaults().setBool(ListViewController::kQOUseSystemColors, true);
+    ZKUserDefaults::standardUserDefaults().setBool(ListAppearance::kQOUseSystemColors, true);
     EXPECT_TRUE(waitFor([&] { return view->palette().color(QPalette::Base) == QApplication::palette().color(QPalette::Base); }));
     options->setBackgroundColor(QColor(255, 255, 0));
     options->setShowRowSeparators(false);
     EXPECT_TRUE(waitFor([&] { return !view->alternatingRowColors(); }));
     EXPECT_EQ(view->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
-    ZKUserDefaults::standardUserDefaults().setBool(ListViewController::kQOUseSystemColors, false);
+    ZKUserDefaults::standardUserDefaults().setBool(ListAppearance::kQOUseSystemColors, false);
 
     // The default colours follow a new palette (a dark theme).
     options->setUseDefaultColors(true);
@@ -346,7 +346,7 @@ TEST_F(ListCells, OptionsGiveTheGridRowsColoursAndRowHeight)
     const bool followed = waitFor([&] {
         return view->palette().color(QPalette::Base) == QColor(30, 30, 30)
             && view->palette().color(QPalette::AlternateBase) == QColor(40, 40, 40)
-            && vc.cellLook().textColor == QColor(230, 230, 230);
+            && vc.appearance().cellLook().textColor == QColor(230, 230, 230);
     });
     QApplication::setPalette(before);
     EXPECT_TRUE(followed) << view->palette().color(QPalette::Base).name().toStdString();
@@ -391,7 +391,7 @@ TEST_F(ListCells, TheTagsEditorMakesTagsAndWritesThem)
     view->edit(indexOf(0, QStringLiteral("tags")));
     auto *editor = view->viewport()->findChild<ZKTokenFieldEditor *>();
     ASSERT_TRUE(editor);
-    EXPECT_EQ(vc.tokens(), QStringList{QStringLiteral("alpha")});
+    EXPECT_EQ(vc.cellEditor().tokens(), QStringList{QStringLiteral("alpha")});
     EXPECT_EQ(editor->tokens(), QStringList{QStringLiteral("alpha")});
 
     const QStringList names = QOTags::labelNames();
@@ -417,7 +417,7 @@ TEST_F(ListCells, TheTagsEditorMakesTagsAndWritesThem)
         type(QString::fromUtf8(s.typed));
         EXPECT_TRUE(QTest::qWaitFor([&] { return editor->tokens() == s.tokens; }, 5000)) << editor->tokens().join(',').toStdString();
     }
-    EXPECT_EQ(vc.tokens(), steps[2].tokens);
+    EXPECT_EQ(vc.cellEditor().tokens(), steps[2].tokens);
 
     // Return on an empty line ends the editing and writes the tags.
     QPointer<ZKTokenFieldEditor> guard(editor);

@@ -22,7 +22,7 @@ struct DefaultListOptions {
     {
         ListViewController vc(1);
         for (const QString &id : ListControllerParams::optionalColumnOrder())
-            vc.params()->setFlag(id == QLatin1String("date") || id == QLatin1String("size") || id == QLatin1String("kind"), id);
+            vc.columns().params()->setFlag(id == QLatin1String("date") || id == QLatin1String("size") || id == QLatin1String("kind"), id);
         vc.listViewOptionsModel()->setColumnLayout(QString());
     }
 };
@@ -37,16 +37,16 @@ struct ListColumns : ::testing::Test {
         ASSERT_TRUE(options);
         ASSERT_EQ(shown(), QStringLiteral("name,date,kind,size"));
     }
-    QString shown() const { return vc.shownColumns().join(','); }
+    QString shown() const { return vc.columns().shownColumns().join(','); }
     QString widths() const
     {
         QStringList out;
-        for (const QString &id : vc.shownColumns())
-            out << QStringLiteral("%1:%2").arg(id).arg(vc.columnWidth(id));
+        for (const QString &id : vc.columns().shownColumns())
+            out << QStringLiteral("%1:%2").arg(id).arg(vc.columns().columnWidth(id));
         return out.join('/');
     }
     // The width a column is added with (the catalogue's, or what its typical values need).
-    int added(const char *identifier) { return vc.defaultColumnWidth(*vc.columnSpecWithID(QString::fromLatin1(identifier))); }
+    int added(const char *identifier) { return vc.columns().defaultColumnWidth(*vc.columns().columnSpecWithID(QString::fromLatin1(identifier))); }
     bool waitForColumns(const QString &ids)
     {
         return QTest::qWaitFor([&] { return shown() == ids; }, 5000);
@@ -58,18 +58,18 @@ struct ListColumns : ::testing::Test {
 TEST_F(ListColumns, DefaultsGiveCatalogueWidthsAndLayoutString)
 {
     // Columns turned on together come in the catalogue's order of adding (size after kind).
-    EXPECT_EQ(vc.columnLayoutString(),
+    EXPECT_EQ(vc.columns().columnLayoutString(),
               QStringLiteral("name:250/date:%1/kind:%2/size:%3").arg(added("date")).arg(added("kind")).arg(added("size")));
     EXPECT_GE(added("date"), 155);
     EXPECT_GE(added("kind"), 200);
     EXPECT_GE(added("size"), 70);
     EXPECT_EQ(added("name"), 250);
     EXPECT_EQ(added("tags"), 100);
-    ASSERT_EQ(vc.params()->numColumnSpecs(), 20);
-    EXPECT_EQ(vc.params()->columnSpec(19).identifier, QStringLiteral("rating"));
-    EXPECT_EQ(vc.params()->columnSpec(5).alignment, 1);
-    EXPECT_FALSE(vc.params()->flagForColumnID(QStringLiteral("name")));
-    EXPECT_EQ(vc.params()->columns().join(','), QStringLiteral("date,size,kind"));
+    ASSERT_EQ(vc.columns().params()->numColumnSpecs(), 20);
+    EXPECT_EQ(vc.columns().params()->columnSpec(19).identifier, QStringLiteral("rating"));
+    EXPECT_EQ(vc.columns().params()->columnSpec(5).alignment, ZKTextAlignmentRight);
+    EXPECT_FALSE(vc.columns().params()->flagForColumnID(QStringLiteral("name")));
+    EXPECT_EQ(vc.columns().params()->columns().join(','), QStringLiteral("date,size,kind"));
 }
 
 TEST_F(ListColumns, LayoutStringOrdersAndSizesColumns)
@@ -88,11 +88,11 @@ TEST_F(ListColumns, LayoutStringOrdersAndSizesColumns)
     };
     for (const Case &c : cases) {
         options->setColumnLayout(QString::fromUtf8(c.layout));
-        vc.rearrangeAndResizeColumns();
+        vc.columns().rearrangeAndResizeColumns();
         EXPECT_EQ(widths(), QString::fromUtf8(c.expected)) << c.layout;
     }
     // What is shown is written back as it is now.
-    EXPECT_EQ(vc.columnLayoutString(), QStringLiteral("name:240/size:75/kind:110/date:100"));
+    EXPECT_EQ(vc.columns().columnLayoutString(), QStringLiteral("name:240/size:75/kind:110/date:100"));
 }
 
 TEST_F(ListColumns, MovingOrResizingAColumnStoresTheLayout)
@@ -114,15 +114,15 @@ TEST_F(ListColumns, ColumnsTurnedOnTogetherAreAppendedInCatalogueOrder)
     // meets both flags at once (here: a new one) adds them in the catalogue's order.
     options->setColumnLayout(QString());
     ListViewController fresh(2);
-    EXPECT_EQ(fresh.shownColumns().join(','), QStringLiteral("name,date,added,kind,tags"));
-    EXPECT_EQ(fresh.columnWidth(QStringLiteral("added")), added("added"));
-    EXPECT_EQ(fresh.columnWidth(QStringLiteral("tags")), 100);
+    EXPECT_EQ(fresh.columns().shownColumns().join(','), QStringLiteral("name,date,added,kind,tags"));
+    EXPECT_EQ(fresh.columns().columnWidth(QStringLiteral("added")), added("added"));
+    EXPECT_EQ(fresh.columns().columnWidth(QStringLiteral("tags")), 100);
 }
 
 TEST_F(ListColumns, HeaderMenuTogglesColumns)
 {
     QMenu menu;
-    vc.params()->menuNeedsUpdate(&menu);
+    vc.columns().params()->menuNeedsUpdate(&menu);
     // The column items end at the separator before the sort items.
     QList<QAction *> items = menu.actions();
     const qsizetype separator = std::find_if(items.cbegin(), items.cend(), [](QAction *a) { return a->isSeparator(); })
@@ -175,7 +175,7 @@ TEST_F(ListColumns, ColumnsAddedFromTheHeaderMenuComeBackInTheOrderTheyWereAdded
 {
     QMenu menu;
     const auto toggle = [&](const QString &identifier) {
-        vc.params()->menuNeedsUpdate(&menu);
+        vc.columns().params()->menuNeedsUpdate(&menu);
         for (QAction *a : menu.actions())
             if (a->data() == identifier)
                 return a->trigger();
@@ -185,15 +185,15 @@ TEST_F(ListColumns, ColumnsAddedFromTheHeaderMenuComeBackInTheOrderTheyWereAdded
     toggle(QStringLiteral("rating"));
     toggle(QStringLiteral("tags"));
     ASSERT_TRUE(waitForColumns("name,date,kind,size,rating,tags")) << shown().toStdString();
-    EXPECT_EQ(options->columnLayout(), vc.columnLayoutString());
+    EXPECT_EQ(options->columnLayout(), vc.columns().columnLayoutString());
     // Coming back to the folder: the same order.
     ListViewController again(2);
-    EXPECT_EQ(again.shownColumns().join(','), QStringLiteral("name,date,kind,size,rating,tags"));
+    EXPECT_EQ(again.columns().shownColumns().join(','), QStringLiteral("name,date,kind,size,rating,tags"));
     // A column turned off leaves the others in their order.
     toggle(QStringLiteral("size"));
     ASSERT_TRUE(waitForColumns("name,date,kind,rating,tags")) << shown().toStdString();
     ListViewController third(2);
-    EXPECT_EQ(third.shownColumns().join(','), QStringLiteral("name,date,kind,rating,tags"));
+    EXPECT_EQ(third.columns().shownColumns().join(','), QStringLiteral("name,date,kind,rating,tags"));
     options->setRatingColumn(false);
     options->setTagsColumn(false);
     options->setSizeColumn(true);
@@ -214,7 +214,7 @@ TEST_F(ListColumns, TheHeaderMenuEndsWithTheSortItems)
     ASSERT_TRUE(QTest::qWaitFor([&] { return names() == QLatin1String("a-big.txt,b-small.txt"); }, 10000));
     QMenu menu;
     const auto open = [&] {
-        vc.params()->menuNeedsUpdate(&menu);
+        vc.columns().params()->menuNeedsUpdate(&menu);
         QList<QAction *> items = menu.actions();
         const auto separator = std::find_if(items.cbegin(), items.cend(), [](QAction *a) { return a->isSeparator(); });
         return items.mid(separator - items.cbegin() + 1);
@@ -268,18 +268,18 @@ TEST_F(ListColumns, AShownColumnTakesAHeaderTitleOfItsOwn)
         return vc.listView()->model()->headerData(logical, Qt::Horizontal).toString();
     };
     const QString catalogue = title(QStringLiteral("date"));
-    vc.setColumnHeader(QStringLiteral("date"), QStringLiteral("Changed"));
+    vc.columns().setColumnHeader(QStringLiteral("date"), QStringLiteral("Changed"));
     EXPECT_EQ(title(QStringLiteral("date")), QStringLiteral("Changed"));
     // A column not shown takes none, and gets none when it is turned on.
-    vc.setColumnHeader(QStringLiteral("rating"), QStringLiteral("Stars"));
+    vc.columns().setColumnHeader(QStringLiteral("rating"), QStringLiteral("Stars"));
     options->setRatingColumn(true);
     ASSERT_TRUE(waitForColumns("name,date,kind,size,rating")) << shown().toStdString();
     EXPECT_NE(title(QStringLiteral("rating")), QStringLiteral("Stars"));
     // A column turned off and on again has its catalogue title.
     options->setDateModifiedColumn(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vc.shownColumns().contains(QStringLiteral("date")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vc.columns().shownColumns().contains(QStringLiteral("date")); }, 5000));
     options->setDateModifiedColumn(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vc.shownColumns().contains(QStringLiteral("date")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc.columns().shownColumns().contains(QStringLiteral("date")); }, 5000));
     EXPECT_EQ(title(QStringLiteral("date")), catalogue);
     options->setRatingColumn(false);
 }

@@ -33,7 +33,7 @@ struct ListDisplay : ::testing::Test {
         options->restoreDefaults();
         options->setColumnLayout(QString());
         for (const QString &id : ListControllerParams::optionalColumnOrder())
-            vc.params()->setFlag(false, id);
+            vc.columns().params()->setFlag(false, id);
     }
     void TearDown() override
     {
@@ -58,7 +58,7 @@ struct ListDisplay : ::testing::Test {
                 return r;
         return -1;
     }
-    int columnOf(const QString &identifier) const { return int(vc.shownColumns().indexOf(identifier)); }
+    int columnOf(const QString &identifier) const { return int(vc.columns().shownColumns().indexOf(identifier)); }
     ZKFileTableCell *cell(const QString &name, const QString &identifier) const
     {
         return dynamic_cast<ZKFileTableCell *>(view->preparedCellAtColumn(columnOf(identifier), rowOf(name)));
@@ -141,7 +141,7 @@ TEST_F(ListDisplay, LinksFoldersAndInvisibleItemsLookAsTheListingSettingsSay)
             EXPECT_FALSE(date.font.bold() || date.font.italic());
             EXPECT_EQ(date.textColor.alphaF() < visibleDateAlpha, c.dim && invisible);
             // The rename editor starts with the name as the row shows it.
-            const QFont editing = vc.nameTextAttributes(*vc.itemAtRow(rowOf(name))).font;
+            const QFont editing = vc.appearance().nameTextAttributes(*vc.itemAtRow(rowOf(name))).font;
             EXPECT_EQ(editing.bold(), look.font.bold());
             EXPECT_EQ(editing.italic(), look.font.italic());
         }
@@ -192,7 +192,7 @@ TEST_F(ListDisplay, DefaultColumnsShowTypicalValuesWhole)
         d.setTime(QString::fromLatin1(n), QDateTime(QDate(2026, 9, 28), QTime(20, 58, 58)));
     options->setUseRelativeDates(false);
     for (const char *id : {"date", "cdate", "size", "kind"})
-        vc.params()->setFlag(true, QString::fromLatin1(id));
+        vc.columns().params()->setFlag(true, QString::fromLatin1(id));
     show(1600);
     ASSERT_TRUE(open(2));
     for (const char *n : {"backup.tar.gz", "notes.txt"}) {
@@ -208,18 +208,18 @@ TEST_F(ListDisplay, DefaultColumnsShowTypicalValuesWhole)
     // The widths that are stored are the ones the columns were given.
     for (const char *id : {"date", "cdate", "size", "kind"}) {
         const QString column = QString::fromLatin1(id);
-        EXPECT_EQ(vc.columnWidth(column), vc.defaultColumnWidth(*vc.columnSpecWithID(column))) << id;
-        EXPECT_GE(vc.columnWidth(column), vc.columnSpecWithID(column)->width) << id;
+        EXPECT_EQ(vc.columns().columnWidth(column), vc.columns().defaultColumnWidth(*vc.columns().columnSpecWithID(column))) << id;
+        EXPECT_GE(vc.columns().columnWidth(column), vc.columns().columnSpecWithID(column)->width) << id;
     }
 }
 
 TEST_F(ListDisplay, TheNameColumnTakesTheRoomTheOtherColumnsLeave)
 {
     d.file("a.txt", "a");
-    vc.params()->setFlag(true, QStringLiteral("date"));
-    vc.params()->setFlag(true, QStringLiteral("size"));
+    vc.columns().params()->setFlag(true, QStringLiteral("date"));
+    vc.columns().params()->setFlag(true, QStringLiteral("size"));
     options->setColumnLayout(QStringLiteral("name:260/size:80/date:170"));
-    vc.rearrangeAndResizeColumns();
+    vc.columns().rearrangeAndResizeColumns();
     show(1200);
     ASSERT_TRUE(open(1));
     const QString stored = options->columnLayout();
@@ -229,8 +229,8 @@ TEST_F(ListDisplay, TheNameColumnTakesTheRoomTheOtherColumnsLeave)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sectionWidth(QStringLiteral("name")) == room(); }, 5000))
         << sectionWidth(QStringLiteral("name")) << " " << room();
     EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(vc.columnWidth(QStringLiteral("name")), 260);
-    EXPECT_EQ(vc.columnLayoutString(), QStringLiteral("name:260/size:80/date:170"));
+    EXPECT_EQ(vc.columns().columnWidth(QStringLiteral("name")), 260);
+    EXPECT_EQ(vc.columns().columnLayoutString(), QStringLiteral("name:260/size:80/date:170"));
 
     // Narrow: back to its own width; wide again: the room again. Nothing of it is stored.
     view->resize(400, 400);

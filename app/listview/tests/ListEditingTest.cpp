@@ -18,22 +18,22 @@ TEST(ListEditing, LabelNamesGiveLabelTagsAndDuplicatesAreMerged)
     const QStringList labels = QOTags::labelTags();
     ASSERT_FALSE(names.isEmpty());
     ASSERT_EQ(names.size() * 2, labels.size());
-    const QString typed = vc.representedObjectForEditingString(names.last().toUpper());
+    const QString typed = vc.cellEditor().representedObjectForEditingString(names.last().toUpper());
     EXPECT_EQ(typed, labels.last());
     EXPECT_TRUE(typed.contains(QLatin1Char('\n')));
-    EXPECT_EQ(ListViewController::displayStringForRepresentedObject(typed), names.last());
+    EXPECT_EQ(ListCellEditor::displayStringForRepresentedObject(typed), names.last());
 
     ZKTokenFieldCell cell;
     // "beta" being added at the end (the cell holds it there while asked): the older "Beta" goes,
     // the cell is replaced after this event.
     cell.setTokens({QStringLiteral("alpha"), QStringLiteral("Beta"), QStringLiteral("beta")});
-    EXPECT_TRUE(vc.shouldAddObjects(&cell, {QStringLiteral("beta")}, 2).isEmpty());
+    EXPECT_TRUE(vc.cellEditor().shouldAddObjects(&cell, {QStringLiteral("beta")}, 2).isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return cell.tokens().size() == 2 && cell.tokens().contains("beta"); }, 5000))
         << cell.tokens().join(',').toStdString();
     EXPECT_EQ(cell.tokens().join(','), QStringLiteral("alpha,beta"));
     // Tokens dragged within the same cell are taken as given.
-    vc.setTagDraggedSource(&cell);
-    EXPECT_EQ(vc.shouldAddObjects(&cell, {QStringLiteral("alpha")}, 0), QStringList({"alpha"}));
+    vc.cellEditor().setTagDraggedSource(&cell);
+    EXPECT_EQ(vc.cellEditor().shouldAddObjects(&cell, {QStringLiteral("alpha")}, 0), QStringList({"alpha"}));
 }
 
 TEST(ListEditing, DayChangeNoticeComesJustAfterMidnight)
@@ -54,16 +54,16 @@ TEST_F(ListTags, CompletionsFollowTheTagGroupsAfterTheListWasMade)
     auto work = QOTagsGroup::addGroup(QStringLiteral("Work"));
     work->setTags({QStringLiteral("Project\n4")});
     ListViewController vc(1);
-    EXPECT_EQ(vc.completionsForSubstring(QStringLiteral("pr")), QStringList{QStringLiteral("Project")});
+    EXPECT_EQ(vc.cellEditor().completionsForSubstring(QStringLiteral("pr")), QStringList{QStringLiteral("Project")});
 
     // A group made after the list, and a tag added to the first: both complete at once.
     auto home = QOTagsGroup::addGroup(QStringLiteral("Home"));
     home->setTags({QStringLiteral("proposal"), QStringLiteral("Garden\n2")});
     work->setTags({QStringLiteral("Project\n4"), QStringLiteral("Price list")});
-    EXPECT_EQ(vc.completionsForSubstring(QStringLiteral("PR")),
+    EXPECT_EQ(vc.cellEditor().completionsForSubstring(QStringLiteral("PR")),
               (QStringList{QStringLiteral("Price list"), QStringLiteral("Project"), QStringLiteral("proposal")}));
     // A name typed in another case gets the known tag with its colour.
-    EXPECT_EQ(vc.representedObjectForEditingString(QStringLiteral("garden")), QStringLiteral("Garden\n2"));
+    EXPECT_EQ(vc.cellEditor().representedObjectForEditingString(QStringLiteral("garden")), QStringLiteral("Garden\n2"));
 }
 
 TEST_F(ListTags, TypedTextBecomesATagString)
@@ -89,7 +89,7 @@ TEST_F(ListTags, TypedTextBecomesATagString)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        vc.updateTokens(&cell, c.editing);
-        EXPECT_EQ(vc.representedObjectForEditingString(QString::fromUtf8(c.typed)), c.expected);
+        vc.cellEditor().updateTokens(&cell, c.editing);
+        EXPECT_EQ(vc.cellEditor().representedObjectForEditingString(QString::fromUtf8(c.typed)), c.expected);
     }
 }

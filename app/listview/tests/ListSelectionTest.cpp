@@ -157,21 +157,22 @@ TEST(ListSelection, TheControllerAnswersForTheSelectedRowsAndMovesByTarget)
     EXPECT_TRUE(imageRect.intersects(row4));
     EXPECT_EQ(imageRect.top(), row4.top());
 
-    // Moves: 0 the last row, 1 the first, 2 the row above the selection, 3 the row below.
+    using T = ZKScrollTarget;
     struct Move {
-        int target;
+        T target;
         bool extend;
         QList<qint64> selected;
     };
     const Move moves[] = {
-        {1, false, {0}}, {3, false, {1}}, {3, true, {1, 2}}, {0, false, {4}}, {2, false, {3}}, {2, true, {2, 3}},
+        {T::First, false, {0}}, {T::Next, false, {1}},     {T::Next, true, {1, 2}},
+        {T::Last, false, {4}},  {T::Previous, false, {3}}, {T::Previous, true, {2, 3}},
     };
     for (const Move &m : moves) {
         vc.scrollTo(m.target, true, m.extend);
-        EXPECT_EQ(view->selectedRowIndexes(), m.selected) << "target " << m.target;
+        EXPECT_EQ(view->selectedRowIndexes(), m.selected) << "target " << int(m.target);
     }
     // Beside the rows there is nothing to go to.
-    vc.scrollTo(4, true, false);
+    vc.scrollTo(T::Right, true, false);
     EXPECT_EQ(view->selectedRowIndexes(), QList<qint64>({2, 3}));
 }
 

@@ -8,9 +8,11 @@
 #include "ZKBigArrayAllocator.h"
 #include "ZKDirectoryAttributesStore.h"
 #include "ZKOutlineTreeNodeMgr.h"
+#include "ZKShutdown.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <QThreadPool>
@@ -773,4 +775,35 @@ TEST(ListOutlineModel, FollowsTheTreeThroughFetchesUpdatesAndRebuilds)
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_NE(model.nodeForIndex(model.index(0, 0)), oldA);
     t.model = nullptr;
+}
+
+namespace {
+// Whether a thread of this process has the name.
+bool hasThreadNamed(const char *name)
+{
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// The thread that makes memory ahead has an owner: it is stopped and joined at quit, and nothing is
+// asked of it after that.
+TEST(ZKOutlineTreeNodeMgr, TheThreadMakingMemoryAheadEndsAtQuit)
+{
+    constexpr qsizetype kPrepared = 80000;
+    ZKOutlineTreeNode::prepareMemory(kPrepared);
+    ZKOutlineTreeNode::waitForPreparedMemory();
+    ASSERT_TRUE(hasThreadNamed(ZKOutlineTreeNode::kMemoryThreadName));
+    while (ZKOutlineTreeNode::takePreparedRows(kPrepared)) {}
+
+    EXPECT_TRUE(ZKShutdown::run());
+    EXPECT_FALSE(hasThreadNamed(ZKOutlineTreeNode::kMemoryThreadName));
+    // Asked after the quit: nothing is made, and nobody waits for it.
+    ZKOutlineTreeNode::prepareMemory(kPrepared);
+    ZKOutlineTreeNode::waitForPreparedMemory();
+    EXPECT_EQ(ZKOutlineTreeNode::takePreparedRows(kPrepared), nullptr);
 }

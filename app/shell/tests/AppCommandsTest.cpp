@@ -532,10 +532,11 @@ struct FakeBrowserDocument : ZKBrowserWindowDocumentKind, ZKResponder {
 struct RecordingMaker {
     RecordingMaker()
     {
-        ZKNextRequestInBrowserMgr::sharedInstance().setDocumentMaker([this](bool show, const QRect &frame) -> QWidget * {
+        ZKNextRequestInBrowserMgr::sharedInstance().setDocumentMaker(
+            [this](const ZKFileServerRequestPtr &request, bool show, const QRect &frame) -> QWidget * {
             shown << show;
             frames << frame;
-            folders << ZKNextRequestInBrowserMgr::sharedInstance().nextListRequest()->directory()->path();
+            folders << request->directory()->path();
             windows.push_back(std::make_unique<QWidget>());
             return windows.back().get();
         });

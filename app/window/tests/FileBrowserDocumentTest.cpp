@@ -218,7 +218,7 @@ TEST_F(FileBrowserDocument, ANewWindowIsWideEnoughForItsListColumns)
     auto *list = dynamic_cast<ListViewController *>(d.doc->browser()->browserModel()->viewController());
     ASSERT_TRUE(list);
     const int viewport = list->listView()->viewport()->width();
-    const int columns = list->preferredWidth() - (list->listView()->width() - viewport);
+    const int columns = list->columns().preferredWidth() - (list->listView()->width() - viewport);
     EXPECT_TRUE(columns <= viewport || d.window->frameGeometry().width() >= int(screens.first().width()) - 1)
         << "columns " << columns << " in " << viewport << ", window " << d.window->width() << " of " << screens.first().width();
     EXPECT_GT(d.window->width(), ZKFileBrowserDocument::initialWindowSize(screens).width());

@@ -270,3 +270,21 @@ TEST_F(RevealTest, AFolderThatMayNotBeListedIsOnlyReported)
         EXPECT_EQ(ZKRevealer::browserWindows(false).size(), 1);
     });
 }
+
+// A window is made with the folder it is for: its first tab shows it, and a window made after it
+// without one shows the default folder.
+TEST_F(RevealTest, ANewWindowShowsItsOwnRequestAndTheNextOneTheDefaultFolder)
+{
+    ZKUserDefaults::standardUserDefaults().setObject(kZKDefaultTabPath, d.abs("C"));
+    QWidget *made = ZKNextRequestInBrowserMgr::sharedInstance().makeDocumentWithRequest(
+        ZKFileServerRequest::requestWithDirectory(desc(QStringLiteral("B"))), false, true);
+    auto *forB = made ? dynamic_cast<ZKFileBrowserDocument *>(ZKRevealer::documentWithWindow(made)) : nullptr;
+    ASSERT_NE(forB, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return folderShownBy(forB->browser()) == d.abs("B"); }, 10000));
+    EXPECT_EQ(forB->activeTabs()->numberOfTabs(), 1);
+
+    documents.push_back(std::make_unique<OpenDocument>(true));
+    ZKFileBrowserDocument *plain = documents.back()->doc;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return folderShownBy(plain->browser()) == d.abs("C"); }, 10000));
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(kZKDefaultTabPath);
+}

@@ -98,7 +98,6 @@ struct DefaultsScope {
     {
         ZKUserDefaults::standardUserDefaults().removeObjectForKey(kZKDefaultTabPath);
         ZKUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("hideTabBarForSingleTab"));
-        ZKNextRequestInBrowserMgr::sharedInstance().setServerRequest(nullptr);
     }
 };
 
@@ -181,31 +180,36 @@ TEST(Tabs, DefaultTabFolderOrder)
     struct Case {
         const char *name;
         std::function<void()> setup;
+        ZKFileServerRequestPtr request;   // the tab's own
         QString expected;
     };
     const Case cases[] = {
-        {"pending request first",
-         [&] {
-             defaults.setObject(kZKDefaultTabPath, d.abs("default"));
-             ZKNextRequestInBrowserMgr::sharedInstance().setServerRequest(requestFor(d.abs("pending")));
-         },
-         d.abs("pending")},
-        {"default tab path", [&] { defaults.setObject(kZKDefaultTabPath, d.abs("default")); }, d.abs("default")},
-        {"home when unset", [&] { defaults.removeObjectForKey(kZKDefaultTabPath); }, QDir::homePath()},
-        {"home for a deleted default", [&] { defaults.setObject(kZKDefaultTabPath, d.abs("deleted")); }, QDir::homePath()},
+        {"its own request first", [&] { defaults.setObject(kZKDefaultTabPath, d.abs("default")); },
+         requestFor(d.abs("pending")), d.abs("pending")},
+        {"default tab path", [&] { defaults.setObject(kZKDefaultTabPath, d.abs("default")); }, nullptr, d.abs("default")},
+        {"home when unset", [&] { defaults.removeObjectForKey(kZKDefaultTabPath); }, nullptr, QDir::homePath()},
+        {"home for a deleted default", [&] { defaults.setObject(kZKDefaultTabPath, d.abs("deleted")); }, nullptr,
+         QDir::homePath()},
     };
     for (const Case &c : cases) {
         c.setup();
-        ZKTabbedBrowserView tab(nullptr, 1);
+        ZKTabbedBrowserView tab(nullptr, 1, nullptr, c.request);
         tab.browser();
         EXPECT_EQ(shownPath(&tab), c.expected) << c.name;
-        EXPECT_FALSE(ZKNextRequestInBrowserMgr::sharedInstance().hasCustomServerRequest()) << c.name;
     }
-    // The one-shot request is used once.
-    ZKNextRequestInBrowserMgr::sharedInstance().setServerRequest(requestFor(d.abs("pending")));
+    // A request belongs to the tab it was given to: the next tab made without one shows the default.
     defaults.setObject(kZKDefaultTabPath, d.abs("default"));
-    EXPECT_EQ(ZKNextRequestInBrowserMgr::sharedInstance().nextListRequest()->directory()->path(), d.abs("pending"));
-    EXPECT_EQ(ZKNextRequestInBrowserMgr::sharedInstance().nextListRequest()->directory()->path(), d.abs("default"));
+    ZKTabbedBrowserView given(nullptr, 1, nullptr, requestFor(d.abs("pending")));
+    given.browser();
+    ZKTabbedBrowserView plain(nullptr, 1);
+    plain.browser();
+    EXPECT_EQ(shownPath(&given), d.abs("pending"));
+    EXPECT_EQ(shownPath(&plain), d.abs("default"));
+    // A tab spec wins over a request.
+    ZKTabbedBrowserView specified(ZKBrowserTabSpec::spec(requestFor(d.abs("default")), 0, {}), 1, nullptr,
+                                  requestFor(d.abs("pending")));
+    specified.browser();
+    EXPECT_EQ(shownPath(&specified), d.abs("default"));
 }
 
 TEST(Tabs, CloseAndUndoRestoreOldIndexesInOneStepPerEvent)
@@ -673,9 +677,10 @@ TEST(NextRequest, SelectExistingWindowComparesOnlyEachWindowsCurrentBrowser)
         ASSERT_TRUE(QTest::qWaitFor([&] { return w->doc->browser()->containingDirectory() != nullptr; }));
     ZKNextRequestInBrowserMgr &next = ZKNextRequestInBrowserMgr::sharedInstance();
     int made = 0;
-    next.setDocumentMaker([&](bool, const QRect &) {
+    QStringList asked;
+    next.setDocumentMaker([&](const ZKFileServerRequestPtr &request, bool, const QRect &) {
         ++made;
-        next.nextListRequest();
+        asked << request->directory()->path();
         return static_cast<QWidget *>(nullptr);
     });
     EXPECT_EQ(next.makeDocumentWithRequest(requestFor(d.abs("two")), true, true), nullptr);
@@ -687,8 +692,8 @@ TEST(NextRequest, SelectExistingWindowComparesOnlyEachWindowsCurrentBrowser)
     EXPECT_EQ(made, 2);
     EXPECT_EQ(next.makeDocumentWithRequest(nullptr, false, true), nullptr);
     EXPECT_EQ(made, 2);
+    EXPECT_EQ(asked, (QStringList{d.abs("two"), d.abs("three")}));
     next.setDocumentMaker(nullptr);
-    EXPECT_FALSE(next.hasCustomServerRequest());
 }
 
 TEST(Tabs, TabMenuActsOnTheTabsFolderAndSendsCloseCommandsUpTheChain)
@@ -735,11 +740,11 @@ TEST(Tabs, TabMenuActsOnTheTabsFolderAndSendsCloseCommandsUpTheChain)
     itemTitled(menu.get(), QStringLiteral("Close Tab"))->trigger();
     EXPECT_EQ(pane->paths(), (QStringList{"one", "three"}));
 
-    // Show in New Window: a new window's first tab takes the folder through the next-request manager.
+    // Show in New Window: a new window is made for the folder and its first tab shows it.
     ZKRevealer::setSharedInstance(std::make_shared<ZKBrowserRevealer>());
     std::unique_ptr<ZKTabbedBrowserView> newWindowTab;
-    ZKNextRequestInBrowserMgr::sharedInstance().setDocumentMaker([&](bool, const QRect &) {
-        newWindowTab = std::make_unique<ZKTabbedBrowserView>(nullptr, 1);
+    ZKNextRequestInBrowserMgr::sharedInstance().setDocumentMaker([&](const ZKFileServerRequestPtr &request, bool, const QRect &) {
+        newWindowTab = std::make_unique<ZKTabbedBrowserView>(nullptr, 1, nullptr, request);
         newWindowTab->browser();
         return static_cast<QWidget *>(newWindowTab.get());
     });

@@ -13,7 +13,6 @@
 #include "ZKBrowserUndoManager.h"
 #include "ZKFileBrowsersManager.h"
 #include "ZKFileServerRequest.h"
-#include "ZKNextRequestInBrowserMgr.h"
 #include "ZKPresetArchive.h"
 #include "ZKPropertyList.h"
 #include "ZKRevealer.h"
@@ -184,7 +183,6 @@ protected:
         manager().clearDocumentOptions();
         manager().setCurrentDocumentOptions(std::nullopt);
         manager().setPreviousDocumentOptions(std::nullopt);
-        ZKNextRequestInBrowserMgr::sharedInstance().setServerRequest(nullptr);
         ZKBrowserSetManager::sharedInstance().editorResults({});
         ZKBrowserSetManager::sharedInstance().writeNow();
         ZKTabSetManager::sharedManager().editorResults({});
@@ -408,14 +406,11 @@ TEST_F(WindowsRestore, APendingRequestBypassesStoredEntriesAndTheDefaultSet)
     const ZKDocumentOptionsEntry waiting{storedOptions({a}, 0), newIdentifier()};
     manager().appendDocumentOptions(waiting);
 
-    ZKNextRequestInBrowserMgr::sharedInstance().setServerRequest(
-        ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(dir.dir("elsewhere"))));
-    const ZKDocumentOptionsEntry pending = manager().documentOptions();
+    const ZKDocumentOptionsEntry pending = manager().documentOptions(true);
     EXPECT_NE(pending.identifier, waiting.identifier);
     EXPECT_TRUE(pending.browserOptions->tabModels().isEmpty());
     EXPECT_TRUE(pending.browserOptions->syncWithDefaultModel());
     EXPECT_EQ(manager().waitingDocumentOptionsCount(), 1);
-    ZKNextRequestInBrowserMgr::sharedInstance().setServerRequest(nullptr);
 
     EXPECT_EQ(manager().documentOptions().identifier, waiting.identifier);
     const ZKDocumentOptionsEntry fromSet = manager().documentOptions();

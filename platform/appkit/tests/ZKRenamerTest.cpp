@@ -38,7 +38,7 @@ public:
 
     void renameRow(qint64 row, bool delay, bool isFolder = false)
     {
-        renamer.rename(items[row], row, items[row]->name, isFolder, this, ZKTextAttributes{font(), {}, 0}, false, delay);
+        renamer.rename(items[row], row, items[row]->name, isFolder, this, ZKTextAttributes{font(), {}, ZKTextAlignmentLeft}, false, delay);
     }
     qint64 rowOf(const ZKRenamerItem &item) const
     {

@@ -242,8 +242,8 @@ TEST(ZKFileServerItem, ValuesAndTextImages)
     item->setValue(QVariant(), ZKAttributeName);
     EXPECT_EQ(item->valueForAttributeID(ZKAttributeName).toString(), QStringLiteral("report.txt"));
 
-    ZKTextAttributes attrs = item->attributesForID(ZKAttributeName, 0);
-    const auto wide = item->textImageForAttributeID(ZKAttributeName, Qt::black, {}, false, false, true, 1, 0, true, attrs);
+    ZKTextAttributes attrs = item->attributesForID(ZKAttributeName, ZKTextAlignmentLeft);
+    const auto wide = item->textImageForAttributeID(ZKAttributeName, Qt::black, {}, false, false, true, 1, ZKTextAlignmentLeft, true, attrs);
     bool elided = true;
     EXPECT_EQ(wide->layout(1000, &elided), QStringList{QStringLiteral("report.txt")});
     EXPECT_FALSE(elided);
@@ -251,13 +251,13 @@ TEST(ZKFileServerItem, ValuesAndTextImages)
     EXPECT_TRUE(elided);
     EXPECT_TRUE(narrow.first().contains(QChar(0x2026)));   // cut in the middle
     EXPECT_LE(wide->textRectForRect(QRectF(0, 0, 40, 20)).width(), 40);
-    const auto blank = item->textImageForAttributeID(ZKAttributeComment, {}, {}, true, false, true, 1, 0, true, attrs);
+    const auto blank = item->textImageForAttributeID(ZKAttributeComment, {}, {}, true, false, true, 1, ZKTextAlignmentLeft, true, attrs);
     EXPECT_EQ(blank->text(), QStringLiteral("-"));
     EXPECT_FALSE(wide->image(120).isNull());
     // One image drawn at widths in turn (a view resized back and forth) draws each as a new one does.
-    const auto reused = item->textImageForAttributeID(ZKAttributeName, Qt::black, {}, true, false, true, 2, 2, true, attrs);
+    const auto reused = item->textImageForAttributeID(ZKAttributeName, Qt::black, {}, true, false, true, 2, ZKTextAlignmentCentre, true, attrs);
     for (int width : {200, 40, 120, 40, 200, 25}) {
-        const auto fresh = item->textImageForAttributeID(ZKAttributeName, Qt::black, {}, true, false, true, 2, 2, true, attrs);
+        const auto fresh = item->textImageForAttributeID(ZKAttributeName, Qt::black, {}, true, false, true, 2, ZKTextAlignmentCentre, true, attrs);
         EXPECT_EQ(reused->image(width), fresh->image(width)) << width;
         EXPECT_EQ(reused->textRectForRect(QRectF(0, 0, width, 40)), fresh->textRectForRect(QRectF(0, 0, width, 40))) << width;
     }

@@ -129,7 +129,7 @@ void ListDelegate::willDisplayCell(ZKFileOutlineView *view, ZKCell *cell, int co
 {
     const ZKAttributeID attr = ZKAttributes::forIdentifier(view->columnIdentifier(column));
     ZKListCellSet::prepare(view, cell, column, index, m_model->itemForIndex(index),
-                           {iconSize, attr == ZKAttributeSize ? 1 : 0, actionButtonStyle});
+                           {iconSize, attr == ZKAttributeSize ? ZKTextAlignmentRight : ZKTextAlignmentLeft, actionButtonStyle});
 }
 
 bool ListDelegate::writeItems(ZKFileOutlineView *, const QModelIndexList &indexes, QMimeData *data)

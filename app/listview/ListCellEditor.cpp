@@ -1,5 +1,4 @@
-// Editing in the list: the rating and tags cells write their values to the item at once and to
-// the file through the attribute setter; the tags cell completes, matches and de-duplicates tags.
+#include "ListCellEditor.h"
 
 #include "ListViewController.h"
 
@@ -9,7 +8,7 @@
 #include "ZKPerform.h"
 #include "ZKSetFileTool.h"
 
-void ListViewController::setObjectValue(const ZKFileServerItemPtr &item, const QString &columnIdentifier,
+void ListCellEditor::setObjectValue(const ZKFileServerItemPtr &item, const QString &columnIdentifier,
                                         const QVariant &value)
 {
     if (!item || !item->desc() || item->isGroupHeader())
@@ -28,21 +27,24 @@ void ListViewController::setObjectValue(const ZKFileServerItemPtr &item, const Q
         return;
     }
     item->setValue(value, ZKAttributes::forIdentifier(columnIdentifier));
-    m_view->viewport()->update();
-    ZKSetFileTool::set(fileValue, attribute, {item->desc()}, browserModel()->modifyAttributeNotificationName());
+    if (ListView *view = m_controller.listView())
+        view->viewport()->update();
+    ZKSetFileTool::set(fileValue, attribute, {item->desc()}, m_controller.browserModel()->modifyAttributeNotificationName());
 }
 
-void ListViewController::beginEditingTags(const ZKFileServerItemPtr &item)
+ListCellEditor::ListCellEditor(ListViewController &controller) : m_controller(controller) {}
+
+void ListCellEditor::beginEditingTags(const ZKFileServerItemPtr &item)
 {
     m_tokens = item ? item->valueForAttributeID(ZKAttributeTags).toStringList() : QStringList();
 }
 
-QString ListViewController::displayStringForRepresentedObject(const QString &tag)
+QString ListCellEditor::displayStringForRepresentedObject(const QString &tag)
 {
     return QOTagsGroup::tagName(tag);
 }
 
-QString ListViewController::representedObjectForEditingString(const QString &text) const
+QString ListCellEditor::representedObjectForEditingString(const QString &text) const
 {
     // A tag string without a colour (no line feed) never matches here: a plain name that is
     // neither a label nor a known coloured tag is a new tag as typed.
@@ -67,7 +69,7 @@ QString ListViewController::representedObjectForEditingString(const QString &tex
     return text;
 }
 
-QStringList ListViewController::completionsForSubstring(const QString &substring) const
+QStringList ListCellEditor::completionsForSubstring(const QString &substring) const
 {
     if (!m_allTagsValid)
         reloadAllTags();
@@ -81,7 +83,7 @@ QStringList ListViewController::completionsForSubstring(const QString &substring
     return out;
 }
 
-QStringList ListViewController::shouldAddObjects(ZKTokenFieldCell *cell, const QStringList &tokens, int index)
+QStringList ListCellEditor::shouldAddObjects(ZKTokenFieldCell *cell, const QStringList &tokens, int index)
 {
     if (cell && cell == m_tagDraggedSource) {
         // Tokens moved within the cell: taken as they are.
@@ -107,14 +109,14 @@ QStringList ListViewController::shouldAddObjects(ZKTokenFieldCell *cell, const Q
     // An editor's cell goes with the editor: no update once the editing has ended.
     const QPointer<QWidget> editor = cell ? cell->controlView() : nullptr;
     const bool inEditor = editor;
-    ZKPerform::nextTurn(this, [this, cell, working, editor, inEditor] {
+    ZKPerform::nextTurn(&m_controller, [this, cell, working, editor, inEditor] {
         if (!inEditor || editor)
             updateTokens(cell, working);
     });
     return {};
 }
 
-void ListViewController::updateTokens(ZKTokenFieldCell *cell, const QStringList &tokens)
+void ListCellEditor::updateTokens(ZKTokenFieldCell *cell, const QStringList &tokens)
 {
     if (!cell)
         return;
@@ -122,18 +124,11 @@ void ListViewController::updateTokens(ZKTokenFieldCell *cell, const QStringList 
     m_tokens = cell->tokens();
 }
 
-void ListViewController::reloadAllTags() const
+void ListCellEditor::reloadAllTags() const
 {
     m_allTagsValid = true;
     m_allTags = QOTagsGroup::allTags();
     m_allTagsStrings.clear();
     for (const QString &t : std::as_const(m_allTags))
         m_allTagsStrings << QOTagsGroup::tagName(t);
-}
-
-void ListViewController::reloadOnDayChangeNotification()
-{
-    // Relative dates ("Today", "Yesterday") change at midnight: list the folder again.
-    if (const ZKFileServerRequestPtr request = serverRequest(); request && request->directory())
-        dataMgr()->reloadRequest(request);
 }

@@ -1,6 +1,4 @@
-// The column work of the list view controller: the optional columns the options turn on, their
-// order and widths from the layout string, and the layout string written back when the person
-// moves or resizes a column.
+#include "ListColumnsController.h"
 
 #include "ListViewController.h"
 
@@ -51,63 +49,72 @@ QStringList typicalTexts(const QString &identifier)
 }
 } // namespace
 
-ListControllerParams *ListViewController::params()
+ListColumnsController::ListColumnsController(ListViewController &controller) : m_controller(controller) {}
+
+ListColumnsController::~ListColumnsController() = default;
+
+ListView *ListColumnsController::view() const
+{
+    return m_controller.listView();
+}
+
+ListOutlineModel *ListColumnsController::model() const
+{
+    return m_controller.outlineModel();
+}
+
+ListControllerParams *ListColumnsController::params()
 {
     if (!m_params)
-        m_params = ListControllerParams::paramsWithController(this);
+        m_params = ListControllerParams::paramsWithController(&m_controller);
     return m_params.get();
 }
 
-std::shared_ptr<ZKListViewOptionsModel> ListViewController::listViewOptionsModel() const
+int ListColumnsController::logicalColumnFor(const QString &identifier) const
 {
-    return std::dynamic_pointer_cast<ZKListViewOptionsModel>(viewOptionsModel());
+    return model()->columnForIdentifier(identifier);
 }
 
-int ListViewController::logicalColumnFor(const QString &identifier) const
-{
-    return m_model->columnForIdentifier(identifier);
-}
-
-QStringList ListViewController::shownColumns() const
+QStringList ListColumnsController::shownColumns() const
 {
     QStringList out;
-    const QHeaderView *header = m_view->header();
+    const QHeaderView *header = view()->header();
     for (int v = 0; v < header->count(); ++v)
-        out << m_model->columnIdentifiers().value(header->logicalIndex(v));
+        out << model()->columnIdentifiers().value(header->logicalIndex(v));
     return out;
 }
 
-int ListViewController::columnWidth(const QString &identifier) const
+int ListColumnsController::columnWidth(const QString &identifier) const
 {
     const int logical = logicalColumnFor(identifier);
     if (logical < 0)
         return -1;
     // The name column's own width, without the room it was lent (fitNameColumn).
-    const int width = m_view->header()->sectionSize(logical);
+    const int width = view()->header()->sectionSize(logical);
     return identifier == QLatin1String("name") ? width - m_nameSpare : width;
 }
 
-int ListViewController::preferredWidth() const
+int ListColumnsController::preferredWidth() const
 {
-    if (!m_view)
+    if (!view())
         return 0;
-    const QHeaderView *header = m_view->header();
+    const QHeaderView *header = view()->header();
     int width = 0;
     for (const QString &identifier : shownColumns()) {
         const int logical = logicalColumnFor(identifier);
         if (logical >= 0 && !header->isSectionHidden(logical))
             width += std::max(0, columnWidth(identifier));
     }
-    return width + m_view->verticalScrollBar()->sizeHint().width() + 2 * m_view->frameWidth();
+    return width + view()->verticalScrollBar()->sizeHint().width() + 2 * view()->frameWidth();
 }
 
-int ListViewController::defaultColumnWidth(const ZKColumnSpec &spec) const
+int ListColumnsController::defaultColumnWidth(const ZKColumnSpec &spec) const
 {
     const QStringList samples = typicalTexts(spec.identifier);
     if (samples.isEmpty())
         return spec.width;
-    const auto options = viewOptionsModel();
-    const QFontMetricsF metrics(options ? options->font() : m_view->font());
+    const auto options = m_controller.viewOptionsModel();
+    const QFontMetricsF metrics(options ? options->font() : view()->font());
     qreal widest = 0;
     for (const QString &s : samples)
         widest = qMax(widest, metrics.horizontalAdvance(s));
@@ -115,24 +122,24 @@ int ListViewController::defaultColumnWidth(const ZKColumnSpec &spec) const
     return qBound(ListControllerParams::kMinColumnWidth, qMax(spec.width, width), ListControllerParams::kMaxColumnWidth);
 }
 
-int ListViewController::roomForColumn(int logical) const
+int ListColumnsController::roomForColumn(int logical) const
 {
-    const QHeaderView *header = m_view->header();
+    const QHeaderView *header = view()->header();
     int others = 0;
     for (int i = 0; i < header->count(); ++i)
         if (i != logical && !header->isSectionHidden(i))
             others += header->sectionSize(i);
-    return m_view->viewport()->width() - others;
+    return view()->viewport()->width() - others;
 }
 
-void ListViewController::fitNameColumn()
+void ListColumnsController::fitNameColumn()
 {
-    if (!m_view)
+    if (!view())
         return;
     const int name = logicalColumnFor(QStringLiteral("name"));
     if (name < 0)
         return;
-    QHeaderView *header = m_view->header();
+    QHeaderView *header = view()->header();
     const int own = header->sectionSize(name) - m_nameSpare;
     const int spare = qMax(0, roomForColumn(name) - own);
     if (spare == m_nameSpare && header->sectionSize(name) == own + spare)
@@ -144,12 +151,12 @@ void ListViewController::fitNameColumn()
     m_fittingName = was;
 }
 
-void ListViewController::columnResized(int logical, int oldSize, int newSize)
+void ListColumnsController::columnResized(int logical, int oldSize, int newSize)
 {
     if (m_fittingName || logical != logicalColumnFor(QStringLiteral("name")))
         return;
     // A width from the options or the catalogue is the name's own.
-    if (m_applyingColumns || !m_view) {
+    if (m_applyingColumns || !view()) {
         m_nameSpare = 0;
         return;
     }
@@ -160,7 +167,7 @@ void ListViewController::columnResized(int logical, int oldSize, int newSize)
     m_nameSpare = newSize - own;
 }
 
-void ListViewController::resetColumnsWithPrefs()
+void ListColumnsController::resetColumnsWithPrefs()
 {
     const bool was = m_applyingColumns;
     m_applyingColumns = true;
@@ -169,12 +176,12 @@ void ListViewController::resetColumnsWithPrefs()
         changed |= resetColumn(id);
     rearrangeAndResizeColumns();
     if (changed)
-        m_view->sizeLastColumnToFit();
+        view()->sizeLastColumnToFit();
     m_applyingColumns = was;
     fitNameColumn();
 }
 
-bool ListViewController::resetColumn(const QString &identifier)
+bool ListColumnsController::resetColumn(const QString &identifier)
 {
     const bool shown = params()->columns().contains(identifier);
     const int present = logicalColumnFor(identifier);
@@ -184,9 +191,9 @@ bool ListViewController::resetColumn(const QString &identifier)
             return false;
         const bool was = m_applyingColumns;
         m_applyingColumns = true;
-        m_model->insertColumnIdentifier(m_model->columnCount(), identifier);
-        const int logical = m_model->columnCount() - 1;
-        QHeaderView *header = m_view->header();
+        model()->insertColumnIdentifier(model()->columnCount(), identifier);
+        const int logical = model()->columnCount() - 1;
+        QHeaderView *header = view()->header();
         // A new section appears at the end of the visual order.
         header->resizeSection(logical, defaultColumnWidth(*spec));
         m_applyingColumns = was;
@@ -195,29 +202,29 @@ bool ListViewController::resetColumn(const QString &identifier)
     if (!shown && present >= 0 && identifier != QLatin1String("name")) {
         const bool was = m_applyingColumns;
         m_applyingColumns = true;
-        m_model->removeColumnIdentifier(present);
+        model()->removeColumnIdentifier(present);
         m_applyingColumns = was;
         return true;
     }
     return false;
 }
 
-void ListViewController::rearrangeAndResizeColumns()
+void ListColumnsController::rearrangeAndResizeColumns()
 {
-    const auto options = listViewOptionsModel();
+    const auto options = m_controller.listViewOptionsModel();
     if (!options)
         return;
     const QList<ZKColumnLayoutEntry> entries = parseColumnLayout(options->columnLayout());
     if (entries.isEmpty()) {
         // No stored layout: the catalogue's widths.
-        for (const QString &id : m_model->columnIdentifiers())
+        for (const QString &id : model()->columnIdentifiers())
             if (const ZKColumnSpec *spec = columnSpecWithID(id); spec && columnWidth(id) <= 0)
-                m_view->header()->resizeSection(logicalColumnFor(id), defaultColumnWidth(*spec));
+                view()->header()->resizeSection(logicalColumnFor(id), defaultColumnWidth(*spec));
         return;
     }
     const bool was = m_applyingColumns;
     m_applyingColumns = true;
-    QHeaderView *header = m_view->header();
+    QHeaderView *header = view()->header();
     // Positions count the columns that are shown only: a stored column that is turned off leaves
     // no gap, so the columns after it keep their order and their widths.
     int position = 0;
@@ -240,7 +247,7 @@ void ListViewController::rearrangeAndResizeColumns()
     m_applyingColumns = was;
 }
 
-QString ListViewController::columnLayoutString() const
+QString ListColumnsController::columnLayoutString() const
 {
     QList<ZKColumnLayoutEntry> columns;
     for (const QString &id : shownColumns())
@@ -248,16 +255,16 @@ QString ListViewController::columnLayoutString() const
     return ::columnLayoutString(columns);
 }
 
-void ListViewController::updateColumnLayout()
+void ListColumnsController::updateColumnLayout()
 {
-    if (const auto options = listViewOptionsModel()) {
+    if (const auto options = m_controller.listViewOptionsModel()) {
         const QString layout = columnLayoutString();
         if (options->columnLayout() != layout)
             options->setColumnLayout(layout);
     }
 }
 
-void ListViewController::columnsChanged()
+void ListColumnsController::columnsChanged()
 {
     if (m_fittingName)
         return;   // the name column's lent room is not the person's width
@@ -266,14 +273,14 @@ void ListViewController::columnsChanged()
     fitNameColumn();
 }
 
-void ListViewController::setColumnHeader(const QString &identifier, const QString &title)
+void ListColumnsController::setColumnHeader(const QString &identifier, const QString &title)
 {
     if (const int logical = logicalColumnFor(identifier); logical >= 0)
-        m_model->setHeaderData(logical, Qt::Horizontal, title);
+        model()->setHeaderData(logical, Qt::Horizontal, title);
 }
 
-void ListViewController::headerMenuRequested(const QPoint &pos)
+void ListColumnsController::headerMenuRequested(const QPoint &pos)
 {
     QMenu *menu = params()->headerContextualMenu();
-    menu->popup(m_view->header()->mapToGlobal(pos));
+    menu->popup(view()->header()->mapToGlobal(pos));
 }
