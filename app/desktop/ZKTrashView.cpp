@@ -207,7 +207,7 @@ ZKStringImager &ZKTrashView::label()
         options.font = m_font;
         options.textColor = m_textColor;
         options.shadowText = m_shadowed;
-        options.alignment = 2;
+        options.alignment = ZKTextAlignmentCentre;
         options.numLines = 1;
         options.verticallyCenter = false;
         text = std::make_unique<ZKStringImager>(m_eject ? tr("Eject") : tr("Trash"), options);
