@@ -259,7 +259,12 @@ void ZKFileBrowserDocument::build()
                 if (ZKCombiBrowser *b = browser())
                     b->combiView()->showViewStyle(style);
             },
-            [this](QObject *) { return browser() != nullptr; });
+            [this, style = style](QObject *item) {
+                ZKCombiBrowser *b = browser();
+                if (auto *menuItem = qobject_cast<QAction *>(item); menuItem && b)
+                    ZKSetMenuItemState(menuItem, browserStyle() == style ? ZKMenuItemStateOn : ZKMenuItemStateOff);
+                return b != nullptr;
+            });
     auto *terminal = new QAction(ZKLocalizedString(QStringLiteral("New Terminal")), m_window);
     terminal->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4));
     terminal->setShortcutContext(Qt::WindowShortcut);
@@ -269,16 +274,20 @@ void ZKFileBrowserDocument::build()
     registerAction(
         QString::fromLatin1(QOShelfsToggleButton::kToggleShelfAction), [this](QObject *sender) { toggleShelf(sender); },
         [this](QObject *item) {
-            // A shelf's menu item is checked while the shelf is open.
+            // A shelf's menu item is checked while the shelf is open, and offered while the shelf
+            // has modules to show.
             auto *action = qobject_cast<QAction *>(item);
-            if (action && ZKMenuItemHasTag(action)) {
-                const qint64 tag = ZKMenuItemTag(action);
-                if (tag >= 0 && tag < kShelfSegmentCount && m_items[kShelfOfSegment[tag]]) {
-                    action->setCheckable(true);
-                    action->setChecked(!m_items[kShelfOfSegment[tag]]->isCollapsed());
-                }
+            if (!action || !ZKMenuItemHasTag(action))
+                return true;
+            const qint64 tag = ZKMenuItemTag(action);
+            if (tag < 0 || tag >= kShelfSegmentCount)
+                return true;
+            const Shelf shelf = kShelfOfSegment[tag];
+            if (m_items[shelf]) {
+                action->setCheckable(true);
+                action->setChecked(!m_items[shelf]->isCollapsed());
             }
-            return true;
+            return shelfHasModules(shelf);
         });
 
     for (Shelf s : kAllShelves)

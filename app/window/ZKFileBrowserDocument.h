@@ -241,8 +241,8 @@ public:
     // What validation knows of a browser's selection (cached per selection generation).
     ZKSelectionFacts selectionFacts(Browser *browser) const;
     ZKSelectionFactsCache *selectionFactsCache() const { return m_selectionFacts.get(); }
-    // Menu items: enabled now? Sets the item's check mark and title. The action is the item's
-    // own unless given.
+    // Menu items: enabled now? Asks the rule the action was registered with, which also sets the
+    // item's check mark and title. The action is the item's own unless given.
     bool validateMenuItem(QAction *item, const QString &action = {}) const;
     // Toolbar items by identifier; everything is disabled unless this is the main browser window.
     bool validateToolbarItem(const QString &identifier, QObject *item) const;
@@ -375,6 +375,7 @@ private:
     bool barExists(int tag) const;
     bool shelfHasModules(Shelf shelf) const;
     bool validateTabSetOptions(QAction *item) const;
+    static bool isToolbarMenuForm(const QAction *item);
     static Shelf shelfOfTag(int tag);
 
     bool shelfCollapsed(Shelf shelf) const;

@@ -52,33 +52,10 @@ QString menuBarString(const char *english)
     return ZKLocalizedString(QString::fromLatin1(english), kMenuBarTable);
 }
 
-// The titles of the to-other-pane items: the generic one, then by direction 0 left, 1 right,
-// 2 top, 3 bottom.
-struct DirectionalTitles {
-    const char *action;
-    const char *titles[5];
-};
-constexpr DirectionalTitles kDirectionalTitles[] = {
-    {"copyToOtherPane:", {"Copy to Other Pane", "Copy to Left Pane", "Copy to Right Pane", "Copy to Top Pane", "Copy to Bottom Pane"}},
-    {"moveToOtherPane:", {"Move to Other Pane", "Move to Left Pane", "Move to Right Pane", "Move to Top Pane", "Move to Bottom Pane"}},
-    {"compressToOtherPane:",
-     {"Compress to Other Pane", "Compress to Left Pane", "Compress to Right Pane", "Compress to Top Pane", "Compress to Bottom Pane"}},
-    {"decompressToOtherPane:",
-     {"Decompress to Other Pane", "Decompress to Left Pane", "Decompress to Right Pane", "Decompress to Top Pane",
-      "Decompress to Bottom Pane"}},
-};
-
-const DirectionalTitles *directionalTitles(const QString &action)
-{
-    for (const DirectionalTitles &t : kDirectionalTitles)
-        if (action == QLatin1String(t.action))
-            return &t;
-    return nullptr;
-}
-
 void setState(QAction *item, bool on)
 {
-    ZKSetMenuItemState(item, on ? ZKMenuItemStateOn : ZKMenuItemStateOff);
+    if (item)
+        ZKSetMenuItemState(item, on ? ZKMenuItemStateOn : ZKMenuItemStateOff);
 }
 
 } // namespace
@@ -147,10 +124,11 @@ ZKSelectionFacts ZKFileBrowserDocument::selectionFacts(Browser *browser) const
 
 bool ZKFileBrowserDocument::validateAction(const QString &action, QObject *item) const
 {
-    if (auto *menuItem = qobject_cast<QAction *>(item); menuItem && !menuItem->property(kZKToolbarItemIdentifierProperty).isValid())
-        return validateMenuItem(menuItem, action);
     if (item && item->property(kZKToolbarItemIdentifierProperty).isValid())
         return validateToolbarItem(item->property(kZKToolbarItemIdentifierProperty).toString(), item);
+    if (auto *menuItem = qobject_cast<QAction *>(item); menuItem && isToolbarMenuForm(menuItem))
+        return menuItem->data().toString() != ZKBackToolbarItemIdentifier || hasBack();
+    // Anything else: the rule the action was registered with.
     return ZKResponder::validateAction(action, item);
 }
 
@@ -159,135 +137,18 @@ bool ZKFileBrowserDocument::validateMenuItem(QAction *item, const QString &actio
     if (!item)
         return false;
     const QString action = actionName.isEmpty() ? ZKMenuItemAction(item) : actionName;
-    // The menu form of a toolbar item carries the item's identifier.
-    if (item->data().metaType().id() == QMetaType::QString) {
-        if (item->data().toString() == ZKBackToolbarItemIdentifier)
-            return hasBack();
-        return true;
-    }
-    const qint64 tag = ZKMenuItemTag(item);
-    const bool two = showsTwoPanes();
-    ZKTabbedBrowserViewMgr *tabs = activeTabs();
-    const auto &defaults = ZKUserDefaults::standardUserDefaults();
+    // As the window's chain answers from here: this document's rule, else its container's; an
+    // action neither carries is disabled.
+    if (isToolbarMenuForm(item) || respondsToAction(action))
+        return validateAction(action, item);
+    ZKResponder *next = forwardingTargetForAction(action);
+    return next && next->validateAction(action, item);
+}
 
-    if (action == QLatin1String("toggleDualBrowser:")) {
-        setState(item, m_browserOptions && m_browserOptions->showDualBrowser());
-        return m_browserOptions && m_browserOptions->allowsDualBrowser();
-    }
-    if (action == QLatin1String("toggleShelf:")) {
-        if (tag < 0 || tag > 3)
-            return true;
-        const Shelf shelf = shelfOfTag(int(tag));
-        if (m_items[shelf])
-            setState(item, !m_items[shelf]->isCollapsed());
-        return shelfHasModules(shelf);
-    }
-    for (const char *save : {"saveDocument:", "saveAllDocuments:", "saveDocumentAs:", "saveDocumentTo:"})
-        if (action == QLatin1String(save))
-            return false;
-    for (const char *tabAction : {"selectNextTab:", "selectPreviousTab:", "closeTab:", "closeOtherTabs:"})
-        if (action == QLatin1String(tabAction))
-            return tabs && tabs->numberOfTabs() > 1;
-    if (action == QLatin1String("browseInNextPane:"))
-        return two && selectionFacts(CBM_currentBrowser()).directorySelected;
-    if (action == QLatin1String("changeTabOptions:")) {
-        if (tag == kZKCombineWindowsTag)
-            return ZKRevealer::browserDocuments().size() > 1;
-        if (tag >= 2 && tag <= 4)
-            return validateTabSetOptions(item);
-        return true;
-    }
-    if (action == QLatin1String("changeDualBrowserLayout:")) {
-        if (two)
-            setState(item, tag == 1 ? m_browserOptions->verticalDualBrowser() : !m_browserOptions->verticalDualBrowser());
-        return two;
-    }
-    if (action == QLatin1String("toggleTitlebar:")) {
-        setState(item, defaults.boolForKey(QStringLiteral("QOTitlebarShown")));
-        return true;
-    }
-    if (action == QLatin1String("toggleBrowserWindowView:")) {
-        if (!m_browserOptions)
-            return false;
-        // Each bar shows its check mark; it can be toggled once the bar exists.
-        switch (tag) {
-        case kZKBookmarksBarTag:
-            setState(item, m_browserOptions->showBookmarksBar());
-            return barExists(kZKBookmarksBarTag);
-        case kZKPathBarTag:
-            setState(item, m_browserOptions->showPathNavigator());
-            return barExists(kZKPathBarTag);
-        case kZKStatusBarTag:
-            setState(item, m_browserOptions->showStatusBar());
-            return barExists(kZKStatusBarTag);
-        default:
-            return true;
-        }
-    }
-    if (action == QLatin1String("showIconsView:") || action == QLatin1String("showListView:") ||
-        action == QLatin1String("showColumnsView:")) {
-        ZKCombiBrowser *b = browser();
-        if (!b)
-            return false;
-        const bool on = action == QLatin1String("showIconsView:") ? b->isIconBrowser()
-                        : action == QLatin1String("showListView:") ? b->isListBrowser()
-                                                                   : b->isColumnBrowser();
-        setState(item, on);
-        return true;
-    }
-    if (action == QLatin1String("goBackPath:"))
-        return hasBack();
-    if (action == QLatin1String("goForwardPath:"))
-        return hasForward();
-    if (action == QLatin1String("swapPanes:"))
-        return two;
-    if (const DirectionalTitles *titles = directionalTitles(action)) {
-        // The generic title first, so that no earlier direction stays.
-        item->setText(menuBarString(titles->titles[0]));
-        const int direction = otherPaneDirection();
-        const bool known = direction >= 0 && direction <= 3;
-        const ZKSelectionFacts facts = two ? selectionFacts(CBM_currentBrowser()) : ZKSelectionFacts{};
-        const bool decompress = action == QLatin1String("decompressToOtherPane:");
-        const bool enabled = two && facts.ready && facts.count > 0 && (!decompress || facts.anyExpandable);
-        if (known && (!decompress || enabled))
-            item->setText(menuBarString(titles->titles[direction + 1]));
-        return enabled;
-    }
-    if (action == QLatin1String("compareInPanes:")) {
-        // One item on each side, and the application's compare command there to take them.
-        Browser *first = browserWithID(1);
-        Browser *second = browserWithID(2);
-        return two && first && second && first != second && selectionFacts(first).ready && selectionFacts(first).count == 1 &&
-               selectionFacts(second).ready && selectionFacts(second).count == 1 &&
-               ZKResponderChain::targetForAction(kZKCompareItemsAction, m_window) != nullptr;
-    }
-    if (action == QLatin1String("syncInPanes:")) {
-        Browser *first = browserWithID(1);
-        Browser *second = browserWithID(2);
-        return two && hasFolderSyncHandler() && first && second && first != second && first->containingDirectory() &&
-               second->containingDirectory() && !first->containingDirectory()->isComputer() &&
-               !second->containingDirectory()->isComputer();
-    }
-    if (action == QLatin1String("togglePreserveCollapsedPane:")) {
-        setState(item, two && defaults.boolForKey(QStringLiteral("QOPreserveCollapsedPane")));
-        return two;
-    }
-    if (action == QLatin1String("toggleShowDualPaneCommand:")) {
-        setState(item, two && defaults.boolForKey(QStringLiteral("kShowDualPaneCommandNotifications")));
-        return two;
-    }
-    if (action == QLatin1String("editPath:"))
-        return m_browserOptions && m_browserOptions->showPathNavigator() && barExists(kZKPathBarTag);
-    if (action == QLatin1String("toggleProgressView:"))
-        return true;
-    // Commands whose part of the window is not built yet.
-    for (const char *missing : {"showFindPanel:", "connectToServer:"})
-        if (action == QLatin1String(missing))
-            return false;
-    if (action == QLatin1String("quickLookAction:"))
-        return ZKPreviewPanel::sharedPreviewPanel() != nullptr;
-    // Any other action: its own rule, if it has one.
-    return ZKResponder::validateAction(action, item);
+bool ZKFileBrowserDocument::isToolbarMenuForm(const QAction *item)
+{
+    // The menu form of a toolbar item carries the item's identifier.
+    return item->data().metaType().id() == QMetaType::QString;
 }
 
 bool ZKFileBrowserDocument::validateToolbarItem(const QString &identifier, QObject *item) const
@@ -416,7 +277,15 @@ void ZKFileBrowserDocument::registerWindowCommands()
     registerHistoryCommands();
     registerDualPaneCommands();
 
-    registerAction(QStringLiteral("changeTabOptions:"), [this](QObject *sender) { changeTabOptions(sender); });
+    registerAction(QStringLiteral("changeTabOptions:"), [this](QObject *sender) { changeTabOptions(sender); }, [this](QObject *item) {
+        auto *menuItem = qobject_cast<QAction *>(item);
+        const qint64 tag = menuItem ? ZKMenuItemTag(menuItem) : 0;
+        if (tag == kZKCombineWindowsTag)
+            return ZKRevealer::browserDocuments().size() > 1;
+        if (tag >= 2 && tag <= 4)
+            return validateTabSetOptions(menuItem);
+        return true;
+    });
     // The toolbar's view-style control: the style of the segment clicked.
     registerAction(QStringLiteral("changeViewStyle:"), [this](QObject *sender) {
         const auto *button = qobject_cast<ZKBrowserViewButton *>(sender);
@@ -436,7 +305,26 @@ void ZKFileBrowserDocument::registerWindowCommands()
         for (QWidget *window : ZKRevealer::browserWindows(false))
             window->close();
     });
-    registerAction(QStringLiteral("toggleBrowserWindowView:"), [this](QObject *sender) { toggleBrowserWindowView(sender); });
+    // Each bar's item shows its check mark; it can be toggled once the bar exists.
+    registerAction(QStringLiteral("toggleBrowserWindowView:"), [this](QObject *sender) { toggleBrowserWindowView(sender); },
+                   [this](QObject *item) {
+                       auto *menuItem = qobject_cast<QAction *>(item);
+                       if (!m_browserOptions)
+                           return false;
+                       switch (menuItem ? ZKMenuItemTag(menuItem) : 0) {
+                       case kZKBookmarksBarTag:
+                           setState(menuItem, m_browserOptions->showBookmarksBar());
+                           return barExists(kZKBookmarksBarTag);
+                       case kZKPathBarTag:
+                           setState(menuItem, m_browserOptions->showPathNavigator());
+                           return barExists(kZKPathBarTag);
+                       case kZKStatusBarTag:
+                           setState(menuItem, m_browserOptions->showStatusBar());
+                           return barExists(kZKStatusBarTag);
+                       default:
+                           return true;
+                       }
+                   });
     // Answered as the menu item's rule answers (a path bar shown), whatever sends it.
     registerAction(
         QStringLiteral("editPath:"),
@@ -460,10 +348,13 @@ void ZKFileBrowserDocument::registerWindowCommands()
                    });
     registerAction(QStringLiteral("refreshAllViews:"), [this](QObject *) { refreshAllViews(); });
     registerAction(QStringLiteral("didFloatAction:"), [](QObject *) {});
-    registerAction(QStringLiteral("quickLookAction:"), [](QObject *) {
-        if (ZKPreviewPanel *panel = ZKPreviewPanel::sharedPreviewPanel())
-            panel->toggle(false);
-    });
+    registerAction(
+        QStringLiteral("quickLookAction:"),
+        [](QObject *) {
+            if (ZKPreviewPanel *panel = ZKPreviewPanel::sharedPreviewPanel())
+                panel->toggle(false);
+        },
+        [](QObject *) { return ZKPreviewPanel::sharedPreviewPanel() != nullptr; });
     registerAction(QStringLiteral("searchText:"), [this](QObject *sender) { searchText(sender); });
     registerAction(QStringLiteral("addCustomToolbarItems:"), [this](QObject *) { addCustomToolbarItems(); },
                    [this](QObject *) { return m_window && m_toolbarController && m_toolbarController->toolbar(); });
@@ -481,7 +372,7 @@ void ZKFileBrowserDocument::registerWindowCommands()
     });
     // Carried by parts of the window that do not exist yet: they validate disabled.
     for (const char *missing : {"showFindPanel:", "connectToServer:"})
-        registerAction(QString::fromLatin1(missing), [](QObject *) {});
+        registerAction(QString::fromLatin1(missing), [](QObject *) {}, [](QObject *) { return false; });
     // Go to Folder: a sheet at the folder that holds the first selected item, else at the shown folder.
     registerAction(QStringLiteral("goToFolder:"), [this](QObject *) {
         ZKFileDescPtr folder;

@@ -12,6 +12,7 @@
 #include "ZKActionToken.h"
 #include "ZKBackForwardButton.h"
 #include "ZKDualPaneHUDController.h"
+#include "ZKLocalizedString.h"
 #include "ZKMenuItem.h"
 #include "ZKRecentListRequestManager.h"
 #include "ZKTabbedBrowserViewMgr.h"
@@ -55,6 +56,36 @@ QList<QUrl> urlsOf(const ZKFileDescList &descs)
         if (d)
             urls.append(d->URL());
     return urls;
+}
+
+// The titles of the to-other-pane items: the generic one, then by direction 0 left, 1 right,
+// 2 top, 3 bottom.
+struct DirectionalTitles {
+    const char *action;
+    const char *titles[5];
+};
+constexpr DirectionalTitles kDirectionalTitles[] = {
+    {"copyToOtherPane:", {"Copy to Other Pane", "Copy to Left Pane", "Copy to Right Pane", "Copy to Top Pane", "Copy to Bottom Pane"}},
+    {"moveToOtherPane:", {"Move to Other Pane", "Move to Left Pane", "Move to Right Pane", "Move to Top Pane", "Move to Bottom Pane"}},
+    {"compressToOtherPane:",
+     {"Compress to Other Pane", "Compress to Left Pane", "Compress to Right Pane", "Compress to Top Pane", "Compress to Bottom Pane"}},
+    {"decompressToOtherPane:",
+     {"Decompress to Other Pane", "Decompress to Left Pane", "Decompress to Right Pane", "Decompress to Top Pane",
+      "Decompress to Bottom Pane"}},
+};
+
+QString menuBarString(const char *english)
+{
+    return ZKLocalizedString(QString::fromLatin1(english), QStringLiteral("menuBar"));
+}
+
+// A tick on a menu item; other senders have none.
+void setTick(QObject *item, bool on)
+{
+    if (auto *action = qobject_cast<QAction *>(item)) {
+        action->setCheckable(true);
+        ZKSetMenuItemState(action, on ? ZKMenuItemStateOn : ZKMenuItemStateOff);
+    }
 }
 
 bool isTextEditor(const QWidget *w)
@@ -162,20 +193,31 @@ void ZKFileBrowserDocument::registerDualPaneCommands()
 {
     if (m_window)
         m_window->setKeyFilter(this);
-    // Asked without a menu item (a toolbar button, a script), these follow the menu's rules.
-    const auto asMenu = [this](const QString &action) {
-        return [this, action](QObject *) {
-            QAction probe;
-            ZKSetMenuItemAction(&probe, action);
-            return validateMenuItem(&probe);
-        };
+    // The to-other-pane commands: a selection, read, in the focused pane of two (an archive for
+    // decompressing); a menu item is titled with the direction they go.
+    const std::pair<const DirectionalTitles *, void (ZKFileBrowserDocument::*)()> toOtherPane[] = {
+        {&kDirectionalTitles[0], &ZKFileBrowserDocument::copyToOtherPane},
+        {&kDirectionalTitles[1], &ZKFileBrowserDocument::moveToOtherPane},
+        {&kDirectionalTitles[2], &ZKFileBrowserDocument::compressToOtherPane},
+        {&kDirectionalTitles[3], &ZKFileBrowserDocument::decompressToOtherPane},
     };
-    registerAction(QStringLiteral("copyToOtherPane:"), [this](QObject *) { copyToOtherPane(); }, asMenu(QStringLiteral("copyToOtherPane:")));
-    registerAction(QStringLiteral("moveToOtherPane:"), [this](QObject *) { moveToOtherPane(); }, asMenu(QStringLiteral("moveToOtherPane:")));
-    registerAction(QStringLiteral("compressToOtherPane:"), [this](QObject *) { compressToOtherPane(); },
-                   asMenu(QStringLiteral("compressToOtherPane:")));
-    registerAction(QStringLiteral("decompressToOtherPane:"), [this](QObject *) { decompressToOtherPane(); },
-                   asMenu(QStringLiteral("decompressToOtherPane:")));
+    for (const auto &[titles, command] : toOtherPane)
+        registerAction(
+            QString::fromLatin1(titles->action), [this, command = command](QObject *) { (this->*command)(); },
+            [this, titles = titles](QObject *item) {
+                auto *menuItem = qobject_cast<QAction *>(item);
+                // The generic title first, so that no earlier direction stays.
+                if (menuItem)
+                    menuItem->setText(menuBarString(titles->titles[0]));
+                const bool two = showsTwoPanes();
+                const int direction = otherPaneDirection();
+                const ZKSelectionFacts facts = two ? selectionFacts(CBM_currentBrowser()) : ZKSelectionFacts{};
+                const bool decompress = titles == &kDirectionalTitles[3];
+                const bool enabled = two && facts.ready && facts.count > 0 && (!decompress || facts.anyExpandable);
+                if (menuItem && direction >= 0 && direction <= 3 && (!decompress || enabled))
+                    menuItem->setText(menuBarString(titles->titles[direction + 1]));
+                return enabled;
+            });
     const std::pair<const char *, std::pair<const char *, const char *>> toolbarCommands[] = {
         {"copyFromToolbar:", {"copyToOtherPane:", "copyAction:"}},
         {"moveFromToolbar:", {"moveToOtherPane:", "moveAction:"}},
@@ -192,18 +234,39 @@ void ZKFileBrowserDocument::registerDualPaneCommands()
                 // With one pane, as the browser's own command can act.
                 return showsTwoPanes() || ZKResponderChain::validate(single, item, m_window ? m_window->focusWidget() : nullptr);
             });
-    registerAction(QStringLiteral("compareInPanes:"), [this](QObject *) { compareInPanes(); }, asMenu(QStringLiteral("compareInPanes:")));
-    registerAction(QStringLiteral("syncInPanes:"), [this](QObject *) { syncInPanes(); }, asMenu(QStringLiteral("syncInPanes:")));
+    // Comparing: one item on each side, and the application's compare command there to take them.
+    registerAction(QStringLiteral("compareInPanes:"), [this](QObject *) { compareInPanes(); }, [this](QObject *) {
+        Browser *first = browserWithID(1);
+        Browser *second = browserWithID(2);
+        return showsTwoPanes() && first && second && first != second && selectionFacts(first).ready &&
+               selectionFacts(first).count == 1 && selectionFacts(second).ready && selectionFacts(second).count == 1 &&
+               ZKResponderChain::targetForAction(kZKCompareItemsAction, m_window) != nullptr;
+    });
+    registerAction(QStringLiteral("syncInPanes:"), [this](QObject *) { syncInPanes(); }, [this](QObject *) {
+        Browser *first = browserWithID(1);
+        Browser *second = browserWithID(2);
+        return showsTwoPanes() && hasFolderSyncHandler() && first && second && first != second && first->containingDirectory() &&
+               second->containingDirectory() && !first->containingDirectory()->isComputer() &&
+               !second->containingDirectory()->isComputer();
+    });
     registerAction(QStringLiteral("browseInNextPane:"), [this](QObject *) { browseInNextPane(); },
-                   asMenu(QStringLiteral("browseInNextPane:")));
+                   [this](QObject *) { return showsTwoPanes() && selectionFacts(CBM_currentBrowser()).directorySelected; });
+    // The two-pane preferences: ticked as they are set, offered while two panes show.
+    const auto preference = [this](const QString &key) {
+        return [this, key](QObject *item) {
+            const bool two = showsTwoPanes();
+            setTick(item, two && ZKUserDefaults::standardUserDefaults().boolForKey(key));
+            return two;
+        };
+    };
     registerAction(QStringLiteral("togglePreserveCollapsedPane:"), [](QObject *) {
         auto &defaults = ZKUserDefaults::standardUserDefaults();
         defaults.setBool(kQOPreserveCollapsedPane, !defaults.boolForKey(kQOPreserveCollapsedPane));
-    });
+    }, preference(kQOPreserveCollapsedPane));
     registerAction(QStringLiteral("toggleShowDualPaneCommand:"), [](QObject *) {
         auto &defaults = ZKUserDefaults::standardUserDefaults();
         defaults.setBool(kShowDualPaneCommandNotifications, !defaults.boolForKey(kShowDualPaneCommandNotifications));
-    });
+    }, preference(kShowDualPaneCommandNotifications));
     // A swap shows its new direction.
     if (m_container)
         connect(m_container, &QOBrowserContainerViewController::panesSwapped, this,

@@ -220,7 +220,7 @@ TEST_F(WindowCommands, MenuTableStatesAndMissingCarriers)
         {"editPath:", 0, false, false}, {"toggleProgressView:", 0, true, false},
         {"showFindPanel:", 0, false, false}, {"connectToServer:", 0, false, false},
         {"goBackPath:", 0, false, false}, {"goForwardPath:", 0, false, false},
-        {"someOtherAction:", 0, true, false},
+        {"someOtherAction:", 0, false, false},   // carried by nobody in the window
     };
     for (const Row &r : oneTab) {
         const Validation v = validate(w, r.action, r.tag);
