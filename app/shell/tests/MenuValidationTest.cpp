@@ -6,6 +6,7 @@
 #include "BrowserActions.h"
 #include "BrowserModel.h"
 #include "OmbrixAppController.h"
+#include "QOTrash.h"
 #include "QOBarSlot.h"
 #include "QOBrowserContainerViewController.h"
 #include "QOBrowserViewController.h"
@@ -26,6 +27,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -127,18 +130,32 @@ protected:
         ASSERT_TRUE(doc);
         window = doc->browserWindow();
         window->resize(900, 600);
-        doc->showFolder(ZKFileDesc::descNoResolve(dir.path()));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            Browser *b = doc->browser();
-            return b && b->serverRequest() && b->serverRequest()->directory()->path() == dir.path() && !b->isBusy();
-        }, 10000));
-        Browser *b = doc->browser();
-        b->selectDescs({ZKFileDesc::descNoResolve(dir.abs(QStringLiteral("notes.txt")))}, false, true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return b->numItemsSelected() == 1; }, 10000));
+        showAndSelect(dir.path(), dir.abs(QStringLiteral("notes.txt")));
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        walk.browserActions = b->browserModel()->viewController()->browserActions();
+        walk.browserActions = doc->browser()->browserModel()->viewController()->browserActions();
         ASSERT_TRUE(walk.browserActions);
+    }
+
+    void showAndSelect(const QString &folder, const QString &item)
+    {
+        doc->showFolder(ZKFileDesc::descNoResolve(folder));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            Browser *b = doc->browser();
+            return b && b->serverRequest() && b->serverRequest()->directory()->path() == folder && !b->isBusy();
+        }, 10000));
+        Browser *b = doc->browser();
+        b->selectDescs({ZKFileDesc::descNoResolve(item)}, false, true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return b->numItemsSelected() == 1; }, 10000));
+    }
+
+    // The main menu's item as it shows when its menu opens.
+    bool shownEnabled(QAction *item)
+    {
+        for (QObject *o : item->associatedObjects())
+            if (auto *menu = qobject_cast<QMenu *>(o))
+                Q_EMIT menu->aboutToShow();
+        return item->isEnabled();
     }
 
     void TearDown() override
@@ -244,4 +261,37 @@ TEST_F(MenuValidation, ItemsShowWhatTheirCommandsRulesAnswerWithTheFocusInTheMen
     walkContextualMenu();
     EXPECT_GT(walk.checked, 60);
     EXPECT_TRUE(walk.mismatches.isEmpty()) << describe(walk.mismatches);
+}
+
+// What the trial found: Select All and the Copy Path items disabled while their commands work,
+// Put Back enabled outside the trash where it does nothing.
+TEST_F(MenuValidation, SelectAllCopyPathAndPutBackShowAsTheirCommandsAct)
+{
+    focusList();
+    ZKMainMenu &menu = ZKMainMenu::sharedInstance();
+    QAction *selectAll = menu.itemWithAction(QStringLiteral("selectAll:"));
+    QAction *putBack = menu.itemWithAction(QStringLiteral("putBackAction:"));
+    QAction *copyPath = menu.itemWithTag(ZKMainMenu::kCopyPathTag);
+    ASSERT_TRUE(selectAll && putBack && copyPath);
+    EXPECT_TRUE(shownEnabled(selectAll));
+    EXPECT_FALSE(shownEnabled(putBack)) << "a file outside the trash";
+    ASSERT_TRUE(shownEnabled(copyPath) && copyPath->menu());
+    Q_EMIT copyPath->menu()->aboutToShow();
+    int copyPathItems = 0;
+    for (QAction *a : copyPath->menu()->actions())
+        if (!ZKMenuItemAction(a).isEmpty()) {
+            ++copyPathItems;
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        }
+    EXPECT_GE(copyPathItems, 5);
+
+    // The same file in the trash goes back.
+    const QOTrash::TrashResult trashed = QOTrash().trash(QFile::encodeName(dir.abs(QStringLiteral("other.txt"))));
+    ASSERT_EQ(trashed.error, 0);
+    const QString inTrash = QFile::decodeName(trashed.trashedPath);
+    showAndSelect(QFileInfo(inTrash).absolutePath(), inTrash);
+    focusList();
+    EXPECT_TRUE(shownEnabled(putBack));
+    ZKMenuExtensions::performKeyEquivalent(putBack);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dir.exists(QStringLiteral("other.txt")); }, 10000));
 }
