@@ -1,4 +1,5 @@
 #include "ZKFileBrowserDocument.h"
+#include "ZKDualPaneCommands.h"
 
 #include "ZKBrowserToolbarController.h"
 
@@ -155,7 +156,7 @@ void ZKFileBrowserDocument::teardown()
     if (m_tornDown)
         return;
     m_tornDown = true;
-    if (m_window && m_window->keyFilter() == this)
+    if (m_window && m_dualPaneCommands && m_window->keyFilter() == m_dualPaneCommands.get())
         m_window->setKeyFilter(nullptr);
     m_observations.clear();
     if (m_titleSetter)
@@ -195,6 +196,9 @@ ZKCombiBrowser *ZKFileBrowserDocument::browser() const
 
 ZKResponder *ZKFileBrowserDocument::forwardingTargetForAction(const QString &action) const
 {
+    // The collaborators that carry commands of the window, then the container of the panes.
+    if (m_dualPaneCommands && m_dualPaneCommands->respondsToAction(action))
+        return m_dualPaneCommands.get();
     return m_container && m_container->respondsToAction(action) ? m_container.data() : nullptr;
 }
 

@@ -61,6 +61,7 @@ class QOBrowserContainerViewController;
 class ZKCurrentBrowserMgr;
 class ZKTabbedBrowserViewMgr;
 class ZKWindowSaveHelper;
+class ZKDualPaneCommands;
 
 inline const QString kQOMakeBrowserFirstResponder = QStringLiteral("QOMakeBrowserFirstResponder");
 // The application's compare command: its sender carries the two paths under this property.
@@ -77,8 +78,7 @@ class ZKFileBrowserDocument : public QObject,
                               public ZKBrowserOptionsDelegate,
                               public ZKBrowserWindowDocumentKind,
                               public ZKWindowURLSetterDelegate,
-                              public ZKUserWindowDelegate,
-                              public ZKWindowKeyFilter {
+                              public ZKUserWindowDelegate {
     Q_OBJECT
 public:
     using Shelf = QOWindowSettings::Shelf;
@@ -305,35 +305,8 @@ public:
     // one came from.
     void setServerRequestSelectPrevious(const ZKFileServerRequestPtr &request, const ZKRevealParametersPtr &params);
 
-    // ---- Two-pane commands (the two-pane file)
-    // "kZKDualPaneCommandDirection" (where the other pane is: 0 left, 1 right, 2 top, 3 bottom),
-    // "kZKDualPaneSources" (the focused pane's selection, ZKFileDescList) and
-    // "kZKDualPaneDestination" (the other pane's folder, ZKFileDescPtr); empty with one pane.
-    QVariantMap dualPaneCommandInfo() const;
-    void copyToOtherPane();
-    void moveToOtherPane();
-    void compressToOtherPane();
-    void decompressToOtherPane();
-    // The toolbar's copy, move, compress and expand: into the other pane with two panes, else the
-    // browser's own command ("copyAction:", "moveAction:", "compress:", "decompress:").
-    void commandFromToolbar(const QString &dualPaneAction, const QString &singlePaneAction, QObject *sender);
-    // Compares the item selected in browser 1 with the one in browser 2 (each exactly one) through
-    // the application's compare command ("compareItems:", whose sender carries both).
-    void compareInPanes();
-    // Opens folder synchronisation for the two panes' folders (the one shown first first).
-    void syncInPanes();
-    void browseInNextPane();
-    // Shows the heads-up display for a command type (0 swap, 1 compress, 2 expand, 3 copy, 4 move)
-    // when "kShowDualPaneCommandNotifications" is on.
-    void showDualPaneHUD(int type, const QVariantMap &info);
-    // The folder synchronisation of the plug-in "com.velnor.Ombrix.Mirrorpair", when it is loaded:
-    // called with the two folders. None: the command is disabled.
-    using FolderSyncHandler = std::function<void(const ZKFileDescPtr &first, const ZKFileDescPtr &second)>;
-    static void setFolderSyncHandler(FolderSyncHandler handler);
-    static bool hasFolderSyncHandler();
-    // Tab and Shift+Tab (no Ctrl, Alt or Meta) move the focus to the other pane while the focus is
-    // in a pane and is not a text editor (a rename field or the path bar's editor keep Tab).
-    bool keyFilter_handleKeyEvent(QKeyEvent *event) override;
+    // The commands of the two panes (the window's key filter too).
+    ZKDualPaneCommands *dualPaneCommands() const { return m_dualPaneCommands.get(); }
 
     // Layouts (see QOWindowSettings).
     static void getSettingsOfContoller(QOSplitViewController *controller, QVariantMap &identifiers);
@@ -369,7 +342,6 @@ private:
     void registerHistoryCommands();
     // The shelves control and the back/forward control of the toolbar, as the arrangement has them.
     void findToolbarControls();
-    void registerDualPaneCommands();
     bool hasBack() const;
     bool hasForward() const;
     bool barExists(int tag) const;
@@ -422,5 +394,6 @@ private:
     std::function<qsizetype()> m_tabCounter;
     std::vector<ZKObservation> m_observations;
     std::unique_ptr<ZKSelectionFactsCache> m_selectionFacts;
+    std::unique_ptr<ZKDualPaneCommands> m_dualPaneCommands;
     std::unique_ptr<ZKWindowTitleSetter> m_titleSetter;
 };

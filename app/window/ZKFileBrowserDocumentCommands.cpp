@@ -2,6 +2,7 @@
 // it gives to other parts of the program, and the validation of every command that reaches it.
 
 #include "ZKFileBrowserDocument.h"
+#include "ZKDualPaneCommands.h"
 
 #include "QOBarSlot.h"
 #include "QOBrowserContainerViewController.h"
@@ -275,7 +276,7 @@ void ZKFileBrowserDocument::registerWindowCommands()
     m_selectionFacts = std::make_unique<ZKSelectionFactsCache>();
     connect(m_selectionFacts.get(), &ZKSelectionFactsCache::factsReady, this, &ZKFileBrowserDocument::validateToolbar);
     registerHistoryCommands();
-    registerDualPaneCommands();
+    m_dualPaneCommands = std::make_unique<ZKDualPaneCommands>(this);
 
     registerAction(QStringLiteral("changeTabOptions:"), [this](QObject *sender) { changeTabOptions(sender); }, [this](QObject *item) {
         auto *menuItem = qobject_cast<QAction *>(item);

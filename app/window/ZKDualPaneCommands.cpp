@@ -1,8 +1,8 @@
-// The browser window's back and forward commands through the active tab's history, and the
-// commands of two panes: copying, moving, compressing and expanding into the other pane, comparing,
-// synchronising, browsing in the next pane, the two-pane preferences and Tab between the panes.
+// The commands of a browser window's two panes: copying, moving, compressing and expanding into
+// the other pane, comparing, synchronising, browsing in the next pane, the two-pane preferences
+// and Tab between the panes.
 
-#include "ZKFileBrowserDocument.h"
+#include "ZKDualPaneCommands.h"
 
 #include "Browser.h"
 #include "QOBrowserContainerViewController.h"
@@ -10,22 +10,18 @@
 #include "QOCompressManager.h"
 #include "QOCopyManager.h"
 #include "ZKActionToken.h"
-#include "ZKBackForwardButton.h"
 #include "ZKDualPaneHUDController.h"
+#include "ZKFileBrowserDocument.h"
 #include "ZKLocalizedString.h"
 #include "ZKMenuItem.h"
-#include "ZKRecentListRequestManager.h"
-#include "ZKTabbedBrowserViewMgr.h"
-#include "ZKToolbarItemIdentifiers.h"
 #include "ZKUserDefaults.h"
 
 #include <QAbstractSpinBox>
-#include <QApplication>
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -36,17 +32,6 @@ const QString kDualPaneDestination = QStringLiteral("kZKDualPaneDestination");
 const QString kDefaultCompressionFormat = QStringLiteral("ZKDefaultCompressionFormat");
 
 enum HUDType { HUDSwap = 0, HUDCompress = 1, HUDExpand = 2, HUDCopy = 3, HUDMove = 4 };
-
-ZKFileBrowserDocument::FolderSyncHandler &folderSyncHandler()
-{
-    static ZKFileBrowserDocument::FolderSyncHandler handler;
-    return handler;
-}
-
-ZKRevealParametersPtr historyParams()
-{
-    return ZKRevealParameters::params(true, {{QStringLiteral("ui"), QStringLiteral("backButton")}});
-}
 
 QList<QUrl> urlsOf(const ZKFileDescList &descs)
 {
@@ -93,113 +78,35 @@ bool isTextEditor(const QWidget *w)
     return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
            qobject_cast<const QAbstractSpinBox *>(w);
 }
+
+ZKDualPaneCommands::FolderSyncHandler &folderSyncHandler()
+{
+    static ZKDualPaneCommands::FolderSyncHandler handler;
+    return handler;
+}
 } // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Back and forward
-
-void ZKFileBrowserDocument::registerHistoryCommands()
-{
-    registerAction(QStringLiteral("goBackPath:"), [this](QObject *) { goBackPath(); }, [this](QObject *) { return hasBack(); });
-    registerAction(QStringLiteral("goForwardPath:"), [this](QObject *) { goForwardPath(); },
-                   [this](QObject *) { return hasForward(); });
-    registerAction(QStringLiteral("goBackForwardPath:"), [this](QObject *sender) { goBackForwardPath(sender); });
-    registerAction(QStringLiteral("goBackForwardPopUp:"), [this](QObject *sender) { goBackForwardPopUp(sender); });
-}
-
-void ZKFileBrowserDocument::goBackPath()
-{
-    ZKTabbedBrowserViewMgr *tabs = activeTabs();
-    ZKRecentListRequestManager *history = tabs ? tabs->recentRequestManager() : nullptr;
-    if (!history || !history->hasBack())
-        return;
-    if (const ZKFileServerRequestPtr request = history->getBack())
-        setServerRequestSelectPrevious(request, historyParams());
-}
-
-void ZKFileBrowserDocument::goForwardPath()
-{
-    ZKTabbedBrowserViewMgr *tabs = activeTabs();
-    ZKRecentListRequestManager *history = tabs ? tabs->recentRequestManager() : nullptr;
-    if (!history || !history->hasForward())
-        return;
-    if (const ZKFileServerRequestPtr request = history->getForward())
-        setServerRequestSelectPrevious(request, historyParams());
-}
-
-void ZKFileBrowserDocument::goBackForwardPath(QObject *sender)
-{
-    if (auto *button = qobject_cast<ZKBackForwardButton *>(sender)) {
-        const int segment = button->clickedSegment() >= 0 ? button->clickedSegment() : button->selectedSegment();
-        if (segment == 0)
-            goBackPath();
-        else if (segment == 1)
-            goForwardPath();
-        return;
-    }
-    if (qobject_cast<QAction *>(sender))
-        goBackPath();
-}
-
-void ZKFileBrowserDocument::goBackForwardPopUp(QObject *sender)
-{
-    if (const ZKFileServerRequestPtr request = ZKRecentListRequestManager::requestOfMenuItem(qobject_cast<QAction *>(sender)))
-        setServerRequestSelectPrevious(request, historyParams());
-}
-
-QMenu *ZKFileBrowserDocument::buildBackForwardMenu(bool back)
-{
-    ZKTabbedBrowserViewMgr *tabs = activeTabs();
-    ZKRecentListRequestManager *history = tabs ? tabs->recentRequestManager() : nullptr;
-    if (!history)
-        return nullptr;
-    QMenu *menu = history->recentMenu(back, QStringLiteral("goBackForwardPopUp:"), m_window);
-    for (QAction *item : menu->actions())
-        connect(item, &QAction::triggered, this, [this, item] { goBackForwardPopUp(item); });
-    return menu;
-}
-
-void ZKFileBrowserDocument::setServerRequestSelectPrevious(const ZKFileServerRequestPtr &request, const ZKRevealParametersPtr &params)
-{
-    Browser *b = CBM_currentBrowser();
-    if (!b || !request)
-        return;
-    ZKFileServerRequestPtr shown = request;
-    const ZKFileServerRequestPtr current = b->serverRequest();
-    const ZKFileDescPtr from = current ? current->directory() : nullptr;
-    const ZKFileDescPtr parent = from ? from->parentDesc() : nullptr;
-    if (parent && request->directory() && parent->isEqualToDesc(request->directory())) {
-        // Going up selects the folder one came from.
-        shown = request->copy();
-        shown->setSelectionSpec(ZKSelectionSpec::spec({from}, true));
-    }
-    b->setServerRequest(shown, params);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Two panes
-
-void ZKFileBrowserDocument::setFolderSyncHandler(FolderSyncHandler handler)
+void ZKDualPaneCommands::setFolderSyncHandler(FolderSyncHandler handler)
 {
     folderSyncHandler() = std::move(handler);
 }
 
-bool ZKFileBrowserDocument::hasFolderSyncHandler()
+bool ZKDualPaneCommands::hasFolderSyncHandler()
 {
     return bool(folderSyncHandler());
 }
 
-void ZKFileBrowserDocument::registerDualPaneCommands()
+ZKDualPaneCommands::ZKDualPaneCommands(ZKFileBrowserDocument *document) : m_document(document)
 {
-    if (m_window)
-        m_window->setKeyFilter(this);
+    if (window())
+        window()->setKeyFilter(this);
     // The to-other-pane commands: a selection, read, in the focused pane of two (an archive for
     // decompressing); a menu item is titled with the direction they go.
-    const std::pair<const DirectionalTitles *, void (ZKFileBrowserDocument::*)()> toOtherPane[] = {
-        {&kDirectionalTitles[0], &ZKFileBrowserDocument::copyToOtherPane},
-        {&kDirectionalTitles[1], &ZKFileBrowserDocument::moveToOtherPane},
-        {&kDirectionalTitles[2], &ZKFileBrowserDocument::compressToOtherPane},
-        {&kDirectionalTitles[3], &ZKFileBrowserDocument::decompressToOtherPane},
+    const std::pair<const DirectionalTitles *, void (ZKDualPaneCommands::*)()> toOtherPane[] = {
+        {&kDirectionalTitles[0], &ZKDualPaneCommands::copyToOtherPane},
+        {&kDirectionalTitles[1], &ZKDualPaneCommands::moveToOtherPane},
+        {&kDirectionalTitles[2], &ZKDualPaneCommands::compressToOtherPane},
+        {&kDirectionalTitles[3], &ZKDualPaneCommands::decompressToOtherPane},
     };
     for (const auto &[titles, command] : toOtherPane)
         registerAction(
@@ -209,9 +116,9 @@ void ZKFileBrowserDocument::registerDualPaneCommands()
                 // The generic title first, so that no earlier direction stays.
                 if (menuItem)
                     menuItem->setText(menuBarString(titles->titles[0]));
-                const bool two = showsTwoPanes();
-                const int direction = otherPaneDirection();
-                const ZKSelectionFacts facts = two ? selectionFacts(CBM_currentBrowser()) : ZKSelectionFacts{};
+                const bool two = m_document->showsTwoPanes();
+                const int direction = m_document->otherPaneDirection();
+                const ZKSelectionFacts facts = two ? m_document->selectionFacts(m_document->CBM_currentBrowser()) : ZKSelectionFacts{};
                 const bool decompress = titles == &kDirectionalTitles[3];
                 const bool enabled = two && facts.ready && facts.count > 0 && (!decompress || facts.anyExpandable);
                 if (menuItem && direction >= 0 && direction <= 3 && (!decompress || enabled))
@@ -232,29 +139,29 @@ void ZKFileBrowserDocument::registerDualPaneCommands()
             },
             [this, single = QString::fromLatin1(targets.second)](QObject *item) {
                 // With one pane, as the browser's own command can act.
-                return showsTwoPanes() || ZKResponderChain::validate(single, item, m_window ? m_window->focusWidget() : nullptr);
+                return m_document->showsTwoPanes() || ZKResponderChain::validate(single, item, window() ? window()->focusWidget() : nullptr);
             });
     // Comparing: one item on each side, and the application's compare command there to take them.
     registerAction(QStringLiteral("compareInPanes:"), [this](QObject *) { compareInPanes(); }, [this](QObject *) {
-        Browser *first = browserWithID(1);
-        Browser *second = browserWithID(2);
-        return showsTwoPanes() && first && second && first != second && selectionFacts(first).ready &&
-               selectionFacts(first).count == 1 && selectionFacts(second).ready && selectionFacts(second).count == 1 &&
-               ZKResponderChain::targetForAction(kZKCompareItemsAction, m_window) != nullptr;
+        Browser *first = m_document->browserWithID(1);
+        Browser *second = m_document->browserWithID(2);
+        return m_document->showsTwoPanes() && first && second && first != second && m_document->selectionFacts(first).ready &&
+               m_document->selectionFacts(first).count == 1 && m_document->selectionFacts(second).ready && m_document->selectionFacts(second).count == 1 &&
+               ZKResponderChain::targetForAction(kZKCompareItemsAction, window()) != nullptr;
     });
     registerAction(QStringLiteral("syncInPanes:"), [this](QObject *) { syncInPanes(); }, [this](QObject *) {
-        Browser *first = browserWithID(1);
-        Browser *second = browserWithID(2);
-        return showsTwoPanes() && hasFolderSyncHandler() && first && second && first != second && first->containingDirectory() &&
+        Browser *first = m_document->browserWithID(1);
+        Browser *second = m_document->browserWithID(2);
+        return m_document->showsTwoPanes() && hasFolderSyncHandler() && first && second && first != second && first->containingDirectory() &&
                second->containingDirectory() && !first->containingDirectory()->isComputer() &&
                !second->containingDirectory()->isComputer();
     });
     registerAction(QStringLiteral("browseInNextPane:"), [this](QObject *) { browseInNextPane(); },
-                   [this](QObject *) { return showsTwoPanes() && selectionFacts(CBM_currentBrowser()).directorySelected; });
+                   [this](QObject *) { return m_document->showsTwoPanes() && m_document->selectionFacts(m_document->CBM_currentBrowser()).directorySelected; });
     // The two-pane preferences: ticked as they are set, offered while two panes show.
     const auto preference = [this](const QString &key) {
         return [this, key](QObject *item) {
-            const bool two = showsTwoPanes();
+            const bool two = m_document->showsTwoPanes();
             setTick(item, two && ZKUserDefaults::standardUserDefaults().boolForKey(key));
             return two;
         };
@@ -268,23 +175,40 @@ void ZKFileBrowserDocument::registerDualPaneCommands()
         defaults.setBool(kShowDualPaneCommandNotifications, !defaults.boolForKey(kShowDualPaneCommandNotifications));
     }, preference(kShowDualPaneCommandNotifications));
     // A swap shows its new direction.
-    if (m_container)
-        connect(m_container, &QOBrowserContainerViewController::panesSwapped, this,
+    if (container())
+        connect(container(), &QOBrowserContainerViewController::panesSwapped, this,
                 [this] { showDualPaneHUD(HUDSwap, dualPaneCommandInfo()); });
 }
 
-QVariantMap ZKFileBrowserDocument::dualPaneCommandInfo() const
+ZKDualPaneCommands::~ZKDualPaneCommands() = default;
+
+QOBrowserWindow *ZKDualPaneCommands::window() const
+{
+    return m_document->browserWindow();
+}
+
+QOBrowserContainerViewController *ZKDualPaneCommands::container() const
+{
+    return m_document->container();
+}
+
+ZKBrowserOptionsModel *ZKDualPaneCommands::options() const
+{
+    return m_document->browserOptions().get();
+}
+
+QVariantMap ZKDualPaneCommands::dualPaneCommandInfo() const
 {
     QVariantMap info;
-    Browser *current = CBM_currentBrowser();
-    Browser *first = browserWithID(1);
-    Browser *second = browserWithID(2);
-    if (!current || !first || !second || first == second || !showsTwoPanes())
+    Browser *current = m_document->CBM_currentBrowser();
+    Browser *first = m_document->browserWithID(1);
+    Browser *second = m_document->browserWithID(2);
+    if (!current || !first || !second || first == second || !m_document->showsTwoPanes())
         return info;
     const ZKFileDescList sources = current->selectedDescs(false);
     Browser *other = current == first ? second : first;
     const ZKFileDescPtr destination = other->containingDirectory();
-    info.insert(kZKDualPaneCommandDirection, uint(otherPaneDirection()));
+    info.insert(kZKDualPaneCommandDirection, uint(m_document->otherPaneDirection()));
     if (!sources.isEmpty())
         info.insert(kDualPaneSources, QVariant::fromValue(sources));
     if (destination)
@@ -305,7 +229,7 @@ PaneOperation operationOf(const QVariantMap &info)
 }
 } // namespace
 
-void ZKFileBrowserDocument::copyToOtherPane()
+void ZKDualPaneCommands::copyToOtherPane()
 {
     const QVariantMap info = dualPaneCommandInfo();
     const PaneOperation op = operationOf(info);
@@ -316,7 +240,7 @@ void ZKFileBrowserDocument::copyToOtherPane()
     showDualPaneHUD(HUDCopy, info);
 }
 
-void ZKFileBrowserDocument::moveToOtherPane()
+void ZKDualPaneCommands::moveToOtherPane()
 {
     const QVariantMap info = dualPaneCommandInfo();
     const PaneOperation op = operationOf(info);
@@ -326,7 +250,7 @@ void ZKFileBrowserDocument::moveToOtherPane()
     showDualPaneHUD(HUDMove, info);
 }
 
-void ZKFileBrowserDocument::compressToOtherPane()
+void ZKDualPaneCommands::compressToOtherPane()
 {
     const QVariantMap info = dualPaneCommandInfo();
     const PaneOperation op = operationOf(info);
@@ -345,7 +269,7 @@ void ZKFileBrowserDocument::compressToOtherPane()
     showDualPaneHUD(HUDCompress, info);
 }
 
-void ZKFileBrowserDocument::decompressToOtherPane()
+void ZKDualPaneCommands::decompressToOtherPane()
 {
     const QVariantMap info = dualPaneCommandInfo();
     const PaneOperation op = operationOf(info);
@@ -364,29 +288,29 @@ void ZKFileBrowserDocument::decompressToOtherPane()
     showDualPaneHUD(HUDExpand, info);
 }
 
-void ZKFileBrowserDocument::commandFromToolbar(const QString &dualPaneAction, const QString &singlePaneAction, QObject *sender)
+void ZKDualPaneCommands::commandFromToolbar(const QString &dualPaneAction, const QString &singlePaneAction, QObject *sender)
 {
-    if (m_browserOptions && m_browserOptions->showDualBrowser() && showsTwoPanes()) {
+    if (options() && options()->showDualBrowser() && m_document->showsTwoPanes()) {
         performAction(dualPaneAction, sender);
         return;
     }
     // The browser's own command, from the focused view up.
-    ZKResponderChain::tryToPerform(singlePaneAction, sender, m_window ? m_window->focusWidget() : nullptr);
+    ZKResponderChain::tryToPerform(singlePaneAction, sender, window() ? window()->focusWidget() : nullptr);
 }
 
-void ZKFileBrowserDocument::showDualPaneHUD(int type, const QVariantMap &info)
+void ZKDualPaneCommands::showDualPaneHUD(int type, const QVariantMap &info)
 {
-    if (!m_window || !ZKUserDefaults::standardUserDefaults().boolForKey(kShowDualPaneCommandNotifications))
+    if (!window() || !ZKUserDefaults::standardUserDefaults().boolForKey(kShowDualPaneCommandNotifications))
         return;
     const QVariantMap command{{kZKDualPaneCommandType, type},
                               {kZKDualPaneCommandDirection, info.value(kZKDualPaneCommandDirection, 0)}};
-    ZKDualPaneHUDController::showForParentWindow(m_window, command, documentInfo().value(QStringLiteral("dualBrowserRect")).toRect());
+    ZKDualPaneHUDController::showForParentWindow(window(), command, m_document->documentInfo().value(QStringLiteral("dualBrowserRect")).toRect());
 }
 
-void ZKFileBrowserDocument::compareInPanes()
+void ZKDualPaneCommands::compareInPanes()
 {
-    Browser *first = browserWithID(1);
-    Browser *second = browserWithID(2);
+    Browser *first = m_document->browserWithID(1);
+    Browser *second = m_document->browserWithID(2);
     if (!first || !second || first == second)
         return;
     const ZKFileDescList a = first->selectedDescs(false);
@@ -396,16 +320,16 @@ void ZKFileBrowserDocument::compareInPanes()
     // The application's compare command takes both paths from its sender.
     QObject carrier;
     carrier.setProperty(kZKCompareItemsProperty, QStringList{a.first()->path(), b.first()->path()});
-    ZKResponderChain::tryToPerform(kZKCompareItemsAction, &carrier, m_window);
+    ZKResponderChain::tryToPerform(kZKCompareItemsAction, &carrier, window());
 }
 
-void ZKFileBrowserDocument::syncInPanes()
+void ZKDualPaneCommands::syncInPanes()
 {
-    Browser *first = browserWithID(1);
-    Browser *second = browserWithID(2);
+    Browser *first = m_document->browserWithID(1);
+    Browser *second = m_document->browserWithID(2);
     if (!first || !second || first == second || !folderSyncHandler())
         return;
-    if (m_browserOptions && m_browserOptions->dualBrowserSwapped())
+    if (options() && options()->dualBrowserSwapped())
         std::swap(first, second);
     const ZKFileDescPtr a = first->containingDirectory();
     const ZKFileDescPtr b = second->containingDirectory();
@@ -414,37 +338,37 @@ void ZKFileBrowserDocument::syncInPanes()
     folderSyncHandler()(a, b);
 }
 
-void ZKFileBrowserDocument::browseInNextPane()
+void ZKDualPaneCommands::browseInNextPane()
 {
-    Browser *current = CBM_currentBrowser();
-    if (!current || !m_container || !showsTwoPanes())
+    Browser *current = m_document->CBM_currentBrowser();
+    if (!current || !container() || !m_document->showsTwoPanes())
         return;
     const ZKFileDescList selection = current->selectedDescs(false);
-    m_container->switchFirstResponder(m_container->altBrowserIsCurrent() ? 1 : 2);
+    container()->switchFirstResponder(container()->altBrowserIsCurrent() ? 1 : 2);
     for (const ZKFileDescPtr &d : selection)
         if (d && d->isDirectory())
-            showTabWithDesc(d, {}, true);
+            m_document->showTabWithDesc(d, {}, true);
 }
 
-bool ZKFileBrowserDocument::keyFilter_handleKeyEvent(QKeyEvent *event)
+bool ZKDualPaneCommands::keyFilter_handleKeyEvent(QKeyEvent *event)
 {
-    if (!event || event->type() != QEvent::KeyPress || !m_container || !showsTwoPanes())
+    if (!event || event->type() != QEvent::KeyPress || !container() || !m_document->showsTwoPanes())
         return false;
     if (event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab)
         return false;
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
-    QWidget *focus = m_window ? m_window->focusWidget() : nullptr;
+    QWidget *focus = window() ? window()->focusWidget() : nullptr;
     // The rename field and other editors keep Tab for themselves.
     if (!focus || isTextEditor(focus))
         return false;
     bool inPane = false;
     for (quint16 id : {quint16(1), quint16(2)})
-        if (Browser *b = browserWithID(id))
+        if (Browser *b = m_document->browserWithID(id))
             if (QWidget *view = b->containingView(); view && (view == focus || view->isAncestorOf(focus)))
                 inPane = true;
     if (!inPane)
         return false;
-    m_container->switchFirstResponder(m_container->altBrowserIsCurrent() ? 1 : 2);
+    container()->switchFirstResponder(container()->altBrowserIsCurrent() ? 1 : 2);
     return true;
 }
