@@ -1,5 +1,6 @@
 #include "ZKFileBrowserDocument.h"
 #include "ZKDualPaneCommands.h"
+#include "ZKTabCommands.h"
 
 #include "ZKBrowserToolbarController.h"
 
@@ -13,8 +14,6 @@
 #include "QOShelfsToggleButton.h"
 #include "ZKTerminalMgr.h"
 #include "ZKAnimationContext.h"
-#include "ZKBrowserSetManager.h"
-#include "ZKBrowserUndoManager.h"
 #include "ZKCombiView.h"
 #include "ZKCurrentBrowserMgr.h"
 #include "ZKDirectoryAttributesStore.h"
@@ -27,7 +26,6 @@
 #include "ZKRetainUntilDoneMgr.h"
 #include "ZKRevealParameters.h"
 #include "ZKSimpleAlert.h"
-#include "ZKTabSetManager.h"
 #include "ZKTabbedBrowserViewMgr.h"
 #include "ZKUserDefaults.h"
 #include "ZKWindowSaveHelper.h"
@@ -197,6 +195,8 @@ ZKCombiBrowser *ZKFileBrowserDocument::browser() const
 ZKResponder *ZKFileBrowserDocument::forwardingTargetForAction(const QString &action) const
 {
     // The collaborators that carry commands of the window, then the container of the panes.
+    if (m_tabCommands && m_tabCommands->respondsToAction(action))
+        return m_tabCommands.get();
     if (m_dualPaneCommands && m_dualPaneCommands->respondsToAction(action))
         return m_dualPaneCommands.get();
     return m_container && m_container->respondsToAction(action) ? m_container.data() : nullptr;
@@ -296,7 +296,7 @@ void ZKFileBrowserDocument::build()
 
     for (Shelf s : kAllShelves)
         connect(m_items[s], &QOSplitViewItem::collapsedChanged, this, [this, s] { shelfCollapsedChanged(s); });
-    registerTabActions();
+    m_tabCommands = std::make_unique<ZKTabCommands>(this);
     registerWindowCommands();
 }
 
@@ -322,113 +322,6 @@ void ZKFileBrowserDocument::installTabHandlers()
     ZKNextRequestInBrowserMgr::sharedInstance().setDocumentMaker([](bool show, const QRect &frame) -> QWidget * {
         return makeDocumentAndShow(show, QRectF(frame))->window();
     });
-}
-
-void ZKFileBrowserDocument::registerTabActions()
-{
-    const auto hasTabs = [this](QObject *) { return activeTabs() != nullptr; };
-    // The last tab never closes and has no other to step to: with one tab those commands show disabled.
-    const auto hasOtherTabs = [this](QObject *) { return activeTabs() && activeTabs()->numberOfTabs() > 1; };
-    registerAction(QStringLiteral("createNewTab:"), [this](QObject *sender) { createNewTab(sender); }, hasTabs);
-    // A command on the active pane's tabs; the item ones take the sender's tab (none: the selected tab).
-    const auto onTabs = [this](void (ZKTabbedBrowserViewMgr::*step)()) {
-        return [this, step](QObject *) {
-            if (ZKTabbedBrowserViewMgr *tabs = activeTabs())
-                (tabs->*step)();
-        };
-    };
-    const auto onItem = [this](void (ZKTabbedBrowserViewMgr::*close)(const ZKTabBarItemPtr &)) {
-        return [this, close](QObject *sender) {
-            if (ZKTabbedBrowserViewMgr *tabs = activeTabs())
-                (tabs->*close)(ZKTabbedBrowserViewMgr::tabBarItemFromSender(sender));
-        };
-    };
-    registerAction(QStringLiteral("closeTab:"), onItem(&ZKTabbedBrowserViewMgr::closeTabItem), hasOtherTabs);
-    registerAction(QStringLiteral("closeOtherTabs:"), onItem(&ZKTabbedBrowserViewMgr::closeOtherTabsItem), hasOtherTabs);
-    registerAction(QStringLiteral("selectNextTab:"), onTabs(&ZKTabbedBrowserViewMgr::selectNextTab), hasOtherTabs);
-    registerAction(QStringLiteral("selectPreviousTab:"), onTabs(&ZKTabbedBrowserViewMgr::selectPreviousTab), hasOtherTabs);
-    registerAction(
-        QStringLiteral("openRecentTab:"),
-        [this](QObject *sender) {
-            auto *action = qobject_cast<QAction *>(sender);
-            const ZKActionTokenPtr token = action ? action->data().value<ZKActionTokenPtr>() : nullptr;
-            QOBrowserViewController *pane = m_container ? m_container->activeBrowserViewController() : nullptr;
-            if (auto *undo = pane ? qobject_cast<ZKBrowserUndoManager *>(pane->undoManager()) : nullptr; token && undo)
-                undo->undoClosedTab(token);
-        },
-        hasTabs);
-    registerAction(
-        QStringLiteral("undo:"),
-        [this](QObject *) {
-            if (ZKUndoManager *manager = ZKBrowserUndoManager::windowUndoManager(m_window, CBM_currentBrowser()))
-                manager->undo();
-        },
-        [this](QObject *item) {
-            return ZKUndoManager::validateUndoItem(qobject_cast<QAction *>(item),
-                                                   ZKBrowserUndoManager::windowUndoManager(m_window, CBM_currentBrowser()));
-        });
-    // Nothing here is redone.
-    registerAction(QStringLiteral("redo:"), [](QObject *) {}, [](QObject *) { return false; });
-    registerSetActions();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Tab sets and browser sets
-
-void ZKFileBrowserDocument::registerSetActions()
-{
-    registerAction(QStringLiteral("saveFileWindowSet:"),
-                   [this](QObject *) { ZKBrowserSetManager::sharedInstance().createBrowserSetWithWindow(m_window, this); });
-    registerAction(QStringLiteral("editFileWindowSet:"),
-                   [this](QObject *) { ZKBrowserSetManager::sharedInstance().editBrowserSetWithWindow(m_window); },
-                   [](QObject *) { return !ZKBrowserSetManager::sharedInstance().browserSets().isEmpty(); });
-}
-
-void ZKFileBrowserDocument::changeTabOptionsSets(int tag, QObject *sender)
-{
-    if (!validateTabOptionsSets(tag, sender))
-        return;
-    ZKTabSetManager &sets = ZKTabSetManager::sharedManager();
-    if (tag == 2) {
-        sets.newTabSet(m_window, m_container);
-    } else if (tag == 3) {
-        sets.editTabSets(m_window);
-    } else if (tag == 4) {
-        auto *action = qobject_cast<QAction *>(sender);
-        if (const ZKTabSetPtr set = sets.tabSetAtIndex(action->data().toLongLong()))
-            m_container->setTabSet(set);
-    }
-}
-
-bool ZKFileBrowserDocument::validateTabOptionsSets(int tag, QObject *sender) const
-{
-    if (!m_container || !activeTabs())
-        return false;
-    if (tag == 2)
-        return true;
-    if (tag == 3)
-        return !ZKTabSetManager::sharedManager().tabSets().isEmpty();
-    auto *action = qobject_cast<QAction *>(sender);
-    if (tag == 4 && action && action->data().canConvert<qlonglong>())
-        return ZKTabSetManager::sharedManager().tabSetAtIndex(action->data().toLongLong()) != nullptr;
-    return false;
-}
-
-// Opens the sender's folder (a menu item's or the list's middle click) in a new tab of the active
-// pane; without one, a default tab.
-void ZKFileBrowserDocument::createNewTab(QObject *sender)
-{
-    ZKTabbedBrowserViewMgr *tabs = activeTabs();
-    if (!tabs)
-        return;
-    auto *action = qobject_cast<QAction *>(sender);
-    ZKFileDescPtr folder = action ? action->data().value<ZKFileDescPtr>() : nullptr;
-    if (folder && !folder->isDirectory())
-        folder = folder->parentDesc();
-    if (folder && !folder->path().isEmpty())
-        tabs->addBrowser(ZKBrowserTabSpec::spec(ZKFileServerRequest::requestWithDirectory(folder), 0, {}));
-    else
-        tabs->addBrowser();
 }
 
 bool ZKFileBrowserDocument::selectTabWithDesc(const ZKFileDescPtr &folder, const ZKFileDescList &selectDescs)

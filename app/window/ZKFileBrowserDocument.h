@@ -62,6 +62,7 @@ class ZKCurrentBrowserMgr;
 class ZKTabbedBrowserViewMgr;
 class ZKWindowSaveHelper;
 class ZKDualPaneCommands;
+class ZKTabCommands;
 
 inline const QString kQOMakeBrowserFirstResponder = QStringLiteral("QOMakeBrowserFirstResponder");
 // The application's compare command: its sender carries the two paths under this property.
@@ -156,11 +157,8 @@ public:
     // A terminal in the folder shown ("terminalAction:", Shift+F4).
     void openTerminal();
     QAction *openParentAction() const { return m_openParent; }
-    // Tab sets and browser sets: changeTabOptions: tags 2 save the active pane's tabs as a set,
-    // 3 edit the sets, 4 open the set whose index the sender carries; what the tags do and whether
-    // they are enabled. Tags 1 and 5 are not handled here (validateTabOptionsSets answers NO).
-    void changeTabOptionsSets(int tag, QObject *sender);
-    bool validateTabOptionsSets(int tag, QObject *sender) const;
+    // The commands of the tabs and tab sets.
+    ZKTabCommands *tabCommands() const { return m_tabCommands.get(); }
     // How many tabs the window holds, as the container counts them (a provider set by a test wins).
     qsizetype numberOfTabsTotal() const;
     void setNumberOfTabsTotalProvider(std::function<qsizetype()> provider) { m_tabCounter = std::move(provider); }
@@ -253,11 +251,6 @@ public:
     QWidget *windowURLSetter_window(ZKWindowTitleSetter *setter) override;
     // Revalidates the toolbar's items (on changes, never on a timer).
     void validateToolbar();
-    void changeTabOptions(QObject *sender);
-    // The other browser windows' tabs, both panes', become tabs of this window's active pane;
-    // those windows close without asking.
-    void combineWindows();
-    void supportsCloseTabMenuItemMessage(QObject *sender);
     void toggleBrowserWindowView(QObject *sender);
     void refreshAllViews();
     QString currentParentDirectory() const;
@@ -331,9 +324,6 @@ private:
     // The closed shelves' positions of a new window's record, from the content's size.
     void placeNewWindowShelves(QOWindowSettings &record) const;
     void observe();
-    void registerTabActions();
-    void registerSetActions();
-    void createNewTab(QObject *sender);
     void teardown();
     void updateTitle();
     void shelfCollapsedChanged(Shelf shelf);
@@ -346,7 +336,6 @@ private:
     bool hasForward() const;
     bool barExists(int tag) const;
     bool shelfHasModules(Shelf shelf) const;
-    bool validateTabSetOptions(QAction *item) const;
     static bool isToolbarMenuForm(const QAction *item);
     static Shelf shelfOfTag(int tag);
 
@@ -395,5 +384,6 @@ private:
     std::vector<ZKObservation> m_observations;
     std::unique_ptr<ZKSelectionFactsCache> m_selectionFacts;
     std::unique_ptr<ZKDualPaneCommands> m_dualPaneCommands;
+    std::unique_ptr<ZKTabCommands> m_tabCommands;
     std::unique_ptr<ZKWindowTitleSetter> m_titleSetter;
 };

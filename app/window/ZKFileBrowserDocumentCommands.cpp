@@ -230,11 +230,6 @@ bool ZKFileBrowserDocument::shelfHasModules(Shelf shelf) const
     return controller && !controller->splitViewItems().isEmpty();
 }
 
-bool ZKFileBrowserDocument::validateTabSetOptions(QAction *item) const
-{
-    return validateTabOptionsSets(int(ZKMenuItemTag(item)), item);
-}
-
 void ZKFileBrowserDocument::findToolbarControls()
 {
     ZKToolbar *bar = m_toolbarController ? m_toolbarController->toolbar() : nullptr;
@@ -278,15 +273,6 @@ void ZKFileBrowserDocument::registerWindowCommands()
     registerHistoryCommands();
     m_dualPaneCommands = std::make_unique<ZKDualPaneCommands>(this);
 
-    registerAction(QStringLiteral("changeTabOptions:"), [this](QObject *sender) { changeTabOptions(sender); }, [this](QObject *item) {
-        auto *menuItem = qobject_cast<QAction *>(item);
-        const qint64 tag = menuItem ? ZKMenuItemTag(menuItem) : 0;
-        if (tag == kZKCombineWindowsTag)
-            return ZKRevealer::browserDocuments().size() > 1;
-        if (tag >= 2 && tag <= 4)
-            return validateTabSetOptions(menuItem);
-        return true;
-    });
     // The toolbar's view-style control: the style of the segment clicked.
     registerAction(QStringLiteral("changeViewStyle:"), [this](QObject *sender) {
         const auto *button = qobject_cast<ZKBrowserViewButton *>(sender);
@@ -297,7 +283,6 @@ void ZKFileBrowserDocument::registerWindowCommands()
         if (action)
             performAction(QString::fromLatin1(action), sender);
     });
-    registerAction(QString::fromLatin1(ZKCloseTabQuery::kAction), [this](QObject *sender) { supportsCloseTabMenuItemMessage(sender); });
     registerAction(QStringLiteral("performClose:"), [this](QObject *) {
         if (m_window)
             m_window->close();
@@ -397,67 +382,6 @@ void ZKFileBrowserDocument::registerWindowCommands()
             Browser *b = CBM_currentBrowser();
             return b && b->browserModel() && b->browserModel()->viewController() && b->containingDirectory();
         });
-}
-
-void ZKFileBrowserDocument::changeTabOptions(QObject *sender)
-{
-    auto *item = qobject_cast<QAction *>(sender);
-    if (!item)
-        return;
-    switch (ZKMenuItemTag(item)) {
-    case kZKNewTabOptionsTag:
-        createNewTab(nullptr);
-        break;
-    case 2:
-    case 3:
-    case 4:
-        changeTabOptionsSets(int(ZKMenuItemTag(item)), item);
-        break;
-    case kZKCombineWindowsTag:
-        combineWindows();
-        break;
-    default:
-        break;
-    }
-}
-
-void ZKFileBrowserDocument::combineWindows()
-{
-    ZKTabbedBrowserViewMgr *tabs = activeTabs();
-    if (!tabs)
-        return;
-    QList<ZKBrowserTabModelPtr> models;
-    QList<ZKFileBrowserDocument *> others;
-    for (ZKBrowserWindowDocumentKind *kind : ZKRevealer::browserDocuments()) {
-        auto *other = dynamic_cast<ZKFileBrowserDocument *>(kind);
-        if (!other || other == this || !other->m_container)
-            continue;
-        // Every shown pane's tabs, the active pane's first: the other pane's tabs are not lost.
-        QOBrowserContainerViewController *c = other->m_container;
-        QList<QOBrowserViewController *> panes{c->activeBrowserViewController()};
-        if (c->showsTwoPanes())
-            for (QOBrowserViewController *pane : {c->leftBrowserViewController(), c->rightBrowserViewController()})
-                if (pane && !panes.contains(pane))
-                    panes.append(pane);
-        for (QOBrowserViewController *pane : panes)
-            if (ZKTabbedBrowserViewMgr *paneTabs = pane ? pane->tabbedBrowserViewMgr() : nullptr)
-                models += paneTabs->browserTabModels(nullptr);
-        others.append(other);
-    }
-    // Closed without asking about their tabs: the tabs move, none is lost.
-    for (ZKFileBrowserDocument *other : others)
-        other->close();
-    for (const ZKBrowserTabModelPtr &model : std::as_const(models))
-        tabs->addBrowser(ZKBrowserTabSpec::spec(model));
-}
-
-void ZKFileBrowserDocument::supportsCloseTabMenuItemMessage(QObject *sender)
-{
-    auto *query = dynamic_cast<ZKCloseTabQuery *>(sender);
-    if (!query || !m_window || !m_window->isActiveWindow())
-        return;
-    if (m_container)
-        query->setNumTabs(m_container->numberOfTabs());
 }
 
 void ZKFileBrowserDocument::toggleBrowserWindowView(QObject *sender)

@@ -18,6 +18,7 @@
 #include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
 #include "ZKSimpleAlert.h"
+#include "ZKTabCommands.h"
 #include "ZKTabbedBrowserViewMgr.h"
 #include "ZKResponder.h"
 #include "ZKToolbar.h"
@@ -369,7 +370,7 @@ TEST_F(WindowCommands, CombiningWindowsKeepsBothPanesTabsAndAsksNothing)
 
     Item combine("changeTabOptions:", kZKCombineWindowsTag);
     EXPECT_TRUE(target.doc->validateMenuItem(&combine.action));
-    target.doc->changeTabOptions(&combine.action);
+    target.doc->tabCommands()->changeTabOptions(&combine.action);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dual.window && !single.window; }));
     EXPECT_TRUE(alerts.isEmpty()) << "no question about the several tabs";
@@ -382,7 +383,7 @@ TEST_F(WindowCommands, CombiningWindowsKeepsBothPanesTabsAndAsksNothing)
 
     // Alone now: combining is disabled, and a sender that is not a menu item does nothing.
     EXPECT_FALSE(target.doc->validateMenuItem(&combine.action));
-    target.doc->changeTabOptions(nullptr);
+    target.doc->tabCommands()->changeTabOptions(nullptr);
 }
 
 TEST_F(WindowCommands, AnswersForTheFileMenuAndTheSummary)
@@ -399,14 +400,14 @@ TEST_F(WindowCommands, AnswersForTheFileMenuAndTheSummary)
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
     w.doc->activeTabs()->addBrowser();
     ZKCloseTabQuery query;
-    w.doc->supportsCloseTabMenuItemMessage(&query);
+    w.doc->tabCommands()->supportsCloseTabMenuItemMessage(&query);
     EXPECT_EQ(query.numTabs(), 2);
 
     Window other(folder.path());
     other.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(other.window));
     ZKCloseTabQuery notKey;
-    w.doc->supportsCloseTabMenuItemMessage(&notKey);
+    w.doc->tabCommands()->supportsCloseTabMenuItemMessage(&notKey);
     EXPECT_FALSE(notKey.hasNumTabs()) << "only the key window answers";
 
     // The summary: the active pane's tab paths, and one pane's rectangle twice.
