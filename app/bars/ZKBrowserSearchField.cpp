@@ -4,6 +4,7 @@
 #include "ZKBrowserToolbarItemCache.h"
 #include "ZKCurrentBrowserMgr.h"
 #include "ZKFileBrowserDocument.h"
+#include "ZKToolbarSearchCommands.h"
 #include "ZKLocalizedString.h"
 #include "ZKMenuItem.h"
 #include "ZKNotificationCenter.h"
@@ -187,10 +188,10 @@ void ZKBrowserSearchField::CBMNotification(const ZKNotification &n)
     if (event != ZKCurrentBrowserEventBrowserChanged && event != ZKCurrentBrowserEventContentChanged)
         return;
     auto *document = dynamic_cast<ZKFileBrowserDocument *>(ZKResponderChain::windowDocument(w));
-    if (!document)
+    if (!document || !document->toolbarSearchCommands())
         return;
     QLineEdit probe;
-    document->updateBrowserSearchField(&probe);
+    document->toolbarSearchCommands()->updateBrowserSearchField(&probe);
     const QVariant mode = probe.property(kZKSearchModeProperty);
     notifySearchFieldToSync(mode.isValid() && !probe.text().isEmpty() ? mode.toInt() : 0, probe.text(), w);
 }

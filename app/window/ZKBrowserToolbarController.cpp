@@ -1,4 +1,5 @@
 #include "ZKBrowserToolbarController.h"
+#include "ZKToolbarSearchCommands.h"
 
 #include "ActiveToolbarItem.h"
 #include "QOBrowserWindow.h"
@@ -146,8 +147,8 @@ void ZKBrowserToolbarController::activeToolbarItemClicked(QObject *sender)
         identifier = button->itemIdentifier();
     else
         return;
-    if (!identifier.isEmpty() && m_document)
-        m_document->handleToolbarItemIdentifier(identifier);
+    if (!identifier.isEmpty() && m_document && m_document->toolbarSearchCommands())
+        m_document->toolbarSearchCommands()->handleToolbarItemIdentifier(identifier);
 }
 
 bool ZKBrowserToolbarController::validateToolbarItem() const

@@ -1,6 +1,7 @@
 #include "ZKFileBrowserDocument.h"
 #include "ZKDualPaneCommands.h"
 #include "ZKTabCommands.h"
+#include "ZKToolbarSearchCommands.h"
 
 #include "ZKBrowserToolbarController.h"
 
@@ -197,6 +198,8 @@ ZKResponder *ZKFileBrowserDocument::forwardingTargetForAction(const QString &act
     // The collaborators that carry commands of the window, then the container of the panes.
     if (m_tabCommands && m_tabCommands->respondsToAction(action))
         return m_tabCommands.get();
+    if (m_toolbarSearchCommands && m_toolbarSearchCommands->respondsToAction(action))
+        return m_toolbarSearchCommands.get();
     if (m_dualPaneCommands && m_dualPaneCommands->respondsToAction(action))
         return m_dualPaneCommands.get();
     return m_container && m_container->respondsToAction(action) ? m_container.data() : nullptr;

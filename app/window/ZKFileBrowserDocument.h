@@ -63,6 +63,7 @@ class ZKTabbedBrowserViewMgr;
 class ZKWindowSaveHelper;
 class ZKDualPaneCommands;
 class ZKTabCommands;
+class ZKToolbarSearchCommands;
 
 inline const QString kQOMakeBrowserFirstResponder = QStringLiteral("QOMakeBrowserFirstResponder");
 // The application's compare command: its sender carries the two paths under this property.
@@ -254,32 +255,15 @@ public:
     void toggleBrowserWindowView(QObject *sender);
     void refreshAllViews();
     QString currentParentDirectory() const;
-    // The search field (a QLineEdit whose mode is its "ZKSearchMode" property): the filter modes
-    // filter the current browser's listing; the search modes need the search engine and beep.
-    void searchText(QObject *sender);
-    // Shows the current browser's filter (or search) in the field.
-    void updateBrowserSearchField(QLineEdit *field) const;
-    // A click on a toolbar item: a path item's folder is shown, its file opened.
-    void handleToolbarItemIdentifier(const QString &identifier);
+    // The toolbar's and the search field's commands.
+    ZKToolbarSearchCommands *toolbarSearchCommands() const { return m_toolbarSearchCommands.get(); }
     // Printing: the window's focused view, else the current browser's view, through a window-modal
     // print dialog (answered with the dialog, which deletes itself when closed).
     QWidget *viewToPrint() const;
     QPrintDialog *printDocument();
     static bool printView(QWidget *view, QPrinter *printer);
-    // "Add Custom Items…": a window-modal panel that takes files and folders together (answered
-    // with the panel, which deletes itself when closed); what is chosen goes to
-    // addCustomToolbarItemPaths.
-    QFileDialog *addCustomToolbarItems();
-    // Appends a path item to the toolbar for each path, in order, that is absolute, exists and is
-    // not in the toolbar yet; answers how many were added.
-    int addCustomToolbarItemPaths(const QStringList &paths);
-    // An item of a path menu (its data a file URL or an absolute path): shows that place in this
-    // window's current browser.
-    void selectWindowDocumentPath(QObject *sender);
-    // The person hid or showed the toolbar. With Alt held, hiding it hides the bookmarks bar, the
-    // status bar and the path bar too, and showing it shows those of them the default options show.
+    // The person hid or showed the toolbar (see ZKToolbarSearchCommands::toolbarWasHidden).
     void window_toolbarWasHidden(QWidget *window, bool hidden) override;
-    void toolbarWasHidden(bool hidden, Qt::KeyboardModifiers modifiers);
     // "tabs", "selectedTab", "browserRect" and "dualBrowserRect" (screen rectangles).
     QVariantMap documentInfo() const;
 
@@ -385,5 +369,6 @@ private:
     std::unique_ptr<ZKSelectionFactsCache> m_selectionFacts;
     std::unique_ptr<ZKDualPaneCommands> m_dualPaneCommands;
     std::unique_ptr<ZKTabCommands> m_tabCommands;
+    std::unique_ptr<ZKToolbarSearchCommands> m_toolbarSearchCommands;
     std::unique_ptr<ZKWindowTitleSetter> m_titleSetter;
 };

@@ -1,8 +1,10 @@
-// The browser window's commands that are not about shelves, tabs or the window's life, the answers
-// it gives to other parts of the program, and the validation of every command that reaches it.
+// The browser window's own commands (those of the tabs, the two panes and the toolbar and search
+// field are its collaborators'), each with its rule, the answers it gives to other parts of the
+// program, and the validation of the toolbar's items.
 
 #include "ZKFileBrowserDocument.h"
 #include "ZKDualPaneCommands.h"
+#include "ZKToolbarSearchCommands.h"
 
 #include "QOBarSlot.h"
 #include "QOBrowserContainerViewController.h"
@@ -10,20 +12,16 @@
 #include "ZKBackForwardButton.h"
 #include "ZKBrowserToolbarController.h"
 #include "ZKBrowserViewButton.h"
-#include "ZKBrowserOptionsModelMgr.h"
-#include "ZKRevealParameters.h"
 #include "ZKRevealer.h"
 #include "ZKToolbarItem.h"
 #include "ZKCombiView.h"
 #include "ZKFileOperationsManager.h"
 #include "ZKLocalizedString.h"
-#include "ZKLog.h"
 #include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
 #include "ZKPreviewPanel.h"
 #include "ZKProgressToolbarButton.h"
 #include "ZKRecentListRequestManager.h"
-#include "ZKServerItemFilter.h"
 #include "ZKSelectionFacts.h"
 #include "ZKTabbedBrowserViewMgr.h"
 #include "ZKToolbarItemIdentifiers.h"
@@ -31,9 +29,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -272,6 +267,7 @@ void ZKFileBrowserDocument::registerWindowCommands()
     connect(m_selectionFacts.get(), &ZKSelectionFactsCache::factsReady, this, &ZKFileBrowserDocument::validateToolbar);
     registerHistoryCommands();
     m_dualPaneCommands = std::make_unique<ZKDualPaneCommands>(this);
+    m_toolbarSearchCommands = std::make_unique<ZKToolbarSearchCommands>(this);
 
     // The toolbar's view-style control: the style of the segment clicked.
     registerAction(QStringLiteral("changeViewStyle:"), [this](QObject *sender) {
@@ -319,10 +315,6 @@ void ZKFileBrowserDocument::registerWindowCommands()
                 m_container->setPathBarEditable(true);
         },
         [this](QObject *) { return m_browserOptions && m_browserOptions->showPathNavigator() && barExists(kZKPathBarTag); });
-    registerAction(QStringLiteral("findInBrowser:"), [this](QObject *) {
-        if (m_toolbarController)
-            m_toolbarController->makeSearchFieldFirstResponder();
-    });
     // Only while the shown folder is still being read: there is nothing to stop otherwise.
     registerAction(QStringLiteral("stop:"), [this](QObject *) {
         if (Browser *b = CBM_currentBrowser())
@@ -341,11 +333,6 @@ void ZKFileBrowserDocument::registerWindowCommands()
                 panel->toggle(false);
         },
         [](QObject *) { return ZKPreviewPanel::sharedPreviewPanel() != nullptr; });
-    registerAction(QStringLiteral("searchText:"), [this](QObject *sender) { searchText(sender); });
-    registerAction(QStringLiteral("addCustomToolbarItems:"), [this](QObject *) { addCustomToolbarItems(); },
-                   [this](QObject *) { return m_window && m_toolbarController && m_toolbarController->toolbar(); });
-    registerAction(QStringLiteral("selectWindowDocumentPath:"), [this](QObject *sender) { selectWindowDocumentPath(sender); },
-                   [](QObject *) { return true; });
     registerAction(QStringLiteral("printDocument:"), [this](QObject *) { printDocument(); }, [this](QObject *) { return viewToPrint() != nullptr; });
     // The running file operations: the popover of this window's progress button when the toolbar
     // shows it, else the Progress window.
@@ -447,195 +434,12 @@ QVariantMap ZKFileBrowserDocument::documentInfo() const
 }
 
 // ---------------------------------------------------------------------------------------------
-// Searching from the search field, and path items of the toolbar
-
-void ZKFileBrowserDocument::searchText(QObject *sender)
-{
-    auto *field = qobject_cast<QLineEdit *>(sender);
-    Browser *b = CBM_currentBrowser();
-    if (!field || !b)
-        return;
-    const QString text = field->text();
-    const QVariant storedMode = field->property(kZKSearchModeProperty);
-    int mode = storedMode.isValid() ? storedMode.toInt() : kZKSearchModeComputer;
-    if (mode == kZKSearchModeSystemWindow)   // no system search window here: searches the computer
-        mode = kZKSearchModeComputer;
-    ZKServerItemFilterPtr filter;
-    switch (mode) {
-    case kZKSearchModeFilterName: filter = ZKServerItemFilter::nameFilter(text); break;
-    case kZKSearchModeFilterKind: filter = ZKServerItemFilter::kindFilter(text); break;
-    case kZKSearchModeFilterExtension: filter = ZKServerItemFilter::extensionFilter(text); break;
-    default: break;
-    }
-    if (filter) {
-        b->setItemFilter(filter->itemFilter());
-        return;
-    }
-    // Searching needs the search engine, which is not here yet: nothing to search with (and
-    // no search to leave).
-    if (!text.isEmpty())
-        QApplication::beep();
-}
-
-void ZKFileBrowserDocument::updateBrowserSearchField(QLineEdit *field) const
-{
-    if (!field)
-        return;
-    Browser *b = CBM_currentBrowser();
-    const ZKServerItemFilterPtr filter = b ? ZKServerItemFilter::filterOf(b->itemFilter()) : nullptr;
-    if (filter && filter->hasText()) {
-        static constexpr int kModeOfType[] = {kZKSearchModeFilterName, kZKSearchModeFilterKind, kZKSearchModeFilterExtension};
-        field->setProperty(kZKSearchModeProperty, kModeOfType[filter->type()]);
-        field->setText(filter->string());
-    } else {
-        field->clear();
-    }
-}
-
-void ZKFileBrowserDocument::handleToolbarItemIdentifier(const QString &identifier)
-{
-    ZKFileDescPtr folder;
-    if (identifier.startsWith(QLatin1Char('/'))) {
-        const ZKFileDescPtr item = ZKFileDesc::descResolve(identifier);
-        if (!item || !item->stillExists())
-            return;
-        if (!item->isDirectory()) {
-            // A file on the toolbar opens as a double click would open it: through the launcher.
-            ZKRevealer::openItems({item}, ZKRevealParameters::params(false, {}), m_window.data(), ZKRevealBehaviorThisBrowser);
-            return;
-        }
-        folder = item;
-    } else {
-        ZKLog("ZKFileBrowserDocument", "handleToolbarItemIdentifier:", QStringLiteral("Clicked %1!").arg(identifier));
-        return;
-    }
-    if (Browser *b = CBM_currentBrowser())
-        b->setServerRequest(ZKFileServerRequest::requestWithDirectory(folder));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Custom toolbar items, path menus and the toolbar's hiding
-
-namespace {
-// A file dialog that takes folders as well as files: its accept button takes what is selected as
-// it stands, where the plain dialog would go into a selected folder. Double-clicking a folder
-// still opens it.
-class ZKFilesAndFoldersDialog : public QFileDialog {
-public:
-    using QFileDialog::QFileDialog;
-    std::function<void(const QStringList &)> chosen;
-
-    void accept() override
-    {
-        QStringList paths;
-        for (const QString &path : selectedFiles())
-            if (!path.isEmpty() && QFileInfo::exists(path))
-                paths << path;
-        if (paths.isEmpty()) {
-            QFileDialog::accept();   // a typed folder name to go to, or nothing
-            return;
-        }
-        if (chosen)
-            chosen(paths);
-        QDialog::accept();
-    }
-};
-} // namespace
-
-QFileDialog *ZKFileBrowserDocument::addCustomToolbarItems()
-{
-    if (!m_window || !m_toolbarController || !m_toolbarController->toolbar())
-        return nullptr;
-    auto *dialog = new ZKFilesAndFoldersDialog(m_window, ZKLocalizedString(QStringLiteral("Add Custom Items")));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setLabelText(QFileDialog::Accept, ZKLocalizedString(QStringLiteral("Add")));
-    dialog->setWindowModality(Qt::WindowModal);
-    if (Browser *b = CBM_currentBrowser())
-        if (const ZKFileDescPtr dir = b->containingDirectory(); dir && !dir->isComputer())
-            dialog->setDirectory(dir->path());
-    QPointer<ZKFileBrowserDocument> self(this);
-    dialog->chosen = [self](const QStringList &paths) {
-        if (self)
-            self->addCustomToolbarItemPaths(paths);
-    };
-    dialog->open();
-    return dialog;
-}
-
-int ZKFileBrowserDocument::addCustomToolbarItemPaths(const QStringList &paths)
-{
-    ZKToolbar *toolbar = m_toolbarController ? m_toolbarController->toolbar() : nullptr;
-    if (!toolbar)
-        return 0;
-    int index = int(toolbar->itemIdentifiers().size());
-    int added = 0;
-    for (const QString &path : paths) {
-        if (!ZKToolbar::isPathIdentifier(path) || toolbar->itemIdentifiers().contains(path))
-            continue;
-        const ZKFileDescPtr desc = ZKFileDesc::descNoResolve(path);
-        if (!desc || !desc->stillExists())
-            continue;
-        toolbar->insertItemWithItemIdentifier(path, index++);
-        ++added;
-    }
-    return added;
-}
-
-void ZKFileBrowserDocument::selectWindowDocumentPath(QObject *sender)
-{
-    auto *item = qobject_cast<QAction *>(sender);
-    if (!item || !m_window)
-        return;
-    const QVariant data = item->data();
-    QString path;
-    if (data.userType() == QMetaType::QUrl) {
-        const QUrl url = data.toUrl();
-        if (!url.isLocalFile())
-            return;
-        path = url.toLocalFile();
-    } else if (data.userType() == QMetaType::QString) {
-        path = data.toString();
-    }
-    if (!path.startsWith(QLatin1Char('/')))
-        return;
-    const ZKFileDescPtr desc = ZKFileDesc::descResolve(path);
-    if (desc && desc->isValid())
-        ZKRevealer::revealItem(desc, ZKRevealParameters::params(true), m_window.data());
-}
+// The toolbar's hiding
 
 void ZKFileBrowserDocument::window_toolbarWasHidden(QWidget *window, bool hidden)
 {
-    if (window && window == m_window)
-        toolbarWasHidden(hidden, QGuiApplication::keyboardModifiers());
-}
-
-void ZKFileBrowserDocument::toolbarWasHidden(bool hidden, Qt::KeyboardModifiers modifiers)
-{
-    if (m_window)
-        m_window->update();
-    if (!(modifiers & Qt::AltModifier) || !m_browserOptions)
-        return;
-    ZKBrowserOptionsModel &options = *m_browserOptions;
-    if (hidden) {
-        if (options.showBookmarksBar())
-            options.setShowBookmarksBar(false);
-        if (options.showStatusBar())
-            options.setShowStatusBar(false);
-        if (options.showPathNavigator())
-            options.setShowPathNavigator(false);
-        return;
-    }
-    const ZKBrowserOptionsModelPtr &defaults = ZKBrowserOptionsModelMgr::sharedInstance().defaultOptionsModel();
-    if (!defaults)
-        return;
-    if (defaults->showBookmarksBar())
-        options.setShowBookmarksBar(true);
-    if (defaults->showStatusBar())
-        options.setShowStatusBar(true);
-    if (defaults->showPathNavigator())
-        options.setShowPathNavigator(true);
+    if (window && window == m_window && m_toolbarSearchCommands)
+        m_toolbarSearchCommands->toolbarWasHidden(hidden, QGuiApplication::keyboardModifiers());
 }
 
 // ---------------------------------------------------------------------------------------------

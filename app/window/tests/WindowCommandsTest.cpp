@@ -21,6 +21,7 @@
 #include "ZKTabCommands.h"
 #include "ZKTabbedBrowserViewMgr.h"
 #include "ZKResponder.h"
+#include "ZKToolbarSearchCommands.h"
 #include "ZKToolbar.h"
 #include "ZKToolbarItem.h"
 #include "ZKToolbarItemIdentifiers.h"
@@ -452,9 +453,9 @@ TEST_F(WindowCommands, SearchFieldFiltersTheListingAndShowsItsFilterAgain)
     // The field shows the browser's filter again, mode and text.
     field.setProperty(kZKSearchModeProperty, kZKSearchModeFilterExtension);
     field.setText(QStringLiteral("zip"));
-    w.doc->searchText(&field);
+    w.doc->toolbarSearchCommands()->searchText(&field);
     QLineEdit shown;
-    w.doc->updateBrowserSearchField(&shown);
+    w.doc->toolbarSearchCommands()->updateBrowserSearchField(&shown);
     EXPECT_EQ(shown.text(), QStringLiteral("zip"));
     EXPECT_EQ(shown.property(kZKSearchModeProperty).toInt(), int(kZKSearchModeFilterExtension));
 
@@ -464,11 +465,11 @@ TEST_F(WindowCommands, SearchFieldFiltersTheListingAndShowsItsFilterAgain)
     for (int mode : {int(kZKSearchModeComputer), int(kZKSearchModeFindSelection), int(kZKSearchModeSystemWindow)}) {
         field.setProperty(kZKSearchModeProperty, mode);
         field.setText(QStringLiteral("report"));
-        w.doc->searchText(&field);
+        w.doc->toolbarSearchCommands()->searchText(&field);
         EXPECT_EQ(b->serverRequest(), before) << mode;
     }
     QAction notAField;
-    w.doc->searchText(&notAField);
+    w.doc->toolbarSearchCommands()->searchText(&notAField);
     EXPECT_EQ(b->serverRequest(), before);
 }
 
