@@ -20,7 +20,10 @@
 // writes the window state into its options when the windows manager asks, asks before closing a
 // window with several tabs, and answers the current-browser hub and the browser-state registry.
 // It is kept alive by the retain-until-done manager from creation until its window closes.
-// Main thread only.
+//
+// The commands of the tabs (ZKTabCommands), of the two panes (ZKDualPaneCommands) and of the
+// toolbar and search field (ZKToolbarSearchCommands) are collaborators it owns: it hands each the
+// actions it carries, as it hands the panes' own to its container. Main thread only.
 
 #include "QOBrowserWindow.h"
 #include "QOModuleViewController.h"
