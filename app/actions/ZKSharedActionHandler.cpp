@@ -231,14 +231,17 @@ void ZKSharedActionHandler::registerForwardedActions(ZKResponder &owner)
         // Until a terminal manager is installed the window's own terminal command answers.
         if (action == QLatin1String("terminalAction:") && !s_terminalOpener)
             continue;
-        owner.registerAction(
-            action, [this, action](QObject *sender) { performAction(action, sender); },
-            [this, action](QObject *item) {
-                bool handled = false;
-                const bool enabled = validateMenuItem(action, item, &handled);
-                return handled && enabled;
-            });
+        owner.registerAction(action, [this, action](QObject *sender) { performAction(action, sender); }, validator(action));
     }
+}
+
+std::function<bool(QObject *)> ZKSharedActionHandler::validator(const QString &action)
+{
+    return [this, action](QObject *item) {
+        bool handled = false;
+        const bool enabled = validateMenuItem(action, item, &handled);
+        return handled && enabled;
+    };
 }
 
 

@@ -12,8 +12,9 @@
 //   registers them on a responder with the handler's validation);
 // - calls copy/cut/paste/quickLook itself where it adds steps of its own (a browser's cut hides
 //   the cut items);
-// - asks validateMenuItem()/validateToolbarItem() first for every item it validates, and keeps
-//   their answer whenever `handled` comes back true.
+// - registers validator() as the rule of each command it carries out itself whose rule is the
+//   handler's, and asks validateToolbarItem() first for every toolbar item, keeping its answer
+//   whenever `handled` comes back true.
 // The sender of an action is the menu item (a QAction: its data() is the represented object, its
 // "ZKTag" property the tag), a toolbar item or any other object. Main thread only.
 
@@ -63,6 +64,10 @@ public:
     bool performAction(const QString &action, QObject *sender);
     // Registers forwardedActions() on `owner`, each carried out and validated by this handler.
     void registerForwardedActions(ZKResponder &owner);
+    // This handler's rule for `action` as a responder's validator (validateMenuItem; an action
+    // that is not one of its rules validates disabled). The owner registers it with the commands
+    // it carries out itself whose rule is the handler's (the trash, copy, cut, paste, Get Info).
+    std::function<bool(QObject *item)> validator(const QString &action);
 
     // ---- Validation ----
     // Whether a menu item with this action is enabled; sets its tick (checkable items) or mixed

@@ -2,6 +2,7 @@
 #include "ZKRevealer.h"
 
 #include "BrowserModel.h"
+#include "QOCompressManager.h"
 #include "QOCopyManager.h"
 #include "QODeleteManager.h"
 #include "QOFileCreation.h"
@@ -11,6 +12,7 @@
 #include "ZKChooseDestinationPanel.h"
 #include "ZKCommonViewOptionsModel.h"
 #include "ZKFileActions.h"
+#include "ZKFileDescArray.h"
 #include "ZKFileNamingManager.h"
 #include "ZKLocalizedString.h"
 #include "ZKLog.h"
@@ -128,19 +130,6 @@ BrowserActions::~BrowserActions()
     m_sharedActionHandler->clearDelegate();
 }
 
-bool BrowserActions::validateAction(const QString &action, QObject *item) const
-{
-    bool handled = false;
-    const bool enabled = m_sharedActionHandler->validateMenuItem(action, item, &handled);
-    if (handled)
-        return enabled;
-    // An item tagged 217 where the menus are built acts on the selection, whatever its action.
-    if (const auto *menuItem = qobject_cast<const QAction *>(item);
-        menuItem && ZKMenuItemTag(menuItem) == kSelectionItemTag && m_browserModel->numItemsSelected() == 0)
-        return false;
-    return validateOwnMenuItem(action, item);
-}
-
 void BrowserActions::setBatchRenamer(BatchRenamer renamer) { batchRenamer() = std::move(renamer); }
 bool BrowserActions::hasBatchRenamer() { return bool(batchRenamer()); }
 void BrowserActions::setTextEditorOpener(TextEditorOpener opener) { textEditorOpener() = std::move(opener); }
@@ -205,56 +194,122 @@ void BrowserActions::viewControllerForFirstResponder(QObject *sender)
 
 // ---- Commands ----------------------------------------------------------------------------------
 
+void BrowserActions::registerCommand(const char *action, void (BrowserActions::*method)(QObject *), Validator validate)
+{
+    registerAction(
+        QString::fromLatin1(action), [this, method](QObject *sender) { (this->*method)(sender); },
+        [this, validate = std::move(validate)](QObject *item) {
+            // An item tagged kSelectionItemTag where the menus are built acts on the selection.
+            if (const auto *menuItem = qobject_cast<const QAction *>(item);
+                menuItem && ZKMenuItemTag(menuItem) == kSelectionItemTag && m_browserModel->numItemsSelected() == 0)
+                return false;
+            return !validate || validate(item);
+        });
+}
+
+bool BrowserActions::noUnmodifiableItem() const
+{
+    return !containsUnmodifiableItem(m_browserModel->selectedDescs(false), true, true);
+}
+
+bool BrowserActions::canRename() const
+{
+    const qsizetype n = m_browserModel->numItemsSelected();
+    if (n > 0 && !noUnmodifiableItem())
+        return false;
+    return n == 1 || hasBatchRenamer();
+}
+
+bool BrowserActions::canEject(QString *name) const
+{
+    name->clear();
+    if (m_browserModel->numItemsSelected() > 0) {
+        const ZKFileDescList descs = m_browserModel->selectedDescs(false);
+        const bool enabled = !containsNoVolume(descs) && !containsUnejectable(descs);
+        if (enabled && descs.size() == 1)
+            *name = descs.first()->displayName();
+        return enabled;
+    }
+    const ZKFileDescPtr folder = m_browserModel->containingDirectory();
+    if (!folder || !folder->isVolume() || !(folder->isEjectable() || folder->isNetwork()))
+        return false;
+    *name = folder->displayName();
+    return true;
+}
+
 void BrowserActions::registerCommands()
 {
     const auto hasSelection = [this](QObject *) { return m_browserModel->numItemsSelected() > 0; };
-    const auto reg = [this](const char *name, void (BrowserActions::*method)(QObject *), Validator validate) {
-        registerAction(QString::fromLatin1(name), [this, method](QObject *sender) { (this->*method)(sender); }, std::move(validate));
+    registerCommand("moveToTrashAction:", &BrowserActions::moveToTrashAction, sharedRule("moveToTrashAction:"));
+    registerCommand("deleteAction:", &BrowserActions::deleteAction, sharedRule("deleteAction:"));
+    registerCommand("secureDeleteAction:", &BrowserActions::secureDeleteAction, sharedRule("secureDeleteAction:"));
+    registerCommand("copyAction:", &BrowserActions::copyAction, hasSelection);
+    registerCommand("moveAction:", &BrowserActions::moveAction, sharedRule("moveAction:"));
+    registerCommand("duplicateAction:", &BrowserActions::duplicateAction, sharedRule("duplicateAction:"));
+    // Links need a selection without links in it, in a folder that can take them.
+    const auto canLink = [this](bool symbolic) {
+        return [this, symbolic](QObject *) {
+            return m_browserModel->numItemsSelected() > 0 && !containsAlias(m_browserModel->selectedDescs(false)) &&
+                   (!symbolic || m_browserModel->isParentDirectoryOfSelectedItemSupportSymlinks()) &&
+                   m_browserModel->isParentDirectoryOfSelectedItemModifiable();
+        };
     };
-    reg("moveToTrashAction:", &BrowserActions::moveToTrashAction, hasSelection);
-    reg("deleteAction:", &BrowserActions::deleteAction, hasSelection);
-    reg("secureDeleteAction:", &BrowserActions::secureDeleteAction, hasSelection);
-    reg("copyAction:", &BrowserActions::copyAction, hasSelection);
-    reg("moveAction:", &BrowserActions::moveAction, hasSelection);
-    reg("duplicateAction:", &BrowserActions::duplicateAction, hasSelection);
-    reg("makeAliasAction:", &BrowserActions::makeAliasAction, hasSelection);
-    reg("makeSymbolicLinkAction:", &BrowserActions::makeSymbolicLinkAction, hasSelection);
-    reg("newFolderAction:", &BrowserActions::newFolderAction,
-        [this](QObject *sender) { return destFolderForNewFile(insideSelectedFolder(sender)) != nullptr; });
-    reg("newFileAction:", &BrowserActions::newFileAction,
-        [this](QObject *sender) { return destFolderForNewFile(insideSelectedFolder(sender)) != nullptr; });
-    reg("newFolderWithSelectionAction:", &BrowserActions::newFolderWithSelectionAction, hasSelection);
-    reg("renameAction:", &BrowserActions::renameAction,
-        [this](QObject *) { return m_browserModel->numItemsSelected() == 1 || (m_browserModel->numItemsSelected() > 1 && hasBatchRenamer()); });
-    reg("changeExtensionAction:", &BrowserActions::changeExtensionAction, hasSelection);
+    registerCommand("makeAliasAction:", &BrowserActions::makeAliasAction, canLink(false));
+    registerCommand("makeSymbolicLinkAction:", &BrowserActions::makeSymbolicLinkAction, canLink(true));
+    const auto hasTargetFolder = [this](QObject *sender) { return destFolderForNewFile(insideSelectedFolder(sender)) != nullptr; };
+    registerCommand("newFolderAction:", &BrowserActions::newFolderAction, hasTargetFolder);
+    registerCommand("newFileAction:", &BrowserActions::newFileAction, hasTargetFolder);
+    registerCommand("newFolderWithSelectionAction:", &BrowserActions::newFolderWithSelectionAction, [this](QObject *item) {
+        const qsizetype n = m_browserModel->numItemsSelected();
+        const QString title = menuBarString("New Folder with Selection");
+        const bool enabled = n > 0 && destFolderForNewFile(insideSelectedFolder(item)) && noUnmodifiableItem();
+        if (!enabled) {
+            setMenuItemTitle(item, ZKStringWithFormat(QStringLiteral("%@…"), title));
+            return false;
+        }
+        const QString count = ZKStringWithFormat(menuBarString(n == 1 ? "(%lu Item)" : "(%lu Items)"), qint64(n));
+        setMenuItemTitle(item, ZKStringWithFormat(QStringLiteral("%@ %@…"), title, count));
+        return true;
+    });
+    registerCommand("renameAction:", &BrowserActions::renameAction, [this](QObject *item) {
+        setMenuItemTitle(item, menuBarString(m_browserModel->numItemsSelected() == 1 ? "Rename..." : "Batch Rename..."));
+        return canRename();
+    });
+    registerCommand("changeExtensionAction:", &BrowserActions::changeExtensionAction,
+                    [this](QObject *) { return m_browserModel->numItemsSelected() > 0 && noUnmodifiableItem(); });
     // Only items in a trash go back: those of a freedesktop trash, and those we trashed with a
     // recorded place.
-    reg("putBackAction:", &BrowserActions::putBackAction, [this](QObject *) {
+    registerCommand("putBackAction:", &BrowserActions::putBackAction, [this](QObject *) {
         const ZKFileDescList descs = m_browserModel->selectedDescs(false);
         return std::any_of(descs.begin(), descs.end(), [](const ZKFileDescPtr &d) {
             return d && (isInFreedesktopTrash(d) || !ZKTrashAttributesStore::sharedInstance().putBackLocation(d->path()).isEmpty());
         });
     });
-    reg("compress:", &BrowserActions::compress, hasSelection);
-    reg("decompress:", &BrowserActions::decompress, hasSelection);
-    reg("ejectAction:", &BrowserActions::ejectAction, [this](QObject *) {
-        const ZKFileDescList sel = m_browserModel->selectedDescs(true);
-        if (sel.isEmpty()) {
-            const ZKFileDescPtr dir = m_browserModel->containingDirectory();
-            return dir && dir->isVolume();
-        }
-        return std::any_of(sel.begin(), sel.end(), [](const ZKFileDescPtr &d) { return d->isVolume(); });
+    registerCommand("compress:", &BrowserActions::compress, hasSelection);
+    registerCommand("decompress:", &BrowserActions::decompress, [this](QObject *) {
+        const ZKFileDescPtr first = m_browserModel->firstSelectedDesc(false);
+        return first && QOCompressManager::isExpandableFile(first);
+    });
+    registerCommand("ejectAction:", &BrowserActions::ejectAction, [this](QObject *item) {
+        QString name;
+        const bool enabled = canEject(&name);
+        const QString eject = menuBarString("Eject");
+        setMenuItemTitle(item, name.isEmpty() ? eject : ZKStringWithFormat(QStringLiteral("%@ \"%@\""), eject, name));
+        return enabled;
     });
     registerBrowserCommands();
     registerAction(QStringLiteral("viewControllerForFirstResponder:"), [this](QObject *sender) { viewControllerForFirstResponder(sender); });
     // The shared commands, and the clipboard (a cut hides what it cut, network items too).
     m_sharedActionHandler->registerForwardedActions(*this);
-    registerAction(QStringLiteral("copy:"), [this](QObject *sender) { m_sharedActionHandler->copy(sender); });
-    registerAction(QStringLiteral("paste:"), [this](QObject *sender) { m_sharedActionHandler->paste(sender); });
-    registerAction(QStringLiteral("cut:"), [this](QObject *sender) {
-        m_sharedActionHandler->cut(sender);
-        hideSelection(false, &m_hiddenForCut);
-    });
+    registerAction(QStringLiteral("copy:"), [this](QObject *sender) { m_sharedActionHandler->copy(sender); }, sharedRule("copy:"));
+    registerAction(QStringLiteral("paste:"), [this](QObject *sender) { m_sharedActionHandler->paste(sender); }, sharedRule("paste:"));
+    registerAction(
+        QStringLiteral("cut:"),
+        [this](QObject *sender) {
+            m_sharedActionHandler->cut(sender);
+            hideSelection(false, &m_hiddenForCut);
+        },
+        sharedRule("cut:"));
 }
 
 void BrowserActions::rememberAfterSelectionItem()

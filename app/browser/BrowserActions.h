@@ -47,7 +47,6 @@ inline const QString kZKDisableItemSelectionAfterTrashing = QStringLiteral("_ZKD
 inline const QString kAutomaticallyOpenTextFilesInEditor = QStringLiteral("kAutomaticallyOpenTextFilesInEditor");
 inline const QString kDefaultTextFileExtension = QStringLiteral("kDefaultTextFileExtension");
 inline const QString kWarnBeforeEmptyTrash = QStringLiteral("warnBeforeEmptyTrash");
-inline const QString kZKDefaultCompressionFormat = QStringLiteral("ZKDefaultCompressionFormat");
 
 class BrowserActions : public ZKResponder {
 public:
@@ -60,8 +59,6 @@ public:
 
     // Menu items with this tag need a selection, whatever their action.
     static constexpr qint64 kSelectionItemTag = 217;
-    // The shared handler validates the commands it knows first.
-    bool validateAction(const QString &action, QObject *item) const override;
 
     // The window for sheets: the controller's window, null for a borderless one (the desktop),
     // where panels run application-modal.
@@ -93,7 +90,12 @@ public:
     // file, open, Get Info); the shared handler's items first. Any other item: true.
     bool validateToolbarItem(const QString &identifier, QObject *item) const;
 
-    // ---- The file commands (each also registered under its action name) ----
+    // ---- The file commands ----
+    // Each is registered under its action name with the one rule that enables it (and titles or
+    // ticks its menu item): the shared handler's for the commands it decides (trash, delete,
+    // secure delete, move, duplicate, open selection, Show in New Window, Get Info, copy, cut,
+    // paste), the browser's own for the others. An item tagged kSelectionItemTag also needs a
+    // selection.
     void moveToTrashAction(QObject *sender);
     void deleteAction(QObject *sender);
     void secureDeleteAction(QObject *sender);
@@ -155,8 +157,20 @@ public:
 private:
     void registerCommands();
     void registerBrowserCommands();
-    // The rules for the items whose enabling reads more than the selection count (titles too).
-    bool validateOwnMenuItem(const QString &action, QObject *item) const;
+    void registerCommand(const char *action, void (BrowserActions::*method)(QObject *), Validator validate);
+    // The shared handler's rule for the action.
+    Validator sharedRule(const char *action) const { return m_sharedActionHandler->validator(QString::fromLatin1(action)); }
+    // A title from the "menuBar" table, and a title set on a menu item (not on a toolbar item).
+    static QString menuBarString(const char *text);
+    static void setMenuItemTitle(QObject *item, const QString &title);
+    // Neither locked items nor home folders among the selection.
+    bool noUnmodifiableItem() const;
+    // Rename: one modifiable item, or the batch renamer for none or several (without it the
+    // command does nothing).
+    bool canRename() const;
+    // Eject: selected volumes that can all be ejected, or with nothing selected the shown folder
+    // when it is an ejectable or network volume; *name is what the title names (may be empty).
+    bool canEject(QString *name) const;
     void applySortOrder(int arrangeOrder, bool arrangeAscending, int sortOrder, bool sortAscending);
     void toggleViewOption(bool (ZKCommonViewOptionsModel::*getter)() const, void (ZKCommonViewOptionsModel::*setter)(bool));
     void showGetInfo(bool summary);

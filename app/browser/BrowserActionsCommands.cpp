@@ -40,17 +40,6 @@ BrowserActions::OpenPanel &openPanel()
     return panel;
 }
 
-QString menuBarString(const char *text)
-{
-    return QCoreApplication::translate("menuBar", text);
-}
-
-QAction *menuItemOf(QObject *item)
-{
-    auto *action = qobject_cast<QAction *>(item);
-    return action && !action->property(kZKToolbarItemIdentifierProperty).isValid() ? action : nullptr;
-}
-
 QVariant representedObject(QObject *sender)
 {
     const auto *action = qobject_cast<const QAction *>(sender);
@@ -74,12 +63,6 @@ void setTick(QObject *item, bool on)
         action->setCheckable(true);
         ZKSetMenuItemState(action, on ? ZKMenuItemStateOn : ZKMenuItemStateOff);
     }
-}
-
-void setTitle(QObject *item, const QString &title)
-{
-    if (QAction *action = menuItemOf(item))
-        action->setText(title);
 }
 
 // The folders of a list, each once.
@@ -116,13 +99,21 @@ QString listForAlert(const QStringList &paths)
 
 void BrowserActions::setOpenPanel(OpenPanel panel) { openPanel() = std::move(panel); }
 
+QString BrowserActions::menuBarString(const char *text)
+{
+    return QCoreApplication::translate("menuBar", text);
+}
+
+void BrowserActions::setMenuItemTitle(QObject *item, const QString &title)
+{
+    if (auto *action = qobject_cast<QAction *>(item); action && !action->property(kZKToolbarItemIdentifierProperty).isValid())
+        action->setText(title);
+}
+
 // ---- Registration --------------------------------------------------------------------------------
 
 void BrowserActions::registerBrowserCommands()
 {
-    const auto reg = [this](const char *name, void (BrowserActions::*method)(QObject *), Validator validate) {
-        registerAction(QString::fromLatin1(name), [this, method](QObject *sender) { (this->*method)(sender); }, std::move(validate));
-    };
     const auto n = [this] { return m_browserModel->numItemsSelected(); };
     const auto folderNotComputer = [this] {
         const ZKFileDescPtr f = m_browserModel->containingDirectory();
@@ -131,14 +122,14 @@ void BrowserActions::registerBrowserCommands()
 
     // Sorting on two levels. An item that names a direction (its represented object) sets that
     // direction; a sender that names none turns it round.
-    reg("arrangeByAction:", &BrowserActions::arrangeByAction, [this](QObject *item) {
+    registerCommand("arrangeByAction:", &BrowserActions::arrangeByAction, [this](QObject *item) {
         // The menu's own numbers and the attribute numbers name the same groupings.
         const QVariant code = representedObject(item);
         setTick(item, code.isValid() && ZKFileServer::attributeIDForArrangeOrder(code.toInt()) ==
                                             ZKFileServer::attributeIDForArrangeOrder(m_viewController->key_arrangeOrder()));
         return true;
     });
-    reg("arrangeAscendingAction:", &BrowserActions::arrangeAscendingAction, [this](QObject *item) {
+    registerCommand("arrangeAscendingAction:", &BrowserActions::arrangeAscendingAction, [this](QObject *item) {
         if (m_viewController->key_arrangeOrder() == 0) {
             setTick(item, false);
             return false;
@@ -148,12 +139,12 @@ void BrowserActions::registerBrowserCommands()
         setTick(item, isNumber(v) ? v.toBool() == ascending : ascending);
         return true;
     });
-    reg("sortByAction:", &BrowserActions::sortByAction, [this](QObject *item) {
+    registerCommand("sortByAction:", &BrowserActions::sortByAction, [this](QObject *item) {
         const QVariant code = representedObject(item);
         setTick(item, code.isValid() && code.toInt() == m_viewController->key_sortOrder());
         return true;
     });
-    reg("sortAscendingAction:", &BrowserActions::sortAscendingAction, [this](QObject *item) {
+    registerCommand("sortAscendingAction:", &BrowserActions::sortAscendingAction, [this](QObject *item) {
         const QVariant v = representedObject(item);
         const bool ascending = m_viewController->key_sortAscending();
         setTick(item, isNumber(v) ? v.toBool() == ascending : ascending);
@@ -166,45 +157,44 @@ void BrowserActions::registerBrowserCommands()
             return options != nullptr;
         };
     };
-    reg("smartSortAction:", &BrowserActions::smartSortAction, optionTick(&ZKCommonViewOptionsModel::smartSort));
-    reg("showInvisiblesAction:", &BrowserActions::showInvisiblesAction, optionTick(&ZKCommonViewOptionsModel::showInvisibles));
-    reg("treatPackagesAsFoldersAction:", &BrowserActions::treatPackagesAsFoldersAction,
+    registerCommand("smartSortAction:", &BrowserActions::smartSortAction, optionTick(&ZKCommonViewOptionsModel::smartSort));
+    registerCommand("showInvisiblesAction:", &BrowserActions::showInvisiblesAction, optionTick(&ZKCommonViewOptionsModel::showInvisibles));
+    registerCommand("treatPackagesAsFoldersAction:", &BrowserActions::treatPackagesAsFoldersAction,
         optionTick(&ZKCommonViewOptionsModel::treatPackagesAsFolders));
-    reg("iconSizeAction:", &BrowserActions::iconSizeAction, {});
-    reg("reloadAction:", &BrowserActions::reloadAction, [this](QObject *) { return m_browserModel->serverRequest() != nullptr; });
-    reg("parentDirectoryAction:", &BrowserActions::parentDirectoryAction, [folderNotComputer](QObject *) { return folderNotComputer(); });
-    reg("invertSelection:", &BrowserActions::invertSelection, [this](QObject *) { return !m_browserModel->visibleItems().isEmpty(); });
-    reg("selectAll:", &BrowserActions::selectAll, [this](QObject *) { return !m_browserModel->visibleItems().isEmpty(); });
+    registerCommand("iconSizeAction:", &BrowserActions::iconSizeAction, {});
+    registerCommand("reloadAction:", &BrowserActions::reloadAction, [this](QObject *) { return m_browserModel->serverRequest() != nullptr; });
+    registerCommand("parentDirectoryAction:", &BrowserActions::parentDirectoryAction, [folderNotComputer](QObject *) { return folderNotComputer(); });
+    registerCommand("invertSelection:", &BrowserActions::invertSelection, [this](QObject *) { return !m_browserModel->visibleItems().isEmpty(); });
+    registerCommand("selectAll:", &BrowserActions::selectAll, [this](QObject *) { return !m_browserModel->visibleItems().isEmpty(); });
 
     // Opening, revealing and inspecting.
-    reg("openDocument:", &BrowserActions::openDocument, {});
-    reg("openSelectionAction:", &BrowserActions::openDocument, {});
-    reg("openInTabAction:", &BrowserActions::openInTabAction, [this](QObject *item) {
+    registerCommand("openDocument:", &BrowserActions::openDocument, {});
+    registerCommand("openSelectionAction:", &BrowserActions::openDocument, sharedRule("openSelectionAction:"));
+    registerCommand("openInTabAction:", &BrowserActions::openInTabAction, [this](QObject *item) {
         const QVariant v = representedObject(item);
         if (v.canConvert<ZKFileDescPtr>() && v.value<ZKFileDescPtr>())
             return v.value<ZKFileDescPtr>()->isDirectory();
         return m_browserModel->isDirectorySelected(false);
     });
-    reg("openInNewWindowAction:", &BrowserActions::openInNewWindowAction,
-        [this, n, folderNotComputer](QObject *) { return n() > 0 || folderNotComputer(); });
-    reg("openAsRoot:", &BrowserActions::openAsRoot, [this, n](QObject *) {
+    registerCommand("openInNewWindowAction:", &BrowserActions::openInNewWindowAction, sharedRule("openInNewWindowAction:"));
+    registerCommand("openAsRoot:", &BrowserActions::openAsRoot, [this, n](QObject *) {
         if (n() == 0)
             return false;
         const ZKFileDescList descs = m_browserModel->selectedDescs(true);
         return std::any_of(descs.begin(), descs.end(), [](const ZKFileDescPtr &d) { return ZKFileLauncher::canLaunchSudo(d); });
     });
-    reg("showOriginalAction:", &BrowserActions::showOriginalAction,
+    registerCommand("showOriginalAction:", &BrowserActions::showOriginalAction,
         [this, n](QObject *) { return n() > 0 && containsAlias(m_browserModel->selectedDescs(false)); });
-    reg("showGetInfoPanelAction:", &BrowserActions::showGetInfoPanelAction, {});
-    reg("showGetSummaryInfoPanelAction:", &BrowserActions::showGetSummaryInfoPanelAction, {});
-    reg("compareItemsAction:", &BrowserActions::compareItemsAction,
+    registerCommand("showGetInfoPanelAction:", &BrowserActions::showGetInfoPanelAction, sharedRule("showGetInfoPanelAction:"));
+    registerCommand("showGetSummaryInfoPanelAction:", &BrowserActions::showGetSummaryInfoPanelAction, sharedRule("showGetSummaryInfoPanelAction:"));
+    registerCommand("compareItemsAction:", &BrowserActions::compareItemsAction,
         [n](QObject *) { return n() == 2 && !ZKCommandHandler::opendiffToolPath(false).isEmpty(); });
 
     // The Debug menu.
     const auto folderSelected = [this, n](QObject *) { return n() > 0 && m_browserModel->isDirectorySelected(false); };
-    reg("deleteSubversionDirectories:", &BrowserActions::deleteSubversionDirectories, folderSelected);
-    reg("showSubversionDirectories:", &BrowserActions::showSubversionDirectories, folderSelected);
-    reg("renameUnitTestAction:", &BrowserActions::renameUnitTestAction, [this](QObject *) {
+    registerCommand("deleteSubversionDirectories:", &BrowserActions::deleteSubversionDirectories, folderSelected);
+    registerCommand("showSubversionDirectories:", &BrowserActions::showSubversionDirectories, folderSelected);
+    registerCommand("renameUnitTestAction:", &BrowserActions::renameUnitTestAction, [this](QObject *) {
         const ZKFileDescPtr first = m_browserModel->firstSelectedDesc(false);
         return first && first->isDirectory() && first->name() == QLatin1String("rename-test-folder");
     });
@@ -495,57 +485,6 @@ void BrowserActions::renameUnitTestAction(QObject *)
 
 // ---- Validation ----------------------------------------------------------------------------------------
 
-bool BrowserActions::validateOwnMenuItem(const QString &action, QObject *item) const
-{
-    const qsizetype n = m_browserModel->numItemsSelected();
-    const auto noUnmodifiable = [this] { return !containsUnmodifiableItem(m_browserModel->selectedDescs(false), true, true); };
-    if (action == QLatin1String("newFolderWithSelectionAction:")) {
-        const QString title = menuBarString("New Folder with Selection");
-        setTitle(item, ZKStringWithFormat(QStringLiteral("%@…"), title));
-        const bool enabled = n > 0 && destFolderForNewFile(insideSelectedFolder(item)) && noUnmodifiable();
-        if (enabled) {
-            const QString count = ZKStringWithFormat(menuBarString(n == 1 ? "(%lu Item)" : "(%lu Items)"), qint64(n));
-            setTitle(item, ZKStringWithFormat(QStringLiteral("%@ %@…"), title, count));
-        }
-        return enabled;
-    }
-    if (action == QLatin1String("renameAction:")) {
-        setTitle(item, menuBarString(n == 1 ? "Rename..." : "Batch Rename..."));
-        if (n > 0 && !noUnmodifiable())
-            return false;
-        // Several items, or none, go to the batch renamer, which may not be there.
-        return n == 1 || hasBatchRenamer();
-    }
-    if (action == QLatin1String("ejectAction:")) {
-        QString name;
-        bool enabled = false;
-        if (n > 0) {
-            const ZKFileDescList descs = m_browserModel->selectedDescs(false);
-            enabled = !containsNoVolume(descs) && !containsUnejectable(descs);
-            if (enabled && n == 1)
-                name = descs.first()->displayName();
-        } else if (const ZKFileDescPtr folder = m_browserModel->containingDirectory()) {
-            enabled = folder->isVolume() && (folder->isEjectable() || folder->isNetwork());
-            name = folder->displayName();
-        }
-        const QString eject = menuBarString("Eject");
-        setTitle(item, !enabled || name.isEmpty() ? eject : ZKStringWithFormat(QStringLiteral("%@ \"%@\""), eject, name));
-        return enabled;
-    }
-    if (action == QLatin1String("makeAliasAction:") || action == QLatin1String("makeSymbolicLinkAction:")) {
-        return n > 0 && !containsAlias(m_browserModel->selectedDescs(false)) &&
-               (action == QLatin1String("makeAliasAction:") || m_browserModel->isParentDirectoryOfSelectedItemSupportSymlinks()) &&
-               m_browserModel->isParentDirectoryOfSelectedItemModifiable();
-    }
-    if (action == QLatin1String("changeExtensionAction:"))
-        return n > 0 && noUnmodifiable();
-    if (action == QLatin1String("decompress:")) {
-        const ZKFileDescPtr first = m_browserModel->firstSelectedDesc(false);
-        return n > 0 && first && QOCompressManager::isExpandableFile(first);
-    }
-    return ZKResponder::validateAction(action, item);
-}
-
 bool BrowserActions::validateToolbarItem(const QString &identifier, QObject *item) const
 {
     bool handled = false;
@@ -554,15 +493,12 @@ bool BrowserActions::validateToolbarItem(const QString &identifier, QObject *ite
         return shared;
     const qsizetype n = m_browserModel->numItemsSelected();
     if (identifier == ZKEjectToolbarItemIdentifier) {
-        if (n > 0) {
-            const ZKFileDescList descs = m_browserModel->selectedDescs(false);
-            return !containsNoVolume(descs) && !containsUnejectable(descs);
-        }
-        const ZKFileDescPtr folder = m_browserModel->containingDirectory();
-        return folder && folder->isVolume() && (folder->isEjectable() || folder->isNetwork());
+        QString name;
+        return canEject(&name);
     }
+    // The button renames what is selected: never the batch renamer's empty list.
     if (identifier == ZKRenameToolbarItemIdentifier)
-        return n > 0 && !containsUnmodifiableItem(m_browserModel->selectedDescs(false), true, true) && (n == 1 || hasBatchRenamer());
+        return n > 0 && canRename();
     if (identifier == ZKShowInvisiblesToolbarItemIdentifier) {
         const auto options = m_viewController->viewOptionsModel();
         setTick(item, options && options->showInvisibles());

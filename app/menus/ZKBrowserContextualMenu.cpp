@@ -1,5 +1,7 @@
 #include "ZKBrowserContextualMenu.h"
 
+#include "ZKContextualMenuItemMgr.h"
+
 #include "Browser.h"
 #include "BrowserModel.h"
 #include "QOTrash.h"
@@ -74,7 +76,7 @@ QMap<int, QAction *> ZKMenuBuild::takeOutPlaceholders(QMenu *menu)
     for (int position = 0; position < items.size(); ++position) {
         QAction *a = items[position];
         const qint64 tag = ZKMenuItemTag(a);
-        bool out = tag >= 42 && tag <= 47;
+        bool out = tag >= qint64(ZKContextualMenuCommand::CopyCloudLink) && tag <= qint64(ZKContextualMenuCommand::ViewCloudComments);
         if (!out && a->isSeparator()) {
             const QList<QAction *> now = menu->actions();
             const qsizetype at = now.indexOf(a);

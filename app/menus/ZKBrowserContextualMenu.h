@@ -38,7 +38,8 @@ public:
 // Fills of the self-filling menus and the results of their workers.
 namespace ZKMenuBuild {
 quint64 uniqueNumber();
-// Takes out the cloud-storage items (tags 42–47) and the separators their removal leaves
+// Takes out the cloud-storage items (tagged with their command numbers, CopyCloudLink to
+// ViewCloudComments of ZKContextualMenuCommand) and the separators their removal leaves
 // doubled; answers them by their position in the menu as built.
 QMap<int, QAction *> takeOutPlaceholders(QMenu *menu);
 // The place the item at `trashedPath` goes back to, or empty. Blocks: call from a worker.

@@ -8,64 +8,63 @@
 
 namespace {
 
-// Index = command number. Empty entries are numbers that build nothing.
-const char *const kIdentifiers[] = {
-    "",                       // 0 a menu plug-in
-    "separator",              // 1
-    "open",                   // 2
-    "openWithTextEditor",     // 3
-    "openWith",               // 4
-    "getInfo",                // 5
-    "openInTab",              // 6
-    "reports",                // 7
-    "showOriginal",           // 8
-    "openInTerminal",         // 9
-    "tags",                   // 10
-    "showPackageContents",    // 11
-    "eject",                  // 12
-    "revealInFileBrowser",    // 13
-    "showInNewWindow",        // 14
-    "copyPath",               // 15
-    "rename",                 // 16
-    "duplicate",              // 17
-    "moveTo",                 // 18
-    "copyTo",                 // 19
-    "makeAlias",              // 20
-    "share",                  // 21
-    "",                       // 22
-    "compress",               // 23
-    "decompress",             // 24
-    "moveToTrash",            // 25
-    "secureDelete",           // 26
-    "compressWithFormat",     // 27
-    "",                       // 28
-    "addToDropStack",         // 29
-    "touch",                  // 30
-    "contents",               // 31
-    "slideshow",              // 32
-    "editContextualMenu",     // 33
-    "newFolder",              // 34
-    "copy",                   // 35
-    "pasteItem",              // 36
-    "cut",                    // 37
-    "makeSymbolicLink",       // 38
-    "delete",                 // 39
-    "quickLook",              // 40
-    "newFolderWithSelection", // 41
-    "copyCloudLink",          // 42
-    "viewOnCloud",            // 43
-    "viewCloudHistory",       // 44
-    "shareOnCloud",           // 45
-    "manageCloudAccess",      // 46
-    "viewCloudComments",      // 47
-};
-constexpr unsigned kCount = sizeof(kIdentifiers) / sizeof(kIdentifiers[0]);
+using C = ZKContextualMenuCommand;
 
-QVariantList listOf(std::initializer_list<unsigned> constants)
+const ZKContextualMenuCommandInfo kCommands[] = {
+    {C::MenuPlugin, "", nullptr, nullptr},
+    {C::Separator, "separator", nullptr, nullptr},
+    {C::Open, "open", "Open", "openDocument:"},
+    {C::OpenWithTextEditor, "openWithTextEditor", nullptr, "openInTextEditAction:"},
+    {C::OpenWith, "openWith", "Open with", "openInApplicationAction:"},
+    {C::GetInfo, "getInfo", "Get Info", "showGetInfoPanelAction:"},
+    {C::OpenInTab, "openInTab", "Open in Tab", "openInTabAction:"},
+    {C::Reports, "reports", "Reports", nullptr},
+    {C::ShowOriginal, "showOriginal", "Show Original", "showOriginalAction:"},
+    {C::OpenInTerminal, "openInTerminal", "Open in Terminal", "terminalAction:"},
+    {C::Tags, "tags", "Tags and Rating…", "showTagsPopup:"},
+    {C::ShowPackageContents, "showPackageContents", "Show Package Contents", "showPackageContentsAction:"},
+    {C::Eject, "eject", "Eject", "ejectAction:"},
+    {C::RevealInFileBrowser, "revealInFileBrowser", nullptr, nullptr},
+    {C::ShowInNewWindow, "showInNewWindow", "Show in New Window", "openInNewWindowAction:"},
+    {C::CopyPath, "copyPath", "Copy Path", nullptr},
+    {C::Rename, "rename", "Rename...", "renameAction:"},
+    {C::Duplicate, "duplicate", "Duplicate", "duplicateAction:"},
+    {C::MoveTo, "moveTo", "Move to...", "moveAction:"},
+    {C::CopyTo, "copyTo", "Copy to...", "copyAction:"},
+    // Aliases are symbolic links here.
+    {C::MakeAlias, "makeAlias", "Make Symbolic Link", "makeSymbolicLinkAction:"},
+    {C::Share, "share", "Share", nullptr},
+    {C::Compress, "compress", "Compress", "compress:"},
+    {C::Decompress, "decompress", "Decompress", "decompress:"},
+    {C::MoveToTrash, "moveToTrash", "Move to Trash", "moveToTrashAction:"},
+    {C::SecureDelete, "secureDelete", "Secure Delete…", "secureDeleteAction:"},
+    {C::CompressWithFormat, "compressWithFormat", "Compress with Format", nullptr},
+    {C::AddToDropStack, "addToDropStack", "Add to Drop Stack", "addToDropStack:"},
+    {C::Touch, "touch", "Touch", "touchAction:"},
+    {C::Contents, "contents", "Contents", nullptr},
+    {C::Slideshow, "slideshow", "Slideshow", "slideShowAction:"},
+    {C::EditContextualMenu, "editContextualMenu", "Edit Contextual Menu…", "editContextualMenuAction:"},
+    {C::NewFolder, "newFolder", "New Folder", "newFolderAction:"},
+    {C::Copy, "copy", "Copy", "copy:"},
+    {C::PasteItem, "pasteItem", "Paste Item", "paste:"},
+    {C::Cut, "cut", "Cut", "cut:"},
+    {C::MakeSymbolicLink, "makeSymbolicLink", "Make Symbolic Link", "makeSymbolicLinkAction:"},
+    {C::Delete, "delete", "Delete...", "deleteAction:"},
+    {C::QuickLook, "quickLook", "Quick Look", "quickLookAction:"},
+    {C::NewFolderWithSelection, "newFolderWithSelection", "New Folder with Selection", "newFolderWithSelectionAction:"},
+    {C::CopyCloudLink, "copyCloudLink", "Copy Cloud Link", "copyDropboxLink:"},
+    {C::ViewOnCloud, "viewOnCloud", "View on Cloud Website", "viewOnDropbox:"},
+    {C::ViewCloudHistory, "viewCloudHistory", "View Cloud Version History", "viewDropboxHistory:"},
+    {C::ShareOnCloud, "shareOnCloud", "Share on Cloud…", "shareOnDropbox:"},
+    {C::ManageCloudAccess, "manageCloudAccess", "Manage Cloud Access…", "manageDropboxAccess:"},
+    {C::ViewCloudComments, "viewCloudComments", "View Cloud Comments", "viewDropboxComments:"},
+};
+
+QVariantList listOf(std::initializer_list<ZKContextualMenuCommand> commands)
 {
     QVariantList out;
-    for (unsigned c : constants)
-        out.append(QVariantMap{{QStringLiteral("id"), ZKContextualMenuItemMgr::identifierForConstant(c)}});
+    for (ZKContextualMenuCommand c : commands)
+        out.append(QVariantMap{{QStringLiteral("id"), ZKContextualMenuItemMgr::identifierForCommand(c)}});
     return out;
 }
 
@@ -91,18 +90,26 @@ ZKContextualMenuItemMgr::ZKContextualMenuItemMgr()
     });
 }
 
-// Symbolic links stand for aliases here (38, never 20); the system's file browser is this one
-// (no 13); packages do not exist (11 never shows, so it is not offered).
+// Symbolic links stand for aliases here (MakeSymbolicLink, never MakeAlias); the system's file
+// browser is this one (no RevealInFileBrowser); packages do not exist (ShowPackageContents never
+// shows, so it is not offered).
 QVariantList ZKContextualMenuItemMgr::factoryContextualMenuItemIDs()
 {
-    return listOf({2, 4, 3, 1, 6, 14, 9, 1, 5, 40, 10, 1, 16, 17, 38, 8, 1, 35, 37, 36, 15, 1, 23, 27, 24, 1,
-                   42, 43, 44, 45, 46, 47, 1, 12, 25, 1, 31, 7, 1, 33});
+    return listOf({C::Open, C::OpenWith, C::OpenWithTextEditor, C::Separator, C::OpenInTab, C::ShowInNewWindow, C::OpenInTerminal,
+                   C::Separator, C::GetInfo, C::QuickLook, C::Tags, C::Separator, C::Rename, C::Duplicate, C::MakeSymbolicLink,
+                   C::ShowOriginal, C::Separator, C::Copy, C::Cut, C::PasteItem, C::CopyPath, C::Separator, C::Compress,
+                   C::CompressWithFormat, C::Decompress, C::Separator, C::CopyCloudLink, C::ViewOnCloud, C::ViewCloudHistory,
+                   C::ShareOnCloud, C::ManageCloudAccess, C::ViewCloudComments, C::Separator, C::Eject, C::MoveToTrash,
+                   C::Separator, C::Contents, C::Reports, C::Separator, C::EditContextualMenu});
 }
 
 QVariantList ZKContextualMenuItemMgr::factoryActionMenuItemIDs()
 {
-    return listOf({2, 4, 1, 5, 40, 10, 1, 34, 41, 16, 17, 38, 1, 15, 23, 27, 24, 1, 42, 43, 44, 45, 46, 47,
-                   1, 25, 1, 33});
+    return listOf({C::Open, C::OpenWith, C::Separator, C::GetInfo, C::QuickLook, C::Tags, C::Separator, C::NewFolder,
+                   C::NewFolderWithSelection, C::Rename, C::Duplicate, C::MakeSymbolicLink, C::Separator, C::CopyPath,
+                   C::Compress, C::CompressWithFormat, C::Decompress, C::Separator, C::CopyCloudLink, C::ViewOnCloud,
+                   C::ViewCloudHistory, C::ShareOnCloud, C::ManageCloudAccess, C::ViewCloudComments, C::Separator,
+                   C::MoveToTrash, C::Separator, C::EditContextualMenu});
 }
 
 QVariantList ZKContextualMenuItemMgr::contextualMenuItemIDs() const
@@ -117,13 +124,21 @@ QVariantList ZKContextualMenuItemMgr::actionMenuItemIDs() const
                          factoryActionMenuItemIDs());
 }
 
+const ZKContextualMenuCommandInfo *ZKContextualMenuItemMgr::commandInfo(unsigned constant)
+{
+    for (const ZKContextualMenuCommandInfo &info : kCommands)
+        if (unsigned(info.command) == constant)
+            return &info;
+    return nullptr;
+}
+
 unsigned ZKContextualMenuItemMgr::constantIDFromIdentifier(const QString &identifier)
 {
     static const QHash<QString, unsigned> byName = [] {
         QHash<QString, unsigned> h;
-        for (unsigned i = 1; i < kCount; ++i)
-            if (*kIdentifiers[i])
-                h.insert(QString::fromLatin1(kIdentifiers[i]), i);
+        for (const ZKContextualMenuCommandInfo &info : kCommands)
+            if (*info.identifier)
+                h.insert(QString::fromLatin1(info.identifier), unsigned(info.command));
         return h;
     }();
     return byName.value(identifier, 0);
@@ -131,21 +146,37 @@ unsigned ZKContextualMenuItemMgr::constantIDFromIdentifier(const QString &identi
 
 QString ZKContextualMenuItemMgr::identifierForConstant(unsigned constant)
 {
-    return constant < kCount ? QString::fromLatin1(kIdentifiers[constant]) : QString();
+    const ZKContextualMenuCommandInfo *info = commandInfo(constant);
+    return info ? QString::fromLatin1(info->identifier) : QString();
+}
+
+QString ZKContextualMenuItemMgr::title(ZKContextualMenuCommand command)
+{
+    const char *title = commandInfo(command).title;
+    return title ? QCoreApplication::translate("menuBar", title) : QString();
+}
+
+QString ZKContextualMenuItemMgr::action(ZKContextualMenuCommand command)
+{
+    const char *action = commandInfo(command).action;
+    return action ? QString::fromLatin1(action) : QString();
 }
 
 QString ZKContextualMenuItemMgr::nameForIdentifier(unsigned constant)
 {
-    switch (constant) {
-    case 33: return QCoreApplication::translate("menuBar", "Edit Contextual Menu…");
-    case 34: return QCoreApplication::translate("menuBar", "New Folder");
-    case 41: return QCoreApplication::translate("menuBar", "New Folder with Selection");
-    case 42: return QCoreApplication::translate("menuBar", "Copy Cloud Link");
-    case 43: return QCoreApplication::translate("menuBar", "View on Cloud Website");
-    case 44: return QCoreApplication::translate("menuBar", "View Cloud Version History");
-    case 45: return QCoreApplication::translate("menuBar", "Share on Cloud…");
-    case 46: return QCoreApplication::translate("menuBar", "Manage Cloud Access…");
-    case 47: return QCoreApplication::translate("menuBar", "View Cloud Comments");
-    default: return identifierForConstant(constant);
+    // The commands that are titled by their name; the others show their identifier.
+    switch (ZKContextualMenuCommand(constant)) {
+    case C::EditContextualMenu:
+    case C::NewFolder:
+    case C::NewFolderWithSelection:
+    case C::CopyCloudLink:
+    case C::ViewOnCloud:
+    case C::ViewCloudHistory:
+    case C::ShareOnCloud:
+    case C::ManageCloudAccess:
+    case C::ViewCloudComments:
+        return title(ZKContextualMenuCommand(constant));
+    default:
+        return identifierForConstant(constant);
     }
 }

@@ -377,17 +377,19 @@ QList<QAction *> ZKMenuCommandMgr::menuItemsForIdentifier(const QString &identif
         if (a)
             out.append(a);
     };
-    auto simple = [&](const char *title, const char *action, const QVariant &object = {}) {
-        add(item(tr(title), QString::fromLatin1(action), target, parent, object));
+    using C = ZKContextualMenuCommand;
+    // The command's item as the table gives it.
+    auto simple = [&](C command, const QVariant &object = {}) {
+        add(item(ZKContextualMenuItemMgr::title(command), ZKContextualMenuItemMgr::action(command), target, parent, object));
     };
     const QVariant yes(true);
-    const unsigned constant = ZKContextualMenuItemMgr::constantIDFromIdentifier(identifier);
-    switch (constant) {
-    case 0: break;   // menu plug-ins come with the plug-in runtime
-    case 1: add(separator(parent)); break;
-    case 2: simple("Open", "openDocument:", yes); break;
-    case 3: add(openWithTextEditor(target, first, parent)); break;
-    case 4:
+    const auto command = C(ZKContextualMenuItemMgr::constantIDFromIdentifier(identifier));
+    switch (command) {
+    case C::MenuPlugin: break;   // menu plug-ins come with the plug-in runtime
+    case C::Separator: add(separator(parent)); break;
+    case C::Open: simple(C::Open, yes); break;
+    case C::OpenWithTextEditor: add(openWithTextEditor(target, first, parent)); break;
+    case C::OpenWith:
         if (delegate && !delegate->menuCommandMgr_isVolumeSelected() && first) {
             for (const auto &[title, action] : {std::pair{"Open with", "openInApplicationAction:"},
                                                 std::pair{"Always Open with", "alwaysOpenInApplicationAction:"}}) {
@@ -422,56 +424,56 @@ QList<QAction *> ZKMenuCommandMgr::menuItemsForIdentifier(const QString &identif
             }
         }
         break;
-    case 5:
-        simple("Get Info", "showGetInfoPanelAction:");
+    case C::GetInfo:
+        simple(C::GetInfo);
         add(alternate(item(tr("Show Inspector"), QStringLiteral("toggleGetInfoInspectorPanel:"), nullptr, parent), Qt::AltModifier));
         if (delegate && delegate->menuCommandMgr_numItemsSelected() > 1)
-            simple("Get Summary Info", "showGetSummaryInfoPanelAction:");
+            add(item(tr("Get Summary Info"), QStringLiteral("showGetSummaryInfoPanelAction:"), target, parent));
         break;
-    case 6:
+    case C::OpenInTab:
         if (first && first->isDirectory() && !first->isPackage())
-            simple("Open in Tab", "openInTabAction:");
+            simple(C::OpenInTab);
         break;
-    case 7: add(report(target, parent)); break;
-    case 8:
+    case C::Reports: add(report(target, parent)); break;
+    case C::ShowOriginal:
         if (delegate && delegate->menuCommandMgr_onlyAliasSelected())
-            simple("Show Original", "showOriginalAction:");
+            simple(C::ShowOriginal);
         break;
-    case 9: simple("Open in Terminal", "terminalAction:"); break;
-    case 10:
-        simple("Tags and Rating…", "showTagsPopup:");
+    case C::OpenInTerminal: simple(C::OpenInTerminal); break;
+    case C::Tags:
+        simple(C::Tags);
         if (delegate)
             add(label(target, delegate->menuCommandMgr_selectedDescs(false), parent));
         break;
-    case 11:
+    case C::ShowPackageContents:
         if (delegate && delegate->menuCommandMgr_isPackageSelected(false))
-            simple("Show Package Contents", "showPackageContentsAction:");
+            simple(C::ShowPackageContents);
         break;
-    case 12:
+    case C::Eject:
         if (delegate && delegate->menuCommandMgr_onlyEjectableSelected())
-            simple("Eject", "ejectAction:");
+            simple(C::Eject);
         break;
-    case 13: break;   // this is the system's file browser: nothing to reveal the item in
-    case 14: simple("Show in New Window", "openInNewWindowAction:"); break;
-    case 15: {
-        auto *a = new QAction(tr("Copy Path"), parent);
+    case C::RevealInFileBrowser: break;   // this is the system's file browser: nothing to reveal the item in
+    case C::ShowInNewWindow: simple(C::ShowInNewWindow); break;
+    case C::CopyPath: {
+        auto *a = new QAction(ZKContextualMenuItemMgr::title(C::CopyPath), parent);
         QMenu *menu = kopyPathMenu(target, {});
         QObject::connect(a, &QObject::destroyed, menu, &QObject::deleteLater);
         a->setMenu(menu);
         add(a);
         break;
     }
-    case 16: simple("Rename...", "renameAction:"); break;
-    case 17: simple("Duplicate", "duplicateAction:"); break;
-    case 18: simple("Move to...", "moveAction:"); break;
-    case 19: simple("Copy to...", "copyAction:"); break;
-    case 20:   // aliases are symbolic links here
-    case 38:
+    case C::Rename: simple(C::Rename); break;
+    case C::Duplicate: simple(C::Duplicate); break;
+    case C::MoveTo: simple(C::MoveTo); break;
+    case C::CopyTo: simple(C::CopyTo); break;
+    case C::MakeAlias:   // aliases are symbolic links here
+    case C::MakeSymbolicLink:
         if (delegate && delegate->menuCommandMgr_onlyNoAliasSelected())
-            simple("Make Symbolic Link", "makeSymbolicLinkAction:");
+            simple(C::MakeSymbolicLink);
         break;
-    case 21: {
-        auto *a = new QAction(tr("Share"), parent);
+    case C::Share: {
+        auto *a = new QAction(ZKContextualMenuItemMgr::title(C::Share), parent);
         if (QMenu *menu = shareMenuMaker() ? shareMenuMaker()() : nullptr) {
             QObject::connect(a, &QObject::destroyed, menu, &QObject::deleteLater);
             a->setMenu(menu);
@@ -482,52 +484,48 @@ QList<QAction *> ZKMenuCommandMgr::menuItemsForIdentifier(const QString &identif
         add(a);
         break;
     }
-    case 23:
+    case C::Compress:
         if (!isExpandable(first))
-            add(item(tr("Compress"), QStringLiteral("compress:"), target, parent, {},
+            add(item(ZKContextualMenuItemMgr::title(C::Compress), ZKContextualMenuItemMgr::action(C::Compress), target, parent, {},
                      std::clamp<qint64>(ZKUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("ZKDefaultCompressionFormat")), 1, 19)));
         break;
-    case 24:
+    case C::Decompress:
         if (isExpandable(first))
-            simple("Decompress", "decompress:");
+            simple(C::Decompress);
         break;
-    case 25: simple("Move to Trash", "moveToTrashAction:"); break;
-    case 26: simple("Secure Delete…", "secureDeleteAction:"); break;
-    case 27:
+    case C::MoveToTrash: simple(C::MoveToTrash); break;
+    case C::SecureDelete: simple(C::SecureDelete); break;
+    case C::CompressWithFormat:
         if (!isExpandable(first))
             add(compressWithFormat(target, parent));
         break;
-    case 29: simple("Add to Drop Stack", "addToDropStack:"); break;
-    case 30: simple("Touch", "touchAction:"); break;
-    case 31:
+    case C::AddToDropStack: simple(C::AddToDropStack); break;
+    case C::Touch: simple(C::Touch); break;
+    case C::Contents:
         if (first && first->isDirectory())
             add(contents(first, false, delegate && delegate->menuCommandMgr_showInvisibles(), parent));
         break;
-    case 32:
+    case C::Slideshow:
         if (delegate && (delegate->menuCommandMgr_isImageOrMediaSelected() || delegate->menuCommandMgr_isDirectorySelected(false)))
-            add(item(tr("Slideshow"), QStringLiteral("slideShowAction:"), nullptr, parent));
+            add(item(ZKContextualMenuItemMgr::title(C::Slideshow), ZKContextualMenuItemMgr::action(C::Slideshow), nullptr, parent));
         break;
-    case 33: {
+    case C::EditContextualMenu:
         // The page that edits the lists comes with the preferences: until then the item shows
         // disabled (nobody answers editContextualMenuAction:).
-        add(item(ZKContextualMenuItemMgr::nameForIdentifier(33), QStringLiteral("editContextualMenuAction:"), nullptr, parent));
+        add(item(ZKContextualMenuItemMgr::title(C::EditContextualMenu), ZKContextualMenuItemMgr::action(C::EditContextualMenu), nullptr, parent));
         break;
-    }
-    case 34: add(item(ZKContextualMenuItemMgr::nameForIdentifier(34), QStringLiteral("newFolderAction:"), target, parent, yes)); break;
-    case 35: simple("Copy", "copy:"); break;
-    case 36: simple("Paste Item", "paste:", yes); break;
-    case 37: simple("Cut", "cut:"); break;
-    case 39: simple("Delete...", "deleteAction:"); break;
-    case 40: simple("Quick Look", "quickLookAction:", yes); break;
-    case 41: add(item(ZKContextualMenuItemMgr::nameForIdentifier(41), QStringLiteral("newFolderWithSelectionAction:"), target, parent)); break;
-    case 42: case 43: case 44: case 45: case 46: case 47: {
-        static const char *const actions[] = {"copyDropboxLink:", "viewOnDropbox:", "viewDropboxHistory:",
-                                              "shareOnDropbox:", "manageDropboxAccess:", "viewDropboxComments:"};
-        add(item(ZKContextualMenuItemMgr::nameForIdentifier(constant), QString::fromLatin1(actions[constant - 42]), target,
-                 parent, {}, constant));
+    case C::NewFolder: simple(C::NewFolder, yes); break;
+    case C::Copy: simple(C::Copy); break;
+    case C::PasteItem: simple(C::PasteItem, yes); break;
+    case C::Cut: simple(C::Cut); break;
+    case C::Delete: simple(C::Delete); break;
+    case C::QuickLook: simple(C::QuickLook, yes); break;
+    case C::NewFolderWithSelection: simple(C::NewFolderWithSelection); break;
+    case C::CopyCloudLink: case C::ViewOnCloud: case C::ViewCloudHistory:
+    case C::ShareOnCloud: case C::ManageCloudAccess: case C::ViewCloudComments:
+        // Tagged with their number: the menu takes them out while no cloud account exists.
+        add(item(ZKContextualMenuItemMgr::title(command), ZKContextualMenuItemMgr::action(command), target, parent, {}, qint64(command)));
         break;
-    }
-    default: break;   // 22, 28 and numbers above 47 build nothing
     }
     return out;
 }
@@ -585,7 +583,8 @@ QMenu *ZKMenuCommandMgr::contextualMenu(ZKMenuCommandMgrDelegate *delegate, QWid
     // A click on empty space.
     const ZKFileDescPtr dir = delegate->menuCommandMgr_containingDirectory();
     if (dir && ::access(dir->nativePath().constData(), W_OK) == 0) {
-        menu->addAction(item(ZKContextualMenuItemMgr::nameForIdentifier(34), QStringLiteral("newFolderAction:"), nullptr, menu, true));
+        menu->addAction(item(ZKContextualMenuItemMgr::title(ZKContextualMenuCommand::NewFolder),
+                             ZKContextualMenuItemMgr::action(ZKContextualMenuCommand::NewFolder), nullptr, menu, true));
         menu->addAction(item(tr("New File..."), QStringLiteral("newFileAction:"), nullptr, menu, true));
         menu->addAction(item(tr("Paste"), QStringLiteral("paste:"), nullptr, menu, true));
         menu->addSeparator();
@@ -617,11 +616,11 @@ QMenu *ZKMenuCommandMgr::findContextualMenu(const ZKFileDescList &selection, QMe
                 ZKMenuExtensions::setAlternate(a, true, Qt::KeyboardModifier(a->property("ZKPendingAlternate").toInt()));
         }
     };
-    auto byConstant = [&](unsigned c) {
-        addAll(menuItemsForIdentifier(ZKContextualMenuItemMgr::identifierForConstant(c), nullptr,
-                                      selection.value(0), nullptr, menu));
+    using C = ZKContextualMenuCommand;
+    auto byCommand = [&](C c) {
+        addAll(menuItemsForIdentifier(ZKContextualMenuItemMgr::identifierForCommand(c), nullptr, selection.value(0), nullptr, menu));
     };
-    byConstant(2);
+    byCommand(C::Open);
     if (!selection.isEmpty()) {
         const ZKFileDescPtr first = selection.first();
         if (first && first->isFile()) {
@@ -642,7 +641,7 @@ QMenu *ZKMenuCommandMgr::findContextualMenu(const ZKFileDescList &selection, QMe
                 ZKFileDescPtr menuCommandMgr_containingDirectory() const override { return {}; }
                 bool menuCommandMgr_isDesktop() const override { return false; }
             } one;
-            addAll(menuItemsForIdentifier(ZKContextualMenuItemMgr::identifierForConstant(4), &one, first, nullptr, menu));
+            addAll(menuItemsForIdentifier(ZKContextualMenuItemMgr::identifierForCommand(C::OpenWith), &one, first, nullptr, menu));
         }
         if (first && first->isDirectory())
             menu->addAction(contents(first, false, false, menu));
@@ -651,15 +650,15 @@ QMenu *ZKMenuCommandMgr::findContextualMenu(const ZKFileDescList &selection, QMe
     menu->addAction(item(tr("Show Inspector"), QStringLiteral("toggleGetInfoInspectorPanel:"), nullptr, menu));
     if (selection.size() > 1)
         menu->addAction(item(tr("Get Summary Info"), QStringLiteral("showGetSummaryInfoPanelAction:"), nullptr, menu));
-    byConstant(7);
+    byCommand(C::Reports);
     menu->addSeparator();
-    byConstant(14);
-    byConstant(9);
+    byCommand(C::ShowInNewWindow);
+    byCommand(C::OpenInTerminal);
     menu->addSeparator();
-    byConstant(15);
+    byCommand(C::CopyPath);
     menu->addSeparator();
-    byConstant(25);
-    byConstant(26);
+    byCommand(C::MoveToTrash);
+    byCommand(C::SecureDelete);
     ZKMenuExtensions::cleanSeparators(menu);
     if (selection.isEmpty())
         for (QAction *a : menu->actions()) {

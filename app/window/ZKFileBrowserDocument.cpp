@@ -1,4 +1,7 @@
 #include "ZKFileBrowserDocument.h"
+#include "ZKDualPaneCommands.h"
+#include "ZKTabCommands.h"
+#include "ZKToolbarSearchCommands.h"
 
 #include "ZKBrowserToolbarController.h"
 
@@ -12,8 +15,6 @@
 #include "QOShelfsToggleButton.h"
 #include "ZKTerminalMgr.h"
 #include "ZKAnimationContext.h"
-#include "ZKBrowserSetManager.h"
-#include "ZKBrowserUndoManager.h"
 #include "ZKCombiView.h"
 #include "ZKCurrentBrowserMgr.h"
 #include "ZKDirectoryAttributesStore.h"
@@ -26,7 +27,6 @@
 #include "ZKRetainUntilDoneMgr.h"
 #include "ZKRevealParameters.h"
 #include "ZKSimpleAlert.h"
-#include "ZKTabSetManager.h"
 #include "ZKTabbedBrowserViewMgr.h"
 #include "ZKUserDefaults.h"
 #include "ZKWindowSaveHelper.h"
@@ -157,7 +157,7 @@ void ZKFileBrowserDocument::teardown()
     if (m_tornDown)
         return;
     m_tornDown = true;
-    if (m_window && m_window->keyFilter() == this)
+    if (m_window && m_dualPaneCommands && m_window->keyFilter() == m_dualPaneCommands.get())
         m_window->setKeyFilter(nullptr);
     m_observations.clear();
     if (m_titleSetter)
@@ -197,6 +197,13 @@ ZKCombiBrowser *ZKFileBrowserDocument::browser() const
 
 ZKResponder *ZKFileBrowserDocument::forwardingTargetForAction(const QString &action) const
 {
+    // The collaborators that carry commands of the window, then the container of the panes.
+    if (m_tabCommands && m_tabCommands->respondsToAction(action))
+        return m_tabCommands.get();
+    if (m_toolbarSearchCommands && m_toolbarSearchCommands->respondsToAction(action))
+        return m_toolbarSearchCommands.get();
+    if (m_dualPaneCommands && m_dualPaneCommands->respondsToAction(action))
+        return m_dualPaneCommands.get();
     return m_container && m_container->respondsToAction(action) ? m_container.data() : nullptr;
 }
 
@@ -261,7 +268,12 @@ void ZKFileBrowserDocument::build()
                 if (ZKCombiBrowser *b = browser())
                     b->combiView()->showViewStyle(style);
             },
-            [this](QObject *) { return browser() != nullptr; });
+            [this, style = style](QObject *item) {
+                ZKCombiBrowser *b = browser();
+                if (auto *menuItem = qobject_cast<QAction *>(item); menuItem && b)
+                    ZKSetMenuItemState(menuItem, browserStyle() == style ? ZKMenuItemStateOn : ZKMenuItemStateOff);
+                return b != nullptr;
+            });
     auto *terminal = new QAction(ZKLocalizedString(QStringLiteral("New Terminal")), m_window);
     terminal->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4));
     terminal->setShortcutContext(Qt::WindowShortcut);
@@ -271,21 +283,25 @@ void ZKFileBrowserDocument::build()
     registerAction(
         QString::fromLatin1(QOShelfsToggleButton::kToggleShelfAction), [this](QObject *sender) { toggleShelf(sender); },
         [this](QObject *item) {
-            // A shelf's menu item is checked while the shelf is open.
+            // A shelf's menu item is checked while the shelf is open, and offered while the shelf
+            // has modules to show.
             auto *action = qobject_cast<QAction *>(item);
-            if (action && ZKMenuItemHasTag(action)) {
-                const qint64 tag = ZKMenuItemTag(action);
-                if (tag >= 0 && tag < kShelfSegmentCount && m_items[kShelfOfSegment[tag]]) {
-                    action->setCheckable(true);
-                    action->setChecked(!m_items[kShelfOfSegment[tag]]->isCollapsed());
-                }
+            if (!action || !ZKMenuItemHasTag(action))
+                return true;
+            const qint64 tag = ZKMenuItemTag(action);
+            if (tag < 0 || tag >= kShelfSegmentCount)
+                return true;
+            const Shelf shelf = kShelfOfSegment[tag];
+            if (m_items[shelf]) {
+                action->setCheckable(true);
+                action->setChecked(!m_items[shelf]->isCollapsed());
             }
-            return true;
+            return shelfHasModules(shelf);
         });
 
     for (Shelf s : kAllShelves)
         connect(m_items[s], &QOSplitViewItem::collapsedChanged, this, [this, s] { shelfCollapsedChanged(s); });
-    registerTabActions();
+    m_tabCommands = std::make_unique<ZKTabCommands>(this);
     registerWindowCommands();
 }
 
@@ -312,6 +328,18 @@ void ZKFileBrowserDocument::activateBrowserWithID(quint16 browserID)
 
 QWidget *ZKFileBrowserDocument::barsWindow() const { return m_window; }
 
+void ZKFileBrowserDocument::updateBrowserSearchField(QLineEdit *field) const
+{
+    if (m_toolbarSearchCommands)
+        m_toolbarSearchCommands->updateBrowserSearchField(field);
+}
+
+void ZKFileBrowserDocument::handleToolbarItemIdentifier(const QString &identifier)
+{
+    if (m_toolbarSearchCommands)
+        m_toolbarSearchCommands->handleToolbarItemIdentifier(identifier);
+}
+
 bool ZKFileBrowserDocument::isMainBrowserWindow() const
 {
     return m_window && QOBrowserWindow::mainBrowserWindow() == m_window;
@@ -324,113 +352,6 @@ void ZKFileBrowserDocument::installTabHandlers()
         [](const ZKFileServerRequestPtr &request, bool show, const QRect &frame) -> QWidget * {
         return makeDocumentAndShow(show, QRectF(frame), request)->window();
     });
-}
-
-void ZKFileBrowserDocument::registerTabActions()
-{
-    const auto hasTabs = [this](QObject *) { return activeTabs() != nullptr; };
-    // The last tab never closes and has no other to step to: with one tab those commands show disabled.
-    const auto hasOtherTabs = [this](QObject *) { return activeTabs() && activeTabs()->numberOfTabs() > 1; };
-    registerAction(QStringLiteral("createNewTab:"), [this](QObject *sender) { createNewTab(sender); }, hasTabs);
-    // A command on the active pane's tabs; the item ones take the sender's tab (none: the selected tab).
-    const auto onTabs = [this](void (ZKTabbedBrowserViewMgr::*step)()) {
-        return [this, step](QObject *) {
-            if (ZKTabbedBrowserViewMgr *tabs = activeTabs())
-                (tabs->*step)();
-        };
-    };
-    const auto onItem = [this](void (ZKTabbedBrowserViewMgr::*close)(const ZKTabBarItemPtr &)) {
-        return [this, close](QObject *sender) {
-            if (ZKTabbedBrowserViewMgr *tabs = activeTabs())
-                (tabs->*close)(ZKTabbedBrowserViewMgr::tabBarItemFromSender(sender));
-        };
-    };
-    registerAction(QStringLiteral("closeTab:"), onItem(&ZKTabbedBrowserViewMgr::closeTabItem), hasOtherTabs);
-    registerAction(QStringLiteral("closeOtherTabs:"), onItem(&ZKTabbedBrowserViewMgr::closeOtherTabsItem), hasOtherTabs);
-    registerAction(QStringLiteral("selectNextTab:"), onTabs(&ZKTabbedBrowserViewMgr::selectNextTab), hasOtherTabs);
-    registerAction(QStringLiteral("selectPreviousTab:"), onTabs(&ZKTabbedBrowserViewMgr::selectPreviousTab), hasOtherTabs);
-    registerAction(
-        QStringLiteral("openRecentTab:"),
-        [this](QObject *sender) {
-            auto *action = qobject_cast<QAction *>(sender);
-            const ZKActionTokenPtr token = action ? action->data().value<ZKActionTokenPtr>() : nullptr;
-            QOBrowserViewController *pane = m_container ? m_container->activeBrowserViewController() : nullptr;
-            if (auto *undo = pane ? qobject_cast<ZKBrowserUndoManager *>(pane->undoManager()) : nullptr; token && undo)
-                undo->undoClosedTab(token);
-        },
-        hasTabs);
-    registerAction(
-        QStringLiteral("undo:"),
-        [this](QObject *) {
-            if (ZKUndoManager *manager = ZKBrowserUndoManager::windowUndoManager(m_window, CBM_currentBrowser()))
-                manager->undo();
-        },
-        [this](QObject *item) {
-            return ZKUndoManager::validateUndoItem(qobject_cast<QAction *>(item),
-                                                   ZKBrowserUndoManager::windowUndoManager(m_window, CBM_currentBrowser()));
-        });
-    // Nothing here is redone.
-    registerAction(QStringLiteral("redo:"), [](QObject *) {}, [](QObject *) { return false; });
-    registerSetActions();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Tab sets and browser sets
-
-void ZKFileBrowserDocument::registerSetActions()
-{
-    registerAction(QStringLiteral("saveFileWindowSet:"),
-                   [this](QObject *) { ZKBrowserSetManager::sharedInstance().createBrowserSetWithWindow(m_window, this); });
-    registerAction(QStringLiteral("editFileWindowSet:"),
-                   [this](QObject *) { ZKBrowserSetManager::sharedInstance().editBrowserSetWithWindow(m_window); },
-                   [](QObject *) { return !ZKBrowserSetManager::sharedInstance().browserSets().isEmpty(); });
-}
-
-void ZKFileBrowserDocument::changeTabOptionsSets(int tag, QObject *sender)
-{
-    if (!validateTabOptionsSets(tag, sender))
-        return;
-    ZKTabSetManager &sets = ZKTabSetManager::sharedManager();
-    if (tag == 2) {
-        sets.newTabSet(m_window, m_container);
-    } else if (tag == 3) {
-        sets.editTabSets(m_window);
-    } else if (tag == 4) {
-        auto *action = qobject_cast<QAction *>(sender);
-        if (const ZKTabSetPtr set = sets.tabSetAtIndex(action->data().toLongLong()))
-            m_container->setTabSet(set);
-    }
-}
-
-bool ZKFileBrowserDocument::validateTabOptionsSets(int tag, QObject *sender) const
-{
-    if (!m_container || !activeTabs())
-        return false;
-    if (tag == 2)
-        return true;
-    if (tag == 3)
-        return !ZKTabSetManager::sharedManager().tabSets().isEmpty();
-    auto *action = qobject_cast<QAction *>(sender);
-    if (tag == 4 && action && action->data().canConvert<qlonglong>())
-        return ZKTabSetManager::sharedManager().tabSetAtIndex(action->data().toLongLong()) != nullptr;
-    return false;
-}
-
-// Opens the sender's folder (a menu item's or the list's middle click) in a new tab of the active
-// pane; without one, a default tab.
-void ZKFileBrowserDocument::createNewTab(QObject *sender)
-{
-    ZKTabbedBrowserViewMgr *tabs = activeTabs();
-    if (!tabs)
-        return;
-    auto *action = qobject_cast<QAction *>(sender);
-    ZKFileDescPtr folder = action ? action->data().value<ZKFileDescPtr>() : nullptr;
-    if (folder && !folder->isDirectory())
-        folder = folder->parentDesc();
-    if (folder && !folder->path().isEmpty())
-        tabs->addBrowser(ZKBrowserTabSpec::spec(ZKFileServerRequest::requestWithDirectory(folder), 0, {}));
-    else
-        tabs->addBrowser();
 }
 
 bool ZKFileBrowserDocument::selectTabWithDesc(const ZKFileDescPtr &folder, const ZKFileDescList &selectDescs)

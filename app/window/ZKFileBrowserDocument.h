@@ -20,7 +20,10 @@
 // writes the window state into its options when the windows manager asks, asks before closing a
 // window with several tabs, and answers the current-browser hub and the browser-state registry.
 // It is kept alive by the retain-until-done manager from creation until its window closes.
-// Main thread only.
+//
+// The commands of the tabs (ZKTabCommands), of the two panes (ZKDualPaneCommands) and of the
+// toolbar and search field (ZKToolbarSearchCommands) are collaborators it owns: it hands each the
+// actions it carries, as it hands the panes' own to its container. Main thread only.
 
 #include "QOBrowserWindow.h"
 #include "QOModuleViewController.h"
@@ -62,6 +65,9 @@ class QOBrowserContainerViewController;
 class ZKCurrentBrowserMgr;
 class ZKTabbedBrowserViewMgr;
 class ZKWindowSaveHelper;
+class ZKDualPaneCommands;
+class ZKTabCommands;
+class ZKToolbarSearchCommands;
 
 inline const QString kQOMakeBrowserFirstResponder = QStringLiteral("QOMakeBrowserFirstResponder");
 // The application's compare command: its sender carries the two paths under this property.
@@ -79,8 +85,7 @@ class ZKFileBrowserDocument : public QObject,
                               public ZKBrowserWindowDocumentKind,
                               public ZKWindowURLSetterDelegate,
                               public ZKUserWindowDelegate,
-                              public ZKBarsWindowDocument,
-                              public ZKWindowKeyFilter {
+                              public ZKBarsWindowDocument {
     Q_OBJECT
 public:
     using Shelf = QOWindowSettings::Shelf;
@@ -165,11 +170,8 @@ public:
     // A terminal in the folder shown ("terminalAction:", Shift+F4).
     void openTerminal();
     QAction *openParentAction() const { return m_openParent; }
-    // Tab sets and browser sets: changeTabOptions: tags 2 save the active pane's tabs as a set,
-    // 3 edit the sets, 4 open the set whose index the sender carries; what the tags do and whether
-    // they are enabled. Tags 1 and 5 are not handled here (validateTabOptionsSets answers NO).
-    void changeTabOptionsSets(int tag, QObject *sender);
-    bool validateTabOptionsSets(int tag, QObject *sender) const;
+    // The commands of the tabs and tab sets.
+    ZKTabCommands *tabCommands() const { return m_tabCommands.get(); }
     // How many tabs the window holds, as the container counts them (a provider set by a test wins).
     qsizetype numberOfTabsTotal() const;
     void setNumberOfTabsTotalProvider(std::function<qsizetype()> provider) { m_tabCounter = std::move(provider); }
@@ -250,8 +252,8 @@ public:
     // What validation knows of a browser's selection (cached per selection generation).
     ZKSelectionFacts selectionFacts(Browser *browser) const;
     ZKSelectionFactsCache *selectionFactsCache() const { return m_selectionFacts.get(); }
-    // Menu items: enabled now? Sets the item's check mark and title. The action is the item's
-    // own unless given.
+    // Menu items: enabled now? Asks the rule the action was registered with, which also sets the
+    // item's check mark and title. The action is the item's own unless given.
     bool validateMenuItem(QAction *item, const QString &action = {}) const;
     // Toolbar items by identifier; everything is disabled unless this is the main browser window.
     bool validateToolbarItem(const QString &identifier, QObject *item) const;
@@ -262,40 +264,21 @@ public:
     QWidget *windowURLSetter_window(ZKWindowTitleSetter *setter) override;
     // Revalidates the toolbar's items (on changes, never on a timer).
     void validateToolbar();
-    void changeTabOptions(QObject *sender);
-    // The other browser windows' tabs, both panes', become tabs of this window's active pane;
-    // those windows close without asking.
-    void combineWindows();
-    void supportsCloseTabMenuItemMessage(QObject *sender);
     void toggleBrowserWindowView(QObject *sender);
     void refreshAllViews();
     QString currentParentDirectory() const;
-    // The search field (a QLineEdit whose mode is its "ZKSearchMode" property): the filter modes
-    // filter the current browser's listing; the search modes need the search engine and beep.
-    void searchText(QObject *sender);
-    // Shows the current browser's filter (or search) in the field.
+    // The toolbar's and the search field's commands.
+    ZKToolbarSearchCommands *toolbarSearchCommands() const { return m_toolbarSearchCommands.get(); }
+    // The bars' asks, answered by those commands.
     void updateBrowserSearchField(QLineEdit *field) const override;
-    // A click on a toolbar item: a path item's folder is shown, its file opened.
     void handleToolbarItemIdentifier(const QString &identifier) override;
     // Printing: the window's focused view, else the current browser's view, through a window-modal
     // print dialog (answered with the dialog, which deletes itself when closed).
     QWidget *viewToPrint() const;
     QPrintDialog *printDocument();
     static bool printView(QWidget *view, QPrinter *printer);
-    // "Add Custom Items…": a window-modal panel that takes files and folders together (answered
-    // with the panel, which deletes itself when closed); what is chosen goes to
-    // addCustomToolbarItemPaths.
-    QFileDialog *addCustomToolbarItems();
-    // Appends a path item to the toolbar for each path, in order, that is absolute, exists and is
-    // not in the toolbar yet; answers how many were added.
-    int addCustomToolbarItemPaths(const QStringList &paths);
-    // An item of a path menu (its data a file URL or an absolute path): shows that place in this
-    // window's current browser.
-    void selectWindowDocumentPath(QObject *sender);
-    // The person hid or showed the toolbar. With Alt held, hiding it hides the bookmarks bar, the
-    // status bar and the path bar too, and showing it shows those of them the default options show.
+    // The person hid or showed the toolbar (see ZKToolbarSearchCommands::toolbarWasHidden).
     void window_toolbarWasHidden(QWidget *window, bool hidden) override;
-    void toolbarWasHidden(bool hidden, Qt::KeyboardModifiers modifiers);
     // "tabs", "selectedTab", "browserRect" and "dualBrowserRect" (screen rectangles).
     QVariantMap documentInfo() const;
 
@@ -314,35 +297,8 @@ public:
     // one came from.
     void setServerRequestSelectPrevious(const ZKFileServerRequestPtr &request, const ZKRevealParametersPtr &params);
 
-    // ---- Two-pane commands (the two-pane file)
-    // "kZKDualPaneCommandDirection" (where the other pane is: 0 left, 1 right, 2 top, 3 bottom),
-    // "kZKDualPaneSources" (the focused pane's selection, ZKFileDescList) and
-    // "kZKDualPaneDestination" (the other pane's folder, ZKFileDescPtr); empty with one pane.
-    QVariantMap dualPaneCommandInfo() const;
-    void copyToOtherPane();
-    void moveToOtherPane();
-    void compressToOtherPane();
-    void decompressToOtherPane();
-    // The toolbar's copy, move, compress and expand: into the other pane with two panes, else the
-    // browser's own command ("copyAction:", "moveAction:", "compress:", "decompress:").
-    void commandFromToolbar(const QString &dualPaneAction, const QString &singlePaneAction, QObject *sender);
-    // Compares the item selected in browser 1 with the one in browser 2 (each exactly one) through
-    // the application's compare command ("compareItems:", whose sender carries both).
-    void compareInPanes();
-    // Opens folder synchronisation for the two panes' folders (the one shown first first).
-    void syncInPanes();
-    void browseInNextPane();
-    // Shows the heads-up display for a command type (0 swap, 1 compress, 2 expand, 3 copy, 4 move)
-    // when "kShowDualPaneCommandNotifications" is on.
-    void showDualPaneHUD(int type, const QVariantMap &info);
-    // The folder synchronisation of the plug-in "com.velnor.Ombrix.Mirrorpair", when it is loaded:
-    // called with the two folders. None: the command is disabled.
-    using FolderSyncHandler = std::function<void(const ZKFileDescPtr &first, const ZKFileDescPtr &second)>;
-    static void setFolderSyncHandler(FolderSyncHandler handler);
-    static bool hasFolderSyncHandler();
-    // Tab and Shift+Tab (no Ctrl, Alt or Meta) move the focus to the other pane while the focus is
-    // in a pane and is not a text editor (a rename field or the path bar's editor keep Tab).
-    bool keyFilter_handleKeyEvent(QKeyEvent *event) override;
+    // The commands of the two panes (the window's key filter too).
+    ZKDualPaneCommands *dualPaneCommands() const { return m_dualPaneCommands.get(); }
 
     // Layouts (see QOWindowSettings).
     static void getSettingsOfContoller(QOSplitViewController *controller, QVariantMap &identifiers);
@@ -367,9 +323,6 @@ private:
     // The closed shelves' positions of a new window's record, from the content's size.
     void placeNewWindowShelves(QOWindowSettings &record) const;
     void observe();
-    void registerTabActions();
-    void registerSetActions();
-    void createNewTab(QObject *sender);
     void teardown();
     void updateTitle();
     void shelfCollapsedChanged(Shelf shelf);
@@ -378,12 +331,11 @@ private:
     void registerHistoryCommands();
     // The shelves control and the back/forward control of the toolbar, as the arrangement has them.
     void findToolbarControls();
-    void registerDualPaneCommands();
     bool hasBack() const;
     bool hasForward() const;
     bool barExists(int tag) const;
     bool shelfHasModules(Shelf shelf) const;
-    bool validateTabSetOptions(QAction *item) const;
+    static bool isToolbarMenuForm(const QAction *item);
     static Shelf shelfOfTag(int tag);
 
     bool shelfCollapsed(Shelf shelf) const;
@@ -432,5 +384,8 @@ private:
     std::function<qsizetype()> m_tabCounter;
     std::vector<ZKObservation> m_observations;
     std::unique_ptr<ZKSelectionFactsCache> m_selectionFacts;
+    std::unique_ptr<ZKDualPaneCommands> m_dualPaneCommands;
+    std::unique_ptr<ZKTabCommands> m_tabCommands;
+    std::unique_ptr<ZKToolbarSearchCommands> m_toolbarSearchCommands;
     std::unique_ptr<ZKWindowTitleSetter> m_titleSetter;
 };

@@ -1,7 +1,10 @@
-// The browser window's commands that are not about shelves, tabs or the window's life, the answers
-// it gives to other parts of the program, and the validation of every command that reaches it.
+// The browser window's own commands (those of the tabs, the two panes and the toolbar and search
+// field are its collaborators'), each with its rule, the answers it gives to other parts of the
+// program, and the validation of the toolbar's items.
 
 #include "ZKFileBrowserDocument.h"
+#include "ZKDualPaneCommands.h"
+#include "ZKToolbarSearchCommands.h"
 
 #include "QOBarSlot.h"
 #include "QOBrowserContainerViewController.h"
@@ -9,20 +12,16 @@
 #include "ZKBackForwardButton.h"
 #include "ZKBrowserToolbarController.h"
 #include "ZKBrowserViewButton.h"
-#include "ZKBrowserOptionsModelMgr.h"
-#include "ZKRevealParameters.h"
 #include "ZKRevealer.h"
 #include "ZKToolbarItem.h"
 #include "ZKCombiView.h"
 #include "ZKFileOperationsManager.h"
 #include "ZKLocalizedString.h"
-#include "ZKLog.h"
 #include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
 #include "ZKPreviewPanel.h"
 #include "ZKProgressToolbarButton.h"
 #include "ZKRecentListRequestManager.h"
-#include "ZKServerItemFilter.h"
 #include "ZKSelectionFacts.h"
 #include "ZKTabbedBrowserViewMgr.h"
 #include "ZKToolbarItemIdentifiers.h"
@@ -30,9 +29,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -52,33 +48,10 @@ QString menuBarString(const char *english)
     return ZKLocalizedString(QString::fromLatin1(english), kMenuBarTable);
 }
 
-// The titles of the to-other-pane items: the generic one, then by direction 0 left, 1 right,
-// 2 top, 3 bottom.
-struct DirectionalTitles {
-    const char *action;
-    const char *titles[5];
-};
-constexpr DirectionalTitles kDirectionalTitles[] = {
-    {"copyToOtherPane:", {"Copy to Other Pane", "Copy to Left Pane", "Copy to Right Pane", "Copy to Top Pane", "Copy to Bottom Pane"}},
-    {"moveToOtherPane:", {"Move to Other Pane", "Move to Left Pane", "Move to Right Pane", "Move to Top Pane", "Move to Bottom Pane"}},
-    {"compressToOtherPane:",
-     {"Compress to Other Pane", "Compress to Left Pane", "Compress to Right Pane", "Compress to Top Pane", "Compress to Bottom Pane"}},
-    {"decompressToOtherPane:",
-     {"Decompress to Other Pane", "Decompress to Left Pane", "Decompress to Right Pane", "Decompress to Top Pane",
-      "Decompress to Bottom Pane"}},
-};
-
-const DirectionalTitles *directionalTitles(const QString &action)
-{
-    for (const DirectionalTitles &t : kDirectionalTitles)
-        if (action == QLatin1String(t.action))
-            return &t;
-    return nullptr;
-}
-
 void setState(QAction *item, bool on)
 {
-    ZKSetMenuItemState(item, on ? ZKMenuItemStateOn : ZKMenuItemStateOff);
+    if (item)
+        ZKSetMenuItemState(item, on ? ZKMenuItemStateOn : ZKMenuItemStateOff);
 }
 
 } // namespace
@@ -147,10 +120,11 @@ ZKSelectionFacts ZKFileBrowserDocument::selectionFacts(Browser *browser) const
 
 bool ZKFileBrowserDocument::validateAction(const QString &action, QObject *item) const
 {
-    if (auto *menuItem = qobject_cast<QAction *>(item); menuItem && !menuItem->property(kZKToolbarItemIdentifierProperty).isValid())
-        return validateMenuItem(menuItem, action);
     if (item && item->property(kZKToolbarItemIdentifierProperty).isValid())
         return validateToolbarItem(item->property(kZKToolbarItemIdentifierProperty).toString(), item);
+    if (auto *menuItem = qobject_cast<QAction *>(item); menuItem && isToolbarMenuForm(menuItem))
+        return menuItem->data().toString() != ZKBackToolbarItemIdentifier || hasBack();
+    // Anything else: the rule the action was registered with.
     return ZKResponder::validateAction(action, item);
 }
 
@@ -159,135 +133,18 @@ bool ZKFileBrowserDocument::validateMenuItem(QAction *item, const QString &actio
     if (!item)
         return false;
     const QString action = actionName.isEmpty() ? ZKMenuItemAction(item) : actionName;
-    // The menu form of a toolbar item carries the item's identifier.
-    if (item->data().metaType().id() == QMetaType::QString) {
-        if (item->data().toString() == ZKBackToolbarItemIdentifier)
-            return hasBack();
-        return true;
-    }
-    const qint64 tag = ZKMenuItemTag(item);
-    const bool two = showsTwoPanes();
-    ZKTabbedBrowserViewMgr *tabs = activeTabs();
-    const auto &defaults = ZKUserDefaults::standardUserDefaults();
+    // As the window's chain answers from here: this document's rule, else its container's; an
+    // action neither carries is disabled.
+    if (isToolbarMenuForm(item) || respondsToAction(action))
+        return validateAction(action, item);
+    ZKResponder *next = forwardingTargetForAction(action);
+    return next && next->validateAction(action, item);
+}
 
-    if (action == QLatin1String("toggleDualBrowser:")) {
-        setState(item, m_browserOptions && m_browserOptions->showDualBrowser());
-        return m_browserOptions && m_browserOptions->allowsDualBrowser();
-    }
-    if (action == QLatin1String("toggleShelf:")) {
-        if (tag < 0 || tag > 3)
-            return true;
-        const Shelf shelf = shelfOfTag(int(tag));
-        if (m_items[shelf])
-            setState(item, !m_items[shelf]->isCollapsed());
-        return shelfHasModules(shelf);
-    }
-    for (const char *save : {"saveDocument:", "saveAllDocuments:", "saveDocumentAs:", "saveDocumentTo:"})
-        if (action == QLatin1String(save))
-            return false;
-    for (const char *tabAction : {"selectNextTab:", "selectPreviousTab:", "closeTab:", "closeOtherTabs:"})
-        if (action == QLatin1String(tabAction))
-            return tabs && tabs->numberOfTabs() > 1;
-    if (action == QLatin1String("browseInNextPane:"))
-        return two && selectionFacts(CBM_currentBrowser()).directorySelected;
-    if (action == QLatin1String("changeTabOptions:")) {
-        if (tag == kZKCombineWindowsTag)
-            return ZKRevealer::browserDocuments().size() > 1;
-        if (tag >= 2 && tag <= 4)
-            return validateTabSetOptions(item);
-        return true;
-    }
-    if (action == QLatin1String("changeDualBrowserLayout:")) {
-        if (two)
-            setState(item, tag == 1 ? m_browserOptions->verticalDualBrowser() : !m_browserOptions->verticalDualBrowser());
-        return two;
-    }
-    if (action == QLatin1String("toggleTitlebar:")) {
-        setState(item, defaults.boolForKey(QStringLiteral("QOTitlebarShown")));
-        return true;
-    }
-    if (action == QLatin1String("toggleBrowserWindowView:")) {
-        if (!m_browserOptions)
-            return false;
-        // Each bar shows its check mark; it can be toggled once the bar exists.
-        switch (tag) {
-        case kZKBookmarksBarTag:
-            setState(item, m_browserOptions->showBookmarksBar());
-            return barExists(kZKBookmarksBarTag);
-        case kZKPathBarTag:
-            setState(item, m_browserOptions->showPathNavigator());
-            return barExists(kZKPathBarTag);
-        case kZKStatusBarTag:
-            setState(item, m_browserOptions->showStatusBar());
-            return barExists(kZKStatusBarTag);
-        default:
-            return true;
-        }
-    }
-    if (action == QLatin1String("showIconsView:") || action == QLatin1String("showListView:") ||
-        action == QLatin1String("showColumnsView:")) {
-        ZKCombiBrowser *b = browser();
-        if (!b)
-            return false;
-        const bool on = action == QLatin1String("showIconsView:") ? b->isIconBrowser()
-                        : action == QLatin1String("showListView:") ? b->isListBrowser()
-                                                                   : b->isColumnBrowser();
-        setState(item, on);
-        return true;
-    }
-    if (action == QLatin1String("goBackPath:"))
-        return hasBack();
-    if (action == QLatin1String("goForwardPath:"))
-        return hasForward();
-    if (action == QLatin1String("swapPanes:"))
-        return two;
-    if (const DirectionalTitles *titles = directionalTitles(action)) {
-        // The generic title first, so that no earlier direction stays.
-        item->setText(menuBarString(titles->titles[0]));
-        const int direction = otherPaneDirection();
-        const bool known = direction >= 0 && direction <= 3;
-        const ZKSelectionFacts facts = two ? selectionFacts(CBM_currentBrowser()) : ZKSelectionFacts{};
-        const bool decompress = action == QLatin1String("decompressToOtherPane:");
-        const bool enabled = two && facts.ready && facts.count > 0 && (!decompress || facts.anyExpandable);
-        if (known && (!decompress || enabled))
-            item->setText(menuBarString(titles->titles[direction + 1]));
-        return enabled;
-    }
-    if (action == QLatin1String("compareInPanes:")) {
-        // One item on each side, and the application's compare command there to take them.
-        Browser *first = browserWithID(1);
-        Browser *second = browserWithID(2);
-        return two && first && second && first != second && selectionFacts(first).ready && selectionFacts(first).count == 1 &&
-               selectionFacts(second).ready && selectionFacts(second).count == 1 &&
-               ZKResponderChain::targetForAction(kZKCompareItemsAction, m_window) != nullptr;
-    }
-    if (action == QLatin1String("syncInPanes:")) {
-        Browser *first = browserWithID(1);
-        Browser *second = browserWithID(2);
-        return two && hasFolderSyncHandler() && first && second && first != second && first->containingDirectory() &&
-               second->containingDirectory() && !first->containingDirectory()->isComputer() &&
-               !second->containingDirectory()->isComputer();
-    }
-    if (action == QLatin1String("togglePreserveCollapsedPane:")) {
-        setState(item, two && defaults.boolForKey(QStringLiteral("QOPreserveCollapsedPane")));
-        return two;
-    }
-    if (action == QLatin1String("toggleShowDualPaneCommand:")) {
-        setState(item, two && defaults.boolForKey(QStringLiteral("kShowDualPaneCommandNotifications")));
-        return two;
-    }
-    if (action == QLatin1String("editPath:"))
-        return m_browserOptions && m_browserOptions->showPathNavigator() && barExists(kZKPathBarTag);
-    if (action == QLatin1String("toggleProgressView:"))
-        return true;
-    // Commands whose part of the window is not built yet.
-    for (const char *missing : {"showFindPanel:", "connectToServer:"})
-        if (action == QLatin1String(missing))
-            return false;
-    if (action == QLatin1String("quickLookAction:"))
-        return ZKPreviewPanel::sharedPreviewPanel() != nullptr;
-    // Any other action: its own rule, if it has one.
-    return ZKResponder::validateAction(action, item);
+bool ZKFileBrowserDocument::isToolbarMenuForm(const QAction *item)
+{
+    // The menu form of a toolbar item carries the item's identifier.
+    return item->data().metaType().id() == QMetaType::QString;
 }
 
 bool ZKFileBrowserDocument::validateToolbarItem(const QString &identifier, QObject *item) const
@@ -368,11 +225,6 @@ bool ZKFileBrowserDocument::shelfHasModules(Shelf shelf) const
     return controller && !controller->splitViewItems().isEmpty();
 }
 
-bool ZKFileBrowserDocument::validateTabSetOptions(QAction *item) const
-{
-    return validateTabOptionsSets(int(ZKMenuItemTag(item)), item);
-}
-
 void ZKFileBrowserDocument::findToolbarControls()
 {
     ZKToolbar *bar = m_toolbarController ? m_toolbarController->toolbar() : nullptr;
@@ -414,9 +266,9 @@ void ZKFileBrowserDocument::registerWindowCommands()
     m_selectionFacts = std::make_unique<ZKSelectionFactsCache>();
     connect(m_selectionFacts.get(), &ZKSelectionFactsCache::factsReady, this, &ZKFileBrowserDocument::validateToolbar);
     registerHistoryCommands();
-    registerDualPaneCommands();
+    m_dualPaneCommands = std::make_unique<ZKDualPaneCommands>(this);
+    m_toolbarSearchCommands = std::make_unique<ZKToolbarSearchCommands>(this);
 
-    registerAction(QStringLiteral("changeTabOptions:"), [this](QObject *sender) { changeTabOptions(sender); });
     // The toolbar's view-style control: the style of the segment clicked.
     registerAction(QStringLiteral("changeViewStyle:"), [this](QObject *sender) {
         const auto *button = qobject_cast<ZKBrowserViewButton *>(sender);
@@ -427,7 +279,6 @@ void ZKFileBrowserDocument::registerWindowCommands()
         if (action)
             performAction(QString::fromLatin1(action), sender);
     });
-    registerAction(QString::fromLatin1(ZKCloseTabQuery::kAction), [this](QObject *sender) { supportsCloseTabMenuItemMessage(sender); });
     registerAction(QStringLiteral("performClose:"), [this](QObject *) {
         if (m_window)
             m_window->close();
@@ -436,7 +287,26 @@ void ZKFileBrowserDocument::registerWindowCommands()
         for (QWidget *window : ZKRevealer::browserWindows(false))
             window->close();
     });
-    registerAction(QStringLiteral("toggleBrowserWindowView:"), [this](QObject *sender) { toggleBrowserWindowView(sender); });
+    // Each bar's item shows its check mark; it can be toggled once the bar exists.
+    registerAction(QStringLiteral("toggleBrowserWindowView:"), [this](QObject *sender) { toggleBrowserWindowView(sender); },
+                   [this](QObject *item) {
+                       auto *menuItem = qobject_cast<QAction *>(item);
+                       if (!m_browserOptions)
+                           return false;
+                       switch (menuItem ? ZKMenuItemTag(menuItem) : 0) {
+                       case kZKBookmarksBarTag:
+                           setState(menuItem, m_browserOptions->showBookmarksBar());
+                           return barExists(kZKBookmarksBarTag);
+                       case kZKPathBarTag:
+                           setState(menuItem, m_browserOptions->showPathNavigator());
+                           return barExists(kZKPathBarTag);
+                       case kZKStatusBarTag:
+                           setState(menuItem, m_browserOptions->showStatusBar());
+                           return barExists(kZKStatusBarTag);
+                       default:
+                           return true;
+                       }
+                   });
     // Answered as the menu item's rule answers (a path bar shown), whatever sends it.
     registerAction(
         QStringLiteral("editPath:"),
@@ -445,10 +315,6 @@ void ZKFileBrowserDocument::registerWindowCommands()
                 m_container->setPathBarEditable(true);
         },
         [this](QObject *) { return m_browserOptions && m_browserOptions->showPathNavigator() && barExists(kZKPathBarTag); });
-    registerAction(QStringLiteral("findInBrowser:"), [this](QObject *) {
-        if (m_toolbarController)
-            m_toolbarController->makeSearchFieldFirstResponder();
-    });
     // Only while the shown folder is still being read: there is nothing to stop otherwise.
     registerAction(QStringLiteral("stop:"), [this](QObject *) {
         if (Browser *b = CBM_currentBrowser())
@@ -460,15 +326,13 @@ void ZKFileBrowserDocument::registerWindowCommands()
                    });
     registerAction(QStringLiteral("refreshAllViews:"), [this](QObject *) { refreshAllViews(); });
     registerAction(QStringLiteral("didFloatAction:"), [](QObject *) {});
-    registerAction(QStringLiteral("quickLookAction:"), [](QObject *) {
-        if (ZKPreviewPanel *panel = ZKPreviewPanel::sharedPreviewPanel())
-            panel->toggle(false);
-    });
-    registerAction(QStringLiteral("searchText:"), [this](QObject *sender) { searchText(sender); });
-    registerAction(QStringLiteral("addCustomToolbarItems:"), [this](QObject *) { addCustomToolbarItems(); },
-                   [this](QObject *) { return m_window && m_toolbarController && m_toolbarController->toolbar(); });
-    registerAction(QStringLiteral("selectWindowDocumentPath:"), [this](QObject *sender) { selectWindowDocumentPath(sender); },
-                   [](QObject *) { return true; });
+    registerAction(
+        QStringLiteral("quickLookAction:"),
+        [](QObject *) {
+            if (ZKPreviewPanel *panel = ZKPreviewPanel::sharedPreviewPanel())
+                panel->toggle(false);
+        },
+        [](QObject *) { return ZKPreviewPanel::sharedPreviewPanel() != nullptr; });
     registerAction(QStringLiteral("printDocument:"), [this](QObject *) { printDocument(); }, [this](QObject *) { return viewToPrint() != nullptr; });
     // The running file operations: the popover of this window's progress button when the toolbar
     // shows it, else the Progress window.
@@ -481,7 +345,7 @@ void ZKFileBrowserDocument::registerWindowCommands()
     });
     // Carried by parts of the window that do not exist yet: they validate disabled.
     for (const char *missing : {"showFindPanel:", "connectToServer:"})
-        registerAction(QString::fromLatin1(missing), [](QObject *) {});
+        registerAction(QString::fromLatin1(missing), [](QObject *) {}, [](QObject *) { return false; });
     // Go to Folder: a sheet at the folder that holds the first selected item, else at the shown folder.
     registerAction(QStringLiteral("goToFolder:"), [this](QObject *) {
         ZKFileDescPtr folder;
@@ -505,67 +369,6 @@ void ZKFileBrowserDocument::registerWindowCommands()
             Browser *b = CBM_currentBrowser();
             return b && b->browserModel() && b->browserModel()->viewController() && b->containingDirectory();
         });
-}
-
-void ZKFileBrowserDocument::changeTabOptions(QObject *sender)
-{
-    auto *item = qobject_cast<QAction *>(sender);
-    if (!item)
-        return;
-    switch (ZKMenuItemTag(item)) {
-    case kZKNewTabOptionsTag:
-        createNewTab(nullptr);
-        break;
-    case 2:
-    case 3:
-    case 4:
-        changeTabOptionsSets(int(ZKMenuItemTag(item)), item);
-        break;
-    case kZKCombineWindowsTag:
-        combineWindows();
-        break;
-    default:
-        break;
-    }
-}
-
-void ZKFileBrowserDocument::combineWindows()
-{
-    ZKTabbedBrowserViewMgr *tabs = activeTabs();
-    if (!tabs)
-        return;
-    QList<ZKBrowserTabModelPtr> models;
-    QList<ZKFileBrowserDocument *> others;
-    for (ZKBrowserWindowDocumentKind *kind : ZKRevealer::browserDocuments()) {
-        auto *other = dynamic_cast<ZKFileBrowserDocument *>(kind);
-        if (!other || other == this || !other->m_container)
-            continue;
-        // Every shown pane's tabs, the active pane's first: the other pane's tabs are not lost.
-        QOBrowserContainerViewController *c = other->m_container;
-        QList<QOBrowserViewController *> panes{c->activeBrowserViewController()};
-        if (c->showsTwoPanes())
-            for (QOBrowserViewController *pane : {c->leftBrowserViewController(), c->rightBrowserViewController()})
-                if (pane && !panes.contains(pane))
-                    panes.append(pane);
-        for (QOBrowserViewController *pane : panes)
-            if (ZKTabbedBrowserViewMgr *paneTabs = pane ? pane->tabbedBrowserViewMgr() : nullptr)
-                models += paneTabs->browserTabModels(nullptr);
-        others.append(other);
-    }
-    // Closed without asking about their tabs: the tabs move, none is lost.
-    for (ZKFileBrowserDocument *other : others)
-        other->close();
-    for (const ZKBrowserTabModelPtr &model : std::as_const(models))
-        tabs->addBrowser(ZKBrowserTabSpec::spec(model));
-}
-
-void ZKFileBrowserDocument::supportsCloseTabMenuItemMessage(QObject *sender)
-{
-    auto *query = dynamic_cast<ZKCloseTabQuery *>(sender);
-    if (!query || !m_window || !m_window->isActiveWindow())
-        return;
-    if (m_container)
-        query->setNumTabs(m_container->numberOfTabs());
 }
 
 void ZKFileBrowserDocument::toggleBrowserWindowView(QObject *sender)
@@ -631,195 +434,12 @@ QVariantMap ZKFileBrowserDocument::documentInfo() const
 }
 
 // ---------------------------------------------------------------------------------------------
-// Searching from the search field, and path items of the toolbar
-
-void ZKFileBrowserDocument::searchText(QObject *sender)
-{
-    auto *field = qobject_cast<QLineEdit *>(sender);
-    Browser *b = CBM_currentBrowser();
-    if (!field || !b)
-        return;
-    const QString text = field->text();
-    const QVariant storedMode = field->property(kZKSearchModeProperty);
-    int mode = storedMode.isValid() ? storedMode.toInt() : kZKSearchModeComputer;
-    if (mode == kZKSearchModeSystemWindow)   // no system search window here: searches the computer
-        mode = kZKSearchModeComputer;
-    ZKServerItemFilterPtr filter;
-    switch (mode) {
-    case kZKSearchModeFilterName: filter = ZKServerItemFilter::nameFilter(text); break;
-    case kZKSearchModeFilterKind: filter = ZKServerItemFilter::kindFilter(text); break;
-    case kZKSearchModeFilterExtension: filter = ZKServerItemFilter::extensionFilter(text); break;
-    default: break;
-    }
-    if (filter) {
-        b->setItemFilter(filter->itemFilter());
-        return;
-    }
-    // Searching needs the search engine, which is not here yet: nothing to search with (and
-    // no search to leave).
-    if (!text.isEmpty())
-        QApplication::beep();
-}
-
-void ZKFileBrowserDocument::updateBrowserSearchField(QLineEdit *field) const
-{
-    if (!field)
-        return;
-    Browser *b = CBM_currentBrowser();
-    const ZKServerItemFilterPtr filter = b ? ZKServerItemFilter::filterOf(b->itemFilter()) : nullptr;
-    if (filter && filter->hasText()) {
-        static constexpr int kModeOfType[] = {kZKSearchModeFilterName, kZKSearchModeFilterKind, kZKSearchModeFilterExtension};
-        field->setProperty(kZKSearchModeProperty, kModeOfType[filter->type()]);
-        field->setText(filter->string());
-    } else {
-        field->clear();
-    }
-}
-
-void ZKFileBrowserDocument::handleToolbarItemIdentifier(const QString &identifier)
-{
-    ZKFileDescPtr folder;
-    if (identifier.startsWith(QLatin1Char('/'))) {
-        const ZKFileDescPtr item = ZKFileDesc::descResolve(identifier);
-        if (!item || !item->stillExists())
-            return;
-        if (!item->isDirectory()) {
-            // A file on the toolbar opens as a double click would open it: through the launcher.
-            ZKRevealer::openItems({item}, ZKRevealParameters::params(false, {}), m_window.data(), ZKRevealBehaviorThisBrowser);
-            return;
-        }
-        folder = item;
-    } else {
-        ZKLog("ZKFileBrowserDocument", "handleToolbarItemIdentifier:", QStringLiteral("Clicked %1!").arg(identifier));
-        return;
-    }
-    if (Browser *b = CBM_currentBrowser())
-        b->setServerRequest(ZKFileServerRequest::requestWithDirectory(folder));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Custom toolbar items, path menus and the toolbar's hiding
-
-namespace {
-// A file dialog that takes folders as well as files: its accept button takes what is selected as
-// it stands, where the plain dialog would go into a selected folder. Double-clicking a folder
-// still opens it.
-class ZKFilesAndFoldersDialog : public QFileDialog {
-public:
-    using QFileDialog::QFileDialog;
-    std::function<void(const QStringList &)> chosen;
-
-    void accept() override
-    {
-        QStringList paths;
-        for (const QString &path : selectedFiles())
-            if (!path.isEmpty() && QFileInfo::exists(path))
-                paths << path;
-        if (paths.isEmpty()) {
-            QFileDialog::accept();   // a typed folder name to go to, or nothing
-            return;
-        }
-        if (chosen)
-            chosen(paths);
-        QDialog::accept();
-    }
-};
-} // namespace
-
-QFileDialog *ZKFileBrowserDocument::addCustomToolbarItems()
-{
-    if (!m_window || !m_toolbarController || !m_toolbarController->toolbar())
-        return nullptr;
-    auto *dialog = new ZKFilesAndFoldersDialog(m_window, ZKLocalizedString(QStringLiteral("Add Custom Items")));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setLabelText(QFileDialog::Accept, ZKLocalizedString(QStringLiteral("Add")));
-    dialog->setWindowModality(Qt::WindowModal);
-    if (Browser *b = CBM_currentBrowser())
-        if (const ZKFileDescPtr dir = b->containingDirectory(); dir && !dir->isComputer())
-            dialog->setDirectory(dir->path());
-    QPointer<ZKFileBrowserDocument> self(this);
-    dialog->chosen = [self](const QStringList &paths) {
-        if (self)
-            self->addCustomToolbarItemPaths(paths);
-    };
-    dialog->open();
-    return dialog;
-}
-
-int ZKFileBrowserDocument::addCustomToolbarItemPaths(const QStringList &paths)
-{
-    ZKToolbar *toolbar = m_toolbarController ? m_toolbarController->toolbar() : nullptr;
-    if (!toolbar)
-        return 0;
-    int index = int(toolbar->itemIdentifiers().size());
-    int added = 0;
-    for (const QString &path : paths) {
-        if (!ZKToolbar::isPathIdentifier(path) || toolbar->itemIdentifiers().contains(path))
-            continue;
-        const ZKFileDescPtr desc = ZKFileDesc::descNoResolve(path);
-        if (!desc || !desc->stillExists())
-            continue;
-        toolbar->insertItemWithItemIdentifier(path, index++);
-        ++added;
-    }
-    return added;
-}
-
-void ZKFileBrowserDocument::selectWindowDocumentPath(QObject *sender)
-{
-    auto *item = qobject_cast<QAction *>(sender);
-    if (!item || !m_window)
-        return;
-    const QVariant data = item->data();
-    QString path;
-    if (data.userType() == QMetaType::QUrl) {
-        const QUrl url = data.toUrl();
-        if (!url.isLocalFile())
-            return;
-        path = url.toLocalFile();
-    } else if (data.userType() == QMetaType::QString) {
-        path = data.toString();
-    }
-    if (!path.startsWith(QLatin1Char('/')))
-        return;
-    const ZKFileDescPtr desc = ZKFileDesc::descResolve(path);
-    if (desc && desc->isValid())
-        ZKRevealer::revealItem(desc, ZKRevealParameters::params(true), m_window.data());
-}
+// The toolbar's hiding
 
 void ZKFileBrowserDocument::window_toolbarWasHidden(QWidget *window, bool hidden)
 {
-    if (window && window == m_window)
-        toolbarWasHidden(hidden, QGuiApplication::keyboardModifiers());
-}
-
-void ZKFileBrowserDocument::toolbarWasHidden(bool hidden, Qt::KeyboardModifiers modifiers)
-{
-    if (m_window)
-        m_window->update();
-    if (!(modifiers & Qt::AltModifier) || !m_browserOptions)
-        return;
-    ZKBrowserOptionsModel &options = *m_browserOptions;
-    if (hidden) {
-        if (options.showBookmarksBar())
-            options.setShowBookmarksBar(false);
-        if (options.showStatusBar())
-            options.setShowStatusBar(false);
-        if (options.showPathNavigator())
-            options.setShowPathNavigator(false);
-        return;
-    }
-    const ZKBrowserOptionsModelPtr &defaults = ZKBrowserOptionsModelMgr::sharedInstance().defaultOptionsModel();
-    if (!defaults)
-        return;
-    if (defaults->showBookmarksBar())
-        options.setShowBookmarksBar(true);
-    if (defaults->showStatusBar())
-        options.setShowStatusBar(true);
-    if (defaults->showPathNavigator())
-        options.setShowPathNavigator(true);
+    if (window && window == m_window && m_toolbarSearchCommands)
+        m_toolbarSearchCommands->toolbarWasHidden(hidden, QGuiApplication::keyboardModifiers());
 }
 
 // ---------------------------------------------------------------------------------------------

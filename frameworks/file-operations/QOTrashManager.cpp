@@ -119,7 +119,7 @@ void QOTrashManager::trashURLs(const QList<QUrl> &urls, const ZKActionTokenPtr &
     QVariantList list;
     for (const QUrl &u : urls)
         list << u;
-    QOFileOperationRuns::start(token, kQOTaskTrash, {{kQOTrashCommandKey, 0}, {kKeyFileURLs, list}},
+    QOFileOperationRuns::start(token, kQOTaskTrash, {{kQOTrashCommandKey, int(QOTrashCommand::Trash)}, {kKeyFileURLs, list}},
                                ZKLocalizedString(QStringLiteral("Moving to the Trash")),
                                {QOResponseNone, [this](const QVariantMap &r) { runFinished(r); }});
 }
@@ -129,21 +129,21 @@ void QOTrashManager::putBackURLs(const QList<QUrl> &trashedURLs, const ZKActionT
     QVariantList list;
     for (const QUrl &u : trashedURLs)
         list << u;
-    QOFileOperationRuns::start(token, kQOTaskTrash, {{kQOTrashCommandKey, 1}, {kKeyFileURLs, list}},
+    QOFileOperationRuns::start(token, kQOTaskTrash, {{kQOTrashCommandKey, int(QOTrashCommand::PutBack)}, {kKeyFileURLs, list}},
                                ZKLocalizedString(QStringLiteral("Putting Back")),
                                {QOResponseNone, [this](const QVariantMap &r) { runFinished(r); }});
 }
 
 void QOTrashManager::emptyTrash(const ZKActionTokenPtr &token)
 {
-    QOFileOperationRuns::start(token, kQOTaskTrash, {{kQOTrashCommandKey, 2}},
+    QOFileOperationRuns::start(token, kQOTaskTrash, {{kQOTrashCommandKey, int(QOTrashCommand::Empty)}},
                                ZKLocalizedString(QStringLiteral("Emptying the Trash")),
                                {QOResponseNone, [this](const QVariantMap &r) { runFinished(r); }});
 }
 
 void QOTrashManager::emptyTrashAtURL(const QUrl &trashFolder, const ZKActionTokenPtr &token)
 {
-    QOFileOperationRuns::start(token, kQOTaskTrash, {{kQOTrashCommandKey, 3}, {kKeyFileURLs, QVariantList{trashFolder}}},
+    QOFileOperationRuns::start(token, kQOTaskTrash, {{kQOTrashCommandKey, int(QOTrashCommand::EmptyFolder)}, {kKeyFileURLs, QVariantList{trashFolder}}},
                                ZKLocalizedString(QStringLiteral("Emptying the Trash")),
                                {QOResponseNone, [this](const QVariantMap &r) { runFinished(r); }});
 }

@@ -316,7 +316,25 @@ QVariantMap QOTaskWork::remove(const QVariantMap &p, const std::shared_ptr<QOOpe
 QVariantMap QOTaskWork::trash(const QVariantMap &p, const std::shared_ptr<QOOperationControl> &control)
 {
     const QList<QByteArray> sources = targets(p);
-    const int command = p.value(kQOTrashCommandKey).toInt();
+    bool known = false;
+    const int number = p.value(kQOTrashCommandKey).toInt(&known);
+    const auto command = QOTrashCommand(number);
+    switch (command) {
+    case QOTrashCommand::Trash:
+    case QOTrashCommand::PutBack:
+    case QOTrashCommand::Empty:
+    case QOTrashCommand::EmptyFolder:
+        break;
+    default:
+        known = false;
+    }
+    if (!known) {
+        QVariantMap m{{kZKFOPluginMessage, kZKFOPluginMessageDone},
+                      {kKeyError, ZKLocalizedString(QStringLiteral("Unknown trash command."))}};
+        addDoneKeys(m, false, false, {});
+        return m;
+    }
+    const bool perItem = command == QOTrashCommand::Trash || command == QOTrashCommand::PutBack;
     QOTrash trash;
     QList<QByteArray> originals, news;
     QVariantList errors;
@@ -324,20 +342,19 @@ QVariantMap QOTaskWork::trash(const QVariantMap &p, const std::shared_ptr<QOOper
     control->totalItems = sources.size();
     control->totalsDone = true;
     // Emptying: the items deleted are the run's originals (and have no new place).
-    if (command == 2) {
+    if (command == QOTrashCommand::Empty) {
         const int r = trash.empty([&] { return !control->isCancelled(); }, &originals);
         if (r < 0 && r != -ECANCELED)
             errors.append(QVariantMap{{kKeyError, QOFileOp::errorText(r)}});
         stopped = control->isCancelled();
     }
-    // 3: empties the trash folders named (one volume's trash).
-    for (const QByteArray &dir : command == 3 ? sources : QList<QByteArray>()) {
+    for (const QByteArray &dir : command == QOTrashCommand::EmptyFolder ? sources : QList<QByteArray>()) {
         const int r = trash.emptyDirectory(dir, [&] { return !control->isCancelled(); }, &originals);
         if (r < 0 && r != -ECANCELED)
             errors.append(QVariantMap{{kKeyFileURL, QOFileOp::urlOf(dir)}, {kKeyError, QOFileOp::errorText(r, QOFileOp::fromNative(dir))}});
         stopped = control->isCancelled();
     }
-    for (const QByteArray &src : command >= 2 ? QList<QByteArray>() : sources) {
+    for (const QByteArray &src : perItem ? sources : QList<QByteArray>()) {
         if (control->isCancelled()) {
             stopped = true;
             break;
@@ -345,7 +362,7 @@ QVariantMap QOTaskWork::trash(const QVariantMap &p, const std::shared_ptr<QOOper
         control->setCurrentPath(QOFileOp::fromNative(src));
         int err = 0;
         QByteArray now;
-        if (command == 0) {
+        if (command == QOTrashCommand::Trash) {
             const QOTrash::TrashResult r = trash.trash(src);
             err = r.error;
             now = r.trashedPath;
@@ -379,7 +396,7 @@ QVariantMap QOTaskWork::trash(const QVariantMap &p, const std::shared_ptr<QOOper
         m[kKeyErrorArray] = errors;
         m[kKeyError] = errors.first().toMap().value(kKeyError);
     }
-    addDoneKeys(m, !news.isEmpty() || (command == 2 && errors.isEmpty()), stopped, parents(sources) + parents(news));
+    addDoneKeys(m, !news.isEmpty() || (command == QOTrashCommand::Empty && errors.isEmpty()), stopped, parents(sources) + parents(news));
     return m;
 }
 

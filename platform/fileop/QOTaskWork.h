@@ -12,7 +12,7 @@
 #include <memory>
 
 // Parameters of our own beside the plug-ins' keys.
-inline const QString kQOTrashCommandKey = QStringLiteral("key_trashCommand");   // 0 trash, 1 put back, 2 empty
+inline const QString kQOTrashCommandKey = QStringLiteral("key_trashCommand");   // a QOTrashCommand
 inline const QString kQOMatchNameKey = QStringLiteral("key_matchName");         // delete matching items
 inline const QString kQODisplayOnlyKey = QStringLiteral("key_displayOnly");
 inline const QString kQOToggleKey = QStringLiteral("key_toggle");   // attributes: flip the first item's flag
@@ -29,6 +29,14 @@ inline const QString kQOTaskQuestionKey = QStringLiteral("key_question");
 inline const QString kQOTaskAnswerKey = QStringLiteral("key_answer");
 inline const QString kQOTaskTemporaryKey = QStringLiteral("key_temporary");
 
+// What a trash task does, by "key_trashCommand" (sent as its number).
+enum class QOTrashCommand : int {
+    Trash = 0,         // the items ("key_fileURLs") to the trash of their volume
+    PutBack = 1,       // trashed items back to where they came from
+    Empty = 2,         // every trash
+    EmptyFolder = 3,   // the trash folders named ("key_fileURLs"): one volume's trash
+};
+
 class QOTaskWork {
 public:
     // Copy or move ("key_commandID" & 0xff non-zero: copy).
@@ -40,7 +48,8 @@ public:
     static QVariantMap sync(const QVariantMap &parameters, const std::shared_ptr<QOOperationControl> &control);
     // Delete the items, or the items matching a name in a folder.
     static QVariantMap remove(const QVariantMap &parameters, const std::shared_ptr<QOOperationControl> &control);
-    // Move to the trash (0), put back (1) or empty the trash (2), by "key_trashCommand".
+    // Move to the trash, put back or empty, by "key_trashCommand" (a QOTrashCommand); a missing
+    // or unknown command does nothing and answers an error.
     static QVariantMap trash(const QVariantMap &parameters, const std::shared_ptr<QOOperationControl> &control);
     // Changes one attribute ("key_fileAttributeID", a ZKFileAttributeID) of the items; the
     // answer is the request plus "key_error" with the first failure. A failure does not stop the

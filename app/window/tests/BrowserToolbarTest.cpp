@@ -12,6 +12,7 @@
 #include "ZKBrowserOptionsModelMgr.h"
 #include "ZKFileBrowsersManager.h"
 #include "ZKFileLauncher.h"
+#include "ZKToolbarSearchCommands.h"
 #include "ZKToolbarItem.h"
 #include "ZKUserDefaults.h"
 
@@ -267,14 +268,14 @@ TEST_F(BrowserToolbar, CustomItemsGoAfterTheOthersOnceEachInTheOrderChosen)
     EXPECT_TRUE(add->isEnabled());
 
     // Chosen twice, vanished, relative, repeated within one choice: each path once, in order.
-    EXPECT_EQ(w.doc->addCustomToolbarItemPaths({a, b}), 2);
-    EXPECT_EQ(w.doc->addCustomToolbarItemPaths({a, gone, QStringLiteral("relative/C"), c, c}), 1);
+    EXPECT_EQ(w.doc->toolbarSearchCommands()->addCustomToolbarItemPaths({a, b}), 2);
+    EXPECT_EQ(w.doc->toolbarSearchCommands()->addCustomToolbarItemPaths({a, gone, QStringLiteral("relative/C"), c, c}), 1);
     EXPECT_EQ(w.bar()->itemIdentifiers(), before + QStringList({a, b, c}));
 
     // The panel takes a folder as it stands (it does not go into it) and adds it at the end.
     const QString e = d.dir("E");
     d.file("E/inside.txt");
-    QPointer<QFileDialog> panel = w.doc->addCustomToolbarItems();
+    QPointer<QFileDialog> panel = w.doc->toolbarSearchCommands()->addCustomToolbarItems();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
     panel->selectFile(e);
@@ -284,7 +285,7 @@ TEST_F(BrowserToolbar, CustomItemsGoAfterTheOthersOnceEachInTheOrderChosen)
     EXPECT_EQ(w.bar()->itemIdentifiers(), before + QStringList({a, b, c, e}));
 
     // Cancelled: nothing changes.
-    panel = w.doc->addCustomToolbarItems();
+    panel = w.doc->toolbarSearchCommands()->addCustomToolbarItems();
     ASSERT_TRUE(panel);
     panel->selectFile(d.dir("F"));
     panel->reject();
@@ -318,7 +319,7 @@ TEST_F(BrowserToolbar, HidingTheToolbarWithAltTakesTheBarsAlong)
         {false, Qt::AltModifier, {false, true, true}, "shown with Alt: the bars the defaults show"},
     };
     for (const Step &step : steps) {
-        w.doc->toolbarWasHidden(step.hidden, step.modifiers);
+        w.doc->toolbarSearchCommands()->toolbarWasHidden(step.hidden, step.modifiers);
         EXPECT_EQ(bars(), step.expected) << step.what;
     }
     mgr.setDefaultOptionsModel(savedDefaults);

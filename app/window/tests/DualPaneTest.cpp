@@ -5,6 +5,7 @@
 
 #include "Browser.h"
 #include "OpenDocument.h"
+#include "ZKDualPaneCommands.h"
 #include "QOBrowserContainerViewController.h"
 #include "QOBrowserViewController.h"
 #include "QOCopyManager.h"
@@ -100,7 +101,7 @@ protected:
 TEST_F(DualPane, CommandInfoFollowsLayoutSwapAndFocus)
 {
     Window w(left.path());
-    EXPECT_TRUE(w.doc->dualPaneCommandInfo().isEmpty()) << "one pane";
+    EXPECT_TRUE(w.doc->dualPaneCommands()->dualPaneCommandInfo().isEmpty()) << "one pane";
     struct Case {
         bool vertical, swapped, focusLeftOrTop;
         uint direction;
@@ -115,7 +116,7 @@ TEST_F(DualPane, CommandInfoFollowsLayoutSwapAndFocus)
             w.c()->swapBrowserPanes();
         QOBrowserViewController *pane = c.focusLeftOrTop ? w.c()->leftBrowserViewController() : w.c()->rightBrowserViewController();
         w.focus(pane);
-        const QVariantMap info = w.doc->dualPaneCommandInfo();
+        const QVariantMap info = w.doc->dualPaneCommands()->dualPaneCommandInfo();
         EXPECT_EQ(info.value(kZKDualPaneCommandDirection).toUInt(), c.direction)
             << c.vertical << c.swapped << c.focusLeftOrTop;
         // The destination is the other pane's folder; nothing selected gives no sources.
@@ -145,7 +146,7 @@ TEST_F(DualPane, CopyMoveCompressAndExpandIntoTheOtherPane)
 
     // Copy: a.txt arrives, the existing b.txt is asked about (here: skipped), never replaced.
     w.select(source, {left.abs("a.txt"), left.abs("b.txt")});
-    w.doc->copyToOtherPane();
+    w.doc->dualPaneCommands()->copyToOtherPane();
     EXPECT_TRUE(QTest::qWaitFor([&] { return right.exists("a.txt"); }, 20000));
     QTest::qWait(200);
     EXPECT_EQ(right.read("a.txt"), QByteArray("alpha"));
@@ -154,14 +155,14 @@ TEST_F(DualPane, CopyMoveCompressAndExpandIntoTheOtherPane)
 
     // Compress: one archive in the other pane.
     w.select(source, {left.abs("sub")});
-    w.doc->compressToOtherPane();
+    w.doc->dualPaneCommands()->compressToOtherPane();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(right.path()).entryList({QStringLiteral("sub*.*")}, QDir::Files).isEmpty(); }, 20000));
     const QString archive = QDir(right.path()).entryList({QStringLiteral("sub*.*")}, QDir::Files).value(0);
 
     // Move: the file leaves this pane.
     w.select(source, {left.abs("a.txt")});
     QDir(right.path()).remove(QStringLiteral("a.txt"));
-    w.doc->moveToOtherPane();
+    w.doc->dualPaneCommands()->moveToOtherPane();
     EXPECT_TRUE(QTest::qWaitFor([&] { return right.exists("a.txt") && !left.exists("a.txt"); }, 20000));
 
     // Expand from the right pane into the left: only the archive is handed over.
@@ -169,7 +170,7 @@ TEST_F(DualPane, CopyMoveCompressAndExpandIntoTheOtherPane)
     Browser *rightBrowser = w.c()->rightBrowserViewController()->browser();
     w.focus(w.c()->rightBrowserViewController());
     w.select(rightBrowser, {right.abs(archive), right.abs("b.txt")});
-    w.doc->decompressToOtherPane();
+    w.doc->dualPaneCommands()->decompressToOtherPane();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(left.abs("sub")).isDir(); }, 20000)) << archive.toStdString();
     EXPECT_FALSE(left.exists("b.txt (2)"));
 
@@ -197,12 +198,13 @@ TEST_F(DualPane, ToolbarVariantsFallBackToTheBrowsersOwnCommandsWithOnePane)
         target->registerAction(
             QString::fromLatin1(a), [&sent, a](QObject *) { sent << QString::fromLatin1(a); }, [&canAct](QObject *) { return canAct; });
     }
+    ZKDualPaneCommands *commands = w.doc->dualPaneCommands();
     for (const char *a : variants)
-        EXPECT_FALSE(w.doc->validateAction(QString::fromLatin1(a), nullptr)) << a;
+        EXPECT_FALSE(commands->validateAction(QString::fromLatin1(a), nullptr)) << a;
     canAct = true;
     for (const char *a : variants) {
-        EXPECT_TRUE(w.doc->validateAction(QString::fromLatin1(a), nullptr)) << a;
-        w.doc->performAction(QString::fromLatin1(a), nullptr);
+        EXPECT_TRUE(commands->validateAction(QString::fromLatin1(a), nullptr)) << a;
+        commands->performAction(QString::fromLatin1(a), nullptr);
     }
     EXPECT_EQ(sent, QStringList({"copyAction:", "moveAction:", "compress:", "decompress:"}));
 
@@ -211,7 +213,7 @@ TEST_F(DualPane, ToolbarVariantsFallBackToTheBrowsersOwnCommandsWithOnePane)
     w.twoPanes(false, left.path(), right.path());
     w.focus(w.c()->leftBrowserViewController());
     w.select(w.c()->leftBrowserViewController()->browser(), {left.abs("a.txt")});
-    w.doc->performAction(QStringLiteral("copyFromToolbar:"), nullptr);
+    commands->performAction(QStringLiteral("copyFromToolbar:"), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return right.exists("a.txt"); }, 20000));
     EXPECT_TRUE(sent.isEmpty());
 }
@@ -251,7 +253,7 @@ TEST_F(DualPane, TabSwitchesPanesExceptFromEditorsAndWithModifiers)
     editor->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }));
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-    EXPECT_FALSE(w.doc->keyFilter_handleKeyEvent(&tab));
+    EXPECT_FALSE(w.doc->dualPaneCommands()->keyFilter_handleKeyEvent(&tab));
     delete editor;
 
     // Outside both panes (the path bar's editor, the toolbar): not taken either.
@@ -259,13 +261,13 @@ TEST_F(DualPane, TabSwitchesPanesExceptFromEditorsAndWithModifiers)
     outside->show();
     outside->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == outside; }));
-    EXPECT_FALSE(w.doc->keyFilter_handleKeyEvent(&tab));
+    EXPECT_FALSE(w.doc->dualPaneCommands()->keyFilter_handleKeyEvent(&tab));
     delete outside;
 
     // One pane: never taken.
     w.doc->browserOptions()->setShowDualBrowser(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.c()->showsTwoPanes(); }));
-    EXPECT_FALSE(w.doc->keyFilter_handleKeyEvent(&tab));
+    EXPECT_FALSE(w.doc->dualPaneCommands()->keyFilter_handleKeyEvent(&tab));
 }
 
 namespace {

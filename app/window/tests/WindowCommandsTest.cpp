@@ -18,8 +18,10 @@
 #include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
 #include "ZKSimpleAlert.h"
+#include "ZKTabCommands.h"
 #include "ZKTabbedBrowserViewMgr.h"
 #include "ZKResponder.h"
+#include "ZKToolbarSearchCommands.h"
 #include "ZKToolbar.h"
 #include "ZKToolbarItem.h"
 #include "ZKToolbarItemIdentifiers.h"
@@ -220,7 +222,7 @@ TEST_F(WindowCommands, MenuTableStatesAndMissingCarriers)
         {"editPath:", 0, false, false}, {"toggleProgressView:", 0, true, false},
         {"showFindPanel:", 0, false, false}, {"connectToServer:", 0, false, false},
         {"goBackPath:", 0, false, false}, {"goForwardPath:", 0, false, false},
-        {"someOtherAction:", 0, true, false},
+        {"someOtherAction:", 0, false, false},   // carried by nobody in the window
     };
     for (const Row &r : oneTab) {
         const Validation v = validate(w, r.action, r.tag);
@@ -369,7 +371,7 @@ TEST_F(WindowCommands, CombiningWindowsKeepsBothPanesTabsAndAsksNothing)
 
     Item combine("changeTabOptions:", kZKCombineWindowsTag);
     EXPECT_TRUE(target.doc->validateMenuItem(&combine.action));
-    target.doc->changeTabOptions(&combine.action);
+    target.doc->tabCommands()->changeTabOptions(&combine.action);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dual.window && !single.window; }));
     EXPECT_TRUE(alerts.isEmpty()) << "no question about the several tabs";
@@ -382,7 +384,7 @@ TEST_F(WindowCommands, CombiningWindowsKeepsBothPanesTabsAndAsksNothing)
 
     // Alone now: combining is disabled, and a sender that is not a menu item does nothing.
     EXPECT_FALSE(target.doc->validateMenuItem(&combine.action));
-    target.doc->changeTabOptions(nullptr);
+    target.doc->tabCommands()->changeTabOptions(nullptr);
 }
 
 TEST_F(WindowCommands, AnswersForTheFileMenuAndTheSummary)
@@ -399,14 +401,14 @@ TEST_F(WindowCommands, AnswersForTheFileMenuAndTheSummary)
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
     w.doc->activeTabs()->addBrowser();
     ZKCloseTabQuery query;
-    w.doc->supportsCloseTabMenuItemMessage(&query);
+    w.doc->tabCommands()->supportsCloseTabMenuItemMessage(&query);
     EXPECT_EQ(query.numTabs(), 2);
 
     Window other(folder.path());
     other.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(other.window));
     ZKCloseTabQuery notKey;
-    w.doc->supportsCloseTabMenuItemMessage(&notKey);
+    w.doc->tabCommands()->supportsCloseTabMenuItemMessage(&notKey);
     EXPECT_FALSE(notKey.hasNumTabs()) << "only the key window answers";
 
     // The summary: the active pane's tab paths, and one pane's rectangle twice.
@@ -451,9 +453,9 @@ TEST_F(WindowCommands, SearchFieldFiltersTheListingAndShowsItsFilterAgain)
     // The field shows the browser's filter again, mode and text.
     field.setProperty(kZKSearchModeProperty, kZKSearchModeFilterExtension);
     field.setText(QStringLiteral("zip"));
-    w.doc->searchText(&field);
+    w.doc->toolbarSearchCommands()->searchText(&field);
     QLineEdit shown;
-    w.doc->updateBrowserSearchField(&shown);
+    w.doc->toolbarSearchCommands()->updateBrowserSearchField(&shown);
     EXPECT_EQ(shown.text(), QStringLiteral("zip"));
     EXPECT_EQ(shown.property(kZKSearchModeProperty).toInt(), int(kZKSearchModeFilterExtension));
 
@@ -463,11 +465,11 @@ TEST_F(WindowCommands, SearchFieldFiltersTheListingAndShowsItsFilterAgain)
     for (int mode : {int(kZKSearchModeComputer), int(kZKSearchModeFindSelection), int(kZKSearchModeSystemWindow)}) {
         field.setProperty(kZKSearchModeProperty, mode);
         field.setText(QStringLiteral("report"));
-        w.doc->searchText(&field);
+        w.doc->toolbarSearchCommands()->searchText(&field);
         EXPECT_EQ(b->serverRequest(), before) << mode;
     }
     QAction notAField;
-    w.doc->searchText(&notAField);
+    w.doc->toolbarSearchCommands()->searchText(&notAField);
     EXPECT_EQ(b->serverRequest(), before);
 }
 

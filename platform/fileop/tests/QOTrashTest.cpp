@@ -2,10 +2,13 @@
 // the per-volume trash folders and their checks, and the same trash seen by trash-cli and gio.
 
 #include "EngineTestSupport.h"
+#include "QOFileOperationKeys.h"
+#include "QOTaskWork.h"
 #include "QOTrash.h"
 #include "Unprivileged.h"
 
 #include <QProcess>
+#include <QUrl>
 #include <QStandardPaths>
 #include <fcntl.h>
 #include <fstream>
@@ -515,4 +518,40 @@ TEST(QOTrashPutBack, ItemsTrashedByUsAndByTrashCliGoBackByteForByte)
     EXPECT_FALSE(trash.putBackLocation(g.trashedPath, &none));
     // ...and listing the trash leaves it out too, so nothing restores it there.
     EXPECT_EQ(find(trash.list(), QStringLiteral("/etc/passwd")), nullptr);
+}
+
+// The trash task as a task process runs it: each command by its name, and a command it does not
+// know (missing, out of range) leaves every file where it is and says so.
+TEST(QOTrashTask, EachCommandDoesItsOwnWorkAndAnUnknownOneNone)
+{
+    TestDir t;
+    t.file("docs/keep.txt", "kept");
+    const QVariantList item{QUrl::fromLocalFile(t.abs("docs/keep.txt"))};
+    const auto run = [&](const QVariant &command, const QVariantList &urls) {
+        QVariantMap p{{kKeyFileURLs, urls}};
+        if (command.isValid())
+            p.insert(kQOTrashCommandKey, command);
+        return QOTaskWork::trash(p, std::make_shared<QOOperationControl>());
+    };
+    for (const QVariant &unknown : {QVariant(), QVariant(-1), QVariant(4), QVariant(QStringLiteral("trash"))}) {
+        const QVariantMap r = run(unknown, item);
+        EXPECT_TRUE(t.exists("docs/keep.txt")) << unknown.toString().toStdString();
+        EXPECT_FALSE(r.value(kKeyError).toString().isEmpty()) << unknown.toString().toStdString();
+        EXPECT_FALSE(r.value(kKeyPerformedWork).toBool());
+    }
+    EXPECT_TRUE(QOTrash().isEmpty());
+
+    const QVariantMap trashed = run(int(QOTrashCommand::Trash), item);
+    EXPECT_FALSE(t.exists("docs/keep.txt"));
+    ASSERT_EQ(trashed.value(kZKFOPluginNewURLs).toList().size(), 1);
+    const QVariantList inTrash{trashed.value(kZKFOPluginNewURLs).toList().first()};
+    run(int(QOTrashCommand::PutBack), inTrash);
+    EXPECT_EQ(t.read("docs/keep.txt"), "kept");
+
+    run(int(QOTrashCommand::Trash), item);
+    EXPECT_FALSE(QOTrash().isEmpty());
+    const QVariantMap emptied = run(int(QOTrashCommand::Empty), {});
+    EXPECT_TRUE(emptied.value(kKeyPerformedWork).toBool());
+    EXPECT_TRUE(QOTrash().isEmpty());
+    EXPECT_FALSE(t.exists("docs/keep.txt"));
 }
