@@ -594,7 +594,7 @@ TEST_F(IconViewTest, GroupsArePaintedAsBandsThatFoldAndPicturesShowThumbnails)
         return shot.pixelColor(at(icon.center())) == QColor(200, 30, 30);
     }));
     select({"red.png", "alpha.txt"});
-    const QString shot = QDir::current().absoluteFilePath("iconview-groups.png");
+    const QString shot = testRoot() + QStringLiteral("/iconview-groups.png");   // never into the checkout
     EXPECT_TRUE(window.grab().save(shot, "PNG")) << shot.toStdString();
 
     // A click on a band's disclosure button folds the group: its items take no room and no clicks.
