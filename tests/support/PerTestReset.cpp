@@ -1,6 +1,9 @@
 #include "PerTestReset.h"
 
+#include "TestDir.h"
+
 #include <QByteArray>
+#include <QDir>
 #include <QHash>
 #include <QList>
 #include <cstdlib>
@@ -56,6 +59,9 @@ void PerTestReset::runAll()
     for (auto it = kept.cbegin(); it != kept.cend(); ++it)
         if (now.value(it.key(), QByteArray()) != it.value() || !now.contains(it.key()))
             ::setenv(it.key().constData(), it.value().constData(), 1);
+    // The trash of the tests' home, which every test that trashes something fills, is new for each
+    // test as on a fresh account (names in it no longer depend on what earlier tests trashed).
+    QDir(testRoot() + QStringLiteral("/home/.local/share/Trash")).removeRecursively();
     for (const std::function<void()> &reset : resets())
         reset();
 }

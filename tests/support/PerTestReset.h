@@ -7,7 +7,8 @@
 //   static const PerTestReset emptyUndoList([] { ... });
 //
 // The test main runs every registered reset before each test, after it has put the environment back
-// as it set it up (a test that changes XDG_DATA_DIRS and forgets it cannot mislead the next one).
+// as it set it up (a test that changes XDG_DATA_DIRS and forgets it cannot mislead the next one) and
+// removed the trash of the tests' home folder.
 
 #include <functional>
 

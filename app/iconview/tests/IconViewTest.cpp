@@ -7,9 +7,11 @@
 #include "IconBrowser.h"
 #include "ListView.h"
 #include "ListViewController.h"
+#include "PerTestReset.h"
 #include "SelectionOnAnotherThread.h"
 #include "TestBrowserController.h"
 #include "TestDir.h"
+#include "ViewOptionStores.h"
 #include "ZKBrowserRevealer.h"
 #include "ZKCombiView.h"
 #include "ZKDirectoryAttributesStore.h"
@@ -42,6 +44,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Icon sizes, arrangements and grid options set by a test stay in the icon style's default options.
+const PerTestReset emptyStores(emptyViewOptionStores);
 
 // The window's revealer, recording the folders it is asked to show.
 struct Revealer : ZKBrowserRevealer {

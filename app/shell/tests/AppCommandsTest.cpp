@@ -19,6 +19,7 @@
 #include "TestDir.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -179,7 +180,13 @@ TEST(AppCommands, AfterStartUpWorkingCommandsActWaitingOnesAreDisabledAndAbsentO
     c.perform(QStringLiteral("goToFolder:"));
     EXPECT_EQ(carried, 1);
 
-    // The checks that follow the state: no windows, an empty trash, no item, no X11 here.
+    // The checks that follow the state: no windows, an empty trash, no item, no X11 here. (An
+    // operation of an earlier test of the run may still have its Progress window up: it closes once
+    // the operation has left the list.)
+    EXPECT_TRUE(QTest::qWaitFor([] {
+        const QWidgetList all = QApplication::topLevelWidgets();
+        return std::none_of(all.begin(), all.end(), [](QWidget *w) { return w->windowType() == Qt::Window && w->isVisible(); });
+    }, 10000));
     struct Case {
         const char *action;
         bool enabled;
