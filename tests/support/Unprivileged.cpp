@@ -88,7 +88,7 @@ namespace {
 }
 
 // Reports the child's failures as the test's own; answers how many it found.
-int reportFailures(const std::string &output, const std::string &where)
+int reportFailures(const std::string &output, const std::string &prefix)
 {
     int found = 0;
     for (size_t at = output.find(kFailureStart); at != std::string::npos; at = output.find(kFailureStart, at)) {
@@ -101,7 +101,7 @@ int reportFailures(const std::string &output, const std::string &where)
         const size_t colon = where.rfind(':');
         const std::string file = where.substr(0, colon);
         const int line = colon == std::string::npos ? 0 : std::atoi(where.c_str() + colon + 1);
-        ADD_FAILURE_AT(file.c_str(), line) << where << output.substr(lineEnd + 1, end - lineEnd - 1);
+        ADD_FAILURE_AT(file.c_str(), line) << prefix << output.substr(lineEnd + 1, end - lineEnd - 1);
         ++found;
         at = end;
     }
@@ -123,7 +123,7 @@ gid_t unprivilegedGid()
 namespace {
 
 // Runs the body in a fresh start of the test executable (see Unprivileged.h) and reports its failures.
-void runInStartedChild(const std::function<void()> &body, bool unprivileged, const std::string &where, const char *part)
+void runInStartedChild(const std::function<void()> &body, bool unprivileged, const std::string &prefix, const char *part)
 {
     // A fresh process rather than a plain fork: the test may have started threads (workers, pools)
     // that a forked child would not have.
@@ -135,7 +135,7 @@ void runInStartedChild(const std::function<void()> &body, bool unprivileged, con
         ::testing::Truly([&output](const std::string &s) { output = s; return true; });
     EXPECT_EXIT(runInChild(body, unprivileged), ([&status](int s) { status = s; return true; }), keepOutput);
     GTEST_FLAG_SET(death_test_style, style);
-    const int failures = reportFailures(output, where);
+    const int failures = reportFailures(output, prefix);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 1 && failures > 0)
