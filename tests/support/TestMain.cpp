@@ -4,7 +4,10 @@
 // test can read or write the real user's files; it fixes the platform (offscreen), the locale
 // and the DPI so results don't depend on the machine. A QApplication exists for the whole run, and
 // the workers of the services a test started end before it goes, as in the program's own main.
+// Each test starts from the environment set here and from what the executable registered with
+// PerTestReset, so that a whole executable passes as each of its tests does alone, in any order.
 
+#include "PerTestReset.h"
 #include "TemporaryHome.h"
 #include "TestDir.h"
 #include "ZKShutdown.h"
@@ -19,9 +22,14 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 QString s_root;
+
+class ResetBeforeEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { PerTestReset::runAll(); }
+};
 }
 
 QString testRoot()
@@ -63,7 +71,16 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Ombrix"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
+    // A child started to run part of a test (see Unprivileged.h) is a fresh process: it has nothing
+    // to put back, and a reset would make what the part may be testing the making of.
+    bool child = false;
+    for (int i = 1; i < argc; ++i)
+        child = child || std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0;
     ::testing::InitGoogleTest(&argc, argv);
+    if (!child) {
+        PerTestReset::keepEnvironment();
+        ::testing::UnitTest::GetInstance()->listeners().Append(new ResetBeforeEachTest);
+    }
     const int result = RUN_ALL_TESTS();
     // Left running, a worker (the file watcher's thread posting its changes, a listing job) races
     // the application's destruction and the static teardown after main.

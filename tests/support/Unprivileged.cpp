@@ -48,9 +48,9 @@ bool dropToUnprivilegedUser()
 
 namespace {
 
-[[noreturn]] void runInChild(const std::function<void()> &body)
+[[noreturn]] void runInChild(const std::function<void()> &body, bool unprivileged)
 {
-    if (::geteuid() == 0) {
+    if (unprivileged && ::geteuid() == 0) {
         // The child's temporary root (and the test root of the process that started it, which
         // holds it) must be reachable for the ordinary user; the folders below are 0755.
         if (!makeTestRootReachable()) {
@@ -88,7 +88,7 @@ namespace {
 }
 
 // Reports the child's failures as the test's own; answers how many it found.
-int reportFailures(const std::string &output)
+int reportFailures(const std::string &output, const std::string &prefix)
 {
     int found = 0;
     for (size_t at = output.find(kFailureStart); at != std::string::npos; at = output.find(kFailureStart, at)) {
@@ -101,7 +101,7 @@ int reportFailures(const std::string &output)
         const size_t colon = where.rfind(':');
         const std::string file = where.substr(0, colon);
         const int line = colon == std::string::npos ? 0 : std::atoi(where.c_str() + colon + 1);
-        ADD_FAILURE_AT(file.c_str(), line) << "(as uid " << unprivilegedUid() << ") " << output.substr(lineEnd + 1, end - lineEnd - 1);
+        ADD_FAILURE_AT(file.c_str(), line) << prefix << output.substr(lineEnd + 1, end - lineEnd - 1);
         ++found;
         at = end;
     }
@@ -120,7 +120,10 @@ gid_t unprivilegedGid()
     return ::geteuid() == 0 ? kNoGroup : ::getegid();
 }
 
-void runAsUnprivileged(const std::function<void()> &body)
+namespace {
+
+// Runs the body in a fresh start of the test executable (see Unprivileged.h) and reports its failures.
+void runInStartedChild(const std::function<void()> &body, bool unprivileged, const std::string &prefix, const char *part)
 {
     // A fresh process rather than a plain fork: the test may have started threads (workers, pools)
     // that a forked child would not have.
@@ -130,18 +133,30 @@ void runAsUnprivileged(const std::function<void()> &body)
     std::string output;
     const ::testing::Matcher<const std::string &> keepOutput =
         ::testing::Truly([&output](const std::string &s) { output = s; return true; });
-    EXPECT_EXIT(runInChild(body), ([&status](int s) { status = s; return true; }), keepOutput);
+    EXPECT_EXIT(runInChild(body, unprivileged), ([&status](int s) { status = s; return true; }), keepOutput);
     GTEST_FLAG_SET(death_test_style, style);
-    const int failures = reportFailures(output);
+    const int failures = reportFailures(output, prefix);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 1 && failures > 0)
         return;
     if (WIFSIGNALED(status))
-        ADD_FAILURE() << "the unprivileged part was killed by signal " << WTERMSIG(status) << "\n" << output;
+        ADD_FAILURE() << "the " << part << " was killed by signal " << WTERMSIG(status) << "\n" << output;
     else
-        ADD_FAILURE() << "the unprivileged part ended with status " << (WIFEXITED(status) ? WEXITSTATUS(status) : status)
+        ADD_FAILURE() << "the " << part << " ended with status " << (WIFEXITED(status) ? WEXITSTATUS(status) : status)
                       << "\n" << output;
+}
+
+} // namespace
+
+void runAsUnprivileged(const std::function<void()> &body)
+{
+    runInStartedChild(body, true, "(as uid " + std::to_string(unprivilegedUid()) + ") ", "unprivileged part");
+}
+
+void runInFreshProcess(const std::function<void()> &body)
+{
+    runInStartedChild(body, false, "(in a fresh process) ", "part in a fresh process");
 }
 
 namespace {
@@ -188,8 +203,19 @@ QString reachableByUnprivileged(const QString &path)
     static QHash<QString, QString> copies;
     if (::geteuid() != 0 || othersReach(path))
         return path;
-    if (const auto found = copies.constFind(path); found != copies.constEnd())
+    const QString mirror = testRoot() + QStringLiteral("/reachable-build");
+    // Into this process's environment on every call that answers a copy: the test main puts the
+    // environment back before each test.
+    const auto findCopiedLibraries = [&mirror] {
+        const QByteArray lib = QFile::encodeName(mirror + QStringLiteral("/lib"));
+        const QByteArray before = qgetenv("LD_LIBRARY_PATH");
+        if (!before.split(':').contains(lib))
+            ::setenv("LD_LIBRARY_PATH", lib + (before.isEmpty() ? QByteArray() : ":" + before), 1);
+    };
+    if (const auto found = copies.constFind(path); found != copies.constEnd()) {
+        findCopiedLibraries();
         return *found;
+    }
     // Every program and test of the build lives in its bin/, the libraries in its lib/.
     const QString build = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).canonicalFilePath();
     const QString absolute = QFileInfo(path).canonicalFilePath();
@@ -197,7 +223,6 @@ QString reachableByUnprivileged(const QString &path)
         ADD_FAILURE() << "not in the build, cannot be made reachable: " << path.toStdString();
         return path;
     }
-    const QString mirror = testRoot() + QStringLiteral("/reachable-build");
     if (!makeTestRootReachable()) {
         ADD_FAILURE() << "cannot make the test root reachable";
         return path;
@@ -208,9 +233,8 @@ QString reachableByUnprivileged(const QString &path)
             ADD_FAILURE() << "cannot copy the build's libraries to " << mirror.toStdString();
             return path;
         }
-        const QByteArray before = qgetenv("LD_LIBRARY_PATH");
-        ::setenv("LD_LIBRARY_PATH", QFile::encodeName(mirror + QStringLiteral("/lib")) + (before.isEmpty() ? QByteArray() : ":" + before), 1);
     }
+    findCopiedLibraries();
     const QString copy = mirror + absolute.mid(build.size());
     if (!QFileInfo::exists(copy)) {
         const QString parent = QFileInfo(copy).absolutePath();

@@ -26,6 +26,13 @@
 
 void runAsUnprivileged(const std::function<void()> &body);
 
+// Runs `body` the same way, in a fresh start of the test executable that runs only the current
+// test, but as the test's own user: for a test of what a process does the first time it uses
+// something (a store file opened once per process, a manager that reads its stored default when it
+// is made) that an earlier test of the same run may have used already. Its failures are reported
+// in the test as above.
+void runInFreshProcess(const std::function<void()> &body);
+
 // Drops the calling process to uid and gid 65534 without supplementary groups when it is root;
 // does nothing for an ordinary user. Answers whether the process now runs unprivileged. Only
 // async-signal-safe calls: usable between fork and exec (QProcess::setChildProcessModifier).

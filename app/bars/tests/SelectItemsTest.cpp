@@ -1,7 +1,9 @@
 // Select Items: the criteria over real files, the archive and its keys, the date thresholds, the
 // sheet selecting in a view, and a kind answer that arrives after the view closed.
 
+#include "PerTestReset.h"
 #include "TestDir.h"
+#include "ViewOptionStores.h"
 #include "ZKBrowserViewController.h"
 #include "ZKFileServerItem.h"
 #include "ZKKeyedArchive.h"
@@ -18,6 +20,13 @@
 #include <memory>
 
 namespace {
+
+// Every test of this executable starts with no Select Items criteria saved and with the view
+// options of a first launch (the panels and windows of the bars change both as they go).
+const PerTestReset freshPreferences([] {
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(kZKSelectionPanelModelKey);
+    emptyViewOptionStores();
+});
 ZKFileDescPtr D(const QString &path) { return ZKFileDesc::descNoResolve(path); }
 
 // A view that shows given items and records what is selected.

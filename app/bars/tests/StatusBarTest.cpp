@@ -10,6 +10,7 @@
 #include "ZKBrowserStatusBar.h"
 #include "ZKClickStringView.h"
 #include "ZKCombiView.h"
+#include "ZKFileBrowsersManager.h"
 #include "ZKTabbedBrowserViewMgr.h"
 #include "ZKFileServerRequest.h"
 #include "ZKItemDetails.h"
@@ -264,6 +265,10 @@ struct StopRecorder : ZKResponder {
 // pane for that browser: a new tab or a second pane must come up once, not make browsers without end.
 TEST_F(StatusBarWindow, NewTabsAndASecondPaneComeUpWithStatusBarsWatching)
 {
+    // Options of the window's own: a window that follows the default options would leave the
+    // second pane on for every window opened after it.
+    ZKFileBrowsersManager::sharedInstance().appendDocumentOptions(
+        {ZKBrowserOptionsModel::create(), ZKFileBrowsersManager::newIdentifier()});
     ZKFileBrowserDocument *doc = show(QStringLiteral("A"));
     QOBrowserContainerViewController *container = doc->container();
     ZKTabbedBrowserViewMgr *tabs = container->activeBrowserViewController()->tabbedBrowserViewMgr();

@@ -115,13 +115,15 @@ TEST(ToolbarButtons, PopUpsOwnTheirMenusAndAPopUpWithoutOneIsDisabled)
     EXPECT_FALSE(none->menu());
 
     // A pop-up whose menu no part of the program provides yet validates disabled, and enabled once
-    // one is registered.
-    ZKSimpleToolbarPopUp::setMenuMaker(ZKSortToolbarItemIdentifier, {});
-    std::unique_ptr<ZKToolbarItem> sort(ZKBrowserToolbarItemCache::sharedInstance().itemForIdentifier(ZKSortToolbarItemIdentifier, nullptr, nullptr));
-    EXPECT_FALSE(sort->validate());
-    ZKSimpleToolbarPopUp::setMenuMaker(ZKSortToolbarItemIdentifier, [](QWidget *parent) { return new QMenu(parent); });
-    EXPECT_TRUE(sort->validate());
-    ZKSimpleToolbarPopUp::setMenuMaker(ZKSortToolbarItemIdentifier, {});
+    // one is registered. (The Share menu is registered by the application at launch; the menus of
+    // this library's own pop-ups stay as they are for the other tests.)
+    ASSERT_FALSE(ZKSimpleToolbarPopUp::hasMenu(QOShareToolbarItemIdentifier));
+    std::unique_ptr<ZKToolbarItem> share(ZKBrowserToolbarItemCache::sharedInstance().itemForIdentifier(QOShareToolbarItemIdentifier, nullptr, nullptr));
+    EXPECT_FALSE(share->validate());
+    ZKSimpleToolbarPopUp::setMenuMaker(QOShareToolbarItemIdentifier, [](QWidget *parent) { return new QMenu(parent); });
+    EXPECT_TRUE(share->validate());
+    ZKSimpleToolbarPopUp::setMenuMaker(QOShareToolbarItemIdentifier, {});
+    EXPECT_FALSE(share->validate());
 
     // A pop-up with its own menu is enabled though nothing carries its menu form's action; a
     // button whose command nothing carries is disabled.

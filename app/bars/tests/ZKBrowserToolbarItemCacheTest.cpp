@@ -4,6 +4,7 @@
 
 #include "ActiveToolbarItem.h"
 #include "TestDir.h"
+#include "Unprivileged.h"
 #include "ZKBrowserToolbarItemCache.h"
 #include "ZKResponder.h"
 #include "ZKSimpleToolbarButtonCache.h"
@@ -27,38 +28,42 @@ struct Delegate : ZKResponder {};
 
 TEST(ZKBrowserToolbarItemCache, CataloguesEveryItemUnderItsEnglishLabelInPaletteOrder)
 {
-    const QStringList keys = cache().allKeys();
-    // 46 items; back, shelves, search and progress join from their own parts.
-    const QStringList joinLater = {ZKBackToolbarItemIdentifier, QOShelfsToolbarItemIdentifier,
-                                   ZKSearchToolbarItemIdentifier, ZKProgressToolbarItemIdentifier};
-    EXPECT_EQ(keys.size() + joinLater.size(), 46);
-    for (const QString &id : joinLater)
-        EXPECT_FALSE(keys.contains(id)) << id.toStdString();
-    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
-    for (const QString &id : keys) {
-        EXPECT_FALSE(id.startsWith(QLatin1Char('/')));
-        auto it = item(id);
-        ASSERT_TRUE(it) << id.toStdString();
-        EXPECT_EQ(it->itemIdentifier(), id);
-        EXPECT_EQ(it->label(), id);   // the identifier is the English label
-        EXPECT_EQ(it->paletteLabel(), id);
-        EXPECT_EQ(it->toolTip(), id);
-        EXPECT_TRUE(it->hasView() || !it->image().isNull()) << id.toStdString();
-    }
-    // Palette order: by label as people read it.
-    const QStringList expectedStart = {QStringLiteral("Action"), QStringLiteral("Applications"), QStringLiteral("Arrange By"),
-                                       QStringLiteral("Burn"), QStringLiteral("Compress")};
-    EXPECT_EQ(keys.mid(0, 5), expectedStart);
-    EXPECT_EQ(keys.last(), QStringLiteral("View"));
+    // The catalogue as it is made, before the other parts of the program add their items (the other
+    // tests of this executable add some to the one the process keeps).
+    runInFreshProcess([] {
+        const QStringList keys = cache().allKeys();
+        // 46 items; back, shelves, search and progress join from their own parts.
+        const QStringList joinLater = {ZKBackToolbarItemIdentifier, QOShelfsToolbarItemIdentifier,
+                                       ZKSearchToolbarItemIdentifier, ZKProgressToolbarItemIdentifier};
+        EXPECT_EQ(keys.size() + joinLater.size(), 46);
+        for (const QString &id : joinLater)
+            EXPECT_FALSE(keys.contains(id)) << id.toStdString();
+        EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+        for (const QString &id : keys) {
+            EXPECT_FALSE(id.startsWith(QLatin1Char('/')));
+            auto it = item(id);
+            ASSERT_TRUE(it) << id.toStdString();
+            EXPECT_EQ(it->itemIdentifier(), id);
+            EXPECT_EQ(it->label(), id);   // the identifier is the English label
+            EXPECT_EQ(it->paletteLabel(), id);
+            EXPECT_EQ(it->toolTip(), id);
+            EXPECT_TRUE(it->hasView() || !it->image().isNull()) << id.toStdString();
+        }
+        // Palette order: by label as people read it.
+        const QStringList expectedStart = {QStringLiteral("Action"), QStringLiteral("Applications"), QStringLiteral("Arrange By"),
+                                           QStringLiteral("Burn"), QStringLiteral("Compress")};
+        EXPECT_EQ(keys.mid(0, 5), expectedStart);
+        EXPECT_EQ(keys.last(), QStringLiteral("View"));
 
-    // An item added later takes its place in the order; a path identifier is never catalogued.
-    auto *back = new ZKToolbarItem(ZKBackToolbarItemIdentifier);
-    back->setAllLabels(ZKBackToolbarItemIdentifier);
-    cache().addToolbarItem(back);
-    cache().addToolbarItem(new ZKToolbarItem(QStringLiteral("/tmp")));
-    const QStringList after = cache().allKeys();
-    EXPECT_EQ(after.indexOf(ZKBackToolbarItemIdentifier), after.indexOf(QStringLiteral("Arrange By")) + 1);
-    EXPECT_FALSE(after.contains(QStringLiteral("/tmp")));
+        // An item added later takes its place in the order; a path identifier is never catalogued.
+        auto *back = new ZKToolbarItem(ZKBackToolbarItemIdentifier);
+        back->setAllLabels(ZKBackToolbarItemIdentifier);
+        cache().addToolbarItem(back);
+        cache().addToolbarItem(new ZKToolbarItem(QStringLiteral("/tmp")));
+        const QStringList after = cache().allKeys();
+        EXPECT_EQ(after.indexOf(ZKBackToolbarItemIdentifier), after.indexOf(QStringLiteral("Arrange By")) + 1);
+        EXPECT_FALSE(after.contains(QStringLiteral("/tmp")));
+    });
 }
 
 TEST(ZKBrowserToolbarItemCache, EveryItemHasAnIconOfTheIconTheme)

@@ -3,9 +3,11 @@
 // folders, opening through the revealer, expansions, Services and the alerts of failures.
 
 #include "ActionTokenWait.h"
+#include "PerTestReset.h"
 #include "QOTrash.h"
 #include "TestBrowserController.h"
 #include "TestDir.h"
+#include "ViewOptionStores.h"
 #include "ZKAnimations.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKDragInfo.h"
@@ -27,6 +29,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Options a test sets on a view style (invisible items shown, a sort) stay in its default options.
+const PerTestReset emptyStores(emptyViewOptionStores);
 
 ZKFileDescPtr D(const QString &path) { return ZKFileDesc::descNoResolve(path); }
 
@@ -93,6 +98,10 @@ struct BrowserModelTest : ::testing::Test {
         vc.reset();
         ZKRevealer::setSharedInstance(nullptr);
         ZKSimpleAlert::setPresenter({});
+        // The settings these tests change go back to their factory values.
+        for (const QString &key : {kDesktopOpenFolderBehavior, QStringLiteral("kCompressInSameDirectory"), kRevealInOmbrixBehaviorPrefKey,
+                                   ZKRevealExpandedItems, kDecompressInSameDirectory})
+            ZKUserDefaults::standardUserDefaults().removeObjectForKey(key);
     }
     BrowserModel *model() const { return vc->browserModel(); }
 

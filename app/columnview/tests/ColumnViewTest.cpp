@@ -5,10 +5,12 @@
 // menus, and two mounts whose inode numbers coincide.
 
 #include "ColumnBrowser.h"
+#include "PerTestReset.h"
 #include "SelectionOnAnotherThread.h"
 #include "TestBrowserController.h"
 #include "TestDir.h"
 #include "Unprivileged.h"
+#include "ViewOptionStores.h"
 #include "ZKColumnViewOptionsModel.h"
 #include "ZKCombiView.h"
 #include "ZKFileDesc.h"
@@ -38,6 +40,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// A sort flipped by a click on a title stays in the column style's default options.
+const PerTestReset emptyStores(emptyViewOptionStores);
 
 ZKFileServerRequestPtr requestFor(const QString &path, const ZKFileDescList &select)
 {

@@ -7,6 +7,7 @@
 #include "QOCoreDataManager.h"
 #include "QOModulePlugin.h"
 #include "QOPluginHost.h"
+#include "QOPluginLoader.h"
 #include "StandInModules.h"
 #include "TestDir.h"
 #include "ZKColumnViewOptionsModel.h"
@@ -20,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -44,15 +46,21 @@ protected:
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         store.reset();
+        // The other tests of the column view find no modules, as a fresh process would.
+        install(false, false);
     }
-    // Before the first module is asked for: the plug-in folder is read once per process.
+    // Puts exactly these stand-in modules in the user's plug-in folder and has the loader read it
+    // again (it reads it once per process, and an earlier test may have had it read already).
     static void install(bool peekpane, bool factsheet)
     {
         const QString folder = ZKDefaultDirectory::userApplicationSupportPluginsPath();
-        if (peekpane)
-            ASSERT_TRUE(installStandInModule(folder, standInPeekpane()));
-        if (factsheet)
-            ASSERT_TRUE(installStandInModule(folder, standInFactsheet()));
+        for (const auto &[wanted, bundle] : {std::pair{peekpane, standInPeekpane()}, std::pair{factsheet, standInFactsheet()}}) {
+            const QString path = folder + QLatin1Char('/') + bundle.name + QStringLiteral(".plugin");
+            ASSERT_TRUE(QDir(path).removeRecursively()) << path.toStdString();
+            if (wanted)
+                ASSERT_TRUE(installStandInModule(folder, bundle)) << path.toStdString();
+        }
+        QOPluginLoader::sharedLoader().reload();
     }
     static QTableView *infoTable(QOColumnViewController &c) { return c.infoTableView(); }
     static void setInfoRows(QOColumnViewController &c, int rows)
@@ -75,7 +83,7 @@ protected:
 
 TEST_F(PreviewColumn, HeightsFollowThePanesCollapsedStates)
 {
-    install(true, true);
+    ASSERT_NO_FATAL_FAILURE(install(true, true));
     struct Case {
         bool previewCollapsed, infoCollapsed;
         int preview, info;
@@ -105,7 +113,7 @@ TEST_F(PreviewColumn, HeightsFollowThePanesCollapsedStates)
 
 TEST_F(PreviewColumn, TogglesAnimateToTheirHeightsAndOnlyTheLastQuickClickCounts)
 {
-    install(true, true);
+    ASSERT_NO_FATAL_FAILURE(install(true, true));
     QOColumnViewController column(1, nullptr, nullptr);
     QWidget *view = column.view();
     view->show();
@@ -150,7 +158,7 @@ TEST_F(PreviewColumn, TogglesAnimateToTheirHeightsAndOnlyTheLastQuickClickCounts
 
 TEST_F(PreviewColumn, SettingsOpenInOnePopoverAtATime)
 {
-    install(true, true);
+    ASSERT_NO_FATAL_FAILURE(install(true, true));
     QOColumnViewController column(1, nullptr, nullptr);
     QWidget *view = column.view();
     view->resize(240, view->height());
@@ -177,7 +185,7 @@ TEST_F(PreviewColumn, SettingsOpenInOnePopoverAtATime)
 
 TEST_F(PreviewColumn, PanesFollowTheirBrowserOrTheOtherWhileThePanesAreSwapped)
 {
-    install(true, true);
+    ASSERT_NO_FATAL_FAILURE(install(true, true));
     struct Case {
         quint16 browserID;
         bool swapped;
@@ -199,7 +207,7 @@ TEST_F(PreviewColumn, PanesFollowTheirBrowserOrTheOtherWhileThePanesAreSwapped)
 
 TEST_F(PreviewColumn, ModulesAreRegisteredWhileShownAndThePaneRecordsGoAtQuit)
 {
-    install(true, true);
+    ASSERT_NO_FATAL_FAILURE(install(true, true));
     QWidget window;
     QOPluginHost host(&window);
     auto column = std::make_unique<QOColumnViewController>(2, &host, nullptr);
@@ -239,7 +247,7 @@ TEST_F(PreviewColumn, ModulesAreRegisteredWhileShownAndThePaneRecordsGoAtQuit)
 
 TEST_F(PreviewColumn, AMissingModuleLeavesItsPaneOut)
 {
-    install(false, true);
+    ASSERT_NO_FATAL_FAILURE(install(false, true));
     QOColumnViewController column(1, nullptr, nullptr);
     ASSERT_TRUE(column.hasModules());
     EXPECT_EQ(column.peekpane(), nullptr);
@@ -280,7 +288,7 @@ struct ColumnsWithFile {
 
 TEST_F(PreviewColumn, ASelectedFileShowsTheColumnAfterTheLastOne)
 {
-    install(true, true);
+    ASSERT_NO_FATAL_FAILURE(install(true, true));
     ColumnsWithFile t;
     ASSERT_TRUE(t.loaded());
     ZKNSBView *view = t.c->nsbView();
@@ -312,7 +320,7 @@ TEST_F(PreviewColumn, ASelectedFileShowsTheColumnAfterTheLastOne)
 
 TEST_F(PreviewColumn, WithoutTheModulesASelectedFileShowsNoEmptyColumn)
 {
-    install(false, false);
+    ASSERT_NO_FATAL_FAILURE(install(false, false));
     ColumnsWithFile t;
     ASSERT_TRUE(t.loaded());
     t.select(QStringLiteral("notes.txt"));

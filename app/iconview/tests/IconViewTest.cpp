@@ -7,9 +7,11 @@
 #include "IconBrowser.h"
 #include "ListView.h"
 #include "ListViewController.h"
+#include "PerTestReset.h"
 #include "SelectionOnAnotherThread.h"
 #include "TestBrowserController.h"
 #include "TestDir.h"
+#include "ViewOptionStores.h"
 #include "ZKBrowserRevealer.h"
 #include "ZKBrowserViewController.h"
 #include "ZKCombiView.h"
@@ -43,6 +45,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Icon sizes, arrangements and grid options set by a test stay in the icon style's default options.
+const PerTestReset emptyStores(emptyViewOptionStores);
 
 // The window's revealer, recording the folders it is asked to show.
 struct Revealer : ZKBrowserRevealer {
@@ -595,7 +600,7 @@ TEST_F(IconViewTest, GroupsArePaintedAsBandsThatFoldAndPicturesShowThumbnails)
         return shot.pixelColor(at(icon.center())) == QColor(200, 30, 30);
     }));
     select({"red.png", "alpha.txt"});
-    const QString shot = QDir::current().absoluteFilePath("iconview-groups.png");
+    const QString shot = testRoot() + QStringLiteral("/iconview-groups.png");   // never into the checkout
     EXPECT_TRUE(window.grab().save(shot, "PNG")) << shot.toStdString();
 
     // A click on a band's disclosure button folds the group: its items take no room and no clicks.

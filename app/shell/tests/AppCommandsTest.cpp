@@ -19,6 +19,7 @@
 #include "TestDir.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -179,7 +180,16 @@ TEST(AppCommands, AfterStartUpWorkingCommandsActWaitingOnesAreDisabledAndAbsentO
     c.perform(QStringLiteral("goToFolder:"));
     EXPECT_EQ(carried, 1);
 
-    // The checks that follow the state: no windows, an empty trash, no item, no X11 here.
+    // The checks that follow the state: no windows, an empty trash, no item, no X11 here. (An
+    // operation of an earlier test of the run may still have its Progress window up: it closes once
+    // the operation has left the list; and the trash manager may still know the trash an earlier
+    // test filled: it looks again off the main thread.)
+    EXPECT_TRUE(QTest::qWaitFor([] {
+        const QWidgetList all = QApplication::topLevelWidgets();
+        return std::none_of(all.begin(), all.end(), [](QWidget *w) { return w->windowType() == Qt::Window && w->isVisible(); });
+    }, 10000));
+    QOTrashManager::sharedManager().refreshTrashStatus();
+    EXPECT_TRUE(QTest::qWaitFor([] { return QOTrashManager::sharedManager().isTrashEmpty(); }, 10000));
     struct Case {
         const char *action;
         bool enabled;
@@ -503,6 +513,9 @@ TEST(AppCommands, AnItemsKeyEquivalentWithCtrlStillOpensInTheFrontBrowser)
     QWidget target;
     target.show();
     QTest::keyPress(&target, Qt::Key_Control, Qt::ControlModifier);
+    ASSERT_TRUE(QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
+    // The click itself: the latest input is a click, whatever keystroke an earlier test sent last.
+    QTest::mouseClick(&target, Qt::LeftButton, Qt::ControlModifier);
     ASSERT_TRUE(QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
     c.perform(QStringLiteral("fileMenuAction:"), &item);
     item.setProperty("ZKKeyEquivalent", true);

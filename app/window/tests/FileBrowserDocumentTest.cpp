@@ -96,6 +96,11 @@ protected:
         c.folderPath = dir.abs(QStringLiteral("Settings"));
         QOCoreDataManager::setSharedManager(QOCoreDataManager::create(c));
         ASSERT_NE(QOCoreDataManager::sharedManager(), nullptr);
+        // The windows manager's memory of the last key window names a record of an earlier store.
+        ZKFileBrowsersManager &windows = ZKFileBrowsersManager::sharedInstance();
+        windows.clearDocumentOptions();
+        windows.setCurrentDocumentOptions(std::nullopt);
+        windows.setPreviousDocumentOptions(std::nullopt);
         ZKUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("ZKFileBrowserDocument-FileWindow"));
         ZKUserDefaults::standardUserDefaults().removeObjectForKey(kDisableWarnBrowserCloseWithTabs);
         ZKSimpleAlert::setPresenter([this](const ZKSimpleAlert::Alert &a) { alerts << a; });

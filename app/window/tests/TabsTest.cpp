@@ -2,6 +2,7 @@
 // undo, reordering, drops on the bar, titles, the tab-bar notification, the history of a tab and
 // the walk back when folders vanish, and the select-existing rule for new windows.
 
+#include "PerTestReset.h"
 #include "TestDir.h"
 #include "ZKBrowserRevealer.h"
 #include "ZKResponder.h"
@@ -31,6 +32,10 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Every finished file operation of a test joins the shared undo list, as it does in the program:
+// each test of this executable starts with nothing to undo, as after the trash was emptied.
+const PerTestReset emptySharedUndoList([] { ZKSharedUndoHandler::sharedInstance().tokenFinished(ZKActionToken::emptyTrash()); });
 
 // A plain pane: its browser area and the undo manager its widgets offer.
 class TestPane : public QWidget, public ZKUndoManagerProvider {

@@ -1,6 +1,7 @@
 // New items, aliases, renames, attributes and ejecting, through their tools.
 
 #include "ManagerTestSupport.h"
+#include "QOOperationManager.h"
 #include "ZKFileActions.h"
 #include "ZKFileMetadata.h"
 #include "ZKSetFileTool.h"
@@ -105,6 +106,16 @@ QVariantMap setAndWait(const std::function<void(const QString &)> &call)
 
 TEST(ZKSetFileTool, SetsAttributesAndPostsTheEnd)
 {
+    // A change refused in a task process stays in the operations list as failed until its error is
+    // read: dismissed at the end, as the person would, so that the later tests find none listed.
+    struct DismissFailed {
+        ~DismissFailed()
+        {
+            for (const QOOperationManager::Operation &op : QList(QOOperationManager::sharedManager().operations()))
+                if (op.failed)
+                    QOOperationManager::sharedManager().cancel(op.operationID);
+        }
+    } dismissFailed;
     TestDir t;
     t.file("a", "aaaa");
     t.file("b", "bbbb");

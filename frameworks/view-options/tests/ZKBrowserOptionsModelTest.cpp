@@ -1,5 +1,6 @@
 #include "ZKBrowserOptionsModelMgr.h"
 #include "LogCapture.h"
+#include "Unprivileged.h"
 
 #include "ZKPropertyList.h"
 #include "ZKUserDefaults.h"
@@ -184,14 +185,17 @@ TEST(ZKBrowserOptionsModel, FollowingRegistersOnceAndWindowStateIsRestoredOnlyWh
 
 TEST(ZKBrowserOptionsModelMgr, StartsFromTheStoredDefault)
 {
-    auto stored = ZKBrowserOptionsModel::create();
-    stored->setShowPathNavigator(false);
-    stored->setShowDualBrowser(true);
-    stored->saveToUserDefaults(ZKBrowserOptionsModelMgr::defaultsKey());
-    auto def = ZKBrowserOptionsModelMgr::sharedInstance().defaultOptionsModel();
-    EXPECT_FALSE(def->showPathNavigator());
-    EXPECT_TRUE(def->showDualBrowser());
-    // A change of the default itself is saved.
-    def->setShowBookmarksBar(false);
-    EXPECT_FALSE(ZKModelObject::loadFromUserDefaults<ZKBrowserOptionsModel>(ZKBrowserOptionsModelMgr::defaultsKey())->showBookmarksBar());
+    // The manager reads the stored default when it is made, the first time a process asks for it.
+    runInFreshProcess([] {
+        auto stored = ZKBrowserOptionsModel::create();
+        stored->setShowPathNavigator(false);
+        stored->setShowDualBrowser(true);
+        stored->saveToUserDefaults(ZKBrowserOptionsModelMgr::defaultsKey());
+        auto def = ZKBrowserOptionsModelMgr::sharedInstance().defaultOptionsModel();
+        EXPECT_FALSE(def->showPathNavigator());
+        EXPECT_TRUE(def->showDualBrowser());
+        // A change of the default itself is saved.
+        def->setShowBookmarksBar(false);
+        EXPECT_FALSE(ZKModelObject::loadFromUserDefaults<ZKBrowserOptionsModel>(ZKBrowserOptionsModelMgr::defaultsKey())->showBookmarksBar());
+    });
 }

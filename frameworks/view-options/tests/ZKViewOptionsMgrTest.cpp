@@ -4,8 +4,11 @@
 #include "ZKViewOptionsStore.h"
 #include "LogCapture.h"
 
-#include "ZKPropertyList.h"
+#include "PerTestReset.h"
 #include "TestDir.h"
+#include "Unprivileged.h"
+#include "ViewOptionStores.h"
+#include "ZKPropertyList.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +16,8 @@
 
 namespace {
 const QString kFolder = QStringLiteral("/home/u/Projects");
+
+const PerTestReset emptyStores(emptyViewOptionStores);
 
 QString storeFile(const char *name)
 {
@@ -220,17 +225,20 @@ TEST(ZKTrashAttributesStore, EmptyingTheTrashForgetsOnlyTheDeletedItems)
 
 TEST(ZKViewOptionsStores, ACorruptStoreFileIsKeptAsideAndTheStoreStartsEmpty)
 {
-    QFile f(storeFile("directoryAttributes.plist"));
-    ASSERT_TRUE(QDir().mkpath(ZKDataStore::pathToDataStoreFolder()));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("bplist00 truncated");
-    f.close();
-    LogCapture log;
-    auto &attrs = ZKDirectoryAttributesStore::sharedInstance();
-    EXPECT_FALSE(attrs.dataStore()->movedAsidePath().isEmpty());
-    EXPECT_TRUE(log.contains(QStringLiteral("unusable store file")));
-    EXPECT_EQ(attrs.viewStyle(kFolder, 1), 0);
-    attrs.setViewStyle(2, kFolder, 1);
-    EXPECT_EQ(reread("directoryAttributesStore", "directoryAttributes.plist")
-                  ->storeWithName(QStringLiteral("directoryAttributes"))->count(), 1);
+    // The store reads its file when it is made, the first time a process asks for it.
+    runInFreshProcess([] {
+        QFile f(storeFile("directoryAttributes.plist"));
+        ASSERT_TRUE(QDir().mkpath(ZKDataStore::pathToDataStoreFolder()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("bplist00 truncated");
+        f.close();
+        LogCapture log;
+        auto &attrs = ZKDirectoryAttributesStore::sharedInstance();
+        EXPECT_FALSE(attrs.dataStore()->movedAsidePath().isEmpty());
+        EXPECT_TRUE(log.contains(QStringLiteral("unusable store file")));
+        EXPECT_EQ(attrs.viewStyle(kFolder, 1), 0);
+        attrs.setViewStyle(2, kFolder, 1);
+        EXPECT_EQ(reread("directoryAttributesStore", "directoryAttributes.plist")
+                      ->storeWithName(QStringLiteral("directoryAttributes"))->count(), 1);
+    });
 }

@@ -1,6 +1,7 @@
 #include "ZKViewOptionsMgr.h"
 #include "ZKViewOptionsStore.h"
 
+#include "PerTestReset.h"
 #include "ZKException.h"
 #include "ZKPropertyListValues.h"
 #include "ZKUserDefaults.h"
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+// The grid fraction a test stores would be every later icon model's default spacing.
+const PerTestReset forgetGridFraction([] { ZKUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("iconGridFraction")); });
+
 void registerFactoryDefaults()
 {
     ZKUserDefaults::standardUserDefaults().registerDefaults(

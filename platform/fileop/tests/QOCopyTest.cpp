@@ -235,12 +235,15 @@ TEST(QOCopy, NameConflictsFollowTheDecision)
                 EXPECT_EQ(t.read(c.extra), "new");
             }
             bool inTrash = false;
-            for (const QOTrashItem &ti : QOTrash().list())
+            QOTrash trash;
+            for (const QOTrashItem &ti : trash.list())
                 if (ti.originalPath == N(t.abs("b/n.txt"))) {
                     inTrash = true;
                     QFile f(QFile::decodeName(ti.filesPath()));
                     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
                     EXPECT_EQ(f.readAll(), "old");
+                    // The trash is the home folder's, which the other tests share.
+                    EXPECT_EQ(trash.erase(ti), 0);
                 }
             EXPECT_EQ(inTrash, c.trashed);
             // the source goes only when it really moved
