@@ -4,8 +4,9 @@
 // populated, then sorted by name) on the same folders, run interleaved. The folders hold uniform
 // names ("file-123.txt") and, at 100,000, also mixed, realistic names (photos, documents, music,
 // accents, spaces, numbers in the middle), which sort differently. Also: memory per listed item,
-// the longest stretch the main thread was busy, and how 1,000 files made in a shown folder reach
-// the delegate. Prints figures and ratios; no pass or fail.
+// the longest stretch the main thread was busy, the listing threads' CPU time per item ("worker
+// us", all the process's CPU time but the main thread's), and how 1,000 files made in a shown
+// folder reach the delegate. Prints figures and ratios; no pass or fail.
 //
 // Usage: bench_listing [--busy N] [--big] [folder for the test folders, default /tmp/obl]
 // --busy N runs everything beside N CPU-bound processes on the same CPUs (a busy machine); --big
@@ -40,12 +41,17 @@ constexpr int kRounds = 3;
 constexpr double kEngineOverLs = 0.35;
 constexpr double kModelOverEngine = 15;
 
-// Records the longest gap between two turns of the event loop while it runs.
+// Records the longest gap between two turns of the event loop while it runs. It ticks every
+// kTickMs rather than on a zero-interval timer, which would keep the main thread always runnable
+// and take a CPU from the threads it measures; a gap reads at most kTickMs longer than it was.
 class StallMeter {
 public:
+    static constexpr int kTickMs = 1;
+
     StallMeter()
     {
-        m_timer.setInterval(0);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kTickMs);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             m_max = std::max(m_max, now - m_last);
@@ -125,7 +131,22 @@ void makeFolder(const QByteArray &dir, int n, bool mixed)
         ::close(fd);
 }
 
-struct EngineRun { double ms; double firstMs; double stallMs; double bytesPerItem; qsizetype count; };
+struct EngineRun { double ms; double firstMs; double stallMs; double bytesPerItem; qsizetype count; double workerCpuMs; };
+
+// CPU time in ns: the whole process's, and the calling thread's.
+qint64 processCpuNs()
+{
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+qint64 threadCpuNs()
+{
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 // Until the complete list (`expected` items) has been delivered.
 EngineRun runEngine(const QByteArray &dir, qsizetype expected, bool measureMemory)
@@ -150,10 +171,14 @@ EngineRun runEngine(const QByteArray &dir, qsizetype expected, bool measureMemor
     };
     StallMeter stall;
     stall.start();
+    const qint64 processCpu = processCpuNs(), mainCpu = threadCpuNs();
     t.start();
     server->listForRequest(d.request);
     loop.exec();
     const double ms = t.nsecsElapsed() / 1e6;
+    // The listing's threads: all the process's CPU time but the main thread's (the workers' own
+    // hand-offs after the delivery left out).
+    const double workerCpuMs = double((processCpuNs() - processCpu) - (threadCpuNs() - mainCpu)) / 1e6;
     const double stallMs = stall.stopMs();
     double perItem = 0;
     if (measureMemory) {
@@ -170,7 +195,7 @@ EngineRun runEngine(const QByteArray &dir, qsizetype expected, bool measureMemor
     QEventLoop drain;
     QTimer::singleShot(100, &drain, &QEventLoop::quit);
     drain.exec();
-    return {ms, firstMs, stallMs, perItem, count};
+    return {ms, firstMs, stallMs, perItem, count, workerCpuMs};
 }
 
 double runLs(const QByteArray &dir)
@@ -283,8 +308,8 @@ int main(int argc, char **argv)
     std::printf("%d CPUs to use, %d busy loops on them; warm caches; medians of %d runs (QFileSystemModel: 1 run at 100,000)\n"
                 "targets: engine / ls -l at most %.2f, QFileSystemModel / engine at least %.0f\n\n",
                 ZKCPUs::usable(), busy.count(), kRounds, kEngineOverLs, kModelOverEngine);
-    std::printf("%8s %6s | %10s %10s %10s %10s | %8s %8s | %11s %11s | %9s\n", "files", "names", "engine ms", "first ms",
-                "ls -l ms", "QFSM ms", "eng/ls", "QFSM/eng", "engine stall", "QFSM stall", "B/item");
+    std::printf("%8s %6s | %10s %10s %10s %10s | %8s %8s | %11s %11s | %9s %10s\n", "files", "names", "engine ms", "first ms",
+                "ls -l ms", "QFSM ms", "eng/ls", "QFSM/eng", "engine stall", "QFSM stall", "B/item", "worker us");
     for (const Folder &f : folders) {
         const int n = f.n;
         if (bigOnly && n < 100000)
@@ -292,7 +317,7 @@ int main(int argc, char **argv)
         const QByteArray dir = base + '/' + f.label;
         runEngine(dir, n + 1, false);   // warm the caches
         runLs(dir);
-        std::vector<double> eng, first, ls, fsm, engStall, fsmStall;
+        std::vector<double> eng, first, ls, fsm, engStall, fsmStall, workerCpu;
         double perItem = 0;
         qsizetype count = 0;
         const int modelRounds = n >= 100000 ? 1 : kRounds;
@@ -304,6 +329,7 @@ int main(int argc, char **argv)
             eng.push_back(e.ms);
             first.push_back(e.firstMs);
             engStall.push_back(e.stallMs);
+            workerCpu.push_back(e.workerCpuMs * 1000 / double(std::max<qsizetype>(1, e.count)));
             ls.push_back(runLs(dir));
             if (r < modelRounds) {
                 const ModelRun m = runModel(dir, n + 1);
@@ -312,10 +338,10 @@ int main(int argc, char **argv)
             }
         }
         const double e = median(eng), l = median(ls), m = median(fsm);
-        std::printf("%8d %6s | %10.1f %10.1f %10.1f %10.1f | %7.2fx %7.1fx | %9.1f ms %8.1f ms | %9.0f%s\n", n,
+        std::printf("%8d %6s | %10.1f %10.1f %10.1f %10.1f | %7.2fx %7.1fx | %9.1f ms %8.1f ms | %9.0f %10.2f%s\n", n,
                     f.mixed ? "mixed" : "plain", e, median(first), l, m, e / l, m / e,
                     *std::max_element(engStall.begin(), engStall.end()), *std::max_element(fsmStall.begin(), fsmStall.end()),
-                    perItem, count == n + 1 ? "" : "  (item count differs!)");
+                    perItem, median(workerCpu), count == n + 1 ? "" : "  (item count differs!)");
     }
     std::printf("\n");
     runLive(base);
