@@ -52,18 +52,37 @@ public:
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(kTickMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_max = std::max(m_max, now - m_last);
-            m_last = now;
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
     }
-    void start() { m_clock.start(); m_last = 0; m_max = 0; m_timer.start(); }
-    double stopMs() { m_timer.stop(); m_max = std::max(m_max, m_clock.nsecsElapsed() - m_last); return m_max / 1e6; }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_lastCpu = threadCpuNs();
+        m_lastDelay = threadRunDelayNs();
+        m_max = m_maxCpu = m_maxDelay = 0;
+        m_timer.start();
+    }
+    double stopMs() { m_timer.stop(); tick(); return m_max / 1e6; }
+    // Of the longest gap: the main thread's CPU time, and its time runnable but waiting for a CPU.
+    double cpuOfLongestMs() const { return m_maxCpu / 1e6; }
+    double waitOfLongestMs() const { return m_maxDelay / 1e6; }
 private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed(), cpu = threadCpuNs(), delay = threadRunDelayNs();
+        if (now - m_last > m_max) {
+            m_max = now - m_last;
+            m_maxCpu = cpu - m_lastCpu;
+            m_maxDelay = delay - m_lastDelay;
+        }
+        m_last = now;
+        m_lastCpu = cpu;
+        m_lastDelay = delay;
+    }
     QTimer m_timer;
     QElapsedTimer m_clock;
-    qint64 m_last = 0, m_max = 0;
+    qint64 m_last = 0, m_max = 0, m_lastCpu = 0, m_maxCpu = 0, m_lastDelay = 0, m_maxDelay = 0;
 };
 
 struct Delegate : ZKFileServerDelegateProtocol {
@@ -131,22 +150,8 @@ void makeFolder(const QByteArray &dir, int n, bool mixed)
         ::close(fd);
 }
 
-struct EngineRun { double ms; double firstMs; double stallMs; double bytesPerItem; qsizetype count; double workerCpuMs; };
+struct EngineRun { double ms; double firstMs; double stallMs; double stallCpuMs; double stallWaitMs; double bytesPerItem; qsizetype count; double workerCpuMs; };
 
-// CPU time in ns: the whole process's, and the calling thread's.
-qint64 processCpuNs()
-{
-    struct timespec ts {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-qint64 threadCpuNs()
-{
-    struct timespec ts {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 // Until the complete list (`expected` items) has been delivered.
 EngineRun runEngine(const QByteArray &dir, qsizetype expected, bool measureMemory)
@@ -180,6 +185,8 @@ EngineRun runEngine(const QByteArray &dir, qsizetype expected, bool measureMemor
     // hand-offs after the delivery left out).
     const double workerCpuMs = double((processCpuNs() - processCpu) - (threadCpuNs() - mainCpu)) / 1e6;
     const double stallMs = stall.stopMs();
+    const double stallCpuMs = stall.cpuOfLongestMs();
+    const double stallWaitMs = stall.waitOfLongestMs();
     double perItem = 0;
     if (measureMemory) {
         // Let the workers' hand-offs settle, then count what the listing holds.
@@ -195,7 +202,7 @@ EngineRun runEngine(const QByteArray &dir, qsizetype expected, bool measureMemor
     QEventLoop drain;
     QTimer::singleShot(100, &drain, &QEventLoop::quit);
     drain.exec();
-    return {ms, firstMs, stallMs, perItem, count, workerCpuMs};
+    return {ms, firstMs, stallMs, stallCpuMs, stallWaitMs, perItem, count, workerCpuMs};
 }
 
 double runLs(const QByteArray &dir)
@@ -308,8 +315,8 @@ int main(int argc, char **argv)
     std::printf("%d CPUs to use, %d busy loops on them; warm caches; medians of %d runs (QFileSystemModel: 1 run at 100,000)\n"
                 "targets: engine / ls -l at most %.2f, QFileSystemModel / engine at least %.0f\n\n",
                 ZKCPUs::usable(), busy.count(), kRounds, kEngineOverLs, kModelOverEngine);
-    std::printf("%8s %6s | %10s %10s %10s %10s | %8s %8s | %11s %11s | %9s %10s\n", "files", "names", "engine ms", "first ms",
-                "ls -l ms", "QFSM ms", "eng/ls", "QFSM/eng", "engine stall", "QFSM stall", "B/item", "worker us");
+    std::printf("%8s %6s | %10s %10s %10s %10s | %8s %8s | %24s %11s | %9s %10s\n", "files", "names", "engine ms", "first ms",
+                "ls -l ms", "QFSM ms", "eng/ls", "QFSM/eng", "engine stall (cpu, wait)", "QFSM stall", "B/item", "worker us");
     for (const Folder &f : folders) {
         const int n = f.n;
         if (bigOnly && n < 100000)
@@ -317,7 +324,7 @@ int main(int argc, char **argv)
         const QByteArray dir = base + '/' + f.label;
         runEngine(dir, n + 1, false);   // warm the caches
         runLs(dir);
-        std::vector<double> eng, first, ls, fsm, engStall, fsmStall, workerCpu;
+        std::vector<double> eng, first, ls, fsm, engStall, engStallCpu, engStallWait, fsmStall, workerCpu;
         double perItem = 0;
         qsizetype count = 0;
         const int modelRounds = n >= 100000 ? 1 : kRounds;
@@ -329,6 +336,8 @@ int main(int argc, char **argv)
             eng.push_back(e.ms);
             first.push_back(e.firstMs);
             engStall.push_back(e.stallMs);
+            engStallCpu.push_back(e.stallCpuMs);
+            engStallWait.push_back(e.stallWaitMs);
             workerCpu.push_back(e.workerCpuMs * 1000 / double(std::max<qsizetype>(1, e.count)));
             ls.push_back(runLs(dir));
             if (r < modelRounds) {
@@ -338,9 +347,10 @@ int main(int argc, char **argv)
             }
         }
         const double e = median(eng), l = median(ls), m = median(fsm);
-        std::printf("%8d %6s | %10.1f %10.1f %10.1f %10.1f | %7.2fx %7.1fx | %9.1f ms %8.1f ms | %9.0f %10.2f%s\n", n,
-                    f.mixed ? "mixed" : "plain", e, median(first), l, m, e / l, m / e,
-                    *std::max_element(engStall.begin(), engStall.end()), *std::max_element(fsmStall.begin(), fsmStall.end()),
+        const size_t worstStall = size_t(std::max_element(engStall.begin(), engStall.end()) - engStall.begin());
+        std::printf("%8d %6s | %10.1f %10.1f %10.1f %10.1f | %7.2fx %7.1fx | %7.1f (%4.1f, %4.1f) ms %8.1f ms | %9.0f %10.2f%s\n", n,
+                    f.mixed ? "mixed" : "plain", e, median(first), l, m, e / l, m / e, engStall[worstStall],
+                    engStallCpu[worstStall], engStallWait[worstStall], *std::max_element(fsmStall.begin(), fsmStall.end()),
                     perItem, median(workerCpu), count == n + 1 ? "" : "  (item count differs!)");
     }
     std::printf("\n");

@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
-#include <time.h>
 #include <vector>
 
 namespace benchsupport {
@@ -172,14 +171,6 @@ private:
     QEventLoop *m_loop = nullptr;
 };
 
-// The CPU time the calling thread has used, in ns.
-inline qint64 threadCpuNs()
-{
-    struct timespec ts {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 // Ticks on every turn of the event loop: the longest turn, and the start of the turn in which the
 // number of rows changed. Beside each turn's wall time it reads the main thread's CPU clock: a turn
 // much longer on the wall than on the CPU waited for a CPU (a busy machine) rather than worked.
@@ -202,9 +193,11 @@ public:
     {
         m_last = m_clock.nsecsElapsed();
         m_lastCpu = threadCpuNs();
+        m_lastDelay = threadRunDelayNs();
         m_lastRows = m_rows();
         m_maxGap = 0;
         m_maxGapCpu = 0;
+        m_maxGapDelay = 0;
         m_maxCpu = 0;
         m_changeTurn = -1;
         m_timer.start();
@@ -213,6 +206,8 @@ public:
     double maxTurnMs() const { return double(m_maxGap) / 1e6; }
     // The CPU time the longest turn used, and the longest any turn used.
     double maxTurnCpuMs() const { return double(m_maxGapCpu) / 1e6; }
+    // The time the main thread waited, runnable, for a CPU in the longest turn.
+    double maxTurnWaitMs() const { return double(m_maxGapDelay) / 1e6; }
     double maxCpuTurnMs() const { return double(m_maxCpu) / 1e6; }
     qint64 changeTurnStart() const { return m_changeTurn; }
 
@@ -220,10 +215,11 @@ private:
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        const qint64 cpu = threadCpuNs();
+        const qint64 cpu = threadCpuNs(), delay = threadRunDelayNs();
         if (now - m_last > m_maxGap) {
             m_maxGap = now - m_last;
             m_maxGapCpu = cpu - m_lastCpu;
+            m_maxGapDelay = delay - m_lastDelay;
         }
         m_maxCpu = std::max(m_maxCpu, cpu - m_lastCpu);
         const qint64 rows = m_rows();
@@ -232,12 +228,13 @@ private:
         m_lastRows = rows;
         m_last = now;
         m_lastCpu = cpu;
+        m_lastDelay = delay;
     }
     const QElapsedTimer &m_clock;
     std::function<qint64()> m_rows;
     QTimer m_timer;
     qint64 m_last = 0, m_maxGap = 0, m_changeTurn = -1, m_lastRows = 0;
-    qint64 m_lastCpu = 0, m_maxGapCpu = 0, m_maxCpu = 0;
+    qint64 m_lastCpu = 0, m_maxGapCpu = 0, m_maxCpu = 0, m_lastDelay = 0, m_maxGapDelay = 0;
 };
 
 } // namespace benchsupport
