@@ -4,8 +4,9 @@
 // populated, then sorted by name) on the same folders, run interleaved. The folders hold uniform
 // names ("file-123.txt") and, at 100,000, also mixed, realistic names (photos, documents, music,
 // accents, spaces, numbers in the middle), which sort differently. Also: memory per listed item,
-// the longest stretch the main thread was busy, and how 1,000 files made in a shown folder reach
-// the delegate. Prints figures and ratios; no pass or fail.
+// the longest stretch the main thread was busy, the listing threads' CPU time per item ("worker
+// us", all the process's CPU time but the main thread's), and how 1,000 files made in a shown
+// folder reach the delegate. Prints figures and ratios; no pass or fail.
 //
 // Usage: bench_listing [--busy N] [--big] [folder for the test folders, default /tmp/obl]
 // --busy N runs everything beside N CPU-bound processes on the same CPUs (a busy machine); --big
@@ -40,24 +41,48 @@ constexpr int kRounds = 3;
 constexpr double kEngineOverLs = 0.35;
 constexpr double kModelOverEngine = 15;
 
-// Records the longest gap between two turns of the event loop while it runs.
+// Records the longest gap between two turns of the event loop while it runs. It ticks every
+// kTickMs rather than on a zero-interval timer, which would keep the main thread always runnable
+// and take a CPU from the threads it measures; a gap reads at most kTickMs longer than it was.
 class StallMeter {
 public:
+    static constexpr int kTickMs = 1;
+
     StallMeter()
     {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_max = std::max(m_max, now - m_last);
-            m_last = now;
-        });
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kTickMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
     }
-    void start() { m_clock.start(); m_last = 0; m_max = 0; m_timer.start(); }
-    double stopMs() { m_timer.stop(); m_max = std::max(m_max, m_clock.nsecsElapsed() - m_last); return m_max / 1e6; }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_lastCpu = threadCpuNs();
+        m_lastDelay = threadRunDelayNs();
+        m_max = m_maxCpu = m_maxDelay = 0;
+        m_timer.start();
+    }
+    double stopMs() { m_timer.stop(); tick(); return m_max / 1e6; }
+    // Of the longest gap: the main thread's CPU time, and its time runnable but waiting for a CPU.
+    double cpuOfLongestMs() const { return m_maxCpu / 1e6; }
+    double waitOfLongestMs() const { return m_maxDelay / 1e6; }
 private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed(), cpu = threadCpuNs(), delay = threadRunDelayNs();
+        if (now - m_last > m_max) {
+            m_max = now - m_last;
+            m_maxCpu = cpu - m_lastCpu;
+            m_maxDelay = delay - m_lastDelay;
+        }
+        m_last = now;
+        m_lastCpu = cpu;
+        m_lastDelay = delay;
+    }
     QTimer m_timer;
     QElapsedTimer m_clock;
-    qint64 m_last = 0, m_max = 0;
+    qint64 m_last = 0, m_max = 0, m_lastCpu = 0, m_maxCpu = 0, m_lastDelay = 0, m_maxDelay = 0;
 };
 
 struct Delegate : ZKFileServerDelegateProtocol {
@@ -125,7 +150,8 @@ void makeFolder(const QByteArray &dir, int n, bool mixed)
         ::close(fd);
 }
 
-struct EngineRun { double ms; double firstMs; double stallMs; double bytesPerItem; qsizetype count; };
+struct EngineRun { double ms; double firstMs; double stallMs; double stallCpuMs; double stallWaitMs; double bytesPerItem; qsizetype count; double workerCpuMs; };
+
 
 // Until the complete list (`expected` items) has been delivered.
 EngineRun runEngine(const QByteArray &dir, qsizetype expected, bool measureMemory)
@@ -150,11 +176,17 @@ EngineRun runEngine(const QByteArray &dir, qsizetype expected, bool measureMemor
     };
     StallMeter stall;
     stall.start();
+    const qint64 processCpu = processCpuNs(), mainCpu = threadCpuNs();
     t.start();
     server->listForRequest(d.request);
     loop.exec();
     const double ms = t.nsecsElapsed() / 1e6;
+    // The listing's threads: all the process's CPU time but the main thread's (the workers' own
+    // hand-offs after the delivery left out).
+    const double workerCpuMs = double((processCpuNs() - processCpu) - (threadCpuNs() - mainCpu)) / 1e6;
     const double stallMs = stall.stopMs();
+    const double stallCpuMs = stall.cpuOfLongestMs();
+    const double stallWaitMs = stall.waitOfLongestMs();
     double perItem = 0;
     if (measureMemory) {
         // Let the workers' hand-offs settle, then count what the listing holds.
@@ -170,7 +202,7 @@ EngineRun runEngine(const QByteArray &dir, qsizetype expected, bool measureMemor
     QEventLoop drain;
     QTimer::singleShot(100, &drain, &QEventLoop::quit);
     drain.exec();
-    return {ms, firstMs, stallMs, perItem, count};
+    return {ms, firstMs, stallMs, stallCpuMs, stallWaitMs, perItem, count, workerCpuMs};
 }
 
 double runLs(const QByteArray &dir)
@@ -283,8 +315,8 @@ int main(int argc, char **argv)
     std::printf("%d CPUs to use, %d busy loops on them; warm caches; medians of %d runs (QFileSystemModel: 1 run at 100,000)\n"
                 "targets: engine / ls -l at most %.2f, QFileSystemModel / engine at least %.0f\n\n",
                 ZKCPUs::usable(), busy.count(), kRounds, kEngineOverLs, kModelOverEngine);
-    std::printf("%8s %6s | %10s %10s %10s %10s | %8s %8s | %11s %11s | %9s\n", "files", "names", "engine ms", "first ms",
-                "ls -l ms", "QFSM ms", "eng/ls", "QFSM/eng", "engine stall", "QFSM stall", "B/item");
+    std::printf("%8s %6s | %10s %10s %10s %10s | %8s %8s | %24s %11s | %9s %10s\n", "files", "names", "engine ms", "first ms",
+                "ls -l ms", "QFSM ms", "eng/ls", "QFSM/eng", "engine stall (cpu, wait)", "QFSM stall", "B/item", "worker us");
     for (const Folder &f : folders) {
         const int n = f.n;
         if (bigOnly && n < 100000)
@@ -292,7 +324,7 @@ int main(int argc, char **argv)
         const QByteArray dir = base + '/' + f.label;
         runEngine(dir, n + 1, false);   // warm the caches
         runLs(dir);
-        std::vector<double> eng, first, ls, fsm, engStall, fsmStall;
+        std::vector<double> eng, first, ls, fsm, engStall, engStallCpu, engStallWait, fsmStall, workerCpu;
         double perItem = 0;
         qsizetype count = 0;
         const int modelRounds = n >= 100000 ? 1 : kRounds;
@@ -304,6 +336,9 @@ int main(int argc, char **argv)
             eng.push_back(e.ms);
             first.push_back(e.firstMs);
             engStall.push_back(e.stallMs);
+            engStallCpu.push_back(e.stallCpuMs);
+            engStallWait.push_back(e.stallWaitMs);
+            workerCpu.push_back(e.workerCpuMs * 1000 / double(std::max<qsizetype>(1, e.count)));
             ls.push_back(runLs(dir));
             if (r < modelRounds) {
                 const ModelRun m = runModel(dir, n + 1);
@@ -312,10 +347,11 @@ int main(int argc, char **argv)
             }
         }
         const double e = median(eng), l = median(ls), m = median(fsm);
-        std::printf("%8d %6s | %10.1f %10.1f %10.1f %10.1f | %7.2fx %7.1fx | %9.1f ms %8.1f ms | %9.0f%s\n", n,
-                    f.mixed ? "mixed" : "plain", e, median(first), l, m, e / l, m / e,
-                    *std::max_element(engStall.begin(), engStall.end()), *std::max_element(fsmStall.begin(), fsmStall.end()),
-                    perItem, count == n + 1 ? "" : "  (item count differs!)");
+        const size_t worstStall = size_t(std::max_element(engStall.begin(), engStall.end()) - engStall.begin());
+        std::printf("%8d %6s | %10.1f %10.1f %10.1f %10.1f | %7.2fx %7.1fx | %7.1f (%4.1f, %4.1f) ms %8.1f ms | %9.0f %10.2f%s\n", n,
+                    f.mixed ? "mixed" : "plain", e, median(first), l, m, e / l, m / e, engStall[worstStall],
+                    engStallCpu[worstStall], engStallWait[worstStall], *std::max_element(fsmStall.begin(), fsmStall.end()),
+                    perItem, median(workerCpu), count == n + 1 ? "" : "  (item count differs!)");
     }
     std::printf("\n");
     runLive(base);

@@ -347,7 +347,7 @@ void runRound(const QString &big, Figures &f, bool verbose)
 // snapshot to the main thread, the rows reach the list's model (arranging on a worker and the
 // hand-over), the rows are painted.
 struct OpenSteps {
-    std::vector<double> listed, inModel, painted, complete, turn;
+    std::vector<double> listed, inModel, painted, complete, turn, turnCpu, turnWait, cpuTurn;
 };
 
 class FirstSnapshot : public ZKFolderListingObserver {
@@ -402,6 +402,9 @@ void openOnce(const QString &big, qint64 count, OpenSteps &steps)
     steps.painted.push_back(double(painted) / 1e6);
     steps.complete.push_back(double(complete) / 1e6);
     steps.turn.push_back(ticker.maxTurnMs());
+    steps.turnCpu.push_back(ticker.maxTurnCpuMs());
+    steps.turnWait.push_back(ticker.maxTurnWaitMs());
+    steps.cpuTurn.push_back(ticker.maxCpuTurnMs());
     window->hide();
 }
 
@@ -423,6 +426,10 @@ void printOpenSteps(const char *what, const OpenSteps &s, bool anchor)
     else
         std::printf("  longest main-thread turn          %6.1f / %6.1f ms   target %.0f ms: %s\n", median(s.turn),
                     worst(s.turn), kTurnMs, worst(s.turn) <= kTurnMs ? "met" : "MISSED");
+    // Work or waiting: the main thread's CPU clock over the longest turn, and the most CPU any turn took.
+    std::printf("    of it on the main thread's CPU  %6.1f / %6.1f ms\n", median(s.turnCpu), worst(s.turnCpu));
+    std::printf("    of it waiting for a CPU         %6.1f / %6.1f ms\n", median(s.turnWait), worst(s.turnWait));
+    std::printf("  most CPU in one turn              %6.1f / %6.1f ms\n", median(s.cpuTurn), worst(s.cpuTurn));
 }
 
 // Opens the big folder `rounds` times each way, alternating: as the program does, and with the

@@ -47,12 +47,6 @@ constexpr int kFiles = 100000;
 // nothing, whatever the event loop does meanwhile).
 struct BusyMeter {
     qint64 startNs = 0;
-    static qint64 threadCpuNs()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    }
     void start() { startNs = threadCpuNs(); }
     double stopMs() const { return (threadCpuNs() - startNs) / 1e6; }
 };

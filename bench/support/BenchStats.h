@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <sys/stat.h>
 #include <algorithm>
+#include <cstdlib>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,6 +22,37 @@ inline double percentile(std::vector<double> v, double p)
 
 // The middle value (the upper middle of an even count).
 inline double median(const std::vector<double> &v) { return percentile(v, 0.5); }
+
+// CPU time in ns: the whole process's, and the calling thread's.
+inline qint64 processCpuNs()
+{
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+inline qint64 threadCpuNs()
+{
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// How long the calling thread has waited, runnable, for a CPU (ns, from the kernel's schedstat;
+// 0 where the kernel keeps none). Beside the thread's CPU time it splits a long stretch into work,
+// waiting for a CPU and the rest (asleep or blocked).
+inline qint64 threadRunDelayNs()
+{
+    thread_local const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    char buf[96];
+    const ssize_t n = fd < 0 ? -1 : ::pread(fd, buf, sizeof buf - 1, 0);
+    if (n <= 0)
+        return 0;
+    buf[n] = 0;
+    char *end = nullptr;
+    std::strtoll(buf, &end, 10);   // the CPU time, read above more exactly
+    return std::strtoll(end, nullptr, 10);
+}
 
 // Makes an empty file at `path` (an existing one is left as it is).
 inline void touch(const QByteArray &path)

@@ -172,41 +172,69 @@ private:
 };
 
 // Ticks on every turn of the event loop: the longest turn, and the start of the turn in which the
-// number of rows changed.
+// number of rows changed. Beside each turn's wall time it reads the main thread's CPU clock: a turn
+// much longer on the wall than on the CPU waited for a CPU (a busy machine) rather than worked.
+//
+// It ticks every kTickMs, not on a zero-interval timer: a main thread kept always runnable by its own
+// meter is one more CPU-bound thread to the scheduler, which then makes it wait behind the other
+// programs' threads at each of its turns as it never would in the program, where the main thread
+// sleeps between events. A turn reads at most kTickMs longer than it was.
 class Ticker {
 public:
+    static constexpr int kTickMs = 1;
+
     Ticker(const QElapsedTimer &clock, std::function<qint64()> rows) : m_clock(clock), m_rows(std::move(rows))
     {
-        m_timer.setInterval(0);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kTickMs);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
     }
     void start()
     {
         m_last = m_clock.nsecsElapsed();
+        m_lastCpu = threadCpuNs();
+        m_lastDelay = threadRunDelayNs();
         m_lastRows = m_rows();
         m_maxGap = 0;
+        m_maxGapCpu = 0;
+        m_maxGapDelay = 0;
+        m_maxCpu = 0;
         m_changeTurn = -1;
         m_timer.start();
     }
     void stop() { tick(); m_timer.stop(); }
     double maxTurnMs() const { return double(m_maxGap) / 1e6; }
+    // The CPU time the longest turn used, and the longest any turn used.
+    double maxTurnCpuMs() const { return double(m_maxGapCpu) / 1e6; }
+    // The time the main thread waited, runnable, for a CPU in the longest turn.
+    double maxTurnWaitMs() const { return double(m_maxGapDelay) / 1e6; }
+    double maxCpuTurnMs() const { return double(m_maxCpu) / 1e6; }
     qint64 changeTurnStart() const { return m_changeTurn; }
 
 private:
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        m_maxGap = std::max(m_maxGap, now - m_last);
+        const qint64 cpu = threadCpuNs(), delay = threadRunDelayNs();
+        if (now - m_last > m_maxGap) {
+            m_maxGap = now - m_last;
+            m_maxGapCpu = cpu - m_lastCpu;
+            m_maxGapDelay = delay - m_lastDelay;
+        }
+        m_maxCpu = std::max(m_maxCpu, cpu - m_lastCpu);
         const qint64 rows = m_rows();
         if (rows != m_lastRows && m_changeTurn < 0)
             m_changeTurn = m_last;
         m_lastRows = rows;
         m_last = now;
+        m_lastCpu = cpu;
+        m_lastDelay = delay;
     }
     const QElapsedTimer &m_clock;
     std::function<qint64()> m_rows;
     QTimer m_timer;
     qint64 m_last = 0, m_maxGap = 0, m_changeTurn = -1, m_lastRows = 0;
+    qint64 m_lastCpu = 0, m_maxGapCpu = 0, m_maxCpu = 0, m_lastDelay = 0, m_maxGapDelay = 0;
 };
 
 } // namespace benchsupport

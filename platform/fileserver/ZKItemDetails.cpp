@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStandardPaths>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -181,13 +182,19 @@ QString ZKItemDetails::dateText(const QDateTime &date, bool relative)
     // Formatting with the locale costs about 10 µs, and a list shows the same minutes again and
     // again (the texts show no seconds): each thread keeps the texts of the minutes it formatted
     // today (relative texts change at midnight).
+    // Asking for today's date reads the time zone again (tens of microseconds, a good share of a
+    // list's paint when every row shows a date), so it is asked once a second: the day can only
+    // change as a new second starts.
     struct MinuteTexts {
         QDate today;
+        std::time_t todayAsked = -1;
         QHash<qint64, QString> texts[2];
     };
     static constexpr qsizetype kMaxMinuteTexts = 4096;
     thread_local MinuteTexts cache;
-    const QDate today = QDate::currentDate();
+    const std::time_t second = std::time(nullptr);
+    const QDate today = second == cache.todayAsked ? cache.today : QDate::currentDate();
+    cache.todayAsked = second;
     if (cache.today != today) {
         cache.today = today;
         cache.texts[0].clear();

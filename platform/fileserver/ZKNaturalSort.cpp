@@ -55,6 +55,69 @@ private:
     size_t m_used = 0;
 };
 
+// The keys of the code points written with two bytes in UTF-8 (U+0080 to U+07FF: Latin with
+// accents, Greek, Cyrillic, Hebrew, Arabic, the combining marks), each worked out once by
+// keyForText. A key is made code point by code point (decomposed, marks dropped, case-folded), so
+// the key of a name is its code points' keys one after the other.
+class TwoByteKeys {
+public:
+    static constexpr char32_t kFirst = 0x80;
+    static constexpr char32_t kEnd = 0x800;
+
+    static const TwoByteKeys &instance()
+    {
+        static const TwoByteKeys keys;
+        return keys;
+    }
+    QByteArrayView key(char32_t cp) const
+    {
+        const Slot &s = m_slots[cp - kFirst];
+        return QByteArrayView(m_bytes.constData() + s.offset, s.length);
+    }
+
+private:
+    TwoByteKeys()
+    {
+        for (char32_t cp = kFirst; cp < kEnd; ++cp) {
+            const QByteArray k = ZKNaturalSort::keyForText(QString(QChar(char16_t(cp))));
+            m_slots[cp - kFirst] = Slot{quint32(m_bytes.size()), quint32(k.size())};
+            m_bytes += k;
+        }
+    }
+    struct Slot {
+        quint32 offset;
+        quint32 length;
+    };
+    QByteArray m_bytes;
+    Slot m_slots[kEnd - kFirst];
+};
+
+// The key of a UTF-8 name made of ASCII and two-byte code points, without decoding it to text;
+// false (and `out` unspecified) when it holds a longer sequence.
+bool keyFromTwoByteCodePoints(QByteArrayView name, QByteArray &out)
+{
+    const TwoByteKeys &keys = TwoByteKeys::instance();
+    const auto *p = reinterpret_cast<const unsigned char *>(name.data());
+    const qsizetype n = name.size();
+    out.reserve(n + n / 2);
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            out.append(char(fold(char(b))));
+            ++i;
+        } else if ((b & 0xe0) == 0xc0 && i + 1 < n) {
+            const char32_t cp = (char32_t(b & 0x1f) << 6) | char32_t(p[i + 1] & 0x3f);
+            if (cp < TwoByteKeys::kFirst)
+                return false;
+            out.append(keys.key(cp));
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 namespace ZKNaturalSort {
@@ -117,10 +180,14 @@ QByteArray key(QByteArrayView name)
 {
     if (isOwnKey(name))
         return name.toByteArray();
-    const QByteArray bytes = name.toByteArray();
-    if (!ZKPathUtilities::isUtf8(bytes))
-        return bytes;
-    return keyForText(QString::fromUtf8(bytes));
+    if (!ZKPathUtilities::isUtf8(QByteArray::fromRawData(name.data(), name.size())))
+        return name.toByteArray();
+    // Most names that are not plain ASCII are European text: made from a table, without
+    // decoding, normalizing and folding the whole name.
+    QByteArray out;
+    if (keyFromTwoByteCodePoints(name, out))
+        return out;
+    return keyForText(QString::fromUtf8(name));
 }
 
 int compare(QByteArrayView a, QByteArrayView b)

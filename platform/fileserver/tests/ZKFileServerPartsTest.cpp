@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <atomic>
+#include <random>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -33,6 +34,38 @@ TEST(ZKNaturalSort, OrdersNamesAsPeopleExpect)
     EXPECT_TRUE(ZKNaturalSort::isOwnKey("plain.txt"));
     EXPECT_FALSE(ZKNaturalSort::isOwnKey("\xc3\xa9"));
     EXPECT_EQ(ZKNaturalSort::key("bad\xff"), QByteArray("bad\xff"));   // not UTF-8: its bytes
+}
+
+TEST(ZKNaturalSort, ANameKeyedFromItsBytesEqualsTheKeyOfItsText)
+{
+    // key() makes the keys of names of ASCII and two-byte UTF-8 code points without decoding
+    // them; they must be the keys of the names' texts. Every such code point alone, between
+    // letters and digits, before a combining mark and after a decomposed letter, then seeded
+    // random names mixing them, and names that hold longer sequences.
+    // (An ASCII name is its own key, folded as it is compared: not asked here.)
+    const auto expectSame = [](const QByteArray &name) {
+        ASSERT_FALSE(ZKNaturalSort::isOwnKey(name));
+        EXPECT_EQ(ZKNaturalSort::key(name), ZKNaturalSort::keyForText(QString::fromUtf8(name))) << name.toHex().toStdString();
+    };
+    const auto utf8 = [](char32_t cp) { return QString::fromUcs4(&cp, 1).toUtf8(); };
+    const QByteArray acute = utf8(0x301);
+    for (char32_t cp = 0x80; cp < 0x800; ++cp) {
+        const QByteArray c = utf8(cp);
+        expectSame(c);
+        expectSame("Ab" + c + "Z09");
+        expectSame("e" + acute + c + acute + "7");
+    }
+    std::mt19937 random(20261217);
+    const QByteArray ascii = "AaZz09 ._-(";
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray name;
+        for (int k = 1 + int(random() % 8); k > 0; --k)
+            name += random() % 3 ? utf8(char32_t(0x80 + random() % (0x800 - 0x80))) : QByteArray(1, ascii[random() % ascii.size()]);
+        if (!ZKNaturalSort::isOwnKey(name))
+            expectSame(name);
+    }
+    for (const char *name : {"Caf\xc3\xa9 \xe2\x98\x95", "\xc3\x89t\xc3\xa9 \xf0\x9f\x98\x80 2", "\xea\xb0\x80\xc3\xa9", "\xef\xac\x81le"})
+        expectSame(name);
 }
 
 TEST(ZKNaturalSort, HeadsNeverContradictTheFullComparison)
