@@ -18,6 +18,11 @@ public:
     // Whether the host shows a fixed list of items (a Get Info window, a popover over a selection)
     // instead of following the window's browsers.
     virtual bool hostsInfoModules() const { return false; }
+    // Whether the host is the inspector's, which follows the key window's items.
+    virtual bool hostsInspectorModules() const { return false; }
+    // Whether the window shows two browsers, and whether they have swapped places.
+    virtual bool isDualBrowserMode() const { return false; }
+    virtual bool isDualBrowserSwapped() const { return false; }
 };
 
 class QOPluginHost : public QOModulePluginHost {

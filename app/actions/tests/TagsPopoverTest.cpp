@@ -69,13 +69,13 @@ void installBundle(const StandInBundle &b)
     const QString folder = ZKDefaultDirectory::userApplicationSupportPluginsPath();
     QDir(folder + QLatin1Char('/') + b.name + QStringLiteral(".plugin")).removeRecursively();
     EXPECT_TRUE(installStandInModule(folder, b)) << qPrintable(b.name);
-    QOPluginLoader::sharedLoader().reload();
+    QOPluginLoader::sharedLoader().loadPlugins();
 }
 
 void removeBundles()
 {
     QDir(ZKDefaultDirectory::userApplicationSupportPluginsPath()).removeRecursively();
-    QOPluginLoader::sharedLoader().reload();
+    QOPluginLoader::sharedLoader().loadPlugins();
 }
 
 class TagsPopover : public ::testing::Test {

@@ -85,8 +85,8 @@ public:
             m_main = makeMainView(m_identifier, m_host);
         return m_main;
     }
-    bool answersBrowserEvents() const override { return true; }
-    void browserEventOfType(int type, quint16 browserID) override
+    unsigned optionalMembers() const override { return BrowserEventOfType | SettingsViewController; }
+    void browserEventOfType(unsigned type, quint16 browserID) override
     {
         QWidget *main = mainViewController();
         QStringList events = main->property("browserEvents").toStringList();
@@ -118,8 +118,7 @@ public:
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT QOModulePluginClass *QOPrincipalClass(const char *className)
+ZK_PLUGIN_EXPORT ZKPluginObject *ombrix_plugin_create(const char *className)
 {
-    static StandInClass principal;
-    return className && std::strcmp(className, kClassName) == 0 ? &principal : nullptr;
+    return className && std::strcmp(className, kClassName) == 0 ? new StandInClass : nullptr;
 }
