@@ -1,7 +1,7 @@
 #include "QOModulePluginWrapper.h"
 
 #include "QOModulePlugin.h"
-#include "QOPluginHost.h"
+#include "QOModulePluginHost.h"
 #include "QOSettings.h"
 #include "ZKNotificationCenter.h"
 

@@ -6,7 +6,7 @@
 
 #include "QOModulePlugin.h"
 #include "QOModulePluginWrapper.h"
-#include "QOPluginHost.h"
+#include "QOModulePluginHost.h"
 #include "QOPluginLoader.h"
 #include "StandInModules.h"
 #include "TestDir.h"

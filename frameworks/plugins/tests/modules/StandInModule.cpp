@@ -7,7 +7,9 @@
 // (object name "standInSettings").
 
 #include "QOModulePlugin.h"
-#include "QOPluginHost.h"
+#include "QOModulePluginHost.h"
+
+#include <QFile>
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -46,14 +48,18 @@ QWidget *makeMainView(const QString &, QOModulePluginHost *)
 constexpr const char *kClassName = "QOLabelpane";
 QWidget *makeMainView(const QString &identifier, QOModulePluginHost *moduleHost)
 {
-    auto *host = dynamic_cast<QOPluginHost *>(moduleHost);
-    const QStringList selection = host ? host->selection() : QStringList();
+    QStringList selection;
+    if (moduleHost)
+        for (const ZKFileDescPtr &item : moduleHost->selectedItemsInWindow(nullptr, 0))
+            selection << QFile::decodeName(item->nativePath());
+    // The application's host tells its window.
+    auto *host = dynamic_cast<QObject *>(moduleHost);
     auto *label = new QLabel(selection.join(QLatin1Char('\n')));
     label->setObjectName(QStringLiteral("StandInTagsView"));
     label->setProperty("identifier", identifier);
     label->setProperty("hostsInfoModules", moduleHost && moduleHost->hostsInfoModules());
     label->setProperty("selection", selection);
-    label->setProperty("hostWindow", QVariant::fromValue<QObject *>(host ? host->window() : nullptr));
+    label->setProperty("hostWindow", host ? host->property("window") : QVariant::fromValue<QObject *>(nullptr));
     return label;
 }
 #else

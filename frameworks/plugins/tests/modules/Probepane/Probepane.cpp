@@ -9,7 +9,7 @@
 // can see which members the wrapper leaves alone.
 
 #include "QOModulePlugin.h"
-#include "QOPluginHost.h"
+#include "QOModulePluginHost.h"
 #include "QOSettings.h"
 
 #include <QCheckBox>
