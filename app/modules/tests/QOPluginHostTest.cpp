@@ -6,7 +6,7 @@
 #include "QOModulePluginWrapper.h"
 #include "QOPluginHost.h"
 #include "QOPluginLoader.h"
-#include "StandInModules.h"
+#include "ProbepaneFixture.h"
 #include "TestDir.h"
 #include "ZKNotificationCenter.h"
 #include "ZKResponder.h"
@@ -18,8 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString kProbepane = QStringLiteral("org.ombrix.tests.Probepane");
 
 // The browsers as the test sets them: one layout and one current browser for every window.
 class TestBrowsers : public QOModuleBrowserAccess {
@@ -41,45 +39,25 @@ public:
 class InspectorDocument : public ZKResponder, public QOInspectorDocument {
 };
 
-class ModuleHost : public ::testing::Test {
+class ModuleHost : public ProbepaneFixture {
 protected:
-    void SetUp() override
-    {
-        store = std::make_unique<TemporarySettingsStore>(dir.abs(QStringLiteral("Settings")));
-        ASSERT_TRUE(store->started());
-        loader = std::make_unique<QOPluginLoader>(QStringList{QFileInfo(QStringLiteral(PROBEPANE_BUNDLE)).absolutePath()});
-        ASSERT_TRUE(loader->hasModule(kProbepane));
-    }
-    void TearDown() override
-    {
-        loader.reset();
-        store.reset();
-    }
+    // A pane of the module registered with the host, its first selection heard and forgotten.
     std::unique_ptr<QOModulePluginWrapper> probe(QOPluginHost &host, quint16 browserID = 0, bool locked = false)
     {
-        QOPluginSettingsPtr r = QOPluginSettings::create();
-        r->setBundleIdentifier(kProbepane);
-        r->setBrowserID(browserID);
-        r->setLocksModule(locked);
-        auto w = QOModulePluginWrapper::wrapper(r, &host, false, *loader);
+        auto w = makeProbe(browserID, &host, false, locked);
         if (w) {
             host.addModulePlugin(w.get());
-            // The first selection, heard and forgotten.
             EXPECT_TRUE(QTest::qWaitFor([&] { return !events(w.get()).isEmpty(); }, 5000));
-            w->mainViewController()->setProperty("browserEvents", QStringList());
+            forgetEvents(w.get());
         }
         return w;
     }
-    static QStringList events(QOModulePluginWrapper *w) { return w->mainViewController()->property("browserEvents").toStringList(); }
     static void postState(QWidget *window, qint64 event, quint16 browserID)
     {
         ZKNotificationCenter::defaultCenter().post(kZKBrowserStateChangedNotificationName, window,
                                                    {{QStringLiteral("event"), event}, {QStringLiteral("browserID"), browserID}});
     }
 
-    TestDir dir;
-    std::unique_ptr<TemporarySettingsStore> store;
-    std::unique_ptr<QOPluginLoader> loader;
     TestBrowsers browsers;
 };
 

@@ -8,7 +8,7 @@
 #include "QOModulePluginWrapper.h"
 #include "QOModulePluginHost.h"
 #include "QOPluginLoader.h"
-#include "StandInModules.h"
+#include "ProbepaneFixture.h"
 #include "TestDir.h"
 
 #include <QFileInfo>
@@ -20,8 +20,6 @@
 
 namespace {
 
-const QString kProbepane = QStringLiteral("org.ombrix.tests.Probepane");
-
 class TestHost : public QOModulePluginHost {
 public:
     bool hostsInfoModules() const override { return info; }
@@ -31,38 +29,18 @@ public:
     bool info = false, inspector = false, dual = true, swapped = false;
 };
 
-class ModuleEvents : public ::testing::Test {
+class ModuleEvents : public ProbepaneFixture {
 protected:
-    void SetUp() override
-    {
-        store = std::make_unique<TemporarySettingsStore>(dir.abs(QStringLiteral("Settings")));
-        ASSERT_TRUE(store->started());
-        loader = std::make_unique<QOPluginLoader>(QStringList{QFileInfo(QStringLiteral(PROBEPANE_BUNDLE)).absolutePath()});
-        ASSERT_TRUE(loader->hasModule(kProbepane));
-    }
-    void TearDown() override
-    {
-        loader.reset();
-        store.reset();
-    }
     std::unique_ptr<QOModulePluginWrapper> probe(quint16 browserID, QOModulePluginHost *host, bool copied = false)
     {
-        QOPluginSettingsPtr r = QOPluginSettings::create();
-        r->setBundleIdentifier(kProbepane);
-        r->setBrowserID(browserID);
-        return QOModulePluginWrapper::wrapper(r, host, copied, *loader);
+        return makeProbe(browserID, host, copied);
     }
-    static QStringList events(QOModulePluginWrapper *w) { return w->mainViewController()->property("browserEvents").toStringList(); }
     // Lets the first selection arrive, then forgets it.
     static void settle(QOModulePluginWrapper *w)
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !events(w).isEmpty(); }, 5000));
-        w->mainViewController()->setProperty("browserEvents", QStringList());
+        forgetEvents(w);
     }
-
-    TestDir dir;
-    std::unique_ptr<TemporarySettingsStore> store;
-    std::unique_ptr<QOPluginLoader> loader;
 };
 
 } // namespace
