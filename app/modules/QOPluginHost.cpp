@@ -3,10 +3,12 @@
 #include "QOModuleBrowserAccess.h"
 #include "QOModulePluginWrapper.h"
 #include "QOPluginSettings.h"
+#include "QOToolRuns.h"
 #include "ZKNotificationCenter.h"
 #include "ZKResponder.h"
 
 #include <QGuiApplication>
+#include <QUrl>
 #include <QWindow>
 
 QOPluginHost::QOPluginHost(QWidget *window) : m_window(window)
@@ -93,6 +95,19 @@ void QOPluginHost::selectItems(const ZKFileDescList &items, bool extendSelection
 {
     if (QOModuleBrowserAccess *access = QOModuleBrowserAccess::sharedInstance())
         access->setSelection(items, extendSelection, window, browserID);
+}
+
+QOToolRuns &QOPluginHost::toolRuns()
+{
+    if (!m_toolRuns)
+        m_toolRuns = std::make_unique<QOToolRuns>();
+    return *m_toolRuns;
+}
+
+qint64 QOPluginHost::runTool(const QString &toolPath, const QString &directory, const QStringList &arguments, QObject *target,
+                             bool setUID)
+{
+    return toolRuns().runTool(toolPath, directory.isEmpty() ? QUrl() : QUrl::fromLocalFile(directory), arguments, target, setUID);
 }
 
 void QOPluginHost::addModulePlugin(QOModulePluginWrapper *wrapper)

@@ -28,6 +28,7 @@
 #include <memory>
 
 class QOModulePluginWrapper;
+class QOToolRuns;
 struct ZKNotification;
 
 inline const QString kZKBrowserStateChangedNotificationName = QStringLiteral("ZKBrowserStateChangedNotification");
@@ -62,6 +63,10 @@ public:
     ZKFileDescPtr directoryInWindow(QWidget *window, quint16 browserID) override;
     ZKFileDescPtr rootDirectoryInWindow(QWidget *window, quint16 browserID) override;
     void selectItems(const ZKFileDescList &items, bool extendSelection, QWidget *window, quint16 browserID) override;
+    // Through the tool runs of this host (QOToolRuns); the directory is a folder path or empty ("/").
+    qint64 runTool(const QString &toolPath, const QString &directory, const QStringList &arguments, QObject *target,
+                   bool setUID) override;
+    QOToolRuns &toolRuns();
 
     // Registers a wrapper after those registered before (a null one or one already there is
     // ignored), and takes it off again.
@@ -84,6 +89,7 @@ private:
 
     QPointer<QWidget> m_window;
     std::unique_ptr<ZKFileListMonitor> m_monitor;
+    std::unique_ptr<QOToolRuns> m_toolRuns;
     QList<QOModulePluginWrapper *> m_modules;
 };
 
