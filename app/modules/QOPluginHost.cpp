@@ -4,11 +4,20 @@
 #include "QOModulePluginWrapper.h"
 #include "QOPluginSettings.h"
 #include "QOToolRuns.h"
+#include "ZKFileActions.h"
+#include "ZKLocalizedString.h"
+#include "ZKLog.h"
+#include "ZKPathUtilities.h"
+#include "ZKPluginKeys.h"
+#include "ZKSetFileErrorAlerts.h"
+#include "ZKSetFileTool.h"
+#include "ZKSimpleAlert.h"
 #include "ZKNotificationCenter.h"
 #include "ZKResponder.h"
 
 #include <QGuiApplication>
 #include <QUrl>
+#include <QUuid>
 #include <QWindow>
 
 QOPluginHost::QOPluginHost(QWidget *window) : m_window(window)
@@ -31,6 +40,15 @@ QOPluginHost::~QOPluginHost()
 
 void QOPluginHost::observe()
 {
+    m_attributeNotificationName = QStringLiteral("QOPluginHostAttributes-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ZKNotificationCenter::defaultCenter().addObserver(this, m_attributeNotificationName, nullptr,
+                                                      [this](const ZKNotification &n) { setAttributePluginFinished(n.userInfo); });
+    for (const bool failed : {false, true})
+        ZKNotificationCenter::defaultCenter().addObserver(
+            this, failed ? kActionTokenFailedNotificationName : kActionTokenNotificationName, nullptr,
+            [this, failed](const ZKNotification &n) {
+                actionTokenEnded(n.userInfo.value(kActionTokenKey).value<ZKActionTokenPtr>(), failed);
+            });
     ZKNotificationCenter::defaultCenter().addObserver(this, kZKBrowserStateChangedNotificationName, nullptr,
                                                       [this](const ZKNotification &n) { browserStateChanged(n); });
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
@@ -108,6 +126,66 @@ qint64 QOPluginHost::runTool(const QString &toolPath, const QString &directory, 
                              bool setUID)
 {
     return toolRuns().runTool(toolPath, directory.isEmpty() ? QUrl() : QUrl::fromLocalFile(directory), arguments, target, setUID);
+}
+
+void QOPluginHost::setValue(const QVariant &value, int attributeID, const ZKFileDescList &items)
+{
+    ZKFileDescList present;
+    for (const ZKFileDescPtr &item : items)
+        if (item && item->isValid())
+            present << item;
+    if (!present.isEmpty())
+        ZKSetFileTool::set(value, attributeID, present, m_attributeNotificationName);
+}
+
+void QOPluginHost::setAttributePluginFinished(const QVariantMap &result)
+{
+    const bool refused = result.value(kZKPluginKey_authorizationFailed).toBool();
+    const bool failed = result.contains(kZKPluginKey_error);
+    if (refused)
+        ZKLog("QOPluginHost", "setAttributePluginFinished:", QStringLiteral("failed to authorize"));
+    else if (failed)
+        ZKSetFileErrorAlerts::displaySetAttributeError(result, m_window);
+    if (refused || failed)
+        sendBrowserEventOfType(1, 0);
+}
+
+void QOPluginHost::renameItem(const ZKFileDescPtr &item, const QString &name)
+{
+    if (!item || !item->isValid() || name.isEmpty())
+        return;
+    m_renameToken = ZKActionToken::rename();
+    ZKFileActions::rename(item, name, m_renameToken);
+}
+
+void QOPluginHost::actionTokenEnded(const ZKActionTokenPtr &token, bool failed)
+{
+    if (!token || token != m_renameToken)
+        return;
+    const ZKActionTokenPtr ended = std::move(m_renameToken);
+    m_renameToken.reset();
+    if (!failed)
+        return;
+    for (const QVariantMap &result : ended->resultDictionaries().value_or(QList<QVariantMap>())) {
+        const bool refused = result.value(kZKPluginKey_authorizationFailed).toBool();
+        const bool error = result.contains(kZKPluginKey_error);
+        if (refused) {
+            ZKLog("QOPluginHost", "actionTokenFailure:", QStringLiteral("failed to authorize"));
+        } else if (error) {
+            const QVariantList destinations = result.value(QStringLiteral("key_destURLs")).toList();
+            if (destinations.isEmpty()) {
+                ZKLog("QOPluginHost", "actionTokenFailure:", QStringLiteral("kZKPluginKey_destURLs empty?"));
+            } else {
+                const QString refusedName = destinations.first().toUrl().fileName();
+                const QString message = ZKStringWithFormat(
+                    ZKLocalizedString(QStringLiteral("The name of item cannot be changed to name \"%@\" with extension \"%@\".")),
+                    ZKPathUtilities::strictStringByDeletingPathExtension(refusedName), ZKPathUtilities::pathExtension(refusedName));
+                ZKSimpleAlert::infoSheet(m_window, message, result.value(kZKPluginKey_error).toString());
+            }
+        }
+        if (refused || error)
+            sendBrowserEventOfType(1, 0);
+    }
 }
 
 void QOPluginHost::addModulePlugin(QOModulePluginWrapper *wrapper)

@@ -18,6 +18,7 @@
 // Main thread only.
 
 #include "QOModulePluginHost.h"
+#include "ZKActionToken.h"
 #include "ZKFileListMonitor.h"
 
 #include <QList>
@@ -67,6 +68,15 @@ public:
     qint64 runTool(const QString &toolPath, const QString &directory, const QStringList &arguments, QObject *target,
                    bool setUID) override;
     QOToolRuns &toolRuns();
+    // Attribute changes of the items, reported under this host's own notification name: a failure
+    // is shown over the host's window (a refused authorisation only logged) and the modules hear
+    // event 1. Nothing for no items.
+    void setValue(const QVariant &value, int attributeID, const ZKFileDescList &items) override;
+    // Renames through an action token the host keeps until it ends; a refused name is shown in a
+    // sheet and the modules hear event 1. Nothing for an item that is gone or an empty name.
+    void renameItem(const ZKFileDescPtr &item, const QString &name) override;
+    const QString &attributeNotificationName() const { return m_attributeNotificationName; }
+    const ZKActionTokenPtr &renameToken() const { return m_renameToken; }
 
     // Registers a wrapper after those registered before (a null one or one already there is
     // ignored), and takes it off again.
@@ -86,10 +96,14 @@ private:
     void keyWindowChanged();
     void fileListMonitor_updated(ZKFileListMonitor *monitor) override;
     void lockSoleModule();
+    void setAttributePluginFinished(const QVariantMap &result);
+    void actionTokenEnded(const ZKActionTokenPtr &token, bool failed);
 
     QPointer<QWidget> m_window;
     std::unique_ptr<ZKFileListMonitor> m_monitor;
     std::unique_ptr<QOToolRuns> m_toolRuns;
+    QString m_attributeNotificationName;
+    ZKActionTokenPtr m_renameToken;
     QList<QOModulePluginWrapper *> m_modules;
 };
 
