@@ -9,6 +9,8 @@
 #include "ZKLog.h"
 #include "ZKPathUtilities.h"
 #include "ZKPluginKeys.h"
+#include "ZKRevealParameters.h"
+#include "ZKRevealer.h"
 #include "ZKSetFileErrorAlerts.h"
 #include "ZKSetFileTool.h"
 #include "ZKSimpleAlert.h"
@@ -113,6 +115,17 @@ void QOPluginHost::selectItems(const ZKFileDescList &items, bool extendSelection
 {
     if (QOModuleBrowserAccess *access = QOModuleBrowserAccess::sharedInstance())
         access->setSelection(items, extendSelection, window, browserID);
+}
+
+void QOPluginHost::openItems(const ZKFileDescList &items, QWidget *window, quint16 browserID)
+{
+    if (items.isEmpty())
+        return;
+    if (browserID)
+        ZKRevealer::openItems(items, ZKRevealParameters::params(false, {{QStringLiteral("browserID"), browserID}}), window,
+                              ZKRevealBehaviorThisBrowser);
+    else
+        ZKRevealer::openItems(items, ZKRevealParameters::params(false), window, ZKRevealer::behaviorFromUserDefaults());
 }
 
 QOToolRuns &QOPluginHost::toolRuns()

@@ -64,6 +64,9 @@ public:
     ZKFileDescPtr directoryInWindow(QWidget *window, quint16 browserID) override;
     ZKFileDescPtr rootDirectoryInWindow(QWidget *window, quint16 browserID) override;
     void selectItems(const ZKFileDescList &items, bool extendSelection, QWidget *window, quint16 browserID) override;
+    // Opens the items over the window: in the browser `browserID` of it, or (0) as the user chose to
+    // have items revealed. Nothing for no items.
+    void openItems(const ZKFileDescList &items, QWidget *window, quint16 browserID) override;
     // Through the tool runs of this host (QOToolRuns); the directory is a folder path or empty ("/").
     qint64 runTool(const QString &toolPath, const QString &directory, const QStringList &arguments, QObject *target,
                    bool setUID) override;

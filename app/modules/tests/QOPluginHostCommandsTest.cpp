@@ -6,7 +6,10 @@
 #include "QOPluginHost.h"
 #include "Unprivileged.h"
 #include "ZKFileAttributeID.h"
+#include "ZKRevealParameters.h"
+#include "ZKRevealer.h"
 #include "ZKSimpleAlert.h"
+#include "ZKUserDefaults.h"
 
 #include <QTest>
 
@@ -92,4 +95,54 @@ TEST_F(HostCommands, AnAttributeChangeTheUserMayNotMakeShowsItsSheetAndTellsTheM
     });
     EXPECT_EQ(QFileInfo(locked).permissions() & QFileDevice::WriteOther, 0);
     EXPECT_TRUE(QFileInfo(locked).permissions() & QFileDevice::ReadOther) << "the mode is as it was";
+}
+
+namespace {
+// Notes what it is asked to open, and how.
+class OpenRecorder : public ZKRevealer {
+public:
+    struct Open {
+        QStringList paths;
+        QVariantMap other;
+        QWidget *window;
+        ZKRevealBehavior behavior;
+    };
+    QList<Open> opened;
+
+protected:
+    bool doOpenItems(const ZKFileDescList &descs, const ZKRevealParametersPtr &params, QWidget *window, ZKRevealBehavior behavior) override
+    {
+        QStringList paths;
+        for (const ZKFileDescPtr &d : descs)
+            paths << d->path();
+        opened.append({paths, params ? params->other : QVariantMap(), window, behavior});
+        return true;
+    }
+    void doRevealItem(const ZKFileDescPtr &, const ZKRevealParametersPtr &, QWidget *, ZKRevealBehavior) override {}
+    void doRevealParentAndSelectItems(const ZKFileDescList &, const ZKRevealParametersPtr &, QWidget *, ZKRevealBehavior) override {}
+    void doShowParentAndSelectItem(const ZKFileDescPtr &, quint16, QWidget *, bool) override {}
+};
+} // namespace
+
+// A named browser opens there whatever the user chose; 0 follows the user's choice.
+TEST_F(HostCommands, ItemsOpenInTheNamedBrowserOrWhereTheUserChose)
+{
+    auto recorder = std::make_shared<OpenRecorder>();
+    ZKRevealer::setSharedInstance(recorder);
+    ZKUserDefaults::standardUserDefaults().setInteger(kRevealInOmbrixBehaviorPrefKey, 1);   // a new window
+    const QString a = dir.file(QStringLiteral("a.txt"), "a");
+    QWidget window;
+    QOPluginHost host(&window);
+    host.openItems({}, &window, 2);
+    host.openItems({D(a)}, &window, 2);
+    host.openItems({D(a)}, &window, 0);
+    ZKRevealer::setSharedInstance(nullptr);
+    ASSERT_EQ(recorder->opened.size(), 2);
+    EXPECT_EQ(recorder->opened[0].paths, QStringList{a});
+    EXPECT_EQ(recorder->opened[0].other.value(QStringLiteral("browserID")).toUInt(), 2u);
+    EXPECT_EQ(recorder->opened[0].behavior, ZKRevealBehaviorThisBrowser);
+    EXPECT_EQ(recorder->opened[0].window, &window);
+    EXPECT_FALSE(recorder->opened[1].other.contains(QStringLiteral("browserID")));
+    EXPECT_EQ(recorder->opened[1].behavior, ZKRevealBehaviorNewWindow);
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(kRevealInOmbrixBehaviorPrefKey);
 }
