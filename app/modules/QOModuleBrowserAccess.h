@@ -4,6 +4,7 @@
 // identifier 0). Main thread only.
 
 #include "ZKFileDesc.h"
+#include "ZKFileServerRequest.h"
 
 class QWidget;
 
@@ -33,4 +34,7 @@ public:
     virtual ZKFileDescPtr directory(QWidget *window, quint16 browserID) = 0;
     virtual ZKFileDescPtr rootDirectory(QWidget *window, quint16 browserID) = 0;
     virtual void setSelection(const ZKFileDescList &items, bool extendSelection, QWidget *window, quint16 browserID) = 0;
+    // Gives the browser `browserID` of the window (its current one for 0) the request; when the
+    // window has no such browser, the active browser. False when there is no browser at all.
+    virtual bool setServerRequest(const ZKFileServerRequestPtr &request, QWidget *window, quint16 browserID) = 0;
 };

@@ -128,6 +128,14 @@ void QOPluginHost::openItems(const ZKFileDescList &items, QWidget *window, quint
         ZKRevealer::openItems(items, ZKRevealParameters::params(false), window, ZKRevealer::behaviorFromUserDefaults());
 }
 
+void QOPluginHost::searchWithPrecidate(const ZKSpotlightPredicatePtr &predicate, QWidget *window, quint16 browserID)
+{
+    QOModuleBrowserAccess *access = QOModuleBrowserAccess::sharedInstance();
+    const ZKFileServerRequestPtr request = ZKFileServerRequest::requestWithSpotlight(predicate);
+    if (window && access && request)
+        access->setServerRequest(request, window, browserID);
+}
+
 QOToolRuns &QOPluginHost::toolRuns()
 {
     if (!m_toolRuns)

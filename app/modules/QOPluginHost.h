@@ -67,6 +67,9 @@ public:
     // Opens the items over the window: in the browser `browserID` of it, or (0) as the user chose to
     // have items revealed. Nothing for no items.
     void openItems(const ZKFileDescList &items, QWidget *window, quint16 browserID) override;
+    // Lists the search's results in the browser of the window (the active browser when the window
+    // has none). Nothing without a window or a predicate.
+    void searchWithPrecidate(const ZKSpotlightPredicatePtr &predicate, QWidget *window, quint16 browserID) override;
     // Through the tool runs of this host (QOToolRuns); the directory is a folder path or empty ("/").
     qint64 runTool(const QString &toolPath, const QString &directory, const QStringList &arguments, QObject *target,
                    bool setUID) override;

@@ -1,6 +1,8 @@
 #include "ZKModuleBrowserAccess.h"
 
+#include "Browser.h"
 #include "ZKBrowserOptionsModel.h"
+#include "ZKFileBrowserDocument.h"
 #include "ZKBrowserStateRegistry.h"
 #include "ZKResponder.h"
 #include "ZKRevealer.h"
@@ -62,4 +64,16 @@ ZKFileDescPtr ZKModuleBrowserAccess::rootDirectory(QWidget *window, quint16 brow
 void ZKModuleBrowserAccess::setSelection(const ZKFileDescList &items, bool extendSelection, QWidget *window, quint16 browserID)
 {
     ZKBrowserStateRegistry::setSelection(items, extendSelection, window, browserID);
+}
+
+bool ZKModuleBrowserAccess::setServerRequest(const ZKFileServerRequestPtr &request, QWidget *window, quint16 browserID)
+{
+    auto *document = window ? dynamic_cast<ZKFileBrowserDocument *>(ZKResponderChain::windowDocument(window)) : nullptr;
+    Browser *browser = document ? (browserID ? document->browserWithID(browserID) : document->CBM_currentBrowser()) : nullptr;
+    if (!browser)
+        browser = ZKRevealer::activeBrowser(true);
+    if (!browser)
+        return false;
+    browser->setServerRequest(request);
+    return true;
 }

@@ -15,4 +15,5 @@ public:
     ZKFileDescPtr directory(QWidget *window, quint16 browserID) override;
     ZKFileDescPtr rootDirectory(QWidget *window, quint16 browserID) override;
     void setSelection(const ZKFileDescList &items, bool extendSelection, QWidget *window, quint16 browserID) override;
+    bool setServerRequest(const ZKFileServerRequestPtr &request, QWidget *window, quint16 browserID) override;
 };

@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "ZKFileDesc.h"
+#include "ZKFileServerRequest.h"
 
 #include <QList>
 #include <QString>
@@ -44,8 +45,8 @@ public:
     virtual void openItems(const ZKFileDescList &items, QWidget *window, quint16 browserID) {}
     // Hands the items and the parameter to the menu plug-in of that bundle identifier.
     virtual void processItems(const ZKFileDescList &items, const QString &pluginID, const QVariant &parameter) {}
-    // Shows the results of a search (its query text) in that browser.
-    virtual void searchWithPrecidate(const QString &predicate, QWidget *window, quint16 browserID) {}
+    // Shows the results of a search in that browser of the window.
+    virtual void searchWithPrecidate(const ZKSpotlightPredicatePtr &predicate, QWidget *window, quint16 browserID) {}
     virtual void compressItems(const ZKFileDescList &items, QWidget *window) {}
     // Changes one attribute (its ZKFileAttributeID) of the items, renames an item, applies a
     // folder's attributes to what it holds.

@@ -32,6 +32,12 @@ public:
     ZKFileDescPtr directory(QWidget *, quint16) override { return nullptr; }
     ZKFileDescPtr rootDirectory(QWidget *, quint16) override { return nullptr; }
     void setSelection(const ZKFileDescList &, bool, QWidget *, quint16) override {}
+    bool setServerRequest(const ZKFileServerRequestPtr &request, QWidget *, quint16 browserID) override
+    {
+        requests << std::make_pair(request, browserID);
+        return true;
+    }
+    QList<std::pair<ZKFileServerRequestPtr, quint16>> requests;
     DualLayout layout;
     quint16 current = 1;
 };
@@ -187,4 +193,21 @@ TEST_F(ModuleHost, ABrowserWindowsHostNeverTouchesALockAndForgetsAWrapperThatGoe
     first.reset();
     EXPECT_TRUE(host.modulePlugins().isEmpty());
     postState(&window, 1, 0);   // nothing left to tell, nothing reached
+}
+
+TEST_F(ModuleHost, ASearchGoesToTheNamedBrowserOfAWindowAndWithoutAWindowNowhere)
+{
+    const ZKSpotlightPredicatePtr predicate =
+        ZKSpotlightPredicate::spotlightPredicateWithString(QStringLiteral("report"), {ZKFileDesc::descNoResolve(dir.path())}, false);
+    ASSERT_NE(predicate, nullptr);
+    QWidget window;
+    QOPluginHost host(&window);
+    host.searchWithPrecidate(predicate, nullptr, 2);
+    host.searchWithPrecidate(nullptr, &window, 2);
+    EXPECT_TRUE(browsers.requests.isEmpty());
+    host.searchWithPrecidate(predicate, &window, 2);
+    ASSERT_EQ(browsers.requests.size(), 1);
+    EXPECT_EQ(browsers.requests.first().first->type(), ZKFileServerRequest::Spotlight);
+    EXPECT_EQ(browsers.requests.first().first->spotlightPredicate()->string(), QStringLiteral("report"));
+    EXPECT_EQ(browsers.requests.first().second, 2);
 }

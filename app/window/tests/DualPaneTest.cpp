@@ -444,6 +444,12 @@ TEST_F(DualPane, ModulesHearTheSelectionsOfTheBrowserTheirPaneFollows)
         EXPECT_EQ(heard(panes[1]).contains(event), c.firstPaneHears) << qPrintable(heard(panes[1]).join(' '));
         EXPECT_EQ(heard(panes[2]).contains(event), c.secondPaneHears) << qPrintable(heard(panes[2]).join(' '));
     }
+    // A module's search shows its results in the browser it names.
+    host->searchWithPrecidate(ZKSpotlightPredicate::spotlightPredicateWithString(QStringLiteral("b"), {ZKFileDesc::descNoResolve(right.path())}, false),
+                              w.window, secondID);
+    ASSERT_NE(second->serverRequest(), nullptr);
+    EXPECT_EQ(second->serverRequest()->type(), ZKFileServerRequest::Spotlight);
+    EXPECT_EQ(first->serverRequest()->type(), ZKFileServerRequest::Directory);
     for (const auto &pane : panes)
         host->removeModulePlugin(pane.get());
 }
