@@ -37,4 +37,6 @@ public:
     // Gives the browser `browserID` of the window (its current one for 0) the request; when the
     // window has no such browser, the active browser. False when there is no browser at all.
     virtual bool setServerRequest(const ZKFileServerRequestPtr &request, QWidget *window, quint16 browserID) = 0;
+    // Compresses the items in the format the user chose for compressing, over the window.
+    virtual void compressItems(const ZKFileDescList &items, QWidget *window) = 0;
 };

@@ -53,10 +53,11 @@ void QOPluginHost::observe()
             });
     ZKNotificationCenter::defaultCenter().addObserver(this, kZKBrowserStateChangedNotificationName, nullptr,
                                                       [this](const ZKNotification &n) { browserStateChanged(n); });
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
-        if (window)
-            keyWindowChanged();
-    });
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
+            if (window)
+                keyWindowChanged();
+        });
 }
 
 bool QOPluginHost::hostsInspectorModules() const
@@ -134,6 +135,13 @@ void QOPluginHost::searchWithPrecidate(const ZKSpotlightPredicatePtr &predicate,
     const ZKFileServerRequestPtr request = ZKFileServerRequest::requestWithSpotlight(predicate);
     if (window && access && request)
         access->setServerRequest(request, window, browserID);
+}
+
+void QOPluginHost::compressItems(const ZKFileDescList &items, QWidget *window)
+{
+    QOModuleBrowserAccess *access = QOModuleBrowserAccess::sharedInstance();
+    if (!items.isEmpty() && access)
+        access->compressItems(items, window);
 }
 
 QOToolRuns &QOPluginHost::toolRuns()

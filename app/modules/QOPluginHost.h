@@ -70,6 +70,8 @@ public:
     // Lists the search's results in the browser of the window (the active browser when the window
     // has none). Nothing without a window or a predicate.
     void searchWithPrecidate(const ZKSpotlightPredicatePtr &predicate, QWidget *window, quint16 browserID) override;
+    // Nothing for no items.
+    void compressItems(const ZKFileDescList &items, QWidget *window) override;
     // Through the tool runs of this host (QOToolRuns); the directory is a folder path or empty ("/").
     qint64 runTool(const QString &toolPath, const QString &directory, const QStringList &arguments, QObject *target,
                    bool setUID) override;

@@ -1,6 +1,8 @@
 #include "ZKModuleBrowserAccess.h"
 
 #include "Browser.h"
+#include "QOCompressHelper.h"
+#include "ZKUserDefaults.h"
 #include "ZKBrowserOptionsModel.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKBrowserStateRegistry.h"
@@ -76,4 +78,10 @@ bool ZKModuleBrowserAccess::setServerRequest(const ZKFileServerRequestPtr &reque
         return false;
     browser->setServerRequest(request);
     return true;
+}
+
+void ZKModuleBrowserAccess::compressItems(const ZKFileDescList &items, QWidget *window)
+{
+    const int format = int(ZKUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("ZKDefaultCompressionFormat")));
+    QOCompressHelper::compressDescs(items, format, window);
 }

@@ -16,4 +16,5 @@ public:
     ZKFileDescPtr rootDirectory(QWidget *window, quint16 browserID) override;
     void setSelection(const ZKFileDescList &items, bool extendSelection, QWidget *window, quint16 browserID) override;
     bool setServerRequest(const ZKFileServerRequestPtr &request, QWidget *window, quint16 browserID) override;
+    void compressItems(const ZKFileDescList &items, QWidget *window) override;
 };

@@ -37,7 +37,9 @@ public:
         requests << std::make_pair(request, browserID);
         return true;
     }
+    void compressItems(const ZKFileDescList &items, QWidget *) override { compressed << items; }
     QList<std::pair<ZKFileServerRequestPtr, quint16>> requests;
+    QList<ZKFileDescList> compressed;
     DualLayout layout;
     quint16 current = 1;
 };
@@ -195,7 +197,7 @@ TEST_F(ModuleHost, ABrowserWindowsHostNeverTouchesALockAndForgetsAWrapperThatGoe
     postState(&window, 1, 0);   // nothing left to tell, nothing reached
 }
 
-TEST_F(ModuleHost, ASearchGoesToTheNamedBrowserOfAWindowAndWithoutAWindowNowhere)
+TEST_F(ModuleHost, ASearchGoesToTheNamedBrowserOfAWindowAndNothingIsAskedForNothing)
 {
     const ZKSpotlightPredicatePtr predicate =
         ZKSpotlightPredicate::spotlightPredicateWithString(QStringLiteral("report"), {ZKFileDesc::descNoResolve(dir.path())}, false);
@@ -210,4 +212,10 @@ TEST_F(ModuleHost, ASearchGoesToTheNamedBrowserOfAWindowAndWithoutAWindowNowhere
     EXPECT_EQ(browsers.requests.first().first->type(), ZKFileServerRequest::Spotlight);
     EXPECT_EQ(browsers.requests.first().first->spotlightPredicate()->string(), QStringLiteral("report"));
     EXPECT_EQ(browsers.requests.first().second, 2);
+
+    // Compressing nothing asks nothing.
+    host.compressItems({}, &window);
+    EXPECT_TRUE(browsers.compressed.isEmpty());
+    host.compressItems({ZKFileDesc::descNoResolve(dir.path())}, &window);
+    EXPECT_EQ(browsers.compressed.size(), 1);
 }

@@ -444,6 +444,12 @@ TEST_F(DualPane, ModulesHearTheSelectionsOfTheBrowserTheirPaneFollows)
         EXPECT_EQ(heard(panes[1]).contains(event), c.firstPaneHears) << qPrintable(heard(panes[1]).join(' '));
         EXPECT_EQ(heard(panes[2]).contains(event), c.secondPaneHears) << qPrintable(heard(panes[2]).join(' '));
     }
+    // A module's compression: an archive beside the item, in the format the user chose.
+    ZKUserDefaults::standardUserDefaults().setBool(QStringLiteral("kCompressInSameDirectory"), true);
+    host->compressItems({}, w.window);
+    host->compressItems({ZKFileDesc::descNoResolve(left.abs("a.txt"))}, w.window);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(left.path()).entryList({QStringLiteral("a.*.*"), QStringLiteral("a.zip")}, QDir::Files).isEmpty(); }, 20000))
+        << qPrintable(QDir(left.path()).entryList().join(' '));
     // A module's search shows its results in the browser it names.
     host->searchWithPrecidate(ZKSpotlightPredicate::spotlightPredicateWithString(QStringLiteral("b"), {ZKFileDesc::descNoResolve(right.path())}, false),
                               w.window, secondID);
