@@ -715,15 +715,12 @@ void ZKSharedActionHandler::showTagsPopup(QObject *)
     QWidget *window = m_delegate ? m_delegate->window_SAD() : nullptr;
     if (!window)
         return;
-    const ZKFileDescList items = m_delegate->selectedDescs_SAD(false);
-    QStringList paths;
-    for (const ZKFileDescPtr &item : items)
-        if (item)
-            paths << QFile::decodeName(item->nativePath());
+    ZKFileDescList items = m_delegate->selectedDescs_SAD(false);
+    items.removeAll(nullptr);
 
     d->tagsPopover->hide();
     clearTagsModule();
-    d->pluginHost = std::make_unique<QOPluginHost>(window, paths);
+    d->pluginHost = std::make_unique<QOPluginHost>(window, items);
     // The module's record, made for this popover alone (none when the settings store did not start).
     d->tagsSettings = QOPluginSettings::create();
     if (d->tagsSettings) {
@@ -736,7 +733,7 @@ void ZKSharedActionHandler::showTagsPopup(QObject *)
         QApplication::beep();
         return;
     }
-    d->pluginHost->addModulePlugin(d->tagsModule->pluginInstance());
+    d->pluginHost->addModulePlugin(d->tagsModule.get());
     d->tagsView = view;
     d->tagsPopover->layout()->addWidget(view);
     view->show();

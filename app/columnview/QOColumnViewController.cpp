@@ -349,7 +349,7 @@ void QOColumnViewController::viewWillAppear()
     m_registered = true;
     for (QOModulePluginWrapper *w : {m_peekpane.get(), m_factsheet.get()})
         if (w)
-            m_host->addModulePlugin(w->pluginInstance());
+            m_host->addModulePlugin(w);
     matchpanesSwapped();
 }
 
@@ -362,7 +362,7 @@ void QOColumnViewController::viewWillDisappear()
         return;
     for (QOModulePluginWrapper *w : {m_peekpane.get(), m_factsheet.get()})
         if (w)
-            m_host->removeModulePlugin(w->pluginInstance());
+            m_host->removeModulePlugin(w);
 }
 
 void QOColumnViewController::matchpanesSwapped()

@@ -23,7 +23,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class QOModulePlugin;
+class QOModulePluginWrapper;
 
 class QOModuleViewController : public QObject {
     Q_OBJECT
@@ -44,7 +44,7 @@ public:
     QString identifier() const { return m_identifier; }
     bool isPlaceholder() const { return m_identifier == placeholderIdentifier(); }
     QOPluginSettingsPtr settings() const { return m_settings; }
-    QOModulePlugin *plugin() const { return nullptr; }
+    QOModulePluginWrapper *plugin() const { return nullptr; }
     // The caption drawn in the pane: the module's short name, empty for the placeholder.
     QString caption() const { return m_caption; }
     QWidget *view() const { return m_view; }

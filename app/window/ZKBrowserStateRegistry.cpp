@@ -1,4 +1,5 @@
 #include "ZKBrowserStateRegistry.h"
+#include "ZKModuleBrowserAccess.h"
 
 #include "ZKNotificationCenter.h"
 #include "ZKPerform.h"
@@ -101,6 +102,9 @@ ZKBrowserStateRegistry &ZKBrowserStateRegistry::sharedRegistry()
     static ZKBrowserStateRegistry *registry = [] {
         auto *r = new ZKBrowserStateRegistry;
         ZKBrowserStateMgr::install(r);
+        // The module hosts read the browsers through it too.
+        static ZKModuleBrowserAccess modules;
+        QOModuleBrowserAccess::install(&modules);
         return r;
     }();
     return *registry;

@@ -87,7 +87,8 @@ bool ZKPluginBundle::infoBool(const QString &key, bool def) const
 QString ZKPluginBundle::executablePath() const
 {
     const QString name = infoString(kZKBundleExecutableKey);
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") || name == QLatin1String("."))
+    // A name inside the bundle's Contents/Linux, never a way out of it nor a hidden file.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
         return {};
     return m_path + QStringLiteral("/Contents/Linux/") + name;
 }
@@ -105,6 +106,9 @@ std::unique_ptr<ZKPluginObject> ZKPluginBundle::makePrincipalObject(QString *err
     const QString library = m_checkedLibrary ? descriptorPath(*m_checkedLibrary) : executablePath();
     if (library.isEmpty())
         return refuse(QStringLiteral("no CFBundleExecutable"));
+    // The loader would hand back a library once loaded from that path even after the file is gone.
+    if (!m_checkedLibrary && !QFileInfo(library).isFile())
+        return refuse(QStringLiteral("no library %1").arg(library));
     // kept loaded for the life of the process, as a loaded bundle's code is
     void *handle = ::dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
@@ -112,7 +116,13 @@ std::unique_ptr<ZKPluginObject> ZKPluginBundle::makePrincipalObject(QString *err
     auto factory = reinterpret_cast<ZKPluginFactory>(::dlsym(handle, kZKPluginFactorySymbol));
     if (!factory)
         return refuse(QStringLiteral("no %1 in %2").arg(QLatin1String(kZKPluginFactorySymbol), library));
-    std::unique_ptr<ZKPluginObject> object(factory(className.toLatin1().constData()));
+    std::unique_ptr<ZKPluginObject> object;
+    try {
+        object.reset(factory(className.toUtf8().constData()));
+    } catch (...) {
+        // A bundle's fault must not end the program that looked at it.
+        return refuse(QStringLiteral("the factory of %1 threw").arg(className));
+    }
     if (!object)
         return refuse(QStringLiteral("no class %1").arg(className));
     return object;

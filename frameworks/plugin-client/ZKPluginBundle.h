@@ -30,6 +30,9 @@ inline const QString kZKBundleNameKey = QStringLiteral("CFBundleName");
 inline const QString kZKBundleExecutableKey = QStringLiteral("CFBundleExecutable");
 inline const QString kZKPrincipalClassKey = QStringLiteral("NSPrincipalClass");
 inline const QString kZKMinimumSystemVersionKey = QStringLiteral("LSMinimumSystemVersion");
+// The kind key of the module framework's bundles (module, menu and view plug-ins); the plug-in
+// host's bundles carry "ZKPluginBundleInfoKey_type" instead. Both kinds share the plug-in folders.
+inline const QString QOPluginTypeKey = QStringLiteral("QOPluginType");
 
 class ZKPluginBundle {
 public:
@@ -49,10 +52,12 @@ public:
     // A boolean value; `def` when absent or of another type.
     bool infoBool(const QString &key, bool def) const;
     QString bundleIdentifier() const { return infoString(kZKBundleIdentifierKey); }
+    // Contents/Linux/<CFBundleExecutable>; empty when the name holds "/" or starts with ".".
     QString executablePath() const;
 
     // Loads the library and makes its principal class; null (and why) when the bundle names no
-    // class or executable, the library does not load, has no factory or makes no such object.
+    // class or executable, the library does not load, has no factory, or its factory throws or
+    // makes no such object.
     std::unique_ptr<ZKPluginObject> makePrincipalObject(QString *error = nullptr) const;
 
 private:

@@ -23,6 +23,8 @@ inline const QString kZKPluginKey_stoppedByUser = QStringLiteral("key_stoppedByU
 inline const QString kZKPluginKey_performedWork = QStringLiteral("key_performedWork");
 inline const QString kZKPluginKey_refreshURLs = QStringLiteral("key_refreshURLs");
 inline const QString kZKPluginKey_error = QStringLiteral("key_error");
+// A chunk of a tool's standard output (the key is spelled so).
+inline const QString kZKPluginKey_textOuput = QStringLiteral("key_textOuput");
 inline const QString kZKPluginKey_authorizationFailed = QStringLiteral("key_authorizationFailed");
 
 // The task bundles that may run as root (by folder name without ".plugin"); no other bundle, the

@@ -30,6 +30,15 @@ void ZKPluginLoader::loadPlugins(ZKPluginHost &host)
     host.setPlugins(all);
 }
 
+bool ZKPluginLoader::needsNewerInterface(const ZKPluginBundle &bundle)
+{
+    if (!bundle.infoDictionary().contains(kZKMinimumSystemVersionKey))
+        return false;
+    const auto v = QOUtilities::operatingSystemVersionFromString(bundle.infoString(kZKMinimumSystemVersionKey));
+    return std::tie(kZKPluginInterfaceVersion[0], kZKPluginInterfaceVersion[1], kZKPluginInterfaceVersion[2])
+           < std::tie(v.majorVersion, v.minorVersion, v.patchVersion);
+}
+
 QList<ZKPluginSpecPtr> ZKPluginLoader::loadPluginsFromPath(const QString &path, bool filter)
 {
     QList<ZKPluginSpecPtr> specs;
@@ -39,16 +48,14 @@ QList<ZKPluginSpecPtr> ZKPluginLoader::loadPluginsFromPath(const QString &path, 
         const auto bundle = ZKPluginBundle::bundleWithPath(full);
         if (!bundle)
             continue;
-        if (bundle->infoDictionary().contains(kZKMinimumSystemVersionKey)) {
-            const auto v = QOUtilities::operatingSystemVersionFromString(bundle->infoString(kZKMinimumSystemVersionKey));
-            if (std::tie(kZKPluginInterfaceVersion[0], kZKPluginInterfaceVersion[1], kZKPluginInterfaceVersion[2])
-                < std::tie(v.majorVersion, v.minorVersion, v.patchVersion))
-                continue;
-        }
+        if (needsNewerInterface(*bundle))
+            continue;
         const QString type = bundle->infoString(kZKPluginBundleInfoKey_type);
         if (type.isEmpty()) {
-            ZKLog("ZKPluginLoader", "loadPluginsFromPath",
-                  QStringLiteral("kZKPluginBundleInfoKey_type not set in plugins plist: %1").arg(full));
+            // A module framework bundle is not this loader's to complain about.
+            if (!bundle->infoDictionary().contains(QOPluginTypeKey))
+                ZKLog("ZKPluginLoader", "loadPluginsFromPath",
+                      QStringLiteral("kZKPluginBundleInfoKey_type not set in plugins plist: %1").arg(full));
             continue;
         }
         if (filter && bundle->infoBool(kZKPluginBundleInfoKey_experimental, false))

@@ -3,7 +3,8 @@
 // folder, in the build and in the installed tree; experimental bundles skipped) and the user's
 // folder ($XDG_DATA_HOME/Ombrix/PlugIns). A bundle needs "ZKPluginBundleInfoKey_type"; one whose
 // "LSMinimumSystemVersion" is above kZKPluginInterfaceVersion is skipped. The built-in specs,
-// then the user's, become the host's plug-ins.
+// then the user's, become the host's plug-ins. The module framework's bundles ("QOPluginType")
+// share the folders and are its loader's (QOPluginLoader): left out here without a word.
 
 #include "ZKPluginSpec.h"
 
@@ -21,7 +22,11 @@ public:
     static ZKPluginLoader &sharedInstance();
     void loadPlugins(ZKPluginHost &host);
     static QList<ZKPluginSpecPtr> loadPluginsFromPath(const QString &path, bool filter);
+    // The folder every kind of plug-in bundle is built into.
     static QString builtInPluginsPath();
+    // Whether the bundle's "LSMinimumSystemVersion" asks for a newer plug-in interface than this
+    // program offers (no such key: no).
+    static bool needsNewerInterface(const ZKPluginBundle &bundle);
 
 private:
     ZKPluginLoader() = default;

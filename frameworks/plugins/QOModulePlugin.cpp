@@ -2,7 +2,7 @@
 
 QOModulePlugin::~QOModulePlugin() = default;
 
-void QOModulePlugin::browserEventOfType(int, quint16) {}
+void QOModulePlugin::browserEventOfType(unsigned, quint16) {}
 
 void QOModulePlugin::restoreSettingsWithIdentifier(const QString &) {}
 
@@ -14,3 +14,7 @@ bool QOModulePlugin::saveSettingsWithIdentifier(const QString &)
 void QOModulePlugin::deleteSettingsWithIdentifiers(const QStringList &) {}
 
 QOModulePluginClass::~QOModulePluginClass() = default;
+QOViewPlugin::~QOViewPlugin() = default;
+QOViewPluginClass::~QOViewPluginClass() = default;
+QOMenuPlugin::~QOMenuPlugin() = default;
+QOMenuPluginClass::~QOMenuPluginClass() = default;

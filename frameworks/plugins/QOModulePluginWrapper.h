@@ -1,12 +1,25 @@
 #pragma once
-// One module pane's module: it ties the pane's settings record (QOPluginSettings) to a module
-// instance made by the principal class of the module bundle the record names. The module finds
-// its own settings under the record's identifier. A copied pane gets a new record holding the
-// given one's values under the module's new identifier.
+// One pane's module: it ties the pane's settings record (QOPluginSettings) to a module made by the
+// principal class of the module bundle the record names, and stands between the module and the
+// host of its window or inspector. The module finds its own settings under the record's
+// identifier. A copied pane gets a new record holding the given one's stored values under the
+// module's new identifier.
 //
-// A module that answers browser events is sent the selection, folder and displayed items (event
-// bits 7) with the pane's browser once the current turn is over, and again whenever the pane's
-// browser assignment changes. Main thread only.
+// A wrapper made for an info or inspector host is an info module: its pane follows no browser
+// (its record's browser is set to 0 and later changes of it are not followed). Any other wrapper
+// follows its record's browser: when that changes, the module hears event bits 7 with the browser
+// it now follows.
+//
+// The host hands every browser event to every wrapper (browserEventOfType with whether the event's
+// browser is the window's active one); the module hears it, with the event's own browser, when
+// the first of these holds: the event is the active browser's and the pane follows the active
+// browser (0); the browsers are not swapped and the pane follows the event's browser; they are
+// swapped and the pane follows the other one; the window shows one browser. A module that does not
+// answer browser events hears nothing, not even the first selection, which others hear (bits 7)
+// once the current turn is over.
+//
+// A module with settings has its presets read again whenever its settings record changes
+// (identifiers(), settingsMenuChanged()). Main thread only.
 
 #include "QOPluginLoader.h"
 #include "QOPluginSettings.h"
@@ -22,10 +35,10 @@ class QOModulePluginWrapper : public QObject {
     Q_OBJECT
 public:
     // Event bits: the selection, the folder and the displayed items changed.
-    static constexpr int kInitialSelectionEvents = 7;
+    static constexpr unsigned kInitialSelectionEvents = 7;
 
-    // Null when no module bundle of the record's identifier is loaded or it has no usable principal
-    // class (or the record is null).
+    // Null when the record is null, or no module bundle of its bundle identifier is loaded, or the
+    // bundle has no usable principal class, or the class makes no module.
     static std::unique_ptr<QOModulePluginWrapper> wrapper(const QOPluginSettingsPtr &settings, QOModulePluginHost *host,
                                                           bool copied);
     static std::unique_ptr<QOModulePluginWrapper> wrapper(const QOPluginSettingsPtr &settings, QOModulePluginHost *host,
@@ -36,18 +49,36 @@ public:
     QOModulePlugin *pluginInstance() const { return m_module.get(); }
     QOModulePluginHost *host() const { return m_host; }
     const QString &displayName() const { return m_displayName; }
+    bool isInfoModule() const { return m_infoModule; }
     QWidget *mainViewController() const;
+    // The module's own options view; null when it has none.
     QWidget *settingsViewController() const;
+
+    // A browser event of the host's window, filtered as above.
+    void browserEventOfType(unsigned type, quint16 browserID, bool isActive);
+    // Sends the module event bits 7 with its pane's browser.
+    void intializeSelection();
     // The pane is removed for good: its record and the module's own settings go.
     void deleteSettings();
+
+    // The module's preset names as last read (empty without presets).
+    const QStringList &identifiers() const { return m_identifiers; }
+    // Reads the presets again; settingsMenuChanged() follows.
+    void updateSettingsMenu();
+
+Q_SIGNALS:
+    void settingsMenuChanged();
 
 private:
     QOModulePluginWrapper() = default;
     void paneSettingsChanged();
+    bool answersBrowserEvents() const;
 
     QOModulePluginHost *m_host = nullptr;
     QOPluginSettingsPtr m_settings;
     std::unique_ptr<QOModulePlugin> m_module;
     QString m_displayName;
+    QStringList m_identifiers;
     quint16 m_browserID = 0;
+    bool m_infoModule = false;
 };

@@ -4,6 +4,7 @@
 // host, on a settings record of its own.
 
 #include "QOModulePlugin.h"
+#include "QOModulePluginWrapper.h"
 #include "QOPluginHost.h"
 #include "QOPluginLoader.h"
 #include "QOPluginSettings.h"
@@ -23,6 +24,14 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+QStringList paths(const ZKFileDescList &items)
+{
+    QStringList out;
+    for (const ZKFileDescPtr &item : items)
+        out << item->path();
+    return out;
+}
 
 class Browser : public ZKSharedActionDelegate {
 public:
@@ -69,13 +78,13 @@ void installBundle(const StandInBundle &b)
     const QString folder = ZKDefaultDirectory::userApplicationSupportPluginsPath();
     QDir(folder + QLatin1Char('/') + b.name + QStringLiteral(".plugin")).removeRecursively();
     EXPECT_TRUE(installStandInModule(folder, b)) << qPrintable(b.name);
-    QOPluginLoader::sharedLoader().reload();
+    QOPluginLoader::sharedLoader().loadPlugins();
 }
 
 void removeBundles()
 {
     QDir(ZKDefaultDirectory::userApplicationSupportPluginsPath()).removeRecursively();
-    QOPluginLoader::sharedLoader().reload();
+    QOPluginLoader::sharedLoader().loadPlugins();
 }
 
 class TagsPopover : public ::testing::Test {
@@ -170,8 +179,9 @@ TEST_F(TagsPopover, ShowsTheModuleOverTheSelectionAndReplacesItNextTime)
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(host->hostsInfoModules());
     EXPECT_EQ(host->window(), &window);
-    EXPECT_EQ(host->selection(), (QStringList{a, b}));
-    EXPECT_EQ(host->modulePlugins(), QList<QOModulePlugin *>{handler.tagsModule()});
+    EXPECT_EQ(paths(host->selectedItemsInWindow(nullptr, 0)), (QStringList{a, b}));
+    ASSERT_EQ(host->modulePlugins().size(), 1);
+    EXPECT_EQ(host->modulePlugins().first()->pluginInstance(), handler.tagsModule());
     QPointer<QWidget> view = handler.tagsModule()->mainViewController();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->parentWidget(), popover);
@@ -191,7 +201,7 @@ TEST_F(TagsPopover, ShowsTheModuleOverTheSelectionAndReplacesItNextTime)
     EXPECT_EQ(handler.tagsPopover(), popover);
     EXPECT_FALSE(view);
     ASSERT_NE(handler.tagsModule(), nullptr);
-    EXPECT_EQ(handler.tagsPluginHost()->selection(), QStringList{b});
+    EXPECT_EQ(paths(handler.tagsPluginHost()->selectedItemsInWindow(nullptr, 0)), QStringList{b});
     EXPECT_EQ(popover->findChildren<QLabel *>(QStringLiteral("StandInTagsView")).size(), 1);
     // The old module's record went with it; the new module has its own.
     EXPECT_TRUE(record->isDeleted());

@@ -225,8 +225,7 @@ TEST_F(PreviewColumn, ModulesAreRegisteredWhileShownAndThePaneRecordsGoAtQuit)
     view->setParent(&window);
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(host.modulePlugins(),
-              QList<QOModulePlugin *>({column->peekpane()->pluginInstance(), column->factsheet()->pluginInstance()}));
+    EXPECT_EQ(host.modulePlugins(), QList<QOModulePluginWrapper *>({column->peekpane(), column->factsheet()}));
     view->hide();
     EXPECT_TRUE(host.modulePlugins().isEmpty());
     view->show();

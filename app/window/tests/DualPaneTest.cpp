@@ -9,6 +9,10 @@
 #include "QOBrowserContainerViewController.h"
 #include "QOBrowserViewController.h"
 #include "QOCopyManager.h"
+#include "QOModulePluginWrapper.h"
+#include "QOPluginHost.h"
+#include "StandInModules.h"
+#include "ZKBrowserStateRegistry.h"
 #include "TestDir.h"
 #include "ZKCombiView.h"
 #include "ZKDualPaneHUDController.h"
@@ -372,4 +376,88 @@ TEST(DualPaneHUD, OneDisplayReusedFadesToNothingAndLetsClicksThrough)
     EXPECT_EQ(lastOpacity, 0.0);
     EXPECT_TRUE(view.isNull());
     EXPECT_EQ(ZKDualPaneHUDController::controllerOfWindow(&window), nullptr);
+}
+
+// The modules of a two-pane window hear the real selections of the browser their pane follows: in
+// place, a pane of the first browser hears the first and not the second; swapped, the other way
+// round; a pane of the active browser hears the one the focus is in.
+TEST_F(DualPane, ModulesHearTheSelectionsOfTheBrowserTheirPaneFollows)
+{
+    ZKBrowserStateRegistry::sharedRegistry();
+    TestDir settings;
+    TemporarySettingsStore store(settings.abs(QStringLiteral("Settings")));
+    ASSERT_TRUE(store.started());
+    const QOPluginLoader loader({QFileInfo(QStringLiteral(PROBEPANE_BUNDLE)).absolutePath()});
+    Window w(left.path());
+    w.twoPanes(false, left.path(), right.path());
+    QOPluginHost *host = w.doc->pluginHost();
+    ASSERT_NE(host, nullptr);
+    Browser *first = w.c()->leftBrowserViewController()->browser();
+    Browser *second = w.c()->rightBrowserViewController()->browser();
+    const quint16 firstID = first->browserID(), secondID = second->browserID();
+    ASSERT_NE(firstID, secondID);
+
+    std::vector<std::unique_ptr<QOModulePluginWrapper>> panes;
+    for (const quint16 id : {quint16(0), firstID, secondID}) {
+        QOPluginSettingsPtr record = QOPluginSettings::create();
+        record->setBundleIdentifier(QStringLiteral("org.ombrix.tests.Probepane"));
+        record->setBrowserID(id);
+        panes.push_back(QOModulePluginWrapper::wrapper(record, host, false, loader));
+        ASSERT_NE(panes.back(), nullptr);
+        host->addModulePlugin(panes.back().get());
+    }
+    auto heard = [](const std::unique_ptr<QOModulePluginWrapper> &pane) {
+        return pane->mainViewController()->property("browserEvents").toStringList();
+    };
+    auto forget = [&] {
+        QTest::qWait(300);   // what the last change still had to say
+        for (const auto &pane : panes)
+            pane->mainViewController()->setProperty("browserEvents", QStringList());
+    };
+    const QString firstSelection = QStringLiteral("1:%1").arg(firstID), secondSelection = QStringLiteral("1:%1").arg(secondID);
+    struct Case {
+        bool swapped;
+        bool inFirst;   // the selection is made (and the focus is) in the first browser
+        bool followerHears, firstPaneHears, secondPaneHears;
+    };
+    const Case cases[] = {
+        {false, true, true, true, false},
+        {false, false, true, false, true},
+        {true, false, true, true, false},
+        {true, true, true, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "swapped " << c.swapped << " in first " << c.inFirst);
+        if (c.swapped != w.doc->browserOptions()->dualBrowserSwapped())
+            w.c()->swapBrowserPanes();
+        Browser *b = c.inFirst ? first : second;
+        QOBrowserViewController *pane = w.c()->leftBrowserViewController()->browser() == b ? w.c()->leftBrowserViewController()
+                                                                                          : w.c()->rightBrowserViewController();
+        ASSERT_EQ(pane->browser(), b);
+        w.focus(pane);
+        w.select(b, {});
+        forget();
+        const QString base = c.inFirst ? left.path() : right.path();
+        w.select(b, {base + QStringLiteral("/b.txt")});
+        const QString event = c.inFirst ? firstSelection : secondSelection;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return heard(panes[0]).contains(event); }, 5000)) << qPrintable(heard(panes[0]).join(' '));
+        QTest::qWait(300);
+        EXPECT_TRUE(heard(panes[0]).contains(event));
+        EXPECT_EQ(heard(panes[1]).contains(event), c.firstPaneHears) << qPrintable(heard(panes[1]).join(' '));
+        EXPECT_EQ(heard(panes[2]).contains(event), c.secondPaneHears) << qPrintable(heard(panes[2]).join(' '));
+    }
+    // A module's compression: an archive beside the item, in the format the user chose.
+    ZKUserDefaults::standardUserDefaults().setBool(QStringLiteral("kCompressInSameDirectory"), true);
+    host->compressItems({}, w.window);
+    host->compressItems({ZKFileDesc::descNoResolve(left.abs("a.txt"))}, w.window);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(left.path()).entryList({QStringLiteral("a.*.*"), QStringLiteral("a.zip")}, QDir::Files).isEmpty(); }, 20000))
+        << qPrintable(QDir(left.path()).entryList().join(' '));
+    // A module's search shows its results in the browser it names.
+    host->searchWithPrecidate(ZKSpotlightPredicate::spotlightPredicateWithString(QStringLiteral("b"), {ZKFileDesc::descNoResolve(right.path())}, false),
+                              w.window, secondID);
+    ASSERT_NE(second->serverRequest(), nullptr);
+    EXPECT_EQ(second->serverRequest()->type(), ZKFileServerRequest::Spotlight);
+    EXPECT_EQ(first->serverRequest()->type(), ZKFileServerRequest::Directory);
+    for (const auto &pane : panes)
+        host->removeModulePlugin(pane.get());
 }

@@ -46,6 +46,8 @@ TEST(ZKPluginLoader, AFolderGivesASpecForEveryTypedBundleItMayUse)
     t.dir("builtin/Folder/Sub");
     auto with = [](QVariantMap m, const QString &k, const QVariant &v) { m.insert(k, v); return m; };
     bundle(t, "builtin/NoType.plugin", {{kZKBundleIdentifierKey, "x.notype"}});
+    // A module framework bundle shares the folder: the other loader's, not listed and not logged here.
+    bundle(t, "builtin/Module.plugin", {{kZKBundleIdentifierKey, "x.module"}, {QOPluginTypeKey, "QOPluginTypeModule"}});
     bundle(t, "builtin/Experimental.plugin", with(typed("x.experimental"), kZKPluginBundleInfoKey_experimental, true));
     bundle(t, "builtin/Future.plugin", with(typed("x.future"), kZKMinimumSystemVersionKey, "1.0.1"));
     bundle(t, "builtin/TwoPart.plugin", with(typed("x.twopart"), kZKMinimumSystemVersionKey, "10.13"));
@@ -61,6 +63,7 @@ TEST(ZKPluginLoader, AFolderGivesASpecForEveryTypedBundleItMayUse)
     const auto specs = ZKPluginLoader::loadPluginsFromPath(t.abs("builtin"), true);
     EXPECT_EQ(identifiers(specs), (QStringList{"x.badmenu", "x.current", "x.menu", "x.nolibmenu", "x.task", "x.twopart"}));
     EXPECT_TRUE(log.contains("kZKPluginBundleInfoKey_type not set in plugins plist: " + t.abs("builtin/NoType.plugin")));
+    EXPECT_FALSE(log.contains(t.abs("builtin/Module.plugin"))) << qPrintable(log.lines().join('\n'));
     for (const auto &s : specs) {
         const QString id = s->bundleIdentifier();
         const QString expected = id == "x.menu" ? "GoodMenuPlugin"

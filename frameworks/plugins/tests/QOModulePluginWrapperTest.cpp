@@ -83,7 +83,7 @@ TEST_F(ModuleWrapper, OnlyBundlesWithUsableCodeGiveModulesAndLaterFoldersWin)
     }
     const QOPluginSpecPtr good = loader.pluginWithIdentifier(QStringLiteral("org.test.Good"));
     ASSERT_NE(good, nullptr);
-    EXPECT_EQ(good->bundlePath, second + QStringLiteral("/Later.plugin"));
+    EXPECT_EQ(good->bundleFolder(), second + QStringLiteral("/Later.plugin"));
     auto w = QOModulePluginWrapper::wrapper(record(QStringLiteral("org.test.Good"), QStringLiteral("5A1E0B77-0000-4000-8000-0000000000AA")),
                                             nullptr, false, loader);
     ASSERT_NE(w, nullptr);
@@ -92,7 +92,7 @@ TEST_F(ModuleWrapper, OnlyBundlesWithUsableCodeGiveModulesAndLaterFoldersWin)
     // Modules are listed by display name (both of a shared identifier).
     QStringList names;
     for (const QOPluginSpecPtr &spec : loader.modulePlugins())
-        names << spec->displayName;
+        names << spec->displayName();
     EXPECT_EQ(names, QStringList({"Escaping", "Good", "Later", "NoLibrary", "Usable", "WrongClass"}));
 }
 

@@ -5,6 +5,8 @@
 
 #include "QOCoreDataManager.h"
 #include "QOModulePlugin.h"
+#include "QOPluginLoader.h"
+#include "ZKPropertyList.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +35,7 @@ struct StandInBundle {
     QString bundleIdentifier;
     QString principalClass;
     QString library = QStringLiteral("StandIn_PEEKPANE");   // or StandIn_FACTSHEET, StandIn_LABELPANE; empty: none copied
-    QString type = QOPluginTypeModule;
+    QString type = QStringLiteral("QOPluginTypeModule");
     QString executable;               // default: the name
 };
 
@@ -84,4 +86,45 @@ inline StandInBundle standInLabelpane()
 {
     return {QStringLiteral("Labelpane"), QStringLiteral("com.velnor.Ombrix.Labelpane"), QStringLiteral("QOLabelpane"),
             QStringLiteral("StandIn_LABELPANE")};
+}
+
+// A bundle <folder>/<name> with the information dictionary `info` (written as it is), and under
+// Contents/Linux/<executable> a copy of the test library `library` (a file of test-modules), or a
+// file that is no library when `library` is "garbage", or nothing when it is empty.
+inline bool installBundle(const QString &folder, const QString &name, const QVariantMap &info, const QString &library = {})
+{
+    const QString bundle = folder + QLatin1Char('/') + name;
+    if (!QDir().mkpath(bundle + QStringLiteral("/Contents/Linux")))
+        return false;
+    if (!ZKPropertyList::writeFile(bundle + QStringLiteral("/Contents/Info.plist"), info, ZKPropertyList::Format::Xml))
+        return false;
+    const QString executable = info.value(QStringLiteral("CFBundleExecutable")).toString();
+    if (library.isEmpty() || executable.isEmpty() || executable.contains(QLatin1Char('/')))
+        return true;
+    const QString target = bundle + QStringLiteral("/Contents/Linux/") + executable;
+    if (library == QLatin1String("garbage")) {
+        QFile f(target);
+        return f.open(QIODevice::WriteOnly) && f.write("not a library") > 0;
+    }
+    return QFile::copy(QStringLiteral(STANDIN_MODULES_DIR "/") + library + QStringLiteral(".so"), target);
+}
+
+// The information dictionary of a module framework bundle.
+inline QVariantMap pluginInfo(const QString &identifier, const QString &principalClass, const QString &type = QOPluginTypeModule,
+                              const QString &displayName = {})
+{
+    QVariantMap info{{QStringLiteral("CFBundleIdentifier"), identifier},
+                     {QStringLiteral("CFBundleName"), displayName.isEmpty() ? identifier.section(QLatin1Char('.'), -1) : displayName},
+                     {QStringLiteral("CFBundleExecutable"), QStringLiteral("Fixture")},
+                     {QStringLiteral("NSPrincipalClass"), principalClass}};
+    if (!type.isEmpty())
+        info.insert(QOPluginTypeKey, type);
+    return info;
+}
+
+// Whether the file is mapped into this process (a library that was loaded).
+inline bool isMapped(const QString &path)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && QString::fromUtf8(maps.readAll()).contains(path);
 }

@@ -105,8 +105,7 @@ public:
 };
 } // namespace
 
-extern "C" Q_DECL_EXPORT QOModulePluginClass *QOPrincipalClass(const char *className)
+ZK_PLUGIN_EXPORT ZKPluginObject *ombrix_plugin_create(const char *className)
 {
-    static QOShellpaneClass principal;
-    return className && std::strcmp(className, "QOShellpane") == 0 ? &principal : nullptr;
+    return className && std::strcmp(className, "QOShellpane") == 0 ? new QOShellpaneClass : nullptr;
 }

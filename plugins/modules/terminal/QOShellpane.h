@@ -30,6 +30,7 @@ public:
 
     QString identifier() const override { return m_identifier; }
     QWidget *mainViewController() override;
+    unsigned optionalMembers() const override { return SettingsViewController | Settings | Presets | RunningProcessNames; }
     QWidget *settingsViewController() override;
     QOSettings *settings() const override;
     QStringList savedSettingsIdentifiers() const override;

@@ -18,7 +18,6 @@
 
 namespace {
 
-const QString kTextOutputKey = QStringLiteral("key_textOuput");
 const QString kResultArrayKey = QStringLiteral("key_resultArray");
 const QString kExitStatusKey = QStringLiteral("key_exitStatus");
 const QString kTruncationMarker = QStringLiteral("\n[output truncated]\n");
@@ -152,7 +151,7 @@ private:
     void runNextTask()
     {
         if (m_ranOne) {
-            QVariantMap result{{kTextOutputKey, m_current.output}, {kZKPluginKey_error, m_current.errors}};
+            QVariantMap result{{kZKPluginKey_textOuput, m_current.output}, {kZKPluginKey_error, m_current.errors}};
             if (m_current.exitStatus)
                 result.insert(kExitStatusKey, *m_current.exitStatus);
             m_taskResults << result;
@@ -190,7 +189,7 @@ private:
         if (m_queueMode)
             m_current.output += text;
         else
-            sendOutput({{kTextOutputKey, text}});
+            sendOutput({{kZKPluginKey_textOuput, text}});
     }
 
     void delegate_handleTask_errors(ZKPluginTask *, const QString &errors) override

@@ -7,7 +7,9 @@
 // (object name "standInSettings").
 
 #include "QOModulePlugin.h"
-#include "QOPluginHost.h"
+#include "QOModulePluginHost.h"
+
+#include <QFile>
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -46,14 +48,18 @@ QWidget *makeMainView(const QString &, QOModulePluginHost *)
 constexpr const char *kClassName = "QOLabelpane";
 QWidget *makeMainView(const QString &identifier, QOModulePluginHost *moduleHost)
 {
-    auto *host = dynamic_cast<QOPluginHost *>(moduleHost);
-    const QStringList selection = host ? host->selection() : QStringList();
+    QStringList selection;
+    if (moduleHost)
+        for (const ZKFileDescPtr &item : moduleHost->selectedItemsInWindow(nullptr, 0))
+            selection << QFile::decodeName(item->nativePath());
+    // The application's host tells its window.
+    auto *host = dynamic_cast<QObject *>(moduleHost);
     auto *label = new QLabel(selection.join(QLatin1Char('\n')));
     label->setObjectName(QStringLiteral("StandInTagsView"));
     label->setProperty("identifier", identifier);
     label->setProperty("hostsInfoModules", moduleHost && moduleHost->hostsInfoModules());
     label->setProperty("selection", selection);
-    label->setProperty("hostWindow", QVariant::fromValue<QObject *>(host ? host->window() : nullptr));
+    label->setProperty("hostWindow", host ? host->property("window") : QVariant::fromValue<QObject *>(nullptr));
     return label;
 }
 #else
@@ -85,8 +91,8 @@ public:
             m_main = makeMainView(m_identifier, m_host);
         return m_main;
     }
-    bool answersBrowserEvents() const override { return true; }
-    void browserEventOfType(int type, quint16 browserID) override
+    unsigned optionalMembers() const override { return BrowserEventOfType | SettingsViewController; }
+    void browserEventOfType(unsigned type, quint16 browserID) override
     {
         QWidget *main = mainViewController();
         QStringList events = main->property("browserEvents").toStringList();
@@ -118,8 +124,7 @@ public:
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT QOModulePluginClass *QOPrincipalClass(const char *className)
+ZK_PLUGIN_EXPORT ZKPluginObject *ombrix_plugin_create(const char *className)
 {
-    static StandInClass principal;
-    return className && std::strcmp(className, kClassName) == 0 ? &principal : nullptr;
+    return className && std::strcmp(className, kClassName) == 0 ? new StandInClass : nullptr;
 }

@@ -9,7 +9,6 @@
 #include "ZKPropertyList.h"
 
 #include <QApplication>
-#include <QLibrary>
 #include <QTest>
 #include <QWidget>
 
@@ -17,16 +16,18 @@
 
 namespace {
 
+// The module's class as the loader makes it: through the bundle library's factory, checked to
+// be a module class.
 QOModulePluginClass *loadPrincipalClass()
 {
-    const QString bundle = QStringLiteral(SHELLPANE_BUNDLE);
-    const QVariantMap info = ZKPropertyList::readFile(bundle + QStringLiteral("/Contents/Info.plist")).toMap();
-    static QLibrary library;
-    library.setFileName(bundle + QStringLiteral("/Contents/Linux/") + info.value(QStringLiteral("CFBundleExecutable")).toString());
-    if (!library.load())
-        return nullptr;
-    auto factory = reinterpret_cast<QOPrincipalClassFunction>(library.resolve(kQOPrincipalClassSymbol));
-    return factory ? factory(info.value(QStringLiteral("NSPrincipalClass")).toString().toUtf8().constData()) : nullptr;
+    static std::unique_ptr<ZKPluginObject> principal;
+    if (!principal) {
+        const auto bundle = ZKPluginBundle::bundleWithPath(QStringLiteral(SHELLPANE_BUNDLE));
+        if (!bundle)
+            return nullptr;
+        principal = bundle->makePrincipalObject();
+    }
+    return dynamic_cast<QOModulePluginClass *>(principal.get());
 }
 
 } // namespace
@@ -37,8 +38,15 @@ TEST(ShellpaneTest, BundleDescribesAModuleWithItsPrincipalClass)
         ZKPropertyList::readFile(QStringLiteral(SHELLPANE_BUNDLE) + QStringLiteral("/Contents/Info.plist")).toMap();
     EXPECT_EQ(info.value(QStringLiteral("CFBundleIdentifier")).toString(), QStringLiteral("com.velnor.Ombrix.Shellpane"));
     EXPECT_EQ(info.value(QStringLiteral("NSPrincipalClass")).toString(), QStringLiteral("QOShellpane"));
-    EXPECT_EQ(info.value(QOPluginTypeKey).toString(), QOPluginTypeModule);
+    EXPECT_EQ(info.value(QOPluginTypeKey).toString(), QStringLiteral("QOPluginTypeModule"));
     ASSERT_NE(loadPrincipalClass(), nullptr);
+    // What the pane may ask of it: its options, their presets, what runs in it; no browser events.
+    std::unique_ptr<QOModulePlugin> module =
+        loadPrincipalClass()->pluginWithIdentifier(QStringLiteral("2F1C0A56-0000-4000-8000-00000000ABCE"), nullptr, false);
+    for (QOModulePlugin::Member m : {QOModulePlugin::SettingsViewController, QOModulePlugin::Settings, QOModulePlugin::Presets,
+                                     QOModulePlugin::RunningProcessNames})
+        EXPECT_TRUE(module->answers(m)) << m;
+    EXPECT_FALSE(module->answers(QOModulePlugin::BrowserEventOfType));
 }
 
 TEST(ShellpaneTest, ModulesKeepTheirRecordAndCopiesGetTheirOwn)

@@ -1,0 +1,3 @@
+#include "QOModulePluginHost.h"
+
+QOModulePluginHost::~QOModulePluginHost() = default;

@@ -1,0 +1,6 @@
+#include "QOFileOperationsMainViewController.h"
+
+QOFileOperationsMainViewController::QOFileOperationsMainViewController(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("QOFileOperationsMainView"));
+}

@@ -1,0 +1,3 @@
+#include "QOFileOperationsSettings.h"
+
+QO_REGISTER_ENTITY(QOFileOperationsSettings)
