@@ -60,7 +60,7 @@ protected:
             if (wanted)
                 ASSERT_TRUE(installStandInModule(folder, bundle)) << path.toStdString();
         }
-        QOPluginLoader::sharedLoader().reload();
+        QOPluginLoader::sharedLoader().loadPlugins();
     }
     static QTableView *infoTable(QOColumnViewController &c) { return c.infoTableView(); }
     static void setInfoRows(QOColumnViewController &c, int rows)
