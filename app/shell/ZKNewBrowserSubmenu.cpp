@@ -11,7 +11,15 @@
 #include <QMenu>
 
 namespace {
-const QString kNewBrowserWithSetAction = QStringLiteral("newBrowserWithSetAction:");
+// Marks the items of the browser sets. They are carried out by this object, not sent up the
+// responder chain, so they carry no chain action: the main menu's validation, which judges every
+// item with an action by the chain when the menu opens, would disable them.
+constexpr char kBrowserSetItemProperty[] = "ZKBrowserSetItem";
+
+bool isBrowserSetItem(const QAction *item)
+{
+    return item->property(kBrowserSetItemProperty).toBool();
+}
 }
 
 void ZKNewBrowserSubmenu::menuNeedsUpdate()
@@ -23,7 +31,7 @@ void ZKNewBrowserSubmenu::menuNeedsUpdate()
     appendBrowserMenuItems(target, false);
     ZKMainMenu::validateMenu(target);
     for (QAction *a : target->actions())
-        if (ZKMenuItemAction(a) == kNewBrowserWithSetAction)
+        if (isBrowserSetItem(a))
             validateMenuItem(a);
 }
 
@@ -31,7 +39,7 @@ void ZKNewBrowserSubmenu::appendBrowserMenuItems(QMenu *menu, bool smallFont)
 {
     const auto setItem = [&](const QString &title, const QVariant &name) {
         QAction *a = menu->addAction(title);
-        ZKSetMenuItemAction(a, kNewBrowserWithSetAction);
+        a->setProperty(kBrowserSetItemProperty, true);
         a->setData(name);
         a->setCheckable(true);
         // Sent to this object, not up the responder chain.
@@ -59,7 +67,7 @@ void ZKNewBrowserSubmenu::appendBrowserMenuItems(QMenu *menu, bool smallFont)
 void ZKNewBrowserSubmenu::validateMenuItem(QAction *item) const
 {
     item->setEnabled(true);
-    if (ZKMenuItemAction(item) != kNewBrowserWithSetAction)
+    if (!isBrowserSetItem(item))
         return;
     const QString defaultName = ZKBrowserSetManager::sharedInstance().defaultName();
     const QVariant name = item->data();

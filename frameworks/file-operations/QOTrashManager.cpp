@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
+#include <memory>
 
 QOTrashManager::QOTrashManager()
 {
@@ -30,40 +31,59 @@ void QOTrashManager::setMountPointsForTesting(const QList<QByteArray> &mountPoin
 
 void QOTrashManager::watchTrashes(const Look &look)
 {
-    QList<QByteArray> wanted;
-    for (const QByteArray &dir : look.trashDirs)
-        wanted << dir + "/info";
-    if (!wanted.contains(look.homeInfoOrAbove))
-        wanted << look.homeInfoOrAbove;
     ZKFileWatcher &watcher = ZKFileWatcher::sharedInstance();
     for (auto it = m_watches.begin(); it != m_watches.end();) {
-        if (wanted.contains(it.key())) {
+        if (look.folders.contains(it.key())) {
             ++it;
             continue;
         }
         watcher.unwatch(it.value());
         it = m_watches.erase(it);
     }
-    for (const QByteArray &folder : std::as_const(wanted)) {
+    for (const QByteArray &folder : std::as_const(look.folders)) {
         if (m_watches.contains(folder))
             continue;
+        // The watch's own token, known once it is made: a watch that ended leaves the folder to a
+        // newer one.
+        auto token = std::make_shared<ZKFileWatcher::Token>(0);
         // Set up in the background: a volume that stops answering holds up no one. A change before
         // the watch was ready is caught by one more look.
-        m_watches.insert(folder, watcher.watchFolderInBackground(
-                                     folder, m_context,
-                                     [this, folder](const QList<ZKFileChange> &changes) {
-                                         // The folder itself gone ends its watch: the next look sets another up.
-                                         for (const ZKFileChange &c : changes)
-                                             if (c.kind == ZKFileChange::Removed && c.path == folder)
-                                                 m_watches.remove(folder);
-                                         refreshTrashStatus();
-                                     },
-                                     [](bool watched) {
-                                         if (watched)
-                                             ZKPerform::onMainThread([] { QOTrashManager::sharedManager().refreshTrashStatus(); });
-                                     },
-                                     ZKFileWatcher::Needs::Entries));
+        *token = watcher.watchFolderInBackground(
+            folder, m_context,
+            [this, folder, token](const QList<ZKFileChange> &changes) {
+                // The folder itself gone ends its watch: the next look sets another up.
+                for (const ZKFileChange &c : changes)
+                    if (c.kind == ZKFileChange::Removed && c.path == folder)
+                        dropWatch(folder, *token);
+                refreshTrashStatus();
+            },
+            [folder, token](bool watched) {
+                ZKPerform::onMainThread([folder, token, watched] {
+                    QOTrashManager &manager = QOTrashManager::sharedManager();
+                    if (watched) {
+                        manager.m_failedWatchLooks = 0;
+                    } else {
+                        // The folder went between the look and the watch (another program
+                        // emptying the trash makes its folders again): nothing follows it, so
+                        // it is looked at again, a few times in a row at most for a folder
+                        // that cannot be watched at all.
+                        manager.dropWatch(folder, *token);
+                        if (++manager.m_failedWatchLooks > kLooksAfterFailedWatches)
+                            return;
+                    }
+                    manager.refreshTrashStatus();
+                });
+            },
+            ZKFileWatcher::Needs::Entries);
+        m_watches.insert(folder, *token);
     }
+}
+
+void QOTrashManager::dropWatch(const QByteArray &folder, quint64 token)
+{
+    ZKFileWatcher::sharedInstance().unwatch(token);   // 0, a watch never made, is no one's
+    if (const auto it = m_watches.constFind(folder); it != m_watches.cend() && *it == token)
+        m_watches.erase(it);
 }
 
 void QOTrashManager::refreshTrashStatus()
@@ -79,15 +99,22 @@ void QOTrashManager::refreshTrashStatus()
         if (mountPoints)
             trash.setMountPoints(*mountPoints);
         Look look;
-        look.trashDirs = trash.trashDirectories();
-        look.count = QOTrash::countItems(look.trashDirs);
+        const QList<QByteArray> trashDirs = trash.trashDirectories();
+        look.count = QOTrash::countItems(trashDirs);
         look.empty = look.count == 0 && trash.isEmpty();
-        // The home trash's info folder, or while it is not made yet the nearest folder above it
-        // that exists: that one tells when it comes.
-        QString above = QFile::decodeName(QOTrash::homeTrash() + "/info");
-        while (!QFileInfo(above).isDir() && above != QFileInfo(above).absolutePath())
-            above = QFileInfo(above).absolutePath();
-        look.homeInfoOrAbove = QFile::encodeName(above);
+        // The info folder of each trash, or while it is not made yet the trash itself; for the home
+        // trash the nearest folder above it that exists. The folder watched tells when the info
+        // folder comes.
+        const auto infoOrAbove = [](const QByteArray &info) {
+            QString folder = QFile::decodeName(info);
+            while (!QFileInfo(folder).isDir() && folder != QFileInfo(folder).absolutePath())
+                folder = QFileInfo(folder).absolutePath();
+            return QFile::encodeName(folder);
+        };
+        for (const QByteArray &dir : trashDirs)
+            look.folders << infoOrAbove(dir + "/info");
+        if (const QByteArray home = infoOrAbove(QOTrash::homeTrash() + "/info"); !look.folders.contains(home))
+            look.folders << home;
         ZKPerform::onMainThread([look] { QOTrashManager::sharedManager().lookFinished(look); });
     });
 }

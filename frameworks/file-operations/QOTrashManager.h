@@ -46,13 +46,19 @@ private:
     struct Look {
         bool empty = true;
         qsizetype count = 0;
-        QList<QByteArray> trashDirs;
-        QByteArray homeInfoOrAbove;
+        // The folders to watch, each found there when looked at.
+        QList<QByteArray> folders;
     };
     void lookFinished(const Look &look);
-    // Watches the "info" folder of each trash of the look, and the home trash's info folder or
-    // the nearest folder above it that exists. Reads nothing of the disk.
+    // Watches the "info" folder of each trash of the look (the trash itself while it has none),
+    // and the home trash's info folder or the nearest folder above it that exists. Reads nothing
+    // of the disk.
     void watchTrashes(const Look &look);
+    // Ends the watch `token` and forgets it as the folder's watch if it still is.
+    void dropWatch(const QByteArray &folder, quint64 token);
+    // Looks made again in a row after a watch could not be set up.
+    static constexpr int kLooksAfterFailedWatches = 3;
+    int m_failedWatchLooks = 0;
     bool m_empty = true;
     qsizetype m_count = 0;
     bool m_looking = false;

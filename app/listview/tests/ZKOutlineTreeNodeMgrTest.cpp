@@ -5,6 +5,7 @@
 
 #include "ListOutlineModel.h"
 #include "TestDir.h"
+#include "Unprivileged.h"
 #include "ZKBigArrayAllocator.h"
 #include "ZKDirectoryAttributesStore.h"
 #include "ZKOutlineTreeNodeMgr.h"
@@ -791,19 +792,22 @@ bool hasThreadNamed(const char *name)
 } // namespace
 
 // The thread that makes memory ahead has an owner: it is stopped and joined at quit, and nothing is
-// asked of it after that.
+// asked of it after that. The quit ends the process's workers for good, so it runs in a process of
+// its own: the tests after it in this one still need the thread.
 TEST(ZKOutlineTreeNodeMgr, TheThreadMakingMemoryAheadEndsAtQuit)
 {
-    constexpr qsizetype kPrepared = 80000;
-    ZKOutlineTreeNode::prepareMemory(kPrepared);
-    ZKOutlineTreeNode::waitForPreparedMemory();
-    ASSERT_TRUE(hasThreadNamed(ZKOutlineTreeNode::kMemoryThreadName));
-    while (ZKOutlineTreeNode::takePreparedRows(kPrepared)) {}
+    runInFreshProcess([] {
+        constexpr qsizetype kPrepared = 80000;
+        ZKOutlineTreeNode::prepareMemory(kPrepared);
+        ZKOutlineTreeNode::waitForPreparedMemory();
+        ASSERT_TRUE(hasThreadNamed(ZKOutlineTreeNode::kMemoryThreadName));
+        while (ZKOutlineTreeNode::takePreparedRows(kPrepared)) {}
 
-    EXPECT_TRUE(ZKShutdown::run());
-    EXPECT_FALSE(hasThreadNamed(ZKOutlineTreeNode::kMemoryThreadName));
-    // Asked after the quit: nothing is made, and nobody waits for it.
-    ZKOutlineTreeNode::prepareMemory(kPrepared);
-    ZKOutlineTreeNode::waitForPreparedMemory();
-    EXPECT_EQ(ZKOutlineTreeNode::takePreparedRows(kPrepared), nullptr);
+        EXPECT_TRUE(ZKShutdown::run());
+        EXPECT_FALSE(hasThreadNamed(ZKOutlineTreeNode::kMemoryThreadName));
+        // Asked after the quit: nothing is made, and nobody waits for it.
+        ZKOutlineTreeNode::prepareMemory(kPrepared);
+        ZKOutlineTreeNode::waitForPreparedMemory();
+        EXPECT_EQ(ZKOutlineTreeNode::takePreparedRows(kPrepared), nullptr);
+    });
 }

@@ -76,6 +76,11 @@ TEST(NewSubmenus, NewWindowListsTheBrowserSetsWithTheDefaultChecked)
     ASSERT_EQ(ZKMainMenu::action(menu->actions().value(submenu.newTabIndex())), "newFileWindowAction:");
     EXPECT_EQ(menu->actions().value(submenu.newTabIndex())->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     Window w;
+    // Opened from the menu bar: the File menu opens first, and what validates its items also
+    // takes in the submenus it holds.
+    auto *fileMenu = qobject_cast<QMenu *>(menu->parentWidget());
+    ASSERT_NE(fileMenu, nullptr);
+    Q_EMIT fileMenu->aboutToShow();
     ZKBrowserSetManager &sets = ZKBrowserSetManager::sharedInstance();
     sets.addBrowserSet(ZKBrowserSet::browserSetWithName("Work", ZKBrowserOptionsModel::create()));
     sets.addBrowserSet(ZKBrowserSet::browserSetWithName("Home", ZKBrowserOptionsModel::create()));

@@ -10,9 +10,15 @@
 #include "QOSyncManager.h"
 #include "QOTrash.h"
 #include "QOTrashManager.h"
+#include "ZKFileWatcher.h"
 #include "ZKPerform.h"
 
 #include <QDir>
+#include <QScopeGuard>
+#include <atomic>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(QOCopyManager, CopiesAndReportsThroughTheToken)
 {
@@ -182,6 +188,37 @@ TEST(QOTrashManager, TheCountFollowsWhatOtherProgramsTrashAndEmpty)
         QFile::remove(info.fileName());
         EXPECT_TRUE(QTest::qWaitFor([&] { return tm.trashItemCount() == 0; }, 10000)) << tm.trashItemCount();
     }
+}
+
+// Another program empties the trash by making its info folder again, and the folder goes once
+// more while the watch of the new one is being made (it comes back with an item right after): the
+// count still follows it.
+TEST(QOTrashManager, TheCountFollowsAnInfoFolderThatWentWhileItsWatchWasMade)
+{
+    QOTrashManager &tm = QOTrashManager::sharedManager();
+    tm.setMountPointsForTesting({});
+    ASSERT_EQ(QOTrash::makeHomeTrash(), 0);
+    const QByteArray info = QOTrash::homeTrash() + "/info";
+    ZKFileWatcher &watcher = ZKFileWatcher::sharedInstance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tm.trashItemCount() == 0 && watcher.hasKernelWatch(info); }, 10000));
+
+    std::atomic<int> raced{0};
+    ZKFileWatcher::setAddWatchForTesting([&raced, info](int fd, const char *path, uint32_t mask) {
+        if (info != path || raced.fetch_add(1) > 0)
+            return ::inotify_add_watch(fd, path, mask);
+        ::rmdir(info.constData());
+        const int wd = ::inotify_add_watch(fd, path, mask);
+        if (::mkdir(info.constData(), 0700) == 0) {
+            QFile item(QFile::decodeName(info + "/back.trashinfo"));
+            (void)item.open(QIODevice::WriteOnly);
+        }
+        return wd;
+    });
+    const auto restore = qScopeGuard([] { ZKFileWatcher::setAddWatchForTesting(nullptr); });
+    ASSERT_TRUE(QDir(QFile::decodeName(info)).removeRecursively());
+    ASSERT_EQ(QOTrash::makeHomeTrash(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tm.trashItemCount() == 1; }, 10000)) << tm.trashItemCount();
+    EXPECT_GE(raced.load(), 1);
 }
 
 TEST(QOTrashManager, TrashesAndPutsBack)
