@@ -622,6 +622,24 @@ TEST_F(FileBrowserDocument, ManyChangesMakeOneCaptureOfTheLayouts)
     d.doc->shelves()->windowSettings()->removeObserver(&counter, QOWindowSettings::layoutKey(Shelf::Left));
 }
 
+TEST_F(FileBrowserDocument, AModulePaneReachesItsWindowsShelves)
+{
+    OpenDocument d;
+    showAndSettle(d);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.doc->shelves()->isSaveScheduled(); }));
+    QOSplitViewController *left = d.doc->shelves()->shelfController(Shelf::Left);
+    ASSERT_TRUE(left && !left->splitViewItems().isEmpty());
+    QWidget *pane = left->splitViewItems().last()->view();
+    ASSERT_TRUE(pane && pane->isVisible());
+    EXPECT_EQ(QOModulesController::forWidget(pane), d.doc->shelves());
+    // The person resizes a pane: the shelves' layout is saved a little later.
+    pane->resize(pane->width() + 10, pane->height() + 10);
+    EXPECT_TRUE(d.doc->shelves()->isSaveScheduled());
+    // A widget outside any browser window has no modules controller.
+    QWidget lone;
+    EXPECT_EQ(QOModulesController::forWidget(&lone), nullptr);
+}
+
 TEST_F(FileBrowserDocument, DraggingAShelfShutAndReopeningItKeepsItsPosition)
 {
     OpenDocument d;
