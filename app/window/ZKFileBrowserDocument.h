@@ -55,6 +55,7 @@ class ZKDualPaneCommands;
 class ZKTabCommands;
 class ZKToolbarSearchCommands;
 class ZKShelvesController;
+enum class ZKDualPaneDirection : int;
 
 inline const QString kQOMakeBrowserFirstResponder = QStringLiteral("QOMakeBrowserFirstResponder");
 // The application's compare command: its sender carries the two paths under this property.
@@ -194,10 +195,10 @@ public:
     QList<Browser *> rightBrowsers() const;
     int browserStyle() const;   // 1 list, 2 icon, 4 column; 0 without a browser
     void setBrowserStyle(int style);
-    // Whether two panes show, and which way the to-other-pane commands go from the focused pane:
-    // 0 left, 1 right, 2 top, 3 bottom; -1 with one pane.
+    // Whether two panes show, and which way the to-other-pane commands go from the focused pane
+    // (None with one pane).
     bool showsTwoPanes() const;
-    int otherPaneDirection() const;
+    ZKDualPaneDirection otherPaneDirection() const;
     // What validation knows of a browser's selection (cached per selection generation).
     ZKSelectionFacts selectionFacts(Browser *browser) const;
     ZKSelectionFactsCache *selectionFactsCache() const { return m_selectionFacts.get(); }

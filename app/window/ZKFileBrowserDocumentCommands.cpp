@@ -4,6 +4,7 @@
 
 #include "ZKFileBrowserDocument.h"
 #include "ZKDualPaneCommands.h"
+#include "ZKDualPaneHUDController.h"
 #include "ZKShelvesController.h"
 #include "ZKToolbarSearchCommands.h"
 
@@ -101,14 +102,14 @@ bool ZKFileBrowserDocument::showsTwoPanes() const
     return m_browserOptions && m_browserOptions->showDualBrowser() && m_container && m_container->showsTwoPanes();
 }
 
-int ZKFileBrowserDocument::otherPaneDirection() const
+ZKDualPaneDirection ZKFileBrowserDocument::otherPaneDirection() const
 {
     if (!showsTwoPanes())
-        return -1;
+        return ZKDualPaneDirection::None;
     const bool firstFocused = m_container->activeBrowserViewController() == m_container->leftBrowserViewController();
     if (m_browserOptions->verticalDualBrowser())
-        return firstFocused ? 3 : 2;
-    return firstFocused ? 1 : 0;
+        return firstFocused ? ZKDualPaneDirection::Bottom : ZKDualPaneDirection::Top;
+    return firstFocused ? ZKDualPaneDirection::Right : ZKDualPaneDirection::Left;
 }
 
 ZKSelectionFacts ZKFileBrowserDocument::selectionFacts(Browser *browser) const
