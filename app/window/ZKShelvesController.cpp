@@ -204,8 +204,7 @@ void ZKShelvesController::loadWindowSettings()
     layOutNow(window);
     if (QLayout *layout = window->layout())
         layout->activate();
-    layOutNow(outerSplitView());
-    layOutNow(innerSplitView());
+    layOutSplitsNow();
 
     if (QOWindowSettingsPtr existing = QOWindowSettings::settingsWithIdentifier(m_document->identifier())) {
         m_windowSettings = existing;

@@ -57,8 +57,8 @@ public:
 
     // Makes the split tree around the browser area and makes it the window's content.
     void build(QWidget *centre);
-    // Reads the window's record (the one stored under its identifier, converted once, or a new
-    // one), then places the dividers as it says.
+    // Reads the window's record: the one stored under its identifier (converted once), else a new
+    // one. placeDividers then places the dividers as the record says.
     void loadWindowSettings();
     void placeDividers();
     // After the window was widened: a record made for this window places its closed shelves by
