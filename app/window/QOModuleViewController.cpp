@@ -2,6 +2,8 @@
 
 #include "QOFoundation.h"
 #include "QOModulesController.h"
+#include "ZKFileBrowserDocument.h"
+#include "ZKShelvesController.h"
 #include "ZKResponder.h"
 
 #include <QEvent>
@@ -12,8 +14,11 @@ QOModulesController *QOModulesController::forWidget(const QWidget *widget)
 {
     if (!widget)
         return nullptr;
-    QWidget *window = widget->window();
-    return dynamic_cast<QOModulesController *>(ZKResponderChain::windowDocument(window));
+    ZKResponder *document = ZKResponderChain::windowDocument(widget->window());
+    // A browser window's modules are its shelves'.
+    if (auto *browserDocument = dynamic_cast<ZKFileBrowserDocument *>(document))
+        return browserDocument->shelves();
+    return dynamic_cast<QOModulesController *>(document);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 #pragma once
 // What a window that holds module shelves offers the module panes and the module drag code: the
-// browser window document and, later, the Get Info inspector adopt it.
+// browser window's shelves (ZKShelvesController) and, later, the Get Info inspector adopt it.
 //
-// Shelf edges use the rectangle-edge numbering: 0 left, 1 bottom, 2 right, 3 top, -1 none.
+// Shelf edges (Edge) use the rectangle-edge numbering: 0 left, 1 bottom, 2 right, 3 top, -1 none.
 // targetFrame is in the window content's coordinates with y growing upward (QOGeometry's
 // convention): origin at the content's bottom-left corner.
 
@@ -29,10 +29,11 @@ public:
     virtual QWidget *window() const = 0;
     virtual QImage draggingImage() const = 0;
     virtual void setDraggingImage(const QImage &image) = 0;
-    virtual qint64 affectedEdge() const = 0;
-    virtual void setAffectedEdge(qint64 edge) = 0;
-    virtual qint64 uncollapsedEdge() const = 0;
-    virtual void setUncollapsedEdge(qint64 edge) = 0;
+    // The edge a module drag aims at, and the shelf that drag opened (closed again when it leaves).
+    virtual Edge affectedEdge() const = 0;
+    virtual void setAffectedEdge(Edge edge) = 0;
+    virtual Edge uncollapsedEdge() const = 0;
+    virtual void setUncollapsedEdge(Edge edge) = 0;
 
     // The modules controller of the window a widget is in (its document), or nullptr.
     static QOModulesController *forWidget(const QWidget *widget);

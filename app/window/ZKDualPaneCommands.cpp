@@ -31,8 +31,6 @@ const QString kDualPaneSources = QStringLiteral("kZKDualPaneSources");
 const QString kDualPaneDestination = QStringLiteral("kZKDualPaneDestination");
 const QString kDefaultCompressionFormat = QStringLiteral("ZKDefaultCompressionFormat");
 
-enum HUDType { HUDSwap = 0, HUDCompress = 1, HUDExpand = 2, HUDCopy = 3, HUDMove = 4 };
-
 QList<QUrl> urlsOf(const ZKFileDescList &descs)
 {
     QList<QUrl> urls;
@@ -117,7 +115,7 @@ ZKDualPaneCommands::ZKDualPaneCommands(ZKFileBrowserDocument *document) : m_docu
                 if (menuItem)
                     menuItem->setText(menuBarString(titles->titles[0]));
                 const bool two = m_document->showsTwoPanes();
-                const int direction = m_document->otherPaneDirection();
+                const int direction = int(m_document->otherPaneDirection());
                 const ZKSelectionFacts facts = two ? m_document->selectionFacts(m_document->CBM_currentBrowser()) : ZKSelectionFacts{};
                 const bool decompress = titles == &kDirectionalTitles[3];
                 const bool enabled = two && facts.ready && facts.count > 0 && (!decompress || facts.anyExpandable);
@@ -177,7 +175,7 @@ ZKDualPaneCommands::ZKDualPaneCommands(ZKFileBrowserDocument *document) : m_docu
     // A swap shows its new direction.
     if (container())
         connect(container(), &QOBrowserContainerViewController::panesSwapped, this,
-                [this] { showDualPaneHUD(HUDSwap, dualPaneCommandInfo()); });
+                [this] { showDualPaneHUD(ZKDualPaneCommandType::Swap, dualPaneCommandInfo()); });
 }
 
 ZKDualPaneCommands::~ZKDualPaneCommands() = default;
@@ -237,7 +235,7 @@ void ZKDualPaneCommands::copyToOtherPane()
         return;
     // Names that exist in the destination are asked about by the copy manager.
     QOCopyManager::sharedManager().kopyWithActionToken(ZKActionToken::kopy(), true, urlsOf(op.sources), op.destination->URL(), false);
-    showDualPaneHUD(HUDCopy, info);
+    showDualPaneHUD(ZKDualPaneCommandType::Copy, info);
 }
 
 void ZKDualPaneCommands::moveToOtherPane()
@@ -247,7 +245,7 @@ void ZKDualPaneCommands::moveToOtherPane()
     if (!op.valid())
         return;
     QOCopyManager::sharedManager().kopyWithActionToken(ZKActionToken::move(), false, urlsOf(op.sources), op.destination->URL(), false);
-    showDualPaneHUD(HUDMove, info);
+    showDualPaneHUD(ZKDualPaneCommandType::Move, info);
 }
 
 void ZKDualPaneCommands::compressToOtherPane()
@@ -266,7 +264,7 @@ void ZKDualPaneCommands::compressToOtherPane()
         archive = QDir(op.destination->path()).filePath(QStringLiteral("%1 %2.%3").arg(base).arg(n).arg(extension));
     QOCompressManager::sharedManager().compressWithActionToken(ZKActionToken::compress(), urlsOf(op.sources),
                                                                QUrl::fromLocalFile(archive), format, false);
-    showDualPaneHUD(HUDCompress, info);
+    showDualPaneHUD(ZKDualPaneCommandType::Compress, info);
 }
 
 void ZKDualPaneCommands::decompressToOtherPane()
@@ -285,7 +283,7 @@ void ZKDualPaneCommands::decompressToOtherPane()
     if (sources.isEmpty())
         return;
     QOCompressManager::sharedManager().expandWithActionToken(ZKActionToken::expand(), sources, destinations);
-    showDualPaneHUD(HUDExpand, info);
+    showDualPaneHUD(ZKDualPaneCommandType::Expand, info);
 }
 
 void ZKDualPaneCommands::commandFromToolbar(const QString &dualPaneAction, const QString &singlePaneAction, QObject *sender)
@@ -298,11 +296,11 @@ void ZKDualPaneCommands::commandFromToolbar(const QString &dualPaneAction, const
     ZKResponderChain::tryToPerform(singlePaneAction, sender, window() ? window()->focusWidget() : nullptr);
 }
 
-void ZKDualPaneCommands::showDualPaneHUD(int type, const QVariantMap &info)
+void ZKDualPaneCommands::showDualPaneHUD(ZKDualPaneCommandType type, const QVariantMap &info)
 {
     if (!window() || !ZKUserDefaults::standardUserDefaults().boolForKey(kShowDualPaneCommandNotifications))
         return;
-    const QVariantMap command{{kZKDualPaneCommandType, type},
+    const QVariantMap command{{kZKDualPaneCommandType, int(type)},
                               {kZKDualPaneCommandDirection, info.value(kZKDualPaneCommandDirection, 0)}};
     ZKDualPaneHUDController::showForParentWindow(window(), command, m_document->documentInfo().value(QStringLiteral("dualBrowserRect")).toRect());
 }

@@ -20,6 +20,7 @@ class QOBrowserContainerViewController;
 class QOBrowserWindow;
 class ZKBrowserOptionsModel;
 class ZKFileBrowserDocument;
+enum class ZKDualPaneCommandType : int;
 
 class ZKDualPaneCommands : public QObject, public ZKResponder, public ZKWindowKeyFilter {
     Q_OBJECT
@@ -45,9 +46,8 @@ public:
     // Opens folder synchronisation for the two panes' folders (the one shown first first).
     void syncInPanes();
     void browseInNextPane();
-    // Shows the heads-up display for a command type (0 swap, 1 compress, 2 expand, 3 copy, 4 move)
-    // when "kShowDualPaneCommandNotifications" is on.
-    void showDualPaneHUD(int type, const QVariantMap &info);
+    // Shows the heads-up display for a command when "kShowDualPaneCommandNotifications" is on.
+    void showDualPaneHUD(ZKDualPaneCommandType type, const QVariantMap &info);
     // The folder synchronisation of the plug-in "com.velnor.Ombrix.Mirrorpair", when it is loaded:
     // called with the two folders. None: the command is disabled.
     using FolderSyncHandler = std::function<void(const ZKFileDescPtr &first, const ZKFileDescPtr &second)>;

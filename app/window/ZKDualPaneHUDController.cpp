@@ -12,7 +12,7 @@ constexpr const char *kControllerProperty = "ZKDualPaneHUDController";
 constexpr int kPictureSide = 160;
 
 // A right-pointing picture: a rounded dark plate with a white arrow and the command's mark.
-QImage drawPicture(quint64 type)
+QImage drawPicture(ZKDualPaneCommandType type)
 {
     QImage image(kPictureSide, kPictureSide, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -38,7 +38,7 @@ QImage drawPicture(quint64 type)
     // for copy, nothing more for move).
     p.setBrush(Qt::white);
     switch (type) {
-    case 0: {
+    case ZKDualPaneCommandType::Swap: {
         QPainterPath back;
         back.moveTo(132, 126);
         back.lineTo(72, 126);
@@ -51,15 +51,15 @@ QImage drawPicture(quint64 type)
         p.drawPath(back);
         break;
     }
-    case 1:
+    case ZKDualPaneCommandType::Compress:
         p.drawRect(QRectF(36, 20, 24, 24));
         p.drawRect(QRectF(66, 26, 12, 12));
         break;
-    case 2:
+    case ZKDualPaneCommandType::Expand:
         p.drawRect(QRectF(36, 26, 12, 12));
         p.drawRect(QRectF(54, 20, 24, 24));
         break;
-    case 3:
+    case ZKDualPaneCommandType::Copy:
         p.drawRect(QRectF(44, 18, 8, 32));
         p.drawRect(QRectF(32, 30, 32, 8));
         break;
@@ -78,29 +78,30 @@ ZKDualPaneCommandView::ZKDualPaneCommandView(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-QString ZKDualPaneCommandView::imageNameForType(quint64 type)
+QString ZKDualPaneCommandView::imageNameForType(ZKDualPaneCommandType type)
 {
     static const char *const kNames[] = {"DualPaneSwap", "DualPaneCompress", "DualPaneDecompress", "DualPaneCopy", "DualPaneMove"};
-    return type < 5 ? QString::fromLatin1(kNames[type]) : QString();
+    const int index = int(type);
+    return index >= 0 && index < int(std::size(kNames)) ? QString::fromLatin1(kNames[index]) : QString();
 }
 
-QImage ZKDualPaneCommandView::imageForType(quint64 type)
+QImage ZKDualPaneCommandView::imageForType(ZKDualPaneCommandType type)
 {
-    if (type > 4)
+    if (int(type) < int(ZKDualPaneCommandType::Swap) || int(type) > int(ZKDualPaneCommandType::Move))
         return {};
-    static QHash<quint64, QImage> cache;
-    auto it = cache.find(type);
+    static QHash<int, QImage> cache;
+    auto it = cache.find(int(type));
     if (it == cache.end())
-        it = cache.insert(type, drawPicture(type));
+        it = cache.insert(int(type), drawPicture(type));
     return *it;
 }
 
-double ZKDualPaneCommandView::angleForDirection(quint8 direction)
+double ZKDualPaneCommandView::angleForDirection(ZKDualPaneDirection direction)
 {
     switch (direction) {
-    case 0: return 180;
-    case 2: return 90;
-    case 3: return 270;
+    case ZKDualPaneDirection::Left: return 180;
+    case ZKDualPaneDirection::Top: return 90;
+    case ZKDualPaneDirection::Bottom: return 270;
     default: return 0;
     }
 }
@@ -172,8 +173,14 @@ void ZKDualPaneHUDController::showCommandInfo(const QVariantMap &commandInfo, co
 {
     if (!m_parentWindow || !m_view)
         return;
-    const quint64 type = commandInfo.value(kZKDualPaneCommandType, 99).toULongLong();
-    const auto direction = quint8(commandInfo.value(kZKDualPaneCommandDirection, 0).toUInt());
+    // A number naming no command shows no picture; one naming no direction points right.
+    const qlonglong typeNumber = commandInfo.value(kZKDualPaneCommandType, -1).toLongLong();
+    const auto type = typeNumber >= 0 && typeNumber <= int(ZKDualPaneCommandType::Move) ? ZKDualPaneCommandType(typeNumber)
+                                                                                       : ZKDualPaneCommandType(-1);
+    const qlonglong directionNumber = commandInfo.value(kZKDualPaneCommandDirection, 0).toLongLong();
+    const auto direction = directionNumber >= 0 && directionNumber <= int(ZKDualPaneDirection::Bottom)
+                               ? ZKDualPaneDirection(directionNumber)
+                               : ZKDualPaneDirection::Right;
     m_timer->stop();
     m_fade->stop();
     m_effect->setOpacity(1);

@@ -9,8 +9,8 @@
 // shows its picture, restores full opacity and restarts the wait. The fade ends at opacity 0 and
 // the display then goes away.
 //
-// Command info: "kZKDualPaneCommandType" 0 swap, 1 compress, 2 expand, 3 copy, 4 move;
-// "kZKDualPaneCommandDirection" 0 left, 1 right, 2 top, 3 bottom (where the destination is).
+// Command info: "kZKDualPaneCommandType" (a ZKDualPaneCommandType as its number) and
+// "kZKDualPaneCommandDirection" (a ZKDualPaneDirection as its number: where the destination is).
 // Main thread only.
 
 #include <QImage>
@@ -25,6 +25,11 @@ class QTimer;
 inline const QString kZKDualPaneCommandType = QStringLiteral("kZKDualPaneCommandType");
 inline const QString kZKDualPaneCommandDirection = QStringLiteral("kZKDualPaneCommandDirection");
 
+// The two-pane commands the display has a picture for.
+enum class ZKDualPaneCommandType : int { Swap = 0, Compress = 1, Expand = 2, Copy = 3, Move = 4 };
+// Where the other pane is, seen from the focused one; None with one pane.
+enum class ZKDualPaneDirection : int { None = -1, Left = 0, Right = 1, Top = 2, Bottom = 3 };
+
 class ZKDualPaneCommandView : public QWidget {
     Q_OBJECT
 public:
@@ -36,11 +41,11 @@ public:
     void setAngle(double angle) { m_angle = angle; update(); }
 
     // The picture of a command type ("DualPaneSwap", "DualPaneCompress", "DualPaneDecompress",
-    // "DualPaneCopy", "DualPaneMove"), each pointing right; null above 4.
-    static QImage imageForType(quint64 type);
-    static QString imageNameForType(quint64 type);
-    // 0 left 180, 1 right 0, 2 top 90, 3 bottom 270; anything else 0.
-    static double angleForDirection(quint8 direction);
+    // "DualPaneCopy", "DualPaneMove"), each pointing right; null for a value that names none.
+    static QImage imageForType(ZKDualPaneCommandType type);
+    static QString imageNameForType(ZKDualPaneCommandType type);
+    // Left 180, right 0, top 90, bottom 270; anything else 0.
+    static double angleForDirection(ZKDualPaneDirection direction);
     // The picture turned by the angle, so that it points where the destination is.
     static QImage turnedImage(const QImage &image, double angle);
 

@@ -1,18 +1,7 @@
 #pragma once
 // The controller of one browser window (its document and its delegate).
 //
-// It builds the window's split tree, an outer split with the left and right shelves around an
-// inner split that holds the top shelf, the browser area and the bottom shelf:
-//
-//   outer (side by side): left shelf 395 | inner split 300, at least 180 | right shelf 394
-//   inner (stacked):      top shelf 392  / browser area 300, at least 100 / bottom shelf 393
-//
-// (the numbers are holding priorities: when the window is resized the browser area changes first
-// and the shelves keep their size). Each shelf is a collapsible QOSplitViewController whose panes
-// are module panes. The shelves are real: they open and close with an animation (toggleShelf:
-// from the toolbar's shelves control and the View menu), can be dragged wider or shut, open for a
-// module dragged over their edge, and keep their layout in the window's QOWindowSettings record.
-// Until modules exist their panes are placeholders (QOModuleViewController).
+// The window's content is the shelves' split tree (ZKShelvesController) around the browser area.
 //
 // The browser area is made in one place, makeCentreContent(): the container of the panes.
 //
@@ -21,16 +10,13 @@
 // window with several tabs, and answers the current-browser hub and the browser-state registry.
 // It is kept alive by the retain-until-done manager from creation until its window closes.
 //
-// The commands of the tabs (ZKTabCommands), of the two panes (ZKDualPaneCommands) and of the
-// toolbar and search field (ZKToolbarSearchCommands) are collaborators it owns: it hands each the
-// actions it carries, as it hands the panes' own to its container. Main thread only.
+// The shelves (ZKShelvesController), the commands of the tabs (ZKTabCommands), of the two panes
+// (ZKDualPaneCommands) and of the toolbar and search field (ZKToolbarSearchCommands) are
+// collaborators it owns: it hands each the actions it carries, as it hands the panes' own to its
+// container. Main thread only.
 
 #include "QOBrowserWindow.h"
-#include "QOModuleViewController.h"
-#include "QOModulesController.h"
-#include "QOShelfsToggleButton.h"
-#include "QOSplitViewController.h"
-#include "QOWindowSettings.h"
+#include "QOPluginHost.h"
 #include "ZKBarsWindowDocument.h"
 #include "ZKBrowserEventHub.h"
 #include "ZKBrowserStateMgr.h"
@@ -68,6 +54,8 @@ class ZKWindowSaveHelper;
 class ZKDualPaneCommands;
 class ZKTabCommands;
 class ZKToolbarSearchCommands;
+class ZKShelvesController;
+enum class ZKDualPaneDirection : int;
 
 inline const QString kQOMakeBrowserFirstResponder = QStringLiteral("QOMakeBrowserFirstResponder");
 // The application's compare command: its sender carries the two paths under this property.
@@ -79,7 +67,7 @@ class ZKFileBrowserDocument : public QObject,
                               public ZKResponder,
                               public ZKCBMWindowDelegate,
                               public ZKBSMWindowDelegate,
-                              public QOModulesController,
+                              public QOPluginHostDelegate,
                               public QOBrowserWindowDelegate,
                               public ZKBrowserOptionsDelegate,
                               public ZKBrowserWindowDocumentKind,
@@ -88,22 +76,9 @@ class ZKFileBrowserDocument : public QObject,
                               public ZKBarsWindowDocument {
     Q_OBJECT
 public:
-    using Shelf = QOWindowSettings::Shelf;
-
-    static constexpr int kSaveDelayMsec = 350;             // the shelves are saved this long after the last change
-    static constexpr float kShelfPriorityBase = 395;
-    static constexpr float kCentrePriority = 300;
-    static constexpr int kOuterCentreMinimum = 180;
-    static constexpr int kInnerCentreMinimum = 100;
     static constexpr QSize kDefaultWindowSize{800, 750};
     static constexpr double kMaximumInitialWidth = 950;
     static constexpr double kMaximumInitialHeight = 1000;
-    static constexpr double kNewWindowLeftShelfWidth = 200;
-    static constexpr double kNewWindowDropStackHeight = 38;
-    static inline const QString kHoldshelfBundle = QStringLiteral("com.velnor.Ombrix.Holdshelf");
-    static inline const QString kNavrailBundle = QStringLiteral("com.velnor.Ombrix.Navrail");
-    static inline const QStringList kSkippedModuleBundles{QStringLiteral("com.velnor.Ombrix.Flipshelf"),
-                                                          QStringLiteral("com.velnor.Ombrix.Syslogview")};
 
     // Makes a window and its document; with show, places the window against `frame` (when not
     // empty: same size, centred horizontally on it, top edges level) and shows it. With a request
@@ -128,25 +103,15 @@ public:
     bool terminating() const { return m_terminating; }
     void setTerminating(bool terminating) { m_terminating = terminating; }
     bool restoring() const { return m_restoring; }
-    bool isUpdated() const { return m_updated; }
-    bool isTogglingShelf() const { return m_togglingShelf; }
     ZKCurrentBrowserMgr *currentBrowserMgr() const { return m_currentBrowserMgr.get(); }
     ZKBrowserOptionsModelPtr browserOptions() const override { return m_browserOptions; }
     QString identifier() const { return m_identifier; }
     QOBrowserWindow *browserWindow() const { return m_window; }
     ZKWindowSaveHelper *windowSaveHelper() const { return m_windowSaveHelper.get(); }
-    QOModuleDragViewController *moduleDragViewController() const { return m_moduleDragViewController.get(); }
-    QWidget *moduleDropView() const;
-    QOWindowSettingsPtr windowSettings() const { return m_windowSettings; }
-    QOSplitViewController *outerSplitViewController() const { return m_outer; }
-    QOSplitView *outerSplitView() const;
-    QOSplitView *innerSplitView() const;
-    QOSplitViewItem *splitViewItem(Shelf shelf) const { return m_items[shelf]; }
-    QOSplitViewController *shelfController(Shelf shelf) const;
     QToolBar *toolbar() const { return m_toolbar; }
-    QOShelfsToggleButton *shelvesControl() const { return m_shelvesControl; }
     ZKBrowserToolbarController *toolbarController() const { return m_toolbarController; }
-    bool isSaveScheduled() const { return m_timer.isActive(); }
+    // The shelves around the browser area (the window's modules controller).
+    ZKShelvesController *shelves() const { return m_shelves.get(); }
 
     // The browser area: the container of the window's one or two panes.
     QWidget *makeCentreContent();
@@ -198,17 +163,10 @@ public:
     void currentStateNofication_setSelection(quint16 browserID, const ZKFileDescList &descs, bool extendSelection) override;
     void currentStateNofication_setFileServerRequest(quint16 browserID, const ZKFileServerRequestPtr &request) override;
 
-    // QOModulesController
-    void saveModulesConfiguration() override;
-    QRectF targetFrame() const override;
+    // QOPluginHostDelegate: the host of the window's modules.
     QOPluginHost *pluginHost() const override { return m_pluginHost.get(); }
+    // ZKBrowserWindowDocumentKind: the window.
     QWidget *window() const override;
-    QImage draggingImage() const override { return m_draggingImage; }
-    void setDraggingImage(const QImage &image) override { m_draggingImage = image; }
-    qint64 affectedEdge() const override { return m_affectedEdge; }
-    void setAffectedEdge(qint64 edge) override;
-    qint64 uncollapsedEdge() const override { return m_uncollapsedEdge; }
-    void setUncollapsedEdge(qint64 edge) override { m_uncollapsedEdge = edge; }
 
     // The window's delegate.
     bool windowShouldClose(QOBrowserWindow *window) override;
@@ -224,17 +182,9 @@ public:
     // Notification handlers.
     void saveDocumentState(const ZKNotification &n);
     void makeBrowserFirstResponder(const ZKNotification &n);
-    void addModuleDragView();
-    void removeModuleDragView();
     // Switches the current browser to a view style (1 list, 2 icon, anything else column) and
     // remembers it for the folder shown.
     void setViewStyle(int style);
-
-    // Shelves. The sender is the shelves control (its segments say what the person wants) or an
-    // item tagged 0 left, 1 right, 2 bottom, 3 top.
-    void toggleShelf(QObject *sender);
-    // Brings the toolbar's shelves control in step: segment n selected exactly while shelf n is open.
-    void validateVisibleItems();
 
     // ---- Window commands, their validation and the answers to other parts (the commands' file)
     // The browser for an identifier: 0 the current one; one the container does not know answers
@@ -245,10 +195,10 @@ public:
     QList<Browser *> rightBrowsers() const;
     int browserStyle() const;   // 1 list, 2 icon, 4 column; 0 without a browser
     void setBrowserStyle(int style);
-    // Whether two panes show, and which way the to-other-pane commands go from the focused pane:
-    // 0 left, 1 right, 2 top, 3 bottom; -1 with one pane.
+    // Whether two panes show, and which way the to-other-pane commands go from the focused pane
+    // (None with one pane).
     bool showsTwoPanes() const;
-    int otherPaneDirection() const;
+    ZKDualPaneDirection otherPaneDirection() const;
     // What validation knows of a browser's selection (cached per selection generation).
     ZKSelectionFacts selectionFacts(Browser *browser) const;
     ZKSelectionFactsCache *selectionFactsCache() const { return m_selectionFacts.get(); }
@@ -300,90 +250,47 @@ public:
     // The commands of the two panes (the window's key filter too).
     ZKDualPaneCommands *dualPaneCommands() const { return m_dualPaneCommands.get(); }
 
-    // Layouts (see QOWindowSettings).
-    static void getSettingsOfContoller(QOSplitViewController *controller, QVariantMap &identifiers);
-    bool restoreViewController(QOSplitViewController *controller, const QVariant &identifiers);
-    // Turns a whole-window layout of earlier versions into the four shelves, once.
-    void convertWindowSettings(QOWindowSettings &settings);
-    // The shelf-layout save (the timer's handler).
-    void saveShelves();
-
 private:
-    struct Shelves;
     void build();
     void setupWindow();
-    void loadWindowSettings();
-    void createNewWindowSettings();
-    bool makeUnsavedNewWindowShelf(QOSplitViewController *controller);
-    void placeDividers();
     // A window of the default size is widened, within its screen, until its view shows the
     // columns it starts with whole beside the open shelves.
     // Answers whether it resized the window.
     bool fitWidthToColumns();
-    // The closed shelves' positions of a new window's record, from the content's size.
-    void placeNewWindowShelves(QOWindowSettings &record) const;
     void observe();
     void teardown();
     void updateTitle();
-    void shelfCollapsedChanged(Shelf shelf);
     Browser *browserFor(quint16 browserID) const;
     void registerWindowCommands();
     void registerHistoryCommands();
-    // The shelves control and the back/forward control of the toolbar, as the arrangement has them.
+    // The shelves control of the toolbar, as the arrangement has it.
     void findToolbarControls();
     bool hasBack() const;
     bool hasForward() const;
     bool barExists(int tag) const;
-    bool shelfHasModules(Shelf shelf) const;
     static bool isToolbarMenuForm(const QAction *item);
-    static Shelf shelfOfTag(int tag);
-
-    bool shelfCollapsed(Shelf shelf) const;
-    double shelfPosition(Shelf shelf) const;
-    void setShelfPosition(Shelf shelf, double position);
-    QOSplitView *splitViewOf(Shelf shelf) const;
-    static int dividerOf(Shelf shelf);
-    double closedPosition(Shelf shelf) const;
-    QSizeF contentSize() const;
 
     bool m_terminating = false;
     bool m_restoring = false;
     bool m_defaultFrame = false;
     // What the first tab shows, until the panes are made.
     ZKFileServerRequestPtr m_firstRequest;
-    // The record made for this window when it had none.
-    QOWindowSettingsPtr m_newWindowSettings;
-    bool m_updated = false;
-    bool m_togglingShelf = false;
     bool m_tornDown = false;
     bool m_hidesOnDeactivate = false;
     std::unique_ptr<ZKCurrentBrowserMgr> m_currentBrowserMgr;
     ZKBrowserOptionsModelPtr m_browserOptions;
     QString m_identifier;
-    QImage m_draggingImage;
-    qint64 m_affectedEdge = EdgeNone;
-    qint64 m_uncollapsedEdge = EdgeNone;
     std::unique_ptr<ZKWindowSaveHelper> m_windowSaveHelper;
-    std::unique_ptr<QOModuleDragViewController> m_moduleDragViewController;
-    QPointer<QOModuleDropView> m_dropView;
     std::unique_ptr<QOPluginHost> m_pluginHost;
-    QOWindowSettingsPtr m_windowSettings;
-    QTimer m_timer;
     QPointer<QOBrowserWindow> m_window;
-    QPointer<QOSplitViewController> m_outer;
-    QPointer<QOSplitViewController> m_inner;
-    QPointer<QOSplitViewItem> m_items[QOWindowSettings::kShelfCount];
-    // The shelves' state when there is no record (the store did not start).
-    bool m_fallbackCollapsed[QOWindowSettings::kShelfCount] = {false, true, true, true};
-    double m_fallbackPosition[QOWindowSettings::kShelfCount] = {0, 0, 0, 0};
     QPointer<QToolBar> m_toolbar;
-    QPointer<QOShelfsToggleButton> m_shelvesControl;
     ZKBrowserToolbarController *m_toolbarController = nullptr;   // a child of this document
     QPointer<QAction> m_openParent;
     QPointer<QOBrowserContainerViewController> m_container;
     std::function<qsizetype()> m_tabCounter;
     std::vector<ZKObservation> m_observations;
     std::unique_ptr<ZKSelectionFactsCache> m_selectionFacts;
+    std::unique_ptr<ZKShelvesController> m_shelves;
     std::unique_ptr<ZKDualPaneCommands> m_dualPaneCommands;
     std::unique_ptr<ZKTabCommands> m_tabCommands;
     std::unique_ptr<ZKToolbarSearchCommands> m_toolbarSearchCommands;

@@ -4,6 +4,8 @@
 
 #include "ZKFileBrowserDocument.h"
 #include "ZKDualPaneCommands.h"
+#include "ZKDualPaneHUDController.h"
+#include "ZKShelvesController.h"
 #include "ZKToolbarSearchCommands.h"
 
 #include "QOBarSlot.h"
@@ -100,14 +102,14 @@ bool ZKFileBrowserDocument::showsTwoPanes() const
     return m_browserOptions && m_browserOptions->showDualBrowser() && m_container && m_container->showsTwoPanes();
 }
 
-int ZKFileBrowserDocument::otherPaneDirection() const
+ZKDualPaneDirection ZKFileBrowserDocument::otherPaneDirection() const
 {
     if (!showsTwoPanes())
-        return -1;
+        return ZKDualPaneDirection::None;
     const bool firstFocused = m_container->activeBrowserViewController() == m_container->leftBrowserViewController();
     if (m_browserOptions->verticalDualBrowser())
-        return firstFocused ? 3 : 2;
-    return firstFocused ? 1 : 0;
+        return firstFocused ? ZKDualPaneDirection::Bottom : ZKDualPaneDirection::Top;
+    return firstFocused ? ZKDualPaneDirection::Right : ZKDualPaneDirection::Left;
 }
 
 ZKSelectionFacts ZKFileBrowserDocument::selectionFacts(Browser *browser) const
@@ -216,26 +218,14 @@ bool ZKFileBrowserDocument::barExists(int tag) const
     return slot && slot->bar();
 }
 
-bool ZKFileBrowserDocument::shelfHasModules(Shelf shelf) const
-{
-    if (m_windowSettings && !m_windowSettings->shelfLayout(shelf).value(QStringLiteral("3")).toList().isEmpty())
-        return true;
-    // The stand-ins of modules not built yet count as module panes.
-    QOSplitViewController *controller = shelfController(shelf);
-    return controller && !controller->splitViewItems().isEmpty();
-}
-
 void ZKFileBrowserDocument::findToolbarControls()
 {
-    ZKToolbar *bar = m_toolbarController ? m_toolbarController->toolbar() : nullptr;
-    ZKToolbarItem *shelves = bar ? bar->itemWithIdentifier(QOShelfsToolbarItemIdentifier) : nullptr;
-    m_shelvesControl = shelves && shelves->hasView() ? qobject_cast<QOShelfsToggleButton *>(shelves->view()) : nullptr;
-    validateVisibleItems();
+    m_shelves->findShelvesControl(m_toolbarController ? m_toolbarController->toolbar() : nullptr);
 }
 
 void ZKFileBrowserDocument::validateToolbar()
 {
-    validateVisibleItems();
+    m_shelves->validateVisibleItems();
     if (!m_toolbar)
         return;
     for (QAction *a : m_toolbar->actions()) {

@@ -6,6 +6,7 @@
 
 #include "ActiveToolbarItem.h"
 #include "OpenDocument.h"
+#include "ZKShelvesController.h"
 #include "TestDir.h"
 #include "UnseenToolbarItems.h"
 #include "ZKBrowserToolbarController.h"
@@ -79,7 +80,7 @@ TEST_F(BrowserToolbar, NewUserGetsTheDefaultsAndOneArrangementIsSharedEverywhere
     EXPECT_EQ(first.bar()->displayMode(), ZKToolbar::DisplayModeIconOnly);
     // The window's own controls are items of the bar.
     EXPECT_NE(first.bar()->itemWithIdentifier(ZKBackToolbarItemIdentifier), nullptr);
-    EXPECT_NE(first.doc->shelvesControl(), nullptr);
+    EXPECT_NE(first.doc->shelves()->shelvesControl(), nullptr);
 
     // Rearranged in one window: the other open window follows at once.
     Window second;

@@ -136,8 +136,8 @@ TEST_F(DualPane, CommandInfoFollowsLayoutSwapAndFocus)
     w.c()->swapBrowserPanes();
     ZKDualPaneHUDController *hud = ZKDualPaneHUDController::controllerOfWindow(w.window);
     ASSERT_NE(hud, nullptr);
-    EXPECT_EQ(hud->contentView()->image(), ZKDualPaneCommandView::imageForType(0));
-    EXPECT_EQ(hud->contentView()->angle(), ZKDualPaneCommandView::angleForDirection(quint8(w.doc->otherPaneDirection())));
+    EXPECT_EQ(hud->contentView()->image(), ZKDualPaneCommandView::imageForType(ZKDualPaneCommandType::Swap));
+    EXPECT_EQ(hud->contentView()->angle(), ZKDualPaneCommandView::angleForDirection(w.doc->otherPaneDirection()));
 }
 
 TEST_F(DualPane, CopyMoveCompressAndExpandIntoTheOtherPane)
@@ -181,7 +181,7 @@ TEST_F(DualPane, CopyMoveCompressAndExpandIntoTheOtherPane)
     // The display showed the last command (expand) pointing left.
     ZKDualPaneHUDController *hud = ZKDualPaneHUDController::controllerOfWindow(w.window);
     if (hud) {
-        EXPECT_EQ(hud->contentView()->image(), ZKDualPaneCommandView::imageForType(2));
+        EXPECT_EQ(hud->contentView()->image(), ZKDualPaneCommandView::imageForType(ZKDualPaneCommandType::Expand));
         EXPECT_EQ(hud->contentView()->angle(), 180);
     }
 }
@@ -307,21 +307,26 @@ TEST(DualPaneHUD, ArrowPointsAtTheDestinationInTheRenderedImage)
     QWidget parent;
     parent.resize(400, 300);
     const struct {
-        quint8 direction;
+        ZKDualPaneDirection direction;
         const char *points;
-    } cases[] = {{0, "left"}, {1, "right"}, {2, "up"}, {3, "down"}};
+    } cases[] = {{ZKDualPaneDirection::Left, "left"},
+                 {ZKDualPaneDirection::Right, "right"},
+                 {ZKDualPaneDirection::Top, "up"},
+                 {ZKDualPaneDirection::Bottom, "down"}};
     for (const auto &c : cases) {
         ZKDualPaneCommandView view(&parent);
         view.resize(200, 200);
-        view.setImage(ZKDualPaneCommandView::imageForType(4));   // move: the bare arrow
+        view.setImage(ZKDualPaneCommandView::imageForType(ZKDualPaneCommandType::Move));   // the bare arrow
         view.setAngle(ZKDualPaneCommandView::angleForDirection(c.direction));
         QImage shot(view.size(), QImage::Format_ARGB32_Premultiplied);
         shot.fill(Qt::black);
         view.render(&shot);
         EXPECT_EQ(pointing(shot), QString::fromLatin1(c.points)) << int(c.direction);
     }
-    EXPECT_TRUE(ZKDualPaneCommandView::imageForType(5).isNull());
-    EXPECT_EQ(ZKDualPaneCommandView::imageNameForType(3), QStringLiteral("DualPaneCopy"));
+    EXPECT_TRUE(ZKDualPaneCommandView::imageForType(ZKDualPaneCommandType(5)).isNull());
+    EXPECT_TRUE(ZKDualPaneCommandView::imageForType(ZKDualPaneCommandType(-1)).isNull());
+    EXPECT_TRUE(ZKDualPaneCommandView::imageNameForType(ZKDualPaneCommandType(-1)).isEmpty());
+    EXPECT_EQ(ZKDualPaneCommandView::imageNameForType(ZKDualPaneCommandType::Copy), QStringLiteral("DualPaneCopy"));
 }
 
 TEST(DualPaneHUD, OneDisplayReusedFadesToNothingAndLetsClicksThrough)
@@ -359,7 +364,7 @@ TEST(DualPaneHUD, OneDisplayReusedFadesToNothingAndLetsClicksThrough)
     ZKDualPaneHUDController *again =
         ZKDualPaneHUDController::showForParentWindow(&window, {{kZKDualPaneCommandType, 4}, {kZKDualPaneCommandDirection, 2}}, area);
     EXPECT_EQ(again, hud);
-    EXPECT_EQ(hud->contentView()->image(), ZKDualPaneCommandView::imageForType(4));
+    EXPECT_EQ(hud->contentView()->image(), ZKDualPaneCommandView::imageForType(ZKDualPaneCommandType::Move));
     EXPECT_EQ(hud->contentView()->angle(), 90);
     EXPECT_TRUE(hud->isFadeScheduled());
     EXPECT_EQ(hud->opacity(), 1.0);

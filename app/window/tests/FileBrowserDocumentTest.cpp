@@ -4,6 +4,7 @@
 // commands over the panes' real tabs.
 
 #include "OpenDocument.h"
+#include "ZKShelvesController.h"
 #include "ListView.h"
 #include "ListViewController.h"
 #include "QOBarSlot.h"
@@ -125,7 +126,7 @@ protected:
         d.window->resize(1000, 700);
         d.window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(d.window));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return d.doc->isUpdated(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.doc->shelves()->isUpdated(); }));
         settle(d);
     }
     // Waits until no divider of the window animates any more and no toggle runs.
@@ -135,7 +136,7 @@ protected:
             for (QVariantAnimation *a : d.window->findChildren<QVariantAnimation *>())
                 if (a->state() == QAbstractAnimation::Running)
                     return false;
-            return !d.doc->isTogglingShelf();
+            return !d.doc->shelves()->isTogglingShelf();
         }, 5000));
         QCoreApplication::processEvents();
     }
@@ -218,7 +219,7 @@ TEST_F(FileBrowserDocument, ANewWindowIsWideEnoughForItsListColumns)
     ASSERT_FALSE(screens.isEmpty());
     OpenDocument d(true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.doc->isUpdated(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.doc->shelves()->isUpdated(); }));
     QCoreApplication::processEvents();
     auto *list = dynamic_cast<ListViewController *>(d.doc->browser()->browserModel()->viewController());
     ASSERT_TRUE(list);
@@ -243,7 +244,7 @@ TEST_F(FileBrowserDocument, TheDividerBetweenTwoPanesComesBackWhereItWasStored)
     ASSERT_TRUE(doc);
     QPointer<QOBrowserWindow> window = doc->browserWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->isUpdated(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->shelves()->isUpdated(); }));
     QCoreApplication::processEvents();
     QOBrowserContainerViewController *container = doc->container();
     ASSERT_TRUE(container && container->showsTwoPanes());
@@ -293,9 +294,9 @@ TEST_F(FileBrowserDocument, FirstResponderRequestsForThisWindowOnly)
     QApplication::setActiveWindow(d.window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(d.window));
     QWidget *responder = d.doc->browser()->responderView();
-    d.doc->shelvesControl()->setFocusPolicy(Qt::StrongFocus);
-    d.doc->shelvesControl()->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.window->focusWidget() == d.doc->shelvesControl(); }));
+    d.doc->shelves()->shelvesControl()->setFocusPolicy(Qt::StrongFocus);
+    d.doc->shelves()->shelvesControl()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.window->focusWidget() == d.doc->shelves()->shelvesControl(); }));
 
     struct Case {
         QWidget *window;
@@ -317,7 +318,7 @@ TEST_F(FileBrowserDocument, NewWindowRecordIsExactly)
     ASSERT_EQ(recordCount("QOWindowSettings"), 1);
     const QOWindowSettingsPtr record = QOWindowSettings::settingsWithIdentifier(id);
     ASSERT_TRUE(record);
-    EXPECT_EQ(record.get(), d.doc->windowSettings().get());
+    EXPECT_EQ(record.get(), d.doc->shelves()->windowSettings().get());
 
     // Two module records, the drop stack first.
     const auto modules = QOCoreDataManager::sharedManager()->objectsWithClass("QOPluginSettings");
@@ -331,7 +332,7 @@ TEST_F(FileBrowserDocument, NewWindowRecordIsExactly)
     EXPECT_EQ(left.value("1").toList(), (QVariantList{390.0, 380.0}));
     EXPECT_EQ(left.value("2").toList(), (QVariantList{38.0}));
 
-    const QSizeF content = d.doc->outerSplitView()->size();
+    const QSizeF content = d.doc->shelves()->outerSplitView()->size();
     ASSERT_GT(content.width(), 0);
     struct Expect {
         Shelf shelf;
@@ -352,7 +353,7 @@ TEST_F(FileBrowserDocument, SplitTreeAndTheShownNewWindow)
 {
     OpenDocument d;
     // Priorities, collapsibility and minimum thicknesses of the two splits.
-    QOSplitView *outer = d.doc->outerSplitView(), *inner = d.doc->innerSplitView();
+    QOSplitView *outer = d.doc->shelves()->outerSplitView(), *inner = d.doc->shelves()->innerSplitView();
     EXPECT_TRUE(outer->isVertical());
     EXPECT_FALSE(inner->isVertical());
     ASSERT_EQ(outer->items().size(), 3);
@@ -370,27 +371,27 @@ TEST_F(FileBrowserDocument, SplitTreeAndTheShownNewWindow)
         EXPECT_EQ(i.item->canCollapse(), i.collapses) << i.priority;
         EXPECT_EQ(i.item->minimumThickness(), i.minimum) << i.priority;
     }
-    EXPECT_EQ(d.doc->splitViewItem(Shelf::Left), outer->items()[0].get());
-    EXPECT_EQ(d.doc->splitViewItem(Shelf::Bottom), inner->items()[2].get());
+    EXPECT_EQ(d.doc->shelves()->splitViewItem(Shelf::Left), outer->items()[0].get());
+    EXPECT_EQ(d.doc->shelves()->splitViewItem(Shelf::Bottom), inner->items()[2].get());
     EXPECT_EQ(d.doc->container()->parentWidget(), inner);
     EXPECT_TRUE(d.doc->container()->isAncestorOf(d.doc->browser()->containingView()));
 
     showAndSettle(d);
     // The left shelf: 200 wide, a 38-point stack over the sidebar; the others shut with the placeholder.
-    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Left)->isCollapsed());
+    EXPECT_FALSE(d.doc->shelves()->splitViewItem(Shelf::Left)->isCollapsed());
     EXPECT_DOUBLE_EQ(outer->positionOfDividerAtIndex(0), 200);
-    QOSplitViewController *left = d.doc->shelfController(Shelf::Left);
+    QOSplitViewController *left = d.doc->shelves()->shelfController(Shelf::Left);
     ASSERT_EQ(left->splitViewItems().size(), 2);
     EXPECT_EQ(left->splitViewItems()[0]->view()->height(), 38);
     EXPECT_EQ(left->splitViewItems()[0]->holdingPriority(), 390);
     EXPECT_EQ(left->splitViewItems()[1]->holdingPriority(), 380);
-    EXPECT_EQ(panes(left), d.doc->windowSettings()->shelfLayout(Shelf::Left).value("3").toStringList());
+    EXPECT_EQ(panes(left), d.doc->shelves()->windowSettings()->shelfLayout(Shelf::Left).value("3").toStringList());
     for (Shelf s : {Shelf::Right, Shelf::Top, Shelf::Bottom}) {
-        EXPECT_TRUE(d.doc->splitViewItem(s)->isCollapsed()) << s;
-        EXPECT_EQ(panes(d.doc->shelfController(s)), QStringList{kPlaceholder}) << s;
+        EXPECT_TRUE(d.doc->shelves()->splitViewItem(s)->isCollapsed()) << s;
+        EXPECT_EQ(panes(d.doc->shelves()->shelfController(s)), QStringList{kPlaceholder}) << s;
     }
     // The shelves control shows the left shelf open.
-    QOShelfsToggleButton *control = d.doc->shelvesControl();
+    QOShelfsToggleButton *control = d.doc->shelves()->shelvesControl();
     EXPECT_EQ(control->action(), "toggleShelf:");
     EXPECT_TRUE(control->isSelected(0));
     for (int s = 1; s < 4; ++s)
@@ -401,52 +402,52 @@ TEST_F(FileBrowserDocument, WithoutASettingsStoreTheNewWindowShelvesStillOpen)
 {
     QOCoreDataManager::setSharedManager(nullptr);
     OpenDocument d;
-    EXPECT_FALSE(d.doc->windowSettings());
+    EXPECT_FALSE(d.doc->shelves()->windowSettings());
     showAndSettle(d);
-    QOSplitViewController *left = d.doc->shelfController(Shelf::Left);
+    QOSplitViewController *left = d.doc->shelves()->shelfController(Shelf::Left);
     ASSERT_EQ(left->splitViewItems().size(), 2);
-    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Left)->isCollapsed());
-    EXPECT_DOUBLE_EQ(d.doc->outerSplitView()->positionOfDividerAtIndex(0), 200);
+    EXPECT_FALSE(d.doc->shelves()->splitViewItem(Shelf::Left)->isCollapsed());
+    EXPECT_DOUBLE_EQ(d.doc->shelves()->outerSplitView()->positionOfDividerAtIndex(0), 200);
     EXPECT_EQ(left->splitViewItems()[0]->view()->height(), 38);
     QStringList captions;
     for (const QOSplitViewItemPtr &item : left->splitViewItems())
         captions << qobject_cast<QOModuleViewController *>(item->viewController())->caption();
     EXPECT_EQ(captions, (QStringList{"Holdshelf", "Navrail"}));
     for (Shelf s : {Shelf::Right, Shelf::Top, Shelf::Bottom})
-        EXPECT_TRUE(d.doc->splitViewItem(s)->isCollapsed()) << s;
+        EXPECT_TRUE(d.doc->shelves()->splitViewItem(s)->isCollapsed()) << s;
 
     // The shelves still move; nothing is saved.
     QAction item;
     ZKSetMenuItemTag(&item, 1);
-    d.doc->toggleShelf(&item);
+    d.doc->shelves()->toggleShelf(&item);
     settle(d);
-    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Right)->isCollapsed());
-    d.doc->saveShelves();
-    EXPECT_FALSE(d.doc->windowSettings());
+    EXPECT_FALSE(d.doc->shelves()->splitViewItem(Shelf::Right)->isCollapsed());
+    d.doc->shelves()->saveShelves();
+    EXPECT_FALSE(d.doc->shelves()->windowSettings());
 }
 
 TEST_F(FileBrowserDocument, TogglingFromSegmentsAndTags)
 {
     OpenDocument d;
     showAndSettle(d);
-    QOShelfsToggleButton *control = d.doc->shelvesControl();
-    QOSplitView *outer = d.doc->outerSplitView();
-    QOSplitViewItem *right = d.doc->splitViewItem(Shelf::Right);
+    QOShelfsToggleButton *control = d.doc->shelves()->shelvesControl();
+    QOSplitView *outer = d.doc->shelves()->outerSplitView();
+    QOSplitViewItem *right = d.doc->shelves()->splitViewItem(Shelf::Right);
     const double rightOpen = outer->width() - 150;
-    d.doc->windowSettings()->setShelfPosition(Shelf::Right, rightOpen);
+    d.doc->shelves()->windowSettings()->setShelfPosition(Shelf::Right, rightOpen);
 
     // The right segment selected while the shelf is shut: it opens at its stored position.
     control->setSelected(true, 1);
-    d.doc->toggleShelf(control);
-    EXPECT_TRUE(d.doc->isTogglingShelf());
+    d.doc->shelves()->toggleShelf(control);
+    EXPECT_TRUE(d.doc->shelves()->isTogglingShelf());
     // A second toggle while the animation runs changes nothing.
     control->setSelected(false, 0);
-    d.doc->toggleShelf(control);
+    d.doc->shelves()->toggleShelf(control);
     settle(d);
     EXPECT_FALSE(right->isCollapsed());
-    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Left)->isCollapsed());
+    EXPECT_FALSE(d.doc->shelves()->splitViewItem(Shelf::Left)->isCollapsed());
     EXPECT_NEAR(outer->positionOfDividerAtIndex(1), rightOpen, 1.5);
-    EXPECT_FALSE(d.doc->windowSettings()->isShelfCollapsed(Shelf::Right));
+    EXPECT_FALSE(d.doc->shelves()->windowSettings()->isShelfCollapsed(Shelf::Right));
     // The toolbar was brought in step on completion: the left segment the test cleared is back on.
     EXPECT_TRUE(control->isSelected(0));
     EXPECT_TRUE(control->isSelected(1));
@@ -454,10 +455,10 @@ TEST_F(FileBrowserDocument, TogglingFromSegmentsAndTags)
     // Several segments disagree: only the highest-numbered one moves (top opens, left stays).
     control->setSelected(false, 0);
     control->setSelected(true, 3);
-    d.doc->toggleShelf(control);
+    d.doc->shelves()->toggleShelf(control);
     settle(d);
-    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Top)->isCollapsed());
-    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Left)->isCollapsed());
+    EXPECT_FALSE(d.doc->shelves()->splitViewItem(Shelf::Top)->isCollapsed());
+    EXPECT_FALSE(d.doc->shelves()->splitViewItem(Shelf::Left)->isCollapsed());
     EXPECT_TRUE(control->isSelected(0) && control->isSelected(3));
 
     // Menu items by tag: 1 closes the open right shelf, 2 opens the bottom one.
@@ -465,10 +466,10 @@ TEST_F(FileBrowserDocument, TogglingFromSegmentsAndTags)
                                                      std::tuple{0, Shelf::Left, true}, std::tuple{0, Shelf::Left, false}}) {
         QAction item;
         ZKSetMenuItemTag(&item, tag);
-        d.doc->toggleShelf(&item);
+        d.doc->shelves()->toggleShelf(&item);
         settle(d);
-        EXPECT_EQ(d.doc->splitViewItem(shelf)->isCollapsed(), collapsedAfter) << tag;
-        EXPECT_EQ(d.doc->windowSettings()->isShelfCollapsed(shelf), collapsedAfter) << tag;
+        EXPECT_EQ(d.doc->shelves()->splitViewItem(shelf)->isCollapsed(), collapsedAfter) << tag;
+        EXPECT_EQ(d.doc->shelves()->windowSettings()->isShelfCollapsed(shelf), collapsedAfter) << tag;
         EXPECT_EQ(control->isSelected(tag), !collapsedAfter) << tag;
     }
     // The left shelf came back to its width.
@@ -477,8 +478,8 @@ TEST_F(FileBrowserDocument, TogglingFromSegmentsAndTags)
     // A tag above 3 moves nothing.
     QAction stray;
     ZKSetMenuItemTag(&stray, 4);
-    d.doc->toggleShelf(&stray);
-    EXPECT_FALSE(d.doc->isTogglingShelf());
+    d.doc->shelves()->toggleShelf(&stray);
+    EXPECT_FALSE(d.doc->shelves()->isTogglingShelf());
 }
 
 TEST_F(FileBrowserDocument, ShelfMenuItemsAreCheckedWhileTheirShelfIsOpen)
@@ -497,72 +498,72 @@ TEST_F(FileBrowserDocument, ModuleDragOverEdges)
 {
     OpenDocument d;
     showAndSettle(d);
-    const double outerWidth = d.doc->outerSplitView()->width();
-    const double innerHeight = d.doc->innerSplitView()->height();
-    QOWindowSettingsPtr record = d.doc->windowSettings();
+    const double outerWidth = d.doc->shelves()->outerSplitView()->width();
+    const double innerHeight = d.doc->shelves()->innerSplitView()->height();
+    QOWindowSettingsPtr record = d.doc->shelves()->windowSettings();
 
     // Over the collapsed left shelf stored at 0: it opens at 0.3 of the outer width.
     {
         QAction item;
         ZKSetMenuItemTag(&item, 0);
-        d.doc->toggleShelf(&item);
+        d.doc->shelves()->toggleShelf(&item);
         settle(d);
     }
     record->setShelfPosition(Shelf::Left, 0);
-    d.doc->setAffectedEdge(QOModulesController::EdgeLeft);
+    d.doc->shelves()->setAffectedEdge(QOModulesController::EdgeLeft);
     EXPECT_DOUBLE_EQ(record->shelfPosition(Shelf::Left), 0.3 * outerWidth);
     settle(d);
-    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Left)->isCollapsed());
-    EXPECT_EQ(d.doc->uncollapsedEdge(), QOModulesController::EdgeLeft);
-    EXPECT_EQ(d.doc->affectedEdge(), QOModulesController::EdgeLeft);
+    EXPECT_FALSE(d.doc->shelves()->splitViewItem(Shelf::Left)->isCollapsed());
+    EXPECT_EQ(d.doc->shelves()->uncollapsedEdge(), QOModulesController::EdgeLeft);
+    EXPECT_EQ(d.doc->shelves()->affectedEdge(), QOModulesController::EdgeLeft);
 
     // On to the right edge (stored beyond the width): left closes again, right opens at 0.7.
     record->setShelfPosition(Shelf::Right, outerWidth);
-    d.doc->setAffectedEdge(QOModulesController::EdgeRight);
+    d.doc->shelves()->setAffectedEdge(QOModulesController::EdgeRight);
     EXPECT_DOUBLE_EQ(record->shelfPosition(Shelf::Right), 0.7 * outerWidth);
     settle(d);
-    EXPECT_TRUE(d.doc->splitViewItem(Shelf::Left)->isCollapsed());
-    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Right)->isCollapsed());
-    EXPECT_EQ(d.doc->uncollapsedEdge(), QOModulesController::EdgeRight);
+    EXPECT_TRUE(d.doc->shelves()->splitViewItem(Shelf::Left)->isCollapsed());
+    EXPECT_FALSE(d.doc->shelves()->splitViewItem(Shelf::Right)->isCollapsed());
+    EXPECT_EQ(d.doc->shelves()->uncollapsedEdge(), QOModulesController::EdgeRight);
 
     // Leaving the window closes what the drag opened.
-    d.doc->setAffectedEdge(QOModulesController::EdgeNone);
+    d.doc->shelves()->setAffectedEdge(QOModulesController::EdgeNone);
     settle(d);
-    EXPECT_TRUE(d.doc->splitViewItem(Shelf::Right)->isCollapsed());
-    EXPECT_EQ(d.doc->uncollapsedEdge(), QOModulesController::EdgeNone);
+    EXPECT_TRUE(d.doc->shelves()->splitViewItem(Shelf::Right)->isCollapsed());
+    EXPECT_EQ(d.doc->shelves()->uncollapsedEdge(), QOModulesController::EdgeNone);
 
     // Top and bottom corrections from the inner height.
     record->setShelfPosition(Shelf::Top, 2);
-    d.doc->setAffectedEdge(QOModulesController::EdgeTop);
+    d.doc->shelves()->setAffectedEdge(QOModulesController::EdgeTop);
     EXPECT_DOUBLE_EQ(record->shelfPosition(Shelf::Top), 0.3 * innerHeight);
     record->setShelfPosition(Shelf::Bottom, innerHeight - 2);
-    d.doc->setAffectedEdge(QOModulesController::EdgeBottom);
+    d.doc->shelves()->setAffectedEdge(QOModulesController::EdgeBottom);
     EXPECT_DOUBLE_EQ(record->shelfPosition(Shelf::Bottom), 0.7 * innerHeight);
     // A drop keeps the shelf it opened: the drag code clears uncollapsedEdge first.
     settle(d);
-    d.doc->setUncollapsedEdge(QOModulesController::EdgeNone);
-    d.doc->setAffectedEdge(QOModulesController::EdgeNone);
+    d.doc->shelves()->setUncollapsedEdge(QOModulesController::EdgeNone);
+    d.doc->shelves()->setAffectedEdge(QOModulesController::EdgeNone);
     settle(d);
-    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Bottom)->isCollapsed());
-    EXPECT_TRUE(d.doc->splitViewItem(Shelf::Top)->isCollapsed());
+    EXPECT_FALSE(d.doc->shelves()->splitViewItem(Shelf::Bottom)->isCollapsed());
+    EXPECT_TRUE(d.doc->shelves()->splitViewItem(Shelf::Top)->isCollapsed());
 
     // A shelf the person had open is never closed by a drag.
-    d.doc->setAffectedEdge(QOModulesController::EdgeBottom);
-    EXPECT_EQ(d.doc->uncollapsedEdge(), QOModulesController::EdgeNone);
-    d.doc->setAffectedEdge(QOModulesController::EdgeNone);
+    d.doc->shelves()->setAffectedEdge(QOModulesController::EdgeBottom);
+    EXPECT_EQ(d.doc->shelves()->uncollapsedEdge(), QOModulesController::EdgeNone);
+    d.doc->shelves()->setAffectedEdge(QOModulesController::EdgeNone);
     settle(d);
-    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Bottom)->isCollapsed());
+    EXPECT_FALSE(d.doc->shelves()->splitViewItem(Shelf::Bottom)->isCollapsed());
 }
 
 TEST_F(FileBrowserDocument, TargetFrameBetweenTheOpenShelves)
 {
     OpenDocument d;
     showAndSettle(d);
-    const QSizeF content = d.doc->outerSplitView()->size();
-    QOWindowSettingsPtr record = d.doc->windowSettings();
+    const QSizeF content = d.doc->shelves()->outerSplitView()->size();
+    QOWindowSettingsPtr record = d.doc->shelves()->windowSettings();
     for (Shelf s : {Shelf::Left, Shelf::Right, Shelf::Top, Shelf::Bottom})
         record->setShelfCollapsed(s, true);
-    EXPECT_EQ(d.doc->targetFrame(), QRectF(QPointF(0, 0), content));
+    EXPECT_EQ(d.doc->shelves()->targetFrame(), QRectF(QPointF(0, 0), content));
 
     // Open shelves: left 200, right at 800, top 100, bottom at 500 (y grows upward).
     const std::pair<Shelf, double> open[] = {{Shelf::Left, 200}, {Shelf::Right, 800}, {Shelf::Top, 100}, {Shelf::Bottom, 500}};
@@ -570,14 +571,14 @@ TEST_F(FileBrowserDocument, TargetFrameBetweenTheOpenShelves)
         record->setShelfCollapsed(s, false);
         record->setShelfPosition(s, position);
     }
-    EXPECT_EQ(d.doc->targetFrame(), QRectF(200, content.height() - 500, 600, 400));
+    EXPECT_EQ(d.doc->shelves()->targetFrame(), QRectF(200, content.height() - 500, 600, 400));
 }
 
 TEST_F(FileBrowserDocument, DropOverlayComesOnceAndAStrayEndIsHarmless)
 {
     OpenDocument d;
     showAndSettle(d);
-    QOSplitView *content = d.doc->outerSplitView();
+    QOSplitView *content = d.doc->shelves()->outerSplitView();
     auto children = [&] { return content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly); };
     const QList<QWidget *> before = children();
     ZKNotificationCenter &center = ZKNotificationCenter::defaultCenter();
@@ -587,20 +588,20 @@ TEST_F(FileBrowserDocument, DropOverlayComesOnceAndAStrayEndIsHarmless)
 
     center.post(kQOModuleDragStarted);
     center.post(kQOModuleDragStarted);
-    ASSERT_TRUE(d.doc->moduleDragViewController());
-    ASSERT_TRUE(d.doc->moduleDropView());
+    ASSERT_TRUE(d.doc->shelves()->moduleDragViewController());
+    ASSERT_TRUE(d.doc->shelves()->moduleDropView());
     EXPECT_EQ(children().size(), before.size() + 1);
-    EXPECT_EQ(d.doc->moduleDropView()->geometry(), content->rect());
-    EXPECT_EQ(d.doc->moduleDragViewController()->view()->parentWidget(), d.doc->moduleDropView());
+    EXPECT_EQ(d.doc->shelves()->moduleDropView()->geometry(), content->rect());
+    EXPECT_EQ(d.doc->shelves()->moduleDragViewController()->view()->parentWidget(), d.doc->shelves()->moduleDropView());
     // The overlay follows the window's size.
     d.window->resize(d.window->width() - 100, d.window->height() - 60);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return d.doc->moduleDropView()->geometry() == content->rect(); }));
-    EXPECT_EQ(d.doc->moduleDragViewController()->view()->geometry(), content->rect());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.doc->shelves()->moduleDropView()->geometry() == content->rect(); }));
+    EXPECT_EQ(d.doc->shelves()->moduleDragViewController()->view()->geometry(), content->rect());
 
     center.post(kQOModuleDragEnded);
     center.post(kQOModuleDragEnded);
-    EXPECT_FALSE(d.doc->moduleDragViewController());
-    EXPECT_FALSE(d.doc->moduleDropView());
+    EXPECT_FALSE(d.doc->shelves()->moduleDragViewController());
+    EXPECT_FALSE(d.doc->shelves()->moduleDropView());
     EXPECT_EQ(children(), before);
     EXPECT_EQ(content->items().size(), 3);
 }
@@ -609,35 +610,53 @@ TEST_F(FileBrowserDocument, ManyChangesMakeOneCaptureOfTheLayouts)
 {
     OpenDocument d;
     showAndSettle(d);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.doc->isSaveScheduled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.doc->shelves()->isSaveScheduled(); }));
     KeyCounter counter;
-    d.doc->windowSettings()->addObserver(&counter, QOWindowSettings::layoutKey(Shelf::Left));
+    d.doc->shelves()->windowSettings()->addObserver(&counter, QOWindowSettings::layoutKey(Shelf::Left));
     for (int i = 0; i < 20; ++i)
-        d.doc->saveModulesConfiguration();
-    EXPECT_TRUE(d.doc->isSaveScheduled());
+        d.doc->shelves()->saveModulesConfiguration();
+    EXPECT_TRUE(d.doc->shelves()->isSaveScheduled());
     EXPECT_EQ(counter.count, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !d.doc->isSaveScheduled(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d.doc->shelves()->isSaveScheduled(); }));
     EXPECT_EQ(counter.count, 1);
-    d.doc->windowSettings()->removeObserver(&counter, QOWindowSettings::layoutKey(Shelf::Left));
+    d.doc->shelves()->windowSettings()->removeObserver(&counter, QOWindowSettings::layoutKey(Shelf::Left));
+}
+
+TEST_F(FileBrowserDocument, AModulePaneReachesItsWindowsShelves)
+{
+    OpenDocument d;
+    showAndSettle(d);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.doc->shelves()->isSaveScheduled(); }));
+    QOSplitViewController *left = d.doc->shelves()->shelfController(Shelf::Left);
+    ASSERT_TRUE(left && !left->splitViewItems().isEmpty());
+    QWidget *pane = left->splitViewItems().last()->view();
+    ASSERT_TRUE(pane && pane->isVisible());
+    EXPECT_EQ(QOModulesController::forWidget(pane), d.doc->shelves());
+    // The person resizes a pane: the shelves' layout is saved a little later.
+    pane->resize(pane->width() + 10, pane->height() + 10);
+    EXPECT_TRUE(d.doc->shelves()->isSaveScheduled());
+    // A widget outside any browser window has no modules controller.
+    QWidget lone;
+    EXPECT_EQ(QOModulesController::forWidget(&lone), nullptr);
 }
 
 TEST_F(FileBrowserDocument, DraggingAShelfShutAndReopeningItKeepsItsPosition)
 {
     OpenDocument d;
     showAndSettle(d);
-    QOSplitView *outer = d.doc->outerSplitView();
+    QOSplitView *outer = d.doc->shelves()->outerSplitView();
     outer->setPosition(260, 0);
-    d.doc->saveShelves();
-    EXPECT_DOUBLE_EQ(d.doc->windowSettings()->shelfPosition(Shelf::Left), 260);
+    d.doc->shelves()->saveShelves();
+    EXPECT_DOUBLE_EQ(d.doc->shelves()->windowSettings()->shelfPosition(Shelf::Left), 260);
     outer->setPosition(0, 0);   // shut
-    EXPECT_TRUE(d.doc->splitViewItem(Shelf::Left)->isCollapsed());
-    EXPECT_TRUE(d.doc->windowSettings()->isShelfCollapsed(Shelf::Left));
-    EXPECT_FALSE(d.doc->shelvesControl()->isSelected(0));
-    d.doc->saveShelves();
-    EXPECT_DOUBLE_EQ(d.doc->windowSettings()->shelfPosition(Shelf::Left), 260);
+    EXPECT_TRUE(d.doc->shelves()->splitViewItem(Shelf::Left)->isCollapsed());
+    EXPECT_TRUE(d.doc->shelves()->windowSettings()->isShelfCollapsed(Shelf::Left));
+    EXPECT_FALSE(d.doc->shelves()->shelvesControl()->isSelected(0));
+    d.doc->shelves()->saveShelves();
+    EXPECT_DOUBLE_EQ(d.doc->shelves()->windowSettings()->shelfPosition(Shelf::Left), 260);
     QAction item;
     ZKSetMenuItemTag(&item, 0);
-    d.doc->toggleShelf(&item);
+    d.doc->shelves()->toggleShelf(&item);
     settle(d);
     EXPECT_NEAR(outer->positionOfDividerAtIndex(0), 260, 1.5);
 }
@@ -670,10 +689,10 @@ TEST_F(FileBrowserDocument, LayoutsRoundTripWithNestedSplitsAndSkippedBundles)
 
     nextWindowIdentifier(id);
     OpenDocument d;
-    ASSERT_EQ(d.doc->windowSettings(), record);
+    ASSERT_EQ(d.doc->shelves()->windowSettings(), record);
     showAndSettle(d);
 
-    QOSplitViewController *left = d.doc->shelfController(Shelf::Left);
+    QOSplitViewController *left = d.doc->shelves()->shelfController(Shelf::Left);
     EXPECT_FALSE(left->splitView()->isVertical());
     const QString nested = QStringLiteral("[%1,%2]").arg(a->identifier(), b->identifier());
     EXPECT_EQ(panes(left), (QStringList{nested, c->identifier()}));
@@ -686,17 +705,17 @@ TEST_F(FileBrowserDocument, LayoutsRoundTripWithNestedSplitsAndSkippedBundles)
     EXPECT_EQ(inner->splitViewItems()[0]->holdingPriority(), 10);
     // Entries after the first move the divider before them: divider 0 to the total 120 + 0.
     EXPECT_NEAR(inner->splitView()->positionOfDividerAtIndex(0), 120, 1.5);
-    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Left)->isCollapsed());
+    EXPECT_FALSE(d.doc->shelves()->splitViewItem(Shelf::Left)->isCollapsed());
 
     for (Shelf s : {Shelf::Right, Shelf::Top, Shelf::Bottom}) {
-        EXPECT_EQ(panes(d.doc->shelfController(s)), QStringList{kPlaceholder}) << s;
-        EXPECT_TRUE(d.doc->splitViewItem(s)->isCollapsed()) << s;
+        EXPECT_EQ(panes(d.doc->shelves()->shelfController(s)), QStringList{kPlaceholder}) << s;
+        EXPECT_TRUE(d.doc->shelves()->splitViewItem(s)->isCollapsed()) << s;
     }
     EXPECT_TRUE(record->isShelfCollapsed(Shelf::Right));
 
     // Captured again: the placeholder is left out of "3" but keeps its priority and total; the
     // skipped and gone entries are no longer named.
-    d.doc->saveShelves();
+    d.doc->shelves()->saveShelves();
     const QVariantMap savedLeft = record->shelfLayout(Shelf::Left);
     EXPECT_FALSE(savedLeft.value("0").toBool());
     EXPECT_EQ(savedLeft.value("1").toList(), (QVariantList{111.0, 333.0}));
@@ -734,10 +753,10 @@ TEST_F(FileBrowserDocument, DuplicateRecordsForOneWindowEndAsOneThatRestores)
 
     nextWindowIdentifier(id);
     OpenDocument d;
-    ASSERT_TRUE(d.doc->windowSettings());
+    ASSERT_TRUE(d.doc->shelves()->windowSettings());
     showAndSettle(d);
-    EXPECT_EQ(panes(d.doc->shelfController(Shelf::Top)), QStringList{newer->identifier()});
-    EXPECT_FALSE(d.doc->splitViewItem(Shelf::Top)->isCollapsed());
+    EXPECT_EQ(panes(d.doc->shelves()->shelfController(Shelf::Top)), QStringList{newer->identifier()});
+    EXPECT_FALSE(d.doc->shelves()->splitViewItem(Shelf::Top)->isCollapsed());
 }
 
 TEST_F(FileBrowserDocument, ClonedRecordGivesEachPaneItsOwnModuleRecord)
@@ -756,11 +775,11 @@ TEST_F(FileBrowserDocument, ClonedRecordGivesEachPaneItsOwnModuleRecord)
     nextWindowIdentifier(cloneId);
     OpenDocument d;
     showAndSettle(d);
-    const QStringList made = panes(d.doc->shelfController(Shelf::Left));
+    const QStringList made = panes(d.doc->shelves()->shelfController(Shelf::Left));
     ASSERT_EQ(made.size(), 1);
     EXPECT_NE(made.first(), shared->identifier());
     EXPECT_EQ(QOPluginSettings::settingsWithIdentifier(made.first())->bundleIdentifier(), "com.velnor.Ombrix.Navrail");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.doc->isSaveScheduled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.doc->shelves()->isSaveScheduled(); }));
     EXPECT_EQ(clone->shelfLayout(Shelf::Left).value("3").toList(), QVariantList{made.first()});
 }
 
@@ -838,8 +857,8 @@ TEST_F(FileBrowserDocument, ConversionOfWholeWindowLayouts)
         // Converted against the content's size: redo it on a copy with the size known.
         QOWindowSettingsPtr copy = QOWindowSettings::create();
         copy->setModuleIdentifiers(c.old);
-        d.doc->outerSplitView()->resize(int(W), int(H));
-        d.doc->convertWindowSettings(*copy);
+        d.doc->shelves()->outerSplitView()->resize(int(W), int(H));
+        d.doc->shelves()->convertWindowSettings(*copy);
         EXPECT_TRUE(record->moduleIdentifiers().isEmpty()) << c.name;
         EXPECT_TRUE(copy->moduleIdentifiers().isEmpty()) << c.name;
         const Shelf order[] = {Shelf::Left, Shelf::Right, Shelf::Top, Shelf::Bottom};
@@ -852,7 +871,7 @@ TEST_F(FileBrowserDocument, ConversionOfWholeWindowLayouts)
             EXPECT_EQ(copy->shelfLayout(Shelf::Left), c.leftLayout) << c.name;
         // Once: a record already converted is left as it is.
         const QVariantMap leftBefore = copy->shelfLayout(Shelf::Left);
-        d.doc->convertWindowSettings(*copy);
+        d.doc->shelves()->convertWindowSettings(*copy);
         EXPECT_EQ(copy->shelfLayout(Shelf::Left), leftBefore) << c.name;
     }
 }
@@ -871,7 +890,7 @@ TEST_F(FileBrowserDocument, OldLayoutsThatCannotBeConvertedAreKept)
         QOWindowSettingsPtr record = QOWindowSettings::create();
         record->setModuleIdentifiers(old);
         record->setShelfPosition(Shelf::Left, 123);
-        d.doc->convertWindowSettings(*record);
+        d.doc->shelves()->convertWindowSettings(*record);
         EXPECT_EQ(record->moduleIdentifiers(), old);
         EXPECT_DOUBLE_EQ(record->shelfPosition(Shelf::Left), 123);
     }
@@ -883,7 +902,7 @@ TEST_F(FileBrowserDocument, ClosingWithOneAndWithTwoVisibleWindows)
     auto second = std::make_unique<OpenDocument>(true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second->window));
     const QString firstId = first->doc->identifier(), secondId = second->doc->identifier();
-    const QStringList firstModules = first->doc->windowSettings()->shelfLayout(Shelf::Left).value("3").toStringList();
+    const QStringList firstModules = first->doc->shelves()->windowSettings()->shelfLayout(Shelf::Left).value("3").toStringList();
     EXPECT_EQ(ZKRevealer::browserWindows(true).size(), 2);
     EXPECT_EQ(ZKRevealer::browserDocuments().size(), 2);
 
@@ -1303,7 +1322,7 @@ TEST_F(FileBrowserDocument, ViewStylesReachTheCurrentBrowserFromAnywhereInTheWin
     OpenDocument d(true);
     d.doc->showFolder(ZKFileDesc::descNoResolve(folder.path()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.doc->browser()->serverRequest() != nullptr; }));
-    QWidget *outside = d.doc->shelvesControl();
+    QWidget *outside = d.doc->shelves()->shelvesControl();
     for (const char *action : {"showIconsView:", "showListView:"})
         EXPECT_TRUE(ZKResponderChain::validate(QString::fromLatin1(action), nullptr, outside)) << action;
     EXPECT_TRUE(ZKResponderChain::tryToPerform(QStringLiteral("showIconsView:"), nullptr, outside));

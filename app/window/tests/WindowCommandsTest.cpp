@@ -5,6 +5,7 @@
 
 #include "Browser.h"
 #include "OpenDocument.h"
+#include "ZKDualPaneHUDController.h"
 #include "QOBarSlot.h"
 #include "QOBrowserContainerViewController.h"
 #include "QOBrowserViewController.h"
@@ -142,7 +143,7 @@ TEST_F(WindowCommands, ToOtherPaneTitlesFollowLayoutSwapAndFocus)
     Validation v = validate(w, "copyToOtherPane:");
     EXPECT_FALSE(v.enabled);
     EXPECT_EQ(v.title, QStringLiteral("Copy to Other Pane"));
-    EXPECT_EQ(w.doc->otherPaneDirection(), -1);
+    EXPECT_EQ(w.doc->otherPaneDirection(), ZKDualPaneDirection::None);
 
     struct Case {
         bool vertical, swap, focusFirst;

@@ -4,6 +4,7 @@
 // Real window documents, a real settings store and the real defaults file of the test's home.
 
 #include "OpenDocument.h"
+#include "ZKShelvesController.h"
 #include "QOBrowserContainerViewController.h"
 #include "QOBrowserViewController.h"
 #include "QOCoreDataManager.h"
@@ -192,7 +193,7 @@ protected:
     {
         d->browserWindow()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(d->browserWindow()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return d->isUpdated(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d->shelves()->isUpdated(); }));
     }
 
     TestDir dir;
@@ -478,7 +479,7 @@ TEST_F(WindowsRestore, RecordsOfOpenWindowsAreNeverTakenOverOrDeleted)
             const QOWindowSettingsPtr copy = QOWindowSettings::settingsWithIdentifier(taken);
             ASSERT_NE(copy, nullptr);
             EXPECT_TRUE(copy->cloned());
-            EXPECT_EQ(copy->shelfLayout(Shelf::Left), last->doc->windowSettings()->shelfLayout(Shelf::Left));
+            EXPECT_EQ(copy->shelfLayout(Shelf::Left), last->doc->shelves()->windowSettings()->shelfLayout(Shelf::Left));
         }
 
         // Another window becomes key as the only one shown, after a minimise: the record of the
@@ -505,15 +506,15 @@ TEST_F(WindowsRestore, ClosingACopiedWindowLeavesTheSourceModules)
     OpenDocument source(true);
     showAndSettle(source.doc);
     manager().windowDidBecomeKey(source.doc);
-    const QStringList sourceModules = source.doc->windowSettings()->shelfLayout(Shelf::Left).value("3").toStringList();
+    const QStringList sourceModules = source.doc->shelves()->windowSettings()->shelfLayout(Shelf::Left).value("3").toStringList();
     ASSERT_EQ(sourceModules.size(), 2);
 
     auto copy = std::make_unique<OpenDocument>(true);   // takes documentOptions: a copied record
     showAndSettle(copy->doc);
     ASSERT_NE(copy->doc->identifier(), source.doc->identifier());
-    ASSERT_TRUE(copy->doc->windowSettings()->cloned());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !copy->doc->isSaveScheduled(); }));
-    const QStringList copyModules = copy->doc->windowSettings()->shelfLayout(Shelf::Left).value("3").toStringList();
+    ASSERT_TRUE(copy->doc->shelves()->windowSettings()->cloned());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !copy->doc->shelves()->isSaveScheduled(); }));
+    const QStringList copyModules = copy->doc->shelves()->windowSettings()->shelfLayout(Shelf::Left).value("3").toStringList();
     ASSERT_EQ(copyModules.size(), 2);
     for (const QString &m : copyModules)
         EXPECT_FALSE(sourceModules.contains(m));
