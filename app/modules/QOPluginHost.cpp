@@ -167,6 +167,12 @@ void QOPluginHost::setValue(const QVariant &value, int attributeID, const ZKFile
         ZKSetFileTool::set(value, attributeID, present, m_attributeNotificationName);
 }
 
+void QOPluginHost::applyAttributesToItem(const ZKFileDescPtr &item)
+{
+    if (item && item->isValid())
+        ZKSetFileTool::applyDirectoriesAttributesToContents({item}, m_attributeNotificationName);
+}
+
 void QOPluginHost::setAttributePluginFinished(const QVariantMap &result)
 {
     const bool refused = result.value(kZKPluginKey_authorizationFailed).toBool();
