@@ -223,6 +223,25 @@ void QOPluginHost::actionTokenEnded(const ZKActionTokenPtr &token, bool failed)
     }
 }
 
+namespace {
+std::function<void()> &applicationLauncherOpener()
+{
+    static std::function<void()> open;
+    return open;
+}
+} // namespace
+
+void QOPluginHost::setApplicationLauncherOpener(std::function<void()> open)
+{
+    applicationLauncherOpener() = std::move(open);
+}
+
+void QOPluginHost::action(int tag)
+{
+    if (tag == 0 && applicationLauncherOpener())
+        applicationLauncherOpener()();
+}
+
 void QOPluginHost::addModulePlugin(QOModulePluginWrapper *wrapper)
 {
     if (!wrapper || m_modules.contains(wrapper))

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QOModulePluginWrapper;
@@ -86,6 +87,12 @@ public:
     // Renames through an action token the host keeps until it ends; a refused name is shown in a
     // sheet and the modules hear event 1. Nothing for an item that is gone or an empty name.
     void renameItem(const ZKFileDescPtr &item, const QString &name) override;
+    // Tag 0 opens the application launcher (through the opener installed for it); other tags do
+    // nothing.
+    void action(int tag) override;
+    // Installs what opens the application launcher window (the application installs it; empty
+    // removes it).
+    static void setApplicationLauncherOpener(std::function<void()> open);
     const QString &attributeNotificationName() const { return m_attributeNotificationName; }
     const ZKActionTokenPtr &renameToken() const { return m_renameToken; }
 

@@ -169,6 +169,25 @@ TEST_F(HostCommands, AFolderWhoseContentsTheUserMayNotChangeShowsItsSheetAndTell
     EXPECT_EQ(modeOf(file), 0644u);
 }
 
+// Tag 0 opens the application launcher through the opener the application installed; other tags,
+// or no opener, do nothing.
+TEST_F(HostCommands, ActionZeroOpensTheApplicationLauncher)
+{
+    QWidget window;
+    QOPluginHost host(&window);
+    host.action(0);   // nothing installed: nothing happens
+    int opened = 0;
+    QOPluginHost::setApplicationLauncherOpener([&] { ++opened; });
+    for (int tag : {1, 2, -1, 100})
+        host.action(tag);
+    EXPECT_EQ(opened, 0);
+    host.action(0);
+    EXPECT_EQ(opened, 1);
+    QOPluginHost::setApplicationLauncherOpener({});
+    host.action(0);
+    EXPECT_EQ(opened, 1);
+}
+
 namespace {
 // Notes what it is asked to open, and how.
 class OpenRecorder : public ZKRevealer {
