@@ -167,6 +167,12 @@ void QOPluginHost::setValue(const QVariant &value, int attributeID, const ZKFile
         ZKSetFileTool::set(value, attributeID, present, m_attributeNotificationName);
 }
 
+void QOPluginHost::applyAttributesToItem(const ZKFileDescPtr &item)
+{
+    if (item && item->isValid())
+        ZKSetFileTool::applyDirectoriesAttributesToContents({item}, m_attributeNotificationName);
+}
+
 void QOPluginHost::setAttributePluginFinished(const QVariantMap &result)
 {
     const bool refused = result.value(kZKPluginKey_authorizationFailed).toBool();
@@ -215,6 +221,25 @@ void QOPluginHost::actionTokenEnded(const ZKActionTokenPtr &token, bool failed)
         if (refused || error)
             sendBrowserEventOfType(1, 0);
     }
+}
+
+namespace {
+std::function<void()> &applicationLauncherOpener()
+{
+    static std::function<void()> open;
+    return open;
+}
+} // namespace
+
+void QOPluginHost::setApplicationLauncherOpener(std::function<void()> open)
+{
+    applicationLauncherOpener() = std::move(open);
+}
+
+void QOPluginHost::action(int tag)
+{
+    if (tag == 0 && applicationLauncherOpener())
+        applicationLauncherOpener()();
 }
 
 void QOPluginHost::addModulePlugin(QOModulePluginWrapper *wrapper)

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QOModulePluginWrapper;
@@ -80,9 +81,18 @@ public:
     // is shown over the host's window (a refused authorisation only logged) and the modules hear
     // event 1. Nothing for no items.
     void setValue(const QVariant &value, int attributeID, const ZKFileDescList &items) override;
+    // Gives everything inside the folder the folder's mode, owner and group, reported as
+    // setValue's changes are. Nothing for no item or one that is gone.
+    void applyAttributesToItem(const ZKFileDescPtr &item) override;
     // Renames through an action token the host keeps until it ends; a refused name is shown in a
     // sheet and the modules hear event 1. Nothing for an item that is gone or an empty name.
     void renameItem(const ZKFileDescPtr &item, const QString &name) override;
+    // Tag 0 opens the application launcher (through the opener installed for it); other tags do
+    // nothing.
+    void action(int tag) override;
+    // Installs what opens the application launcher window (the application installs it; empty
+    // removes it).
+    static void setApplicationLauncherOpener(std::function<void()> open);
     const QString &attributeNotificationName() const { return m_attributeNotificationName; }
     const ZKActionTokenPtr &renameToken() const { return m_renameToken; }
 

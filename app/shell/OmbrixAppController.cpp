@@ -49,6 +49,8 @@
 #include <QWidget>
 #include "QOShelfsToggleButton.h"
 #include "ZKFlagsChangedFilter.h"
+#include "QOPluginHost.h"
+#include "ZKApplicationLauncherController.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKGotoFolderPanelController.h"
 #include "ZKBrowserViewOptionsInspector.h"
@@ -327,6 +329,7 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
             ZKCommandHandler::compareItem(ZKFileDesc::descNoResolve(paths[0]), ZKFileDesc::descNoResolve(paths[1]));   // beeps when it cannot
     });
     ZKFlagsChangedFilter::install();
+    QOPluginHost::setApplicationLauncherOpener([] { ZKApplicationLauncherController::launch(); });
     QOShelfsToggleButton::registerToolbarItem();
     setCommandCarrier(QStringLiteral("fileOperationsWindowAction:"), [](QObject *) { ZKFileOperationsManager::sharedInstance().toggleWindow(); });
     ZKFileBrowserDocument::setTerminationQuery([] { return attemptingToTerminate(); });

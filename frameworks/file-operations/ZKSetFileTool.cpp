@@ -45,3 +45,8 @@ void ZKSetFileTool::touchModificationDates(const ZKFileDescList &descs, const QS
            {kQOTouchKey, true}},
           notificationName);
 }
+
+void ZKSetFileTool::applyDirectoriesAttributesToContents(const ZKFileDescList &folders, const QString &notificationName)
+{
+    start({{kKeyCommandID, kQOApplyFolderAttributesCommand}, {kKeyFileURLs, urls(folders)}}, notificationName);
+}

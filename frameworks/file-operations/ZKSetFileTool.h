@@ -21,4 +21,7 @@ public:
     // Flips a yes/no attribute (the sticky bit) from the first item's state, on every item.
     static void toggleAttributeID(int attributeID, const ZKFileDescList &descs, const QString &notificationName);
     static void touchModificationDates(const ZKFileDescList &descs, const QString &notificationName);
+    // Gives everything inside each folder the folder's mode, owner and group; links are changed
+    // themselves (owner and group only), never followed.
+    static void applyDirectoriesAttributesToContents(const ZKFileDescList &folders, const QString &notificationName);
 };

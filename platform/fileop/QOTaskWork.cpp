@@ -11,6 +11,7 @@
 #include "ZKFileAttributeID.h"
 #include "ZKFileMetadata.h"
 #include "ZKFileNamingManager.h"
+#include "ZKFolderAttributes.h"
 #include "ZKICNSImage.h"
 #include "ZKLocalizedString.h"
 
@@ -516,6 +517,16 @@ QVariantMap QOTaskWork::attributes(const QVariantMap &p)
     QList<QByteArray> items;
     for (const QVariant &u : p.value(kKeyFileURLs).toList())
         items << QOFileOp::pathOfUrl(u.toUrl());
+    if (p.value(kKeyCommandID).toInt() == kQOApplyFolderAttributesCommand) {
+        // Each folder's walk ends at its first failure; the other folders still get theirs.
+        for (const QByteArray &folder : items) {
+            QByteArray failed = folder;
+            const int r = folder.isEmpty() ? -EINVAL : ZKFolderAttributes::applyToContents(folder, false, &failed);
+            if (r < 0 && !out.contains(kKeyError))
+                out[kKeyError] = QOFileOp::errorText(r, QOFileOp::fromNative(failed));
+        }
+        return out;
+    }
     QVariant value = p.value(kKeyFileAttributeValue);
     if (p.value(kQOToggleKey).toBool() && !items.isEmpty())
         value = !currentFlag(id, items.first());

@@ -16,6 +16,8 @@ inline const QString kQOTrashCommandKey = QStringLiteral("key_trashCommand");   
 inline const QString kQOMatchNameKey = QStringLiteral("key_matchName");         // delete matching items
 inline const QString kQODisplayOnlyKey = QStringLiteral("key_displayOnly");
 inline const QString kQOToggleKey = QStringLiteral("key_toggle");   // attributes: flip the first item's flag
+// "key_commandID" of an attributes run that hands folders' attributes down to their contents.
+inline constexpr int kQOApplyFolderAttributesCommand = 2;
 inline const QString kQOTouchKey = QStringLiteral("key_touch");     // attributes: modification dates to now
 inline const QString kQOConflictResponseKey = QStringLiteral("key_conflictResponse");   // a QOResponse, 0: ask
 
@@ -53,7 +55,8 @@ public:
     static QVariantMap trash(const QVariantMap &parameters, const std::shared_ptr<QOOperationControl> &control);
     // Changes one attribute ("key_fileAttributeID", a ZKFileAttributeID) of the items; the
     // answer is the request plus "key_error" with the first failure. A failure does not stop the
-    // other items.
+    // other items. Command kQOApplyFolderAttributesCommand instead gives everything inside each
+    // folder of the items the folder's mode, owner and group (see ZKFolderAttributes).
     static QVariantMap attributes(const QVariantMap &parameters);
     // The utility commands: new file (2), new folder (3), links (4), renames (5), custom icon (6:
     // "key_dataInput" .icns data sets it, no data removes it; see ZKICNSImage).

@@ -6,12 +6,15 @@
 #include "QOPluginHost.h"
 #include "Unprivileged.h"
 #include "ZKFileAttributeID.h"
+#include "ZKNotificationCenter.h"
 #include "ZKRevealParameters.h"
 #include "ZKRevealer.h"
 #include "ZKSimpleAlert.h"
 #include "ZKUserDefaults.h"
 
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -41,6 +44,13 @@ protected:
 ZKFileDescPtr D(const QString &path)
 {
     return ZKFileDesc::descNoResolve(path);
+}
+
+// The permission bits of the item itself (links not followed).
+unsigned modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0xFFFFu;
 }
 
 } // namespace
@@ -95,6 +105,87 @@ TEST_F(HostCommands, AnAttributeChangeTheUserMayNotMakeShowsItsSheetAndTellsTheM
     });
     EXPECT_EQ(QFileInfo(locked).permissions() & QFileDevice::WriteOther, 0);
     EXPECT_TRUE(QFileInfo(locked).permissions() & QFileDevice::ReadOther) << "the mode is as it was";
+}
+
+// A folder hands its mode down to everything inside it, however deep, and nothing outside it
+// changes; the report carries no error, so there is no sheet and no event.
+TEST_F(HostCommands, AFolderHandsItsModeDownToItsContents)
+{
+    const QString folder = dir.dir(QStringLiteral("shared"));
+    const QString file = dir.file(QStringLiteral("shared/a.txt"), "a");
+    const QString sub = dir.dir(QStringLiteral("shared/sub"));
+    const QString deep = dir.file(QStringLiteral("shared/sub/b.txt"), "b");
+    const QString outside = dir.file(QStringLiteral("outside.txt"), "o");
+    dir.setMode(QStringLiteral("shared/a.txt"), 0600);
+    dir.setMode(QStringLiteral("shared/sub/b.txt"), 0644);
+    dir.setMode(QStringLiteral("shared/sub"), 0700);
+    dir.setMode(QStringLiteral("outside.txt"), 0600);
+    dir.setMode(QStringLiteral("shared"), 0751);
+
+    QWidget window;
+    QOPluginHost host(&window);
+    auto module = registered(host);
+    QList<QVariantMap> reports;
+    const ZKObservation observation = ZKNotificationCenter::defaultCenter().addObserver(
+        host.attributeNotificationName(), nullptr, [&](const ZKNotification &n) { reports << n.userInfo; });
+
+    // Nothing for no item or one that is gone.
+    host.applyAttributesToItem(nullptr);
+    host.applyAttributesToItem(D(dir.abs(QStringLiteral("gone"))));
+    host.applyAttributesToItem(D(folder));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 20000));
+    ASSERT_EQ(reports.size(), 1) << "the calls about nothing started no change";
+    EXPECT_FALSE(reports.first().contains(QStringLiteral("key_error"))) << reports.first().value(QStringLiteral("key_error")).toString().toStdString();
+    EXPECT_EQ(reports.first().value(QStringLiteral("key_fileURLs")).toList(), QVariantList{QUrl::fromLocalFile(folder)});
+    EXPECT_EQ(modeOf(file), 0751u);
+    EXPECT_EQ(modeOf(sub), 0751u);
+    EXPECT_EQ(modeOf(deep), 0751u);
+    EXPECT_EQ(modeOf(folder), 0751u);
+    EXPECT_EQ(modeOf(outside), 0600u);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(events(module.get()).isEmpty());
+}
+
+// Handing a folder's mode down to items of another user is refused: the sheet names the folder
+// over the host's window, the modules hear event 1, and the items keep their modes.
+TEST_F(HostCommands, AFolderWhoseContentsTheUserMayNotChangeShowsItsSheetAndTellsTheModules)
+{
+    const QString folder = dir.dir(QStringLiteral("theirs"));   // the test's own user's
+    const QString file = dir.file(QStringLiteral("theirs/a.txt"), "a");
+    dir.setMode(QStringLiteral("theirs/a.txt"), 0644);
+    dir.setMode(QStringLiteral("theirs"), 0777);
+    runAsUnprivileged([&] {
+        QWidget window;
+        QOPluginHost host(&window);
+        auto module = registered(host);
+        host.applyAttributesToItem(D(folder));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 20000));
+        EXPECT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts.first().window, &window);
+        EXPECT_TRUE(alerts.first().message.contains(QStringLiteral("\"theirs\""))) << alerts.first().message.toStdString();
+        EXPECT_FALSE(alerts.first().subMessage.isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return events(module.get()).contains(QStringLiteral("1:0")); }, 5000));
+    });
+    EXPECT_EQ(modeOf(file), 0644u);
+}
+
+// Tag 0 opens the application launcher through the opener the application installed; other tags,
+// or no opener, do nothing.
+TEST_F(HostCommands, ActionZeroOpensTheApplicationLauncher)
+{
+    QWidget window;
+    QOPluginHost host(&window);
+    host.action(0);   // nothing installed: nothing happens
+    int opened = 0;
+    QOPluginHost::setApplicationLauncherOpener([&] { ++opened; });
+    for (int tag : {1, 2, -1, 100})
+        host.action(tag);
+    EXPECT_EQ(opened, 0);
+    host.action(0);
+    EXPECT_EQ(opened, 1);
+    QOPluginHost::setApplicationLauncherOpener({});
+    host.action(0);
+    EXPECT_EQ(opened, 1);
 }
 
 namespace {

@@ -4,8 +4,10 @@
 
 #include "OmbrixAppController.h"
 #include "OmbrixBuildConfig.h"
+#include "QOPluginHost.h"
 #include "QOTrash.h"
 #include "QOTrashManager.h"
+#include "ZKApplicationLauncherController.h"
 #include "ZKBrowserTabSpec.h"
 #include "ZKMenuItem.h"
 #include "ZKNextRequestInBrowserMgr.h"
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -653,4 +656,23 @@ TEST(AppCommands, VerifyApplicationNamesEachExecutablesMachine)
     EXPECT_EQ(lines, (QStringList{QStringLiteral("### NULL ARCH? : ") + dir.path() + QStringLiteral("/bin/script"),
                                   QStringLiteral("s390x : ") + dir.path() + QStringLiteral("/lib/helper"),
                                   QStringLiteral("x86_64 : ") + dir.path() + QStringLiteral("/bin/tool")}));
+}
+
+// A module's host reaches the application launcher through what the controller installs: its
+// command 0 opens the launcher, as Go > Applications does.
+TEST(AppCommands, AModuleHostOpensTheApplicationLauncher)
+{
+    TestDir d;
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(d.dir(QStringLiteral("sys"))));
+    Commands c;
+    ASSERT_EQ(ZKApplicationLauncherController::current(), nullptr);
+    QWidget window;
+    QOPluginHost host(&window);
+    host.action(1);
+    EXPECT_EQ(ZKApplicationLauncherController::current(), nullptr);
+    host.action(0);
+    QPointer<ZKApplicationLauncherController> launcher(ZKApplicationLauncherController::current());
+    ASSERT_TRUE(launcher);
+    launcher->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcher.isNull(); }, 10000));
 }
