@@ -3,6 +3,7 @@
 //   bundles (10 module, 10 menu and 10 view bundles, 30 task bundles, each with a library), beside
 //   a bare libplist read of the same 60 manifests; target at most 1.5×, and no bundle's library
 //   mapped into the process afterwards;
+//   (a bare listing of the folder is timed too, and the ratio with it printed);
 // - events: one browser-state notification for a window reaching 20 module wrappers, beside a Qt
 //   signal to 20 slots that filter alike (the wrapper's rule, with the window's layout read the
 //   same way) and call the same modules; target at most 3×.
@@ -32,6 +33,7 @@
 #include <plist/plist.h>
 
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -92,6 +94,19 @@ std::vector<QByteArray> manifestPaths(const QString &folder)
     for (const QString &name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
         paths.push_back(QFile::encodeName(folder + QLatin1Char('/') + name + QStringLiteral("/Contents/Info.plist")));
     return paths;
+}
+
+// Lists the folder as a bare reader would: the names of its entries, no stat.
+int bareListing(const QString &folder)
+{
+    DIR *d = ::opendir(QFile::encodeName(folder).constData());
+    if (!d)
+        return 0;
+    int n = 0;
+    while (const struct dirent *e = ::readdir(d))
+        n += e->d_name[0] != '.';
+    ::closedir(d);
+    return n;
 }
 
 // Reads and parses each manifest with libplist alone; answers how many were dictionaries.
@@ -174,7 +189,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::vector<QByteArray> manifests = manifestPaths(folder);
-    std::vector<double> bare, modules, host, both;
+    std::vector<double> bare, listing, modules, host, both;
     int dictionaries = 0, moduleSpecs = 0, hostSpecs = 0;
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
@@ -182,12 +197,16 @@ int main(int argc, char **argv)
         dictionaries = bareRead(manifests);
         const qint64 b = t.nsecsElapsed();
         t.restart();
+        bareListing(folder);
+        const qint64 l = t.nsecsElapsed();
+        t.restart();
         moduleSpecs = int(QOPluginLoader::pluginSpecsAtPath(folder).size());
         const qint64 m = t.nsecsElapsed();
         t.restart();
         hostSpecs = int(ZKPluginLoader::loadPluginsFromPath(folder, true).size());
         const qint64 h = t.nsecsElapsed();
         bare.push_back(ms(b));
+        listing.push_back(ms(l));
         modules.push_back(ms(m));
         host.push_back(ms(h));
         both.push_back(ms(m + h));
@@ -200,6 +219,8 @@ int main(int argc, char **argv)
     std::printf("  plug-in host loader:                median %.3f ms (p90 %.3f)  %.2fx\n", median(host), percentile(host, 0.9),
                 median(host) / median(bare));
     std::printf("  both loaders against two bare reads: %.2fx (target <= 1.5x)\n", median(both) / (2 * median(bare)));
+    std::printf("  (a bare listing of the folder, not counted above: median %.3f ms; with it each loader is %.2fx)\n",
+                median(listing), median(modules) / (median(bare) + median(listing)));
     std::printf("  lines of /proc/self/maps from the bundles after discovery: %d (target 0)\n", mappedFrom(folder));
 
     // Events: 20 panes of the test module in one window's host, on browsers 0, 1 and 2.
