@@ -49,6 +49,7 @@
 #include <QWidget>
 #include "QOShelfsToggleButton.h"
 #include "ZKFlagsChangedFilter.h"
+#include "ZKPluginLaunchNotificationMgr.h"
 #include "QOPluginHost.h"
 #include "ZKApplicationLauncherController.h"
 #include "ZKDefaultDirectory.h"
@@ -330,6 +331,7 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     });
     ZKFlagsChangedFilter::install();
     QOPluginHost::setApplicationLauncherOpener([] { ZKApplicationLauncherController::launch(); });
+    ZKPluginLaunchNotificationMgr::sharedInstance();   // custom icons asked for by modules
     QOShelfsToggleButton::registerToolbarItem();
     setCommandCarrier(QStringLiteral("fileOperationsWindowAction:"), [](QObject *) { ZKFileOperationsManager::sharedInstance().toggleWindow(); });
     ZKFileBrowserDocument::setTerminationQuery([] { return attemptingToTerminate(); });

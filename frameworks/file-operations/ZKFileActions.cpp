@@ -98,3 +98,13 @@ void ZKFileActions::rename(const ZKFileDescList &descs, const QStringList &names
     QOFileOperationRuns::start(token, kQOTaskUtility, {{kKeyCommandID, 5}, {kKeyFileURLs, sources}, {kKeyDestURLs, dests}},
                                ZKLocalizedString(QStringLiteral("Rename")));
 }
+
+void ZKFileActions::setCustomIcon(const ZKFileDescPtr &desc, const QByteArray &icnsData, const ZKActionTokenPtr &token)
+{
+    if (!desc) {
+        QOFileOperationRuns::refuse(token, {{kKeyCommandID, 6}, {kKeyError, QOFileOp::errorText(-ENOENT)}});
+        return;
+    }
+    QOFileOperationRuns::start(token, kQOTaskUtility, {{kKeyCommandID, 6}, {kKeyFileURL, urlOf(desc)}, {kKeyDataInput, icnsData}},
+                               ZKLocalizedString(QStringLiteral("Set Icon")));
+}

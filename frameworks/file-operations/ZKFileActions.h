@@ -5,7 +5,9 @@
 //   "untitled folder" / "untitled file" or the next free number);
 // - createAliases: "key_commandID" 4, "key_aliasType", "key_resultURLs" (the aliases);
 // - rename: "key_commandID" 5, "key_fileURLs" (the items renamed, old places), "key_destURLs"
-//   (the places asked for), "key_resultURL"; failures in "key_error" / "key_errorArray".
+//   (the places asked for), "key_resultURL"; failures in "key_error" / "key_errorArray";
+// - setCustomIcon: "key_commandID" 6, "key_fileURL" (the item; its icon data is not sent back),
+//   "key_refreshURLs" when it took; data that is not an icon family is an error.
 // A name must be one path component; nothing is ever replaced.
 
 #include "ZKActionToken.h"
@@ -26,4 +28,6 @@ public:
                               int aliasType, const ZKActionTokenPtr &token);
     static void rename(const ZKFileDescPtr &desc, const QString &name, const ZKActionTokenPtr &token);
     static void rename(const ZKFileDescList &descs, const QStringList &names, const ZKActionTokenPtr &token);
+    // Gives the item (a file or a folder, links not followed) the icon-family data as its own icon.
+    static void setCustomIcon(const ZKFileDescPtr &desc, const QByteArray &icnsData, const ZKActionTokenPtr &token);
 };

@@ -1,5 +1,6 @@
 // New items, aliases, renames, attributes and ejecting, through their tools.
 
+#include "IconFamilyData.h"
 #include "ManagerTestSupport.h"
 #include "QOOperationManager.h"
 #include "ZKFileActions.h"
@@ -103,6 +104,43 @@ QVariantMap setAndWait(const std::function<void(const QString &)> &call)
     return got;
 }
 } // namespace
+
+// A custom icon: the item named in the result without its data, its folder to refresh; data that is
+// not an icon family, or an item that is gone, is a failure and sets nothing.
+TEST(ZKFileActions, CustomIconsReportTheItemAndRefuseWhatIsNotAnIcon)
+{
+    TestDir t;
+    t.dir("bin");
+    t.file("bin/gio", "#!/bin/sh\nexit 1\n");   // no GIO metadata store here: folders take it in ".directory"
+    QFile::setPermissions(t.abs("bin/gio"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(t.abs("bin")) + ':' + path);
+    t.dir("f");
+    const struct {
+        const char *what;
+        ZKFileDescPtr item;
+        QByteArray data;
+        bool works;
+    } cases[] = {
+        {"an icon family for a folder", D(t.abs("f")), icnsOf(Qt::blue), true},
+        {"data that is not an icon family", D(t.abs("f")), "not an icon", false},
+        {"no data", D(t.abs("f")), QByteArray(), false},
+        {"no item", nullptr, icnsOf(Qt::blue), false},
+    };
+    for (const auto &c : cases) {
+        TokenWaiter w(ZKActionToken::token(ZKActionToken::Rename, QString(), 0));
+        ZKFileActions::setCustomIcon(c.item, c.data, w.token());
+        EXPECT_EQ(w.wait(), c.works ? kActionTokenNotificationName : kActionTokenFailedNotificationName) << c.what;
+        const QVariantMap r = w.result();
+        EXPECT_EQ(r[kKeyCommandID].toInt(), 6) << c.what;
+        EXPECT_FALSE(r.contains(kKeyDataInput)) << c.what;
+        EXPECT_EQ(r.contains(kKeyError), !c.works) << c.what;
+        if (c.item)
+            EXPECT_EQ(r[kKeyFileURL].toUrl().toLocalFile(), t.abs("f")) << c.what;
+    }
+    qputenv("PATH", path);
+    EXPECT_TRUE(t.read("f/.directory").contains("Icon=/")) << "the one icon family was set";
+}
 
 TEST(ZKSetFileTool, SetsAttributesAndPostsTheEnd)
 {
