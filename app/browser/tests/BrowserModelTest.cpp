@@ -4,6 +4,8 @@
 
 #include "ActionTokenWait.h"
 #include "PerTestReset.h"
+#include "QOFileOperationRuns.h"
+#include "QOOperationRunner.h"
 #include "QOTrash.h"
 #include "TestBrowserController.h"
 #include "TestDir.h"
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace {
@@ -351,9 +354,23 @@ TEST_F(BrowserModelTest, AnExtensionChangeThatFailsSaysWhichNameWasRefused)
     t.file("d/b.txt", "B");
     show("d");
     select({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+    // Another program takes the name between the choice and the rename: nothing is replaced. The
+    // runner makes its file just before the rename starts, so the order never depends on timing.
+    struct TakingRunner : QOThreadRunner {
+        std::function<void()> before;
+        void start(quint64 id, const QString &task, const QVariantMap &parameters, std::shared_ptr<QOOperationControl> control,
+                   Finished finished) override
+        {
+            if (before)
+                std::exchange(before, nullptr)();
+            QOThreadRunner::start(id, task, parameters, std::move(control), std::move(finished));
+        }
+    };
+    auto runner = std::make_shared<TakingRunner>();
+    runner->before = [this] { t.file("d/b.md", "theirs"); };
+    QOFileOperationRuns::setRunner(runner);
+    const auto putBack = qScopeGuard([] { QOFileOperationRuns::setRunner(nullptr); });
     ASSERT_TRUE(model()->setItemsExtension(QStringLiteral("md")));
-    // Another program takes the name between the choice and the rename: nothing is replaced.
-    t.file("d/b.md", "theirs");
     const ZKActionTokenPtr token = model()->renameActionToken();
     EXPECT_EQ(waitForToken(token), kActionTokenFailedNotificationName);
     EXPECT_EQ(t.read("d/b.md"), "theirs");
