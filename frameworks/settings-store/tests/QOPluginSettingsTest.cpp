@@ -136,7 +136,7 @@ TEST_F(PaneRecordTest, ADraggedPaneCarriesItsTwoIdentifiersAndNothingElseReadsAs
         {"no bundle identifier", binary(QVariantMap{{QStringLiteral("identifier"), id}})},
         {"no identifier", binary(QVariantMap{{QStringLiteral("bundleIdentifier"), bundle}})},
         {"an identifier of the wrong kind", binary(QVariantMap{{QStringLiteral("identifier"), 7}, {QStringLiteral("bundleIdentifier"), bundle}})},
-        {"the spec's form", binary(QVariantMap{{QStringLiteral("bundleIdentifier"), bundle}, {QStringLiteral("infoModulePlugin"), true}})},
+        {"a plug-in's record, not a pane's", binary(QVariantMap{{QStringLiteral("bundleIdentifier"), bundle}, {QStringLiteral("infoModulePlugin"), true}})},
         {"text, not binary", ZKPropertyList::toData(QVariantMap{{QStringLiteral("identifier"), id}, {QStringLiteral("bundleIdentifier"), bundle}},
                                                     ZKPropertyList::Format::Xml)},
         {"over 64 KiB", binary(large)},
