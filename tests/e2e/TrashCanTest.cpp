@@ -26,13 +26,6 @@ inline QString dragSource()
 
 class TrashCan : public SandboxSession {
 protected:
-    void SetUp() override
-    {
-        SandboxSession::SetUp();
-        qputenv("OMBRIX_TEST_INTERFACE", "1");
-    }
-    void TearDown() override { qunsetenv("OMBRIX_TEST_INTERFACE"); }
-
     QJsonObject state() { return crawler.state(); }
     QJsonObject can() { return state().value(QStringLiteral("trashCan")).toObject(); }
     QRect canValue(const char *key) { return MenuCrawler::rect(can().value(QLatin1String(key))); }
