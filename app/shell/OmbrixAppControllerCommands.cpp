@@ -114,10 +114,8 @@ void revealStandardFolder(const ZKFileDescPtr &folder)
     if (!folder)
         return;
     if (!folder->isComputer() && !QFileInfo(folder->path()).isDir()) {
-        ZKSimpleAlert::Alert alert;
-        alert.message = QObject::tr("The folder “%1” can’t be shown.").arg(QFileInfo(folder->path()).fileName());
-        alert.subMessage = QObject::tr("%1 does not exist.").arg(folder->path());
-        ZKSimpleAlert::runAlert(alert);
+        ZKSimpleAlert::infoSheet(nullptr, QObject::tr("The folder “%1” can’t be shown.").arg(QFileInfo(folder->path()).fileName()),
+                                 QObject::tr("%1 does not exist.").arg(folder->path()));
         return;
     }
     ZKRevealer::revealItem(folder, nullptr, ZKRevealer::behaviorForEvent(ZKRevealBehaviorThisBrowser));
@@ -368,10 +366,7 @@ void OmbrixAppController::registerCommands()
                  // Go > Trash > Show Trash before anything was ever trashed: the home trash is
                  // made, as every file manager makes it at its first use, and shown.
                  if (const int error = QOTrash::makeHomeTrash(); error < 0) {
-                     ZKSimpleAlert::Alert alert;
-                     alert.message = QObject::tr("The Trash can’t be shown.");
-                     alert.subMessage = QString::fromLocal8Bit(strerror(-error));
-                     ZKSimpleAlert::runAlert(alert);
+                     ZKSimpleAlert::infoSheet(nullptr, QObject::tr("The Trash can’t be shown."), QString::fromLocal8Bit(strerror(-error)));
                      return;
                  }
                  if (const ZKFileDescPtr made = ZKFileDesc::descResolve(item->nativePath()))
@@ -477,10 +472,8 @@ void OmbrixAppController::registerCommands()
              const QString help = OmbrixBuildConfig::current().helpOrReadme();
              // A file that nothing opens is told by the launch layer; an address here.
              if (!openURLInDesktop(QUrl(help)) && !QUrl(help).isLocalFile()) {
-                 ZKSimpleAlert::Alert alert;
-                 alert.message = tr("The help can’t be opened.");
-                 alert.subMessage = tr("No application opens %1.").arg(QUrl(help).toDisplayString(QUrl::PreferLocalFile));
-                 ZKSimpleAlert::runAlert(alert);
+                 ZKSimpleAlert::infoSheet(nullptr, tr("The help can’t be opened."),
+                                          tr("No application opens %1.").arg(QUrl(help).toDisplayString(QUrl::PreferLocalFile)));
              }
          }},
         {QStringLiteral("testExceptionHandlerAction:"), [](QObject *) {

@@ -45,6 +45,15 @@ quint64 windowId(const QWidget *w)
     return w->internalWinId() ? quint64(w->internalWinId()) : quint64(quintptr(w));
 }
 
+// The shown top-level window or pop-up with that id, or null.
+QWidget *shownTopLevel(quint64 id)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && windowId(w) == id)
+            return w;
+    return nullptr;
+}
+
 // A menu's text without the "&" of its mnemonic and the key shown after a tab.
 QString plainText(QString text)
 {
@@ -306,16 +315,14 @@ bool OmbrixTestInterface::perform(const QString &action, qint64 tag)
 
 bool OmbrixTestInterface::closeWindow(quint64 id)
 {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || windowId(w) != id)
-            continue;
-        if (auto *dialog = qobject_cast<QDialog *>(w))
-            dialog->reject();
-        else
-            w->close();
-        return true;
-    }
-    return false;
+    QWidget *w = shownTopLevel(id);
+    if (!w)
+        return false;
+    if (auto *dialog = qobject_cast<QDialog *>(w))
+        dialog->reject();
+    else
+        w->close();
+    return true;
 }
 
 QString OmbrixTestInterface::State(const QDBusMessage &message)
@@ -345,12 +352,7 @@ bool OmbrixTestInterface::CloseWindow(qulonglong id, const QDBusMessage &message
     if (!OmbrixBusAccess::allowSender(m_bus, message))
         return false;
     // Rejecting a dialog may end an event loop that runs under this call: after the answer.
-    const bool found = [id] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && windowId(w) == id)
-                return true;
-        return false;
-    }();
+    const bool found = shownTopLevel(id) != nullptr;
     if (found)
         QTimer::singleShot(0, this, [id] { closeWindow(id); });
     return found;

@@ -10,6 +10,7 @@
 #include "ZKLabelColorMgr.h"
 #include "ZKLaunchServices.h"
 #include "ZKMainMenu.h"
+#include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
 #include "ZKNotificationCenter.h"
 #include "ZKPerform.h"
@@ -215,12 +216,7 @@ void ZKComputerLazyMenu::menuNeedsUpdate()
     if (buildID() == m_volumesBuildID)
         return;
     setBuildID(m_volumesBuildID);
-    const QList<QAction *> volumes = actions().mid(kFixedItems);
-    for (QAction *item : volumes) {
-        removeAction(item);
-        if (item->parent() == this)
-            delete item;
-    }
+    ZKMenuExtensions::removeAllItemsAfterIndex(this, kFixedItems - 1);
     auto model = ZKMenu::menuWithArray(ZKDefaultDirectory::computerContents());
     model->sortItems();
     addModel(model, true);
