@@ -29,7 +29,6 @@ qint64 QOToolRuns::runTool(const QString &toolPath, const QUrl &directory, const
     Run &run = m_runs[identifier];
     run.arguments = arguments;
     run.target = target;
-    run.hasTarget = target != nullptr;
     return qint64(identifier);
 }
 
@@ -62,7 +61,7 @@ void QOToolRuns::pluginFinished(quint64 identifier)
         return;
     const Run run = *found;
     m_runs.erase(found);
-    if (!run.hasTarget || !run.target)
+    if (!run.target)
         return;
     const QVariantMap result{{QStringLiteral("result"), run.output},
                              {QStringLiteral("identifier"), qint64(identifier)},

@@ -34,7 +34,6 @@ private:
     struct Run {
         QStringList arguments;
         QPointer<QObject> target;
-        bool hasTarget = false;
         QString output;
         QString error;
     };

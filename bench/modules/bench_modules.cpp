@@ -49,24 +49,12 @@ constexpr int kWrappers = 20;
 bool installTaskBundle(const QString &folder, int i)
 {
     const QString name = QStringLiteral("Task%1").arg(i);
-    const QString bundle = folder + QLatin1Char('/') + name + QStringLiteral(".plugin");
-    if (!QDir().mkpath(bundle + QStringLiteral("/Contents/Linux")))
-        return false;
-    QFile plist(bundle + QStringLiteral("/Contents/Info.plist"));
-    if (!plist.open(QIODevice::WriteOnly))
-        return false;
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n");
-    const QList<std::pair<QString, QString>> keys = {{QStringLiteral("CFBundleExecutable"), name},
-                                                     {QStringLiteral("CFBundleIdentifier"), QStringLiteral("org.ombrix.bench.") + name},
-                                                     {QStringLiteral("CFBundleName"), name},
-                                                     {QStringLiteral("NSPrincipalClass"), QStringLiteral("BenchTask")},
-                                                     {kZKPluginBundleInfoKey_type, kZKTaskPluginType}};
-    for (const auto &[key, value] : keys)
-        xml += QStringLiteral("<key>%1</key><string>%2</string>\n").arg(key.toHtmlEscaped(), value.toHtmlEscaped());
-    xml += QStringLiteral("</dict>\n</plist>\n");
-    plist.write(xml.toUtf8());
-    plist.close();
-    return QFile::copy(QStringLiteral(STANDIN_MODULES_DIR "/StandIn_PEEKPANE.so"), bundle + QStringLiteral("/Contents/Linux/") + name);
+    const QVariantMap info{{QStringLiteral("CFBundleExecutable"), name},
+                           {QStringLiteral("CFBundleIdentifier"), QStringLiteral("org.ombrix.bench.") + name},
+                           {QStringLiteral("CFBundleName"), name},
+                           {QStringLiteral("NSPrincipalClass"), QStringLiteral("BenchTask")},
+                           {kZKPluginBundleInfoKey_type, kZKTaskPluginType}};
+    return installBundle(folder, name + QStringLiteral(".plugin"), info, QStringLiteral("StandIn_PEEKPANE"));
 }
 
 bool makeBundles(const QString &folder)

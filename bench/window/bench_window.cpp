@@ -141,9 +141,7 @@ constexpr int kUsershares = 200;
 
 double threadCpuMs()
 {
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    return threadCpuNs() / 1e6;
 }
 
 void makePaneFolders(const QByteArray &dir)
