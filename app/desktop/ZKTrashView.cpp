@@ -74,6 +74,15 @@ ZKFileDescList volumesOf(const ZKFileDescList &descs, ZKFileDescList *others = n
 const QColor kBadgeColor(214, 45, 32);
 constexpr qreal kBadgeOpacity = 0.85;
 
+// The count's font on a badge of that height: the pill's width is measured in it.
+QFont badgeFont(qreal height)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPixelSize(std::max(6, int(height * 0.72)));
+    return font;
+}
+
 } // namespace
 
 ZKTrashView::ZKTrashView(QWidget *parent) : QWidget(parent)
@@ -140,11 +149,8 @@ QRectF ZKTrashView::badgeRect() const
     const QRectF can = canRect();
     const qreal boxHeight = std::ceil(can.height() / 3.8);
     const QRectF box(can.x(), can.bottom() - std::floor(2.4 * boxHeight), std::floor(can.width()), boxHeight);
-    QFont font = QApplication::font();
-    font.setBold(true);
-    font.setPixelSize(std::max(6, int(boxHeight * 0.72)));
-    const qreal width = std::min(box.width(), QFontMetricsF(font).horizontalAdvance(QLatin1Char('0')) * badgeCharacters(count)
-                                                  + boxHeight * 0.4);
+    const qreal digit = QFontMetricsF(badgeFont(boxHeight)).horizontalAdvance(QLatin1Char('0'));
+    const qreal width = std::min(box.width(), digit * badgeCharacters(count) + boxHeight * 0.4);
     return QRectF(box.right() - width, box.y(), width, box.height());
 }
 
@@ -159,10 +165,7 @@ void ZKTrashView::drawBadge(QPainter *p, qsizetype count) const
     p->setPen(Qt::NoPen);
     p->setBrush(kBadgeColor);
     p->drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    QFont font = QApplication::font();
-    font.setBold(true);
-    font.setPixelSize(std::max(6, int(pill.height() * 0.72)));
-    p->setFont(font);
+    p->setFont(badgeFont(pill.height()));
     p->setPen(Qt::white);
     p->drawText(pill, Qt::AlignCenter, QString::number(count));
     p->restore();

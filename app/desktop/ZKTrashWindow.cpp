@@ -12,14 +12,8 @@
 #include <QPainterPath>
 #include <QWindow>
 #include <cmath>
-#include <cstring>
 
 namespace {
-
-xcb_screen_t *defaultScreen(xcb_connection_t *c)
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-}
 
 // The screen number of the display's name (":0.1" is 1).
 int screenNumber()
@@ -28,25 +22,6 @@ int screenNumber()
     const qsizetype colon = display.lastIndexOf(':');
     const qsizetype dot = display.indexOf('.', colon);
     return colon >= 0 && dot > colon ? display.mid(dot + 1).toInt() : 0;
-}
-
-// A client message to the root window, as the window-manager specification asks for changes of a
-// mapped window's state and workspace.
-void sendRootMessage(xcb_connection_t *c, xcb_window_t window, xcb_atom_t type, const quint32 (&data)[5])
-{
-    const xcb_screen_t *screen = defaultScreen(c);
-    if (!screen)
-        return;
-    xcb_client_message_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = type;
-    for (int i = 0; i < 5; ++i)
-        event.data.data32[i] = data[i];
-    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&event));
 }
 
 constexpr quint32 kAllDesktops = 0xFFFFFFFFu;
@@ -155,10 +130,10 @@ void ZKTrashWindow::applyWindowManagerHints(bool mapped)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, 4, states);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
     } else {
-        sendRootMessage(c, window, state, {kStateRemove, off, XCB_ATOM_NONE, kSourceApplication, 0});
-        sendRootMessage(c, window, state, {kStateAdd, on, sticky, kSourceApplication, 0});
-        sendRootMessage(c, window, state, {kStateAdd, skipTaskbar, skipPager, kSourceApplication, 0});
-        sendRootMessage(c, window, desktop, {kAllDesktops, kSourceApplication, 0, 0, 0});
+        ZKX11SendRootMessage(c, window, state, {kStateRemove, off, XCB_ATOM_NONE, kSourceApplication, 0});
+        ZKX11SendRootMessage(c, window, state, {kStateAdd, on, sticky, kSourceApplication, 0});
+        ZKX11SendRootMessage(c, window, state, {kStateAdd, skipTaskbar, skipPager, kSourceApplication, 0});
+        ZKX11SendRootMessage(c, window, desktop, {kAllDesktops, kSourceApplication, 0, 0, 0});
     }
     xcb_flush(c);
 }

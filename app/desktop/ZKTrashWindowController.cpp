@@ -5,6 +5,7 @@
 #include "ZKTrashWindow.h"
 #include "ZKUserDefaults.h"
 #include "ZKViewOptionsMgr.h"
+#include "ZKWindowSaveHelper.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,11 +13,6 @@
 #include <cmath>
 
 namespace {
-bool isWayland()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
 // The desktop options' keys the can's labels follow (the alignment stays centred whatever it says).
 const QStringList kLabelKeys = {QStringLiteral("font"), QStringLiteral("textColor"), QStringLiteral("alignment"),
                                 QStringLiteral("lineBreakMode"), QStringLiteral("shadowed")};
@@ -95,7 +91,7 @@ void ZKTrashWindowController::setIconSize(double size)
 
 bool ZKTrashWindowController::canFloat()
 {
-    return !isWayland();
+    return ZKWindowGeometry::windowPositionsApply();
 }
 
 double ZKTrashWindowController::storedIconSize()
@@ -137,10 +133,10 @@ void ZKTrashWindowController::syncWithPreferences()
         return;
     }
     if (!m_window)
-        setWindow(new ZKTrashWindow(isWayland() ? QRect() : windowFrameFromPreferences()));
+        setWindow(new ZKTrashWindow(ZKWindowGeometry::windowPositionsApply() ? windowFrameFromPreferences() : QRect()));
     m_window->setFloating(canFloat() && defaults.boolForKey(kZKTrashIsFloat));
     m_window->setIconSize(storedIconSize());
-    if (!isWayland())
+    if (ZKWindowGeometry::windowPositionsApply())
         adjustWindowFrame();
     m_window->show();
     m_syncing = false;
@@ -190,7 +186,7 @@ void ZKTrashWindowController::adjustWindowFrame()
 
 void ZKTrashWindowController::windowDidMove()
 {
-    if (!m_window || m_syncing || isWayland() || m_saveTimer.isActive())
+    if (!m_window || m_syncing || !ZKWindowGeometry::windowPositionsApply() || m_saveTimer.isActive())
         return;
     m_saveTimer.start();
 }
@@ -198,7 +194,7 @@ void ZKTrashWindowController::windowDidMove()
 void ZKTrashWindowController::save()
 {
     m_saveTimer.stop();
-    if (!m_window || isWayland())
+    if (!m_window || !ZKWindowGeometry::windowPositionsApply())
         return;
     ZKUserDefaults::standardUserDefaults().setObject(preferenceKey(), ZKStringFromRect(m_window->geometry()));
 }
@@ -211,7 +207,7 @@ void ZKTrashWindowController::windowWasClosed(ZKTrashWindow *window)
 
 void ZKTrashWindowController::screensChanged()
 {
-    if (!m_window || isWayland())
+    if (!m_window || !ZKWindowGeometry::windowPositionsApply())
         return;
     // The place kept for the new primary screen, else the default.
     const QRect frame = windowFrameFromPreferences();

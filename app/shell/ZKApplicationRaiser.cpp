@@ -24,12 +24,6 @@ QList<quint32> cardinals(xcb_connection_t *c, xcb_window_t window, xcb_atom_t pr
     return values;
 }
 
-xcb_window_t rootWindow(xcb_connection_t *c)
-{
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    return screen ? screen->root : 0;
-}
-
 } // namespace
 
 bool ZKApplicationRaiser::canRaise()
@@ -46,7 +40,7 @@ QList<quint32> ZKApplicationRaiser::windowsOfProcesses(const QList<qint64> &pids
     const QSet<qint64> wanted(pids.begin(), pids.end());
     const xcb_atom_t clientList = ZKX11Atom(c, "_NET_CLIENT_LIST");
     const xcb_atom_t wmPid = ZKX11Atom(c, "_NET_WM_PID");
-    for (quint32 window : cardinals(c, rootWindow(c), clientList, XCB_ATOM_WINDOW)) {
+    for (quint32 window : cardinals(c, ZKX11RootWindow(c), clientList, XCB_ATOM_WINDOW)) {
         const QList<quint32> pid = cardinals(c, window, wmPid, XCB_ATOM_CARDINAL);
         if (!pid.isEmpty() && wanted.contains(qint64(pid.first())))
             windows << window;
@@ -63,19 +57,10 @@ bool ZKApplicationRaiser::raiseApplication(const ZKFileDescPtr &desktopFile)
     const QList<quint32> windows = windowsOfProcesses(ZKRunningAppManager::processesOfEntry(entry));
     if (windows.isEmpty())
         return false;
-    const xcb_window_t root = rootWindow(c);
     const xcb_atom_t active = ZKX11Atom(c, "_NET_ACTIVE_WINDOW");
     for (quint32 window : windows) {
         // Source 2: a pager or taskbar asks, which window managers honour without focus stealing rules.
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = active;
-        event.data.data32[0] = 2;
-        event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&event));
+        ZKX11SendRootMessage(c, window, active, {2, XCB_CURRENT_TIME, 0, 0, 0});
     }
     xcb_flush(c);
     return true;

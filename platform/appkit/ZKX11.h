@@ -24,3 +24,29 @@ inline xcb_atom_t ZKX11Atom(xcb_connection_t *c, const char *name)
     std::free(reply);
     return atom;
 }
+
+// The root window of the connection's first screen; 0 when there is none.
+inline xcb_window_t ZKX11RootWindow(xcb_connection_t *c)
+{
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    return screen ? screen->root : 0;
+}
+
+// A client message about `window` to the root window, as the window-manager specification asks for
+// changes of a mapped window's state, workspace or activation. Not flushed.
+inline void ZKX11SendRootMessage(xcb_connection_t *c, xcb_window_t window, xcb_atom_t type, const uint32_t (&data)[5])
+{
+    const xcb_window_t root = ZKX11RootWindow(c);
+    if (!root)
+        return;
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    for (int i = 0; i < 5; ++i)
+        event.data.data32[i] = data[i];
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+}
