@@ -344,16 +344,13 @@ void ListViewController::scrollTo(ZKScrollTarget target, bool select, bool exten
         return;
     case ZKScrollTarget::Previous:
     case ZKScrollTarget::Next: {
-        const qint64 n = m_view->numberOfRows();
-        if (n == 0)
+        const std::optional<qsizetype> row =
+            ZKScrollTargetIndex(target, m_view->numberOfRows(), m_view->selectedRowIndexes());
+        if (!row)
             return;
-        // From the selection's edge; with nothing selected, from outside the list's other end.
-        const QList<qint64> rows = m_view->selectedRowIndexes();
-        const qint64 row = target == ZKScrollTarget::Previous ? (rows.isEmpty() ? n - 1 : qMax<qint64>(0, rows.first() - 1))
-                                       : (rows.isEmpty() ? 0 : qMin(n - 1, rows.last() + 1));
         if (select)
-            m_view->selectRowIndexes({row}, extendSelection);
-        m_view->scrollRowToVisible(row);
+            m_view->selectRowIndexes({*row}, extendSelection);
+        m_view->scrollRowToVisible(*row);
         return;
     }
     case ZKScrollTarget::Right:
