@@ -64,19 +64,7 @@ void ZKBrowserToolbarController::registerWindowItems()
     back->setStandardMenuForm();
     cache.addToolbarItem(back, true);
     // The shelves control: toggles the shelves its segments stand for.
-    auto *shelves = new ZKToolbarItem(QOShelfsToolbarItemIdentifier);
-    shelves->setAllLabels(ZKLocalizedString(QOShelfsToolbarItemIdentifier));
-    shelves->setAction(QString::fromLatin1(QOShelfsToggleButton::kToggleShelfAction));
-    shelves->setViewMaker([](ZKToolbarItem *) {
-        auto *control = new QOShelfsToggleButton;
-        control->setAction(QString::fromLatin1(QOShelfsToggleButton::kToggleShelfAction));
-        return control;
-    });
-    shelves->setMenuFormMaker([](ZKToolbarItem *item) {
-        auto *control = qobject_cast<QOShelfsToggleButton *>(item->view());
-        return control ? control->toolbarMenuItem() : nullptr;
-    });
-    cache.addToolbarItem(shelves, true);
+    QOShelfsToggleButton::registerToolbarItem();
 }
 
 QStringList ZKBrowserToolbarController::defaultItemIdentifiers()

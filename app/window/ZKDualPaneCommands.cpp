@@ -12,14 +12,15 @@
 #include "ZKActionToken.h"
 #include "ZKDualPaneHUDController.h"
 #include "ZKFileBrowserDocument.h"
+#include "ZKFileNamingManager.h"
 #include "ZKLocalizedString.h"
 #include "ZKMenuItem.h"
 #include "ZKUserDefaults.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -258,10 +259,12 @@ void ZKDualPaneCommands::compressToOtherPane()
     // The compress manager takes the archive's own address: named after the one item (else
     // "Archive") in the other pane's folder, with a number added when that name is taken.
     const QString base = op.sources.size() == 1 ? op.sources.first()->name() : QStringLiteral("Archive");
-    const QString extension = QOCompress::extensionForFormat(format);
-    QString archive = QDir(op.destination->path()).filePath(base + QLatin1Char('.') + extension);
-    for (int n = 2; QFileInfo::exists(archive) || QFileInfo(archive).isSymLink(); ++n)
-        archive = QDir(op.destination->path()).filePath(QStringLiteral("%1 %2.%3").arg(base).arg(n).arg(extension));
+    const QString archive = ZKFileNamingManager::sharedInstance().uniqueName(
+        QDir(op.destination->path()).filePath(base + QLatin1Char('.') + QOCompress::extensionForFormat(format)));
+    if (archive.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
     QOCompressManager::sharedManager().compressWithActionToken(ZKActionToken::compress(), urlsOf(op.sources),
                                                                QUrl::fromLocalFile(archive), format, false);
     showDualPaneHUD(ZKDualPaneCommandType::Compress, info);

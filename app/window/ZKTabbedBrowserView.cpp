@@ -9,13 +9,10 @@
 #include "ZKPerform.h"
 #include "ZKUserDefaults.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <utility>
 #include <atomic>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace {
 quint64 uniqueTabIdentifier()
@@ -134,18 +131,15 @@ void ZKTabbedBrowserView::updateWatchedFolder()
     if (!m_viewsHaveBeenBuilt || path == m_folderNodePath)
         return;
     m_folderNodePath = path;
-    m_folderNode = {};
+    m_folderAlias = nullptr;
     if (path.isEmpty())
         return;
     QPointer<ZKTabbedBrowserView> self(this);
     ZKListingPool::run([self, path] {
-        struct stat st;
-        ZKNodeID node;
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
-            node = {quint64(st.st_dev), quint64(st.st_ino)};
-        ZKPerform::onMainThread([self, path, node] {
+        const ZKAliasPtr alias = ZKAlias::aliasWithDesc(ZKFileDesc::descNoResolve(path));
+        ZKPerform::onMainThread([self, path, alias] {
             if (self && self->m_folderNodePath == path)
-                self->m_folderNode = node;
+                self->m_folderAlias = alias;
         });
     });
 }
@@ -177,38 +171,6 @@ void ZKTabbedBrowserView::verifyRequest()
         verifyRequestAsync(request, true);
 }
 
-namespace {
-// The folder that `dir` was, under another name in the same enclosing folder: the entry with its
-// device and inode (`node`, as read when it was shown), or null. Reads the disk: workers only.
-ZKFileDescPtr renamedInItsFolder(const ZKFileDescPtr &dir, const ZKNodeID &node)
-{
-    if (!node.isValid())
-        return nullptr;
-    const QByteArray path = dir->nativePath();
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0 || slash + 1 >= path.size())
-        return nullptr;
-    const QByteArray parent = slash == 0 ? QByteArray("/") : path.left(slash);
-    DIR *entries = ::opendir(parent.constData());
-    if (!entries)
-        return nullptr;
-    ZKFileDescPtr found;
-    while (const dirent *entry = ::readdir(entries)) {
-        if (quint64(entry->d_ino) != node.ino || (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN))
-            continue;
-        const QByteArray candidate = (parent == "/" ? parent : parent + '/') + entry->d_name;
-        struct stat st;
-        if (::lstat(candidate.constData(), &st) == 0 && S_ISDIR(st.st_mode) && quint64(st.st_dev) == node.dev
-            && quint64(st.st_ino) == node.ino) {
-            found = ZKFileDesc::descNoResolve(candidate);
-            break;
-        }
-    }
-    ::closedir(entries);
-    return found;
-}
-} // namespace
-
 void ZKTabbedBrowserView::verifyRequestAsync(const ZKFileServerRequestPtr &request, bool isCurrentRequest)
 {
     if (!request || !request->directory())
@@ -229,9 +191,9 @@ void ZKTabbedBrowserView::verifyRequestAsync(const ZKFileServerRequestPtr &reque
     }
     m_checking = true;
     const quint64 generation = m_checkGeneration;
-    const ZKNodeID node = m_folderNodePath == requestPath(request) ? m_folderNode : ZKNodeID{};
+    const ZKAliasPtr alias = m_folderNodePath == requestPath(request) ? m_folderAlias : nullptr;
     QPointer<ZKTabbedBrowserView> self(this);
-    ZKListingPool::run([self, request, isCurrentRequest, generation, node] {
+    ZKListingPool::run([self, request, isCurrentRequest, generation, alias] {
         const ZKFileDescPtr dir = request->directory();
         bool valid = dir && dir->stillExists();
         ZKFileDescPtr updated;
@@ -240,9 +202,10 @@ void ZKTabbedBrowserView::verifyRequestAsync(const ZKFileServerRequestPtr &reque
             valid = fresh && fresh->isValid();
             if (valid && fresh->volumeRefNum() != dir->volumeRefNum())
                 updated = fresh;
-        } else if (isCurrentRequest && dir) {
+        } else if (isCurrentRequest && alias) {
             // Renamed by another program: the tab follows the folder under its new name.
-            updated = renamedInItsFolder(dir, node);
+            if (const ZKFileDescPtr now = alias->resolve(); now && now->nativePath() != alias->path())
+                updated = now;
             valid = updated != nullptr;
         }
         ZKPerform::onMainThread([self, request, isCurrentRequest, valid, updated, generation] {

@@ -15,9 +15,9 @@
 // folder without building anything. A check's answer applies only while the tab still shows the
 // folder the check began with; a newer check supersedes an older one. Main thread only.
 
+#include "ZKAlias.h"
 #include "ZKBrowserTabSpec.h"
 #include "ZKRecentListRequestManager.h"
-#include "ZKNodeID.h"
 #include "ZKRevealParameters.h"
 
 #include <QWidget>
@@ -60,7 +60,7 @@ public:
     // True while a check's answer is awaited.
     bool isCheckingFolder() const { return m_checking; }
     // Whether the shown folder's identity, which finds it again after a rename, has been read.
-    bool knowsFolderIdentity() const { return m_folderNode.isValid() && m_folderNodePath == folderPath(); }
+    bool knowsFolderIdentity() const { return m_folderAlias && m_folderNodePath == folderPath(); }
     // The folder changed (a new listing): follow it with the change notifications.
     void updateWatchedFolder();
 
@@ -87,7 +87,7 @@ private:
     quint64 m_checkGeneration = 0;
     QString m_checkOrigin;
     bool m_checking = false;
-    // The shown folder's device and inode (invalid until read), and the path they were read for.
-    ZKNodeID m_folderNode;
+    // The shown folder's record of its path and node (null until read), and the path it was read for.
+    ZKAliasPtr m_folderAlias;
     QString m_folderNodePath;
 };

@@ -186,6 +186,20 @@ TEST_F(DualPane, CopyMoveCompressAndExpandIntoTheOtherPane)
     }
 }
 
+// An archive name taken in the other pane: the new archive gets a number, what was there stays.
+TEST_F(DualPane, CompressingIntoTheOtherPaneNumbersATakenName)
+{
+    right.file("sub.zip", "taken");
+    Window w(left.path());
+    w.twoPanes(false, left.path(), right.path());
+    Browser *source = w.c()->leftBrowserViewController()->browser();
+    w.focus(w.c()->leftBrowserViewController());
+    w.select(source, {left.abs("sub")});
+    w.doc->dualPaneCommands()->compressToOtherPane();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return right.exists("sub 2.zip"); }, 20000));
+    EXPECT_EQ(right.read("sub.zip"), QByteArray("taken"));
+}
+
 TEST_F(DualPane, ToolbarVariantsFallBackToTheBrowsersOwnCommandsWithOnePane)
 {
     Window w(left.path());
