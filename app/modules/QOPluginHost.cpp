@@ -236,6 +236,25 @@ void QOPluginHost::setApplicationLauncherOpener(std::function<void()> open)
     applicationLauncherOpener() = std::move(open);
 }
 
+namespace {
+QOPluginHost::ContextualMenuMaker &contextualMenuMaker()
+{
+    static QOPluginHost::ContextualMenuMaker maker;
+    return maker;
+}
+} // namespace
+
+void QOPluginHost::setContextualMenuMaker(ContextualMenuMaker maker)
+{
+    contextualMenuMaker() = std::move(maker);
+}
+
+QList<QAction *> QOPluginHost::contextualMenuItemsForItem(const QOModuleItem &row)
+{
+    const ContextualMenuMaker &maker = contextualMenuMaker();
+    return maker ? maker(*this, row) : QList<QAction *>();
+}
+
 void QOPluginHost::action(int tag)
 {
     if (tag == 0 && applicationLauncherOpener())

@@ -87,6 +87,11 @@ public:
     // Renames through an action token the host keeps until it ends; a refused name is shown in a
     // sheet and the modules hear event 1. Nothing for an item that is gone or an empty name.
     void renameItem(const ZKFileDescPtr &item, const QString &name) override;
+    // The items of a module row's context menu, made by the maker the application installed
+    // (QOModuleContextMenu); none without one.
+    QList<QAction *> contextualMenuItemsForItem(const QOModuleItem &row) override;
+    using ContextualMenuMaker = std::function<QList<QAction *>(QOPluginHost &host, const QOModuleItem &row)>;
+    static void setContextualMenuMaker(ContextualMenuMaker maker);
     // Tag 0 opens the application launcher (through the opener installed for it); other tags do
     // nothing.
     void action(int tag) override;

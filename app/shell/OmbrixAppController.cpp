@@ -50,6 +50,7 @@
 #include "QOShelfsToggleButton.h"
 #include "ZKFlagsChangedFilter.h"
 #include "ZKPluginLaunchNotificationMgr.h"
+#include "QOModuleContextMenu.h"
 #include "QOPluginHost.h"
 #include "ZKApplicationLauncherController.h"
 #include "ZKDefaultDirectory.h"
@@ -331,6 +332,7 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     });
     ZKFlagsChangedFilter::install();
     QOPluginHost::setApplicationLauncherOpener([] { ZKApplicationLauncherController::launch(); });
+    QOModuleContextMenu::install();   // the context menus of module rows
     ZKPluginLaunchNotificationMgr::sharedInstance();   // custom icons asked for by modules
     QOShelfsToggleButton::registerToolbarItem();
     setCommandCarrier(QStringLiteral("fileOperationsWindowAction:"), [](QObject *) { ZKFileOperationsManager::sharedInstance().toggleWindow(); });

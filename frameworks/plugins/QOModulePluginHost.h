@@ -9,6 +9,7 @@
 // the commands of a module's rows. Each answers nothing (or does nothing) until a host says more.
 // Main thread only.
 
+#include "QOModuleItem.h"
 #include "ZKFileDesc.h"
 #include "ZKFileServerRequest.h"
 
@@ -60,8 +61,9 @@ public:
     {
         return 0;
     }
-    // The context-menu items of a module's row for the item (owned by the caller).
-    virtual QList<QAction *> contextualMenuItemsForItem(const ZKFileDescPtr &item) { return {}; }
+    // The context-menu items of a module's row, for the module to add to its own menu (owned by
+    // the caller, who gives them a parent or deletes them); none for a row with nothing in it.
+    virtual QList<QAction *> contextualMenuItemsForItem(const QOModuleItem &row) { return {}; }
     // A command of a module by its tag (0 opens the application launcher).
     virtual void action(int tag) {}
 };

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <functional>
@@ -104,6 +105,15 @@ QList<qint64> ZKRunningAppManager::processesOfEntry(const ZKDesktopEntryPtr &ent
             pids << pid;
     });
     return pids;
+}
+
+int ZKRunningAppManager::terminateEntry(const ZKDesktopEntryPtr &entry, bool force)
+{
+    int signalled = 0;
+    for (qint64 pid : processesOfEntry(entry))
+        if (pid > 1 && ::kill(pid_t(pid), force ? SIGKILL : SIGTERM) == 0)
+            ++signalled;
+    return signalled;
 }
 
 void ZKRunningAppManager::refresh()

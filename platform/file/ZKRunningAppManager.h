@@ -30,6 +30,9 @@ public:
     quint64 buildID() const { return m_buildID; }
     // The process IDs of this user's processes that run the entry's program (any thread).
     static QList<qint64> processesOfEntry(const ZKDesktopEntryPtr &entry);
+    // Asks those processes to end (SIGTERM), or ends them (SIGKILL) when forced; how many were
+    // signalled.
+    static int terminateEntry(const ZKDesktopEntryPtr &entry, bool force);
 
     // The read itself (any thread): the entries among `candidates` whose program runs as this user.
     static ZKDesktopEntryList runningEntries(const ZKDesktopEntryList &candidates);

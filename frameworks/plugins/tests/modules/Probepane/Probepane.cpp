@@ -1,10 +1,13 @@
 // The test module "org.ombrix.tests.Probepane": a module that implements every optional member,
 // keeps its own settings record (QOProbepaneSettings, one value "level") with presets, and records
-// what it is told. Its main view is a label whose properties the tests read:
+// what it is told. Its main view is a list whose properties the tests read:
 //   "browserEvents"  every browser event, "bits:browser"
 //   "hostAnswers"    what the host answered when the module was made ("info", "inspector",
 //                    "dual", "swapped" when so)
 //   "identifier"     the module's identifier
+// and whose property "rows" the tests set: one row a string, the row's item path, optionally
+// followed by a line break and the path of the running application it stands for. A row's context
+// menu is made of the items its host gives for it.
 // The class "QOProbepaneQuiet" makes the same module declaring no optional member, so that tests
 // can see which members the wrapper leaves alone.
 
@@ -13,7 +16,9 @@
 #include "QOSettings.h"
 
 #include <QCheckBox>
-#include <QLabel>
+#include <QContextMenuEvent>
+#include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 
 #include <cstring>
@@ -30,9 +35,45 @@ QO_REGISTER_ENTITY(QOProbepaneSettings)
 
 namespace {
 
+class ProbeRows final : public QListWidget {
+public:
+    explicit ProbeRows(QOModulePluginHost *host) : m_host(host) {}
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::DynamicPropertyChange
+            && static_cast<QDynamicPropertyChangeEvent *>(e)->propertyName() == "rows") {
+            clear();
+            for (const QString &row : property("rows").toStringList())
+                addItem(row);
+        }
+        return QListWidget::event(e);
+    }
+    void contextMenuEvent(QContextMenuEvent *e) override
+    {
+        QListWidgetItem *row = itemAt(e->pos());
+        if (!row || !m_host)
+            return;
+        const QStringList paths = row->text().split(QLatin1Char('\n'));
+        const auto descOf = [](const QString &path) { return path.isEmpty() ? nullptr : ZKFileDesc::descNoResolve(path); };
+        const QOModuleItemValue item(descOf(paths.value(0)), descOf(paths.value(1)));
+        QMenu menu(this);
+        for (QAction *a : m_host->contextualMenuItemsForItem(item)) {
+            a->setParent(&menu);
+            menu.addAction(a);
+        }
+        if (!menu.isEmpty())
+            menu.exec(e->globalPos());
+    }
+
+private:
+    QOModulePluginHost *m_host;
+};
+
 class Probepane final : public QOModulePlugin {
 public:
-    Probepane(const QString &identifier, QOModulePluginHost *host, bool copied, bool quiet) : m_quiet(quiet)
+    Probepane(const QString &identifier, QOModulePluginHost *host, bool copied, bool quiet) : m_quiet(quiet), m_host(host)
     {
         std::shared_ptr<QOProbepaneSettings> found = QOProbepaneSettings::settingsWithIdentifier(identifier);
         if (copied) {
@@ -67,11 +108,11 @@ public:
     QWidget *mainViewController() override
     {
         if (!m_main) {
-            auto *label = new QLabel(QStringLiteral("Probe"));
-            label->setObjectName(QStringLiteral("probepane"));
-            label->setProperty("identifier", m_identifier);
-            label->setProperty("hostAnswers", m_hostAnswers);
-            m_main = label;
+            auto *rows = new ProbeRows(m_host);
+            rows->setObjectName(QStringLiteral("probepane"));
+            rows->setProperty("identifier", m_identifier);
+            rows->setProperty("hostAnswers", m_hostAnswers);
+            m_main = rows;
         }
         return m_main;
     }
@@ -109,6 +150,7 @@ public:
 
 private:
     bool m_quiet;
+    QOModulePluginHost *m_host;
     QString m_identifier;
     QStringList m_hostAnswers;
     std::shared_ptr<QOProbepaneSettings> m_settings;

@@ -48,13 +48,22 @@ QList<quint32> ZKApplicationRaiser::windowsOfProcesses(const QList<qint64> &pids
     return windows;
 }
 
+namespace {
+
+QList<quint32> windowsOfApplication(xcb_connection_t *c, const ZKFileDescPtr &desktopFile)
+{
+    if (!c || !desktopFile)
+        return {};
+    const ZKDesktopEntryPtr entry = ZKDesktopEntry::read(desktopFile->path());
+    return entry ? ZKApplicationRaiser::windowsOfProcesses(ZKRunningAppManager::processesOfEntry(entry)) : QList<quint32>();
+}
+
+} // namespace
+
 bool ZKApplicationRaiser::raiseApplication(const ZKFileDescPtr &desktopFile)
 {
     xcb_connection_t *c = ZKX11Connection();
-    if (!c || !desktopFile)
-        return false;
-    const ZKDesktopEntryPtr entry = ZKDesktopEntry::read(desktopFile->path());
-    const QList<quint32> windows = windowsOfProcesses(ZKRunningAppManager::processesOfEntry(entry));
+    const QList<quint32> windows = windowsOfApplication(c, desktopFile);
     if (windows.isEmpty())
         return false;
     const xcb_atom_t active = ZKX11Atom(c, "_NET_ACTIVE_WINDOW");
@@ -62,6 +71,20 @@ bool ZKApplicationRaiser::raiseApplication(const ZKFileDescPtr &desktopFile)
         // Source 2: a pager or taskbar asks, which window managers honour without focus stealing rules.
         ZKX11SendRootMessage(c, window, active, {2, XCB_CURRENT_TIME, 0, 0, 0});
     }
+    xcb_flush(c);
+    return true;
+}
+
+bool ZKApplicationRaiser::hideApplication(const ZKFileDescPtr &desktopFile)
+{
+    xcb_connection_t *c = ZKX11Connection();
+    const QList<quint32> windows = windowsOfApplication(c, desktopFile);
+    if (windows.isEmpty())
+        return false;
+    // The ICCCM way for a client to ask for a window's iconic state (3).
+    const xcb_atom_t changeState = ZKX11Atom(c, "WM_CHANGE_STATE");
+    for (quint32 window : windows)
+        ZKX11SendRootMessage(c, window, changeState, {3, 0, 0, 0, 0});
     xcb_flush(c);
     return true;
 }
