@@ -5,10 +5,40 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 ZKPluginObject::~ZKPluginObject() = default;
+
+namespace {
+
+// The whole of a regular file open at `fd`; false for anything else.
+bool readRegularFile(int fd, QByteArray *data)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // What the stat said is read; a manifest written meanwhile is read at the next start.
+    data->resize(qsizetype(st.st_size));
+    qsizetype done = 0;
+    while (done < data->size()) {
+        const ssize_t n = ::read(fd, data->data() + done, size_t(data->size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    data->resize(done);
+    return true;
+}
+
+} // namespace
 
 std::optional<ZKPluginBundle> ZKPluginBundle::bundleWithPath(const QString &path, QString *error)
 {
@@ -17,17 +47,26 @@ std::optional<ZKPluginBundle> ZKPluginBundle::bundleWithPath(const QString &path
             *error = why;
         return std::nullopt;
     };
-    if (!QFileInfo(path).isDir())
-        return refuse(QStringLiteral("%1 is no folder").arg(path));
+    // Folders are read at every start: the manifest is opened straight away, and only a folder that
+    // has none is looked at more closely, to say why. Not blocking: a FIFO in its place is no file.
     const QString plist = path + QStringLiteral("/Contents/Info.plist");
-    if (!QFileInfo(plist).isFile())
+    const int fd = ::open(QFile::encodeName(plist).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (!QFileInfo(path).isDir())
+            return refuse(QStringLiteral("%1 is no folder").arg(path));
+        return refuse(QStringLiteral("%1 has no Contents/Info.plist").arg(path));
+    }
+    QByteArray data;
+    const bool read = readRegularFile(fd, &data);
+    ::close(fd);
+    if (!read)
         return refuse(QStringLiteral("%1 has no Contents/Info.plist").arg(path));
     QString why;
-    const QVariant info = ZKPropertyList::readFile(plist, &why);
+    const QVariant info = ZKPropertyList::fromData(data, &why);
     if (info.typeId() != QMetaType::QVariantMap)
         return refuse(QStringLiteral("%1: %2").arg(plist, why.isEmpty() ? QStringLiteral("not a dictionary") : why));
     ZKPluginBundle b;
-    b.m_path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    b.m_path = QDir::cleanPath(path.startsWith(QLatin1Char('/')) ? path : QFileInfo(path).absoluteFilePath());
     b.m_info = info.toMap();
     return b;
 }

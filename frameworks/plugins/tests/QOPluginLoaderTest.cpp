@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 class PluginLoaderTest : public ::testing::Test {
@@ -117,6 +119,10 @@ TEST_F(PluginLoaderTest, EachBundleIsListedByItsKindAndOnlyUsableOnesGiveAModule
     dir.file(QStringLiteral("plugins/Broken.plugin/Contents/Info.plist"), "<plist><dict><key>CFBundle");
     dir.file(QStringLiteral("plugins/README"), "x");
     dir.dir(QStringLiteral("plugins/Empty.plugin"));
+    // Manifests that are no files: a folder, and a FIFO nobody writes to (reading it would wait forever).
+    dir.dir(QStringLiteral("plugins/FolderManifest.plugin/Contents/Info.plist"));
+    dir.dir(QStringLiteral("plugins/Fifo.plugin/Contents"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.abs(QStringLiteral("plugins/Fifo.plugin/Contents/Info.plist"))).constData(), 0600), 0);
 
     LogCapture log;
     const QOPluginLoader loader({folder});
