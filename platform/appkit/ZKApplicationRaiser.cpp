@@ -33,8 +33,12 @@ bool ZKApplicationRaiser::canRaise()
 
 QList<quint32> ZKApplicationRaiser::windowsOfProcesses(const QList<qint64> &pids)
 {
+    return windowsOfProcesses(ZKX11Connection(), pids);
+}
+
+QList<quint32> ZKApplicationRaiser::windowsOfProcesses(xcb_connection_t *c, const QList<qint64> &pids)
+{
     QList<quint32> windows;
-    xcb_connection_t *c = ZKX11Connection();
     if (!c || pids.isEmpty())
         return windows;
     const QSet<qint64> wanted(pids.begin(), pids.end());
@@ -55,7 +59,7 @@ QList<quint32> windowsOfApplication(xcb_connection_t *c, const ZKFileDescPtr &de
     if (!c || !desktopFile)
         return {};
     const ZKDesktopEntryPtr entry = ZKDesktopEntry::read(desktopFile->path());
-    return entry ? ZKApplicationRaiser::windowsOfProcesses(ZKRunningAppManager::processesOfEntry(entry)) : QList<quint32>();
+    return entry ? ZKApplicationRaiser::windowsOfProcesses(c, ZKRunningAppManager::processesOfEntry(entry)) : QList<quint32>();
 }
 
 } // namespace
@@ -81,10 +85,17 @@ bool ZKApplicationRaiser::hideApplication(const ZKFileDescPtr &desktopFile)
     const QList<quint32> windows = windowsOfApplication(c, desktopFile);
     if (windows.isEmpty())
         return false;
+    minimiseWindows(c, windows);
+    return true;
+}
+
+void ZKApplicationRaiser::minimiseWindows(xcb_connection_t *c, const QList<quint32> &windows)
+{
+    if (!c)
+        return;
     // The ICCCM way for a client to ask for a window's iconic state (3).
     const xcb_atom_t changeState = ZKX11Atom(c, "WM_CHANGE_STATE");
     for (quint32 window : windows)
         ZKX11SendRootMessage(c, window, changeState, {3, 0, 0, 0, 0});
     xcb_flush(c);
-    return true;
 }

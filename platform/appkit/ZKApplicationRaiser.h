@@ -11,6 +11,8 @@
 
 #include <QList>
 
+struct xcb_connection_t;
+
 class ZKApplicationRaiser {
 public:
     static bool canRaise();
@@ -20,4 +22,8 @@ public:
     static bool hideApplication(const ZKFileDescPtr &desktopFile);
     // The top-level client windows of the processes (X11 only; empty elsewhere).
     static QList<quint32> windowsOfProcesses(const QList<qint64> &pids);
+    // The same over a connection of one's own, and asking the window manager of that connection's
+    // server to minimise the windows (flushed).
+    static QList<quint32> windowsOfProcesses(xcb_connection_t *connection, const QList<qint64> &pids);
+    static void minimiseWindows(xcb_connection_t *connection, const QList<quint32> &windows);
 };
