@@ -1485,7 +1485,7 @@ bool ZKNSBView::table_handleDraggingUpdated(QDragMoveEvent *event, ZKNSBColumnLi
         event->ignore();
         return true;
     }
-    event->setDropAction(ZKDragDropUtils::dropActionForOperation(decided));
+    event->setDropAction(ZKDragDropUtils::dropActionForEvent(event, decided));
     event->accept();
     return true;
 }

@@ -1266,7 +1266,7 @@ void ZKIconView::updateDrag(const QPointF &viewportPoint, const ZKDragInfoPtr &i
         event->ignore();
         return;
     }
-    event->setDropAction(ZKDragDropUtils::dropActionForOperation(decided));
+    event->setDropAction(ZKDragDropUtils::dropActionForEvent(event, decided));
     event->accept();
 }
 

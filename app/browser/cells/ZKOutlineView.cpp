@@ -273,9 +273,11 @@ void ZKOutlineView::springStageTimerFired()
 
 // ---- Qt drag events -----------------------------------------------------------------------------
 
-Qt::DropAction ZKOutlineView::proposedActionForOperation(ZKDragOperation op)
+Qt::DropAction ZKOutlineView::proposedActionForOperation(const QDropEvent *event, ZKDragOperation op)
 {
     switch (op) {
+    // Into the trash another program's files go as a copy, as the drop then says.
+    case ZKDragOperationDelete: return ZKDragDropUtils::dropActionForEvent(event, op);
     case ZKDragOperationCopy: return Qt::CopyAction;
     case ZKDragOperationLink: return Qt::LinkAction;
     case ZKDragOperationNone: return Qt::IgnoreAction;
@@ -285,7 +287,7 @@ Qt::DropAction ZKOutlineView::proposedActionForOperation(ZKDragOperation op)
 
 void ZKOutlineView::answerDragMove(QDragMoveEvent *event, ZKDragOperation op)
 {
-    const Qt::DropAction action = proposedActionForOperation(op);
+    const Qt::DropAction action = proposedActionForOperation(event, op);
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;
@@ -299,7 +301,7 @@ void ZKOutlineView::dragEnterEvent(QDragEnterEvent *event)
     const ZKDragInfoPtr info = m_dragInfoCache->update(event);
     draggingEntered(info);
     const QPointF p = event->position();
-    const Qt::DropAction action = proposedActionForOperation(draggingUpdated(info, p, viewport()->mapToGlobal(p)));
+    const Qt::DropAction action = proposedActionForOperation(event, draggingUpdated(info, p, viewport()->mapToGlobal(p)));
     // The enter is always taken so that the moves follow; each move then says whether it drops.
     if (action != Qt::IgnoreAction)
         event->setDropAction(action);

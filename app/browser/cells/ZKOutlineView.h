@@ -84,7 +84,7 @@ public:
     qint64 parentRowForRow(qint64 row) const;
 
     // The Qt action that proposes an operation to a drag source.
-    static Qt::DropAction proposedActionForOperation(ZKDragOperation op);
+    static Qt::DropAction proposedActionForOperation(const QDropEvent *event, ZKDragOperation op);
 
     // -1: a drag is scrolling the rows up, 1: down, 0: not scrolling.
     int dragAutoscrollDirection() const { return m_dragAutoscrollDirection; }

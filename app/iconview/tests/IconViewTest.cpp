@@ -8,6 +8,7 @@
 #include "ListView.h"
 #include "ListViewController.h"
 #include "PerTestReset.h"
+#include "QOTrash.h"
 #include "SelectionOnAnotherThread.h"
 #include "TestBrowserController.h"
 #include "TestDir.h"
@@ -439,6 +440,28 @@ TEST_F(IconViewTest, DropsOntoFolderIconsMoveFilesAndARefusedDropIsNotReportedDo
     EXPECT_EQ(dropAt(vp(), &own, iconPoint("alpha.txt"), Qt::MoveAction), Qt::IgnoreAction);
     EXPECT_TRUE(d.exists("gamma.txt"));
     EXPECT_EQ(view->dragSelection(), -1);
+}
+
+// Over the trash, a drag from another program is offered as a copy, as its drop ends: the trash
+// takes the files and the other program must not delete its own.
+TEST_F(IconViewTest, ADragFromAnotherProgramOverTheTrashIsOfferedAsTheCopyItsDropIs)
+{
+    const QString trash = QString::fromUtf8(QOTrash::homeTrash());
+    ASSERT_TRUE(QDir().mkpath(trash + QStringLiteral("/files")));
+    browser->setServerRequest(requestFor(trash), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return names().contains(QStringLiteral("files")); })) << names().join(',').toStdString();
+    TestDir other;
+    QMimeData foreign;
+    ZKDragDropUtils::writeDescs({ZKFileDesc::descNoResolve(other.file("x.txt", "x"))}, &foreign);
+    const QPoint over = iconPoint(QStringLiteral("files"));
+    QDragEnterEvent enter(over, Qt::CopyAction | Qt::MoveAction, &foreign, Qt::LeftButton, {});
+    QApplication::sendEvent(vp(), &enter);
+    QDragMoveEvent move(over, Qt::CopyAction | Qt::MoveAction, &foreign, Qt::LeftButton, {});
+    QApplication::sendEvent(vp(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(dropAt(vp(), &foreign, over, Qt::CopyAction | Qt::MoveAction), Qt::CopyAction);
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(trash + QStringLiteral("/files/x.txt")); }));
 }
 
 TEST_F(IconViewTest, AFrameAroundTheWholeViewShowsWhileADropIntoTheShownFolderIsValid)
