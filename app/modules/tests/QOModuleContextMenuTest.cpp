@@ -286,15 +286,17 @@ TEST_F(ModuleRowMenus, AModulesRowMenuIsMadeOfItsHostsItems)
     QOPluginHost host(&window);
     auto module = makeProbe(0, &host);
     ASSERT_TRUE(module);
-    auto *rows = qobject_cast<QListWidget *>(module->mainViewController());
-    ASSERT_TRUE(rows);
-    rows->setParent(&window);
+    QWidget *main = module->mainViewController();
+    main->setParent(&window);
     window.resize(300, 300);
-    rows->resize(300, 300);
+    main->resize(300, 300);
     window.show();
     const QString folder = dir.dir(QStringLiteral("Folder"));
-    rows->setProperty("rows", QStringList{folder});
+    main->setProperty("rows", QStringList{folder});
+    auto *rows = main->findChild<QListWidget *>();
+    ASSERT_TRUE(rows);
     ASSERT_EQ(rows->count(), 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     QStringList shown;
     QTimer::singleShot(0, [&] {

@@ -1,13 +1,14 @@
 // The test module "org.ombrix.tests.Probepane": a module that implements every optional member,
 // keeps its own settings record (QOProbepaneSettings, one value "level") with presets, and records
-// what it is told. Its main view is a list whose properties the tests read:
+// what it is told. Its main view is a label whose properties the tests read:
 //   "browserEvents"  every browser event, "bits:browser"
 //   "hostAnswers"    what the host answered when the module was made ("info", "inspector",
 //                    "dual", "swapped" when so)
 //   "identifier"     the module's identifier
 // and whose property "rows" the tests set: one row a string, the row's item path, optionally
-// followed by a line break and the path of the running application it stands for. A row's context
-// menu is made of the items its host gives for it.
+// followed by a line break and the path of the running application it stands for. The rows then
+// show in a list inside the label (made only then), and a row's context menu is made of the items
+// its host gives for it.
 // The class "QOProbepaneQuiet" makes the same module declaring no optional member, so that tests
 // can see which members the wrapper leaves alone.
 
@@ -17,9 +18,11 @@
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include <cstring>
 
@@ -37,19 +40,9 @@ namespace {
 
 class ProbeRows final : public QListWidget {
 public:
-    explicit ProbeRows(QOModulePluginHost *host) : m_host(host) {}
+    ProbeRows(QOModulePluginHost *host, QWidget *parent) : QListWidget(parent), m_host(host) {}
 
 protected:
-    bool event(QEvent *e) override
-    {
-        if (e->type() == QEvent::DynamicPropertyChange
-            && static_cast<QDynamicPropertyChangeEvent *>(e)->propertyName() == "rows") {
-            clear();
-            for (const QString &row : property("rows").toStringList())
-                addItem(row);
-        }
-        return QListWidget::event(e);
-    }
     void contextMenuEvent(QContextMenuEvent *e) override
     {
         QListWidgetItem *row = itemAt(e->pos());
@@ -69,6 +62,33 @@ protected:
 
 private:
     QOModulePluginHost *m_host;
+};
+
+class ProbeLabel final : public QLabel {
+public:
+    explicit ProbeLabel(QOModulePluginHost *host) : QLabel(QStringLiteral("Probe")), m_host(host) {}
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::DynamicPropertyChange
+            && static_cast<QDynamicPropertyChangeEvent *>(e)->propertyName() == "rows") {
+            if (!m_rows) {
+                m_rows = new ProbeRows(m_host, this);
+                auto *layout = new QVBoxLayout(this);
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(m_rows);
+            }
+            m_rows->clear();
+            for (const QString &row : property("rows").toStringList())
+                m_rows->addItem(row);
+        }
+        return QLabel::event(e);
+    }
+
+private:
+    QOModulePluginHost *m_host;
+    ProbeRows *m_rows = nullptr;
 };
 
 class Probepane final : public QOModulePlugin {
@@ -108,11 +128,11 @@ public:
     QWidget *mainViewController() override
     {
         if (!m_main) {
-            auto *rows = new ProbeRows(m_host);
-            rows->setObjectName(QStringLiteral("probepane"));
-            rows->setProperty("identifier", m_identifier);
-            rows->setProperty("hostAnswers", m_hostAnswers);
-            m_main = rows;
+            auto *label = new ProbeLabel(m_host);
+            label->setObjectName(QStringLiteral("probepane"));
+            label->setProperty("identifier", m_identifier);
+            label->setProperty("hostAnswers", m_hostAnswers);
+            m_main = label;
         }
         return m_main;
     }
