@@ -42,6 +42,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QHash>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -50,6 +51,12 @@
 #include "QOShelfsToggleButton.h"
 #include "ZKFlagsChangedFilter.h"
 #include "ZKPluginLaunchNotificationMgr.h"
+#include "ZKCocoaPluginHost.h"
+#include "ZKCommandHandler.h"
+#include "ZKMenuItem.h"
+#include "ZKPluginHost.h"
+#include "ZKPluginLoader.h"
+#include "ZKPluginManager.h"
 #include "QOPluginHost.h"
 #include "ZKApplicationLauncherController.h"
 #include "ZKDefaultDirectory.h"
@@ -331,7 +338,6 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     });
     ZKFlagsChangedFilter::install();
     QOPluginHost::setApplicationLauncherOpener([] { ZKApplicationLauncherController::launch(); });
-    ZKPluginLaunchNotificationMgr::sharedInstance();   // custom icons asked for by modules
     QOShelfsToggleButton::registerToolbarItem();
     setCommandCarrier(QStringLiteral("fileOperationsWindowAction:"), [](QObject *) { ZKFileOperationsManager::sharedInstance().toggleWindow(); });
     ZKFileBrowserDocument::setTerminationQuery([] { return attemptingToTerminate(); });
@@ -371,6 +377,24 @@ bool OmbrixAppController::attemptingToTerminate()
 }
 
 // ---- Launch
+
+void OmbrixAppController::installMenuPlugins()
+{
+    if (ZKPluginManager::sharedInstance())
+        return;
+    ZKPluginLoader::sharedInstance();   // fills the shared host's plug-in list once
+    ZKPluginManager::install(std::make_unique<ZKPluginManager>(ZKPluginHost::sharedInstance().menuPlugins()));
+    ZKCocoaPluginHost::setGetInfoShower([](const ZKFileDescList &items) { ZKCommandHandler::getInfoForDescs(items, {}, nullptr, false); });
+    if (QAction *item = ZKMainMenu::sharedInstance().itemWithTag(ZKMainMenu::kPluginsTag)) {
+        auto *submenu = new QMenu(item->text());
+        ZKSetMenuItemTag(submenu->addAction(QString()), ZKPluginManager::kPluginsPlaceholderTag);
+        if (ZKPluginManager::sharedInstance()->buildPluginsMenu(submenu) > 0)
+            item->setMenu(submenu);   // the placeholder is enabled once it has a submenu
+        else
+            delete submenu;
+    }
+    ZKPluginLaunchNotificationMgr::sharedInstance();   // custom icons asked for by modules and plug-ins
+}
 
 QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
 {
@@ -416,7 +440,10 @@ QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
                  m_hooks.openNewBrowserWindow();
          }},
         {QStringLiteral("delayed steps"), [this] {
-             QTimer::singleShot(kDelayedInitializeMsec, this, [this] { installDesktopMenus(); });
+             QTimer::singleShot(kDelayedInitializeMsec, this, [this] {
+                 installDesktopMenus();
+                 installMenuPlugins();
+             });
              QTimer::singleShot(kSlowDelayedInitializeMsec, this, [] {});
          }},
         {QStringLiteral("application initialized"), [this] { m_applicationInitialized = true; }},

@@ -1,0 +1,53 @@
+#pragma once
+// Tests over the test menu plug-in Probemenu (Probemenu/): copies of its bundle in a plug-in
+// folder of the test's own, each with its own Info.plist, the specs the loader finds there, and
+// the calls each copy recorded.
+
+#include "TestDir.h"
+#include "ZKPluginLoader.h"
+#include "ZKPropertyList.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+inline const QString kProbemenu = QStringLiteral("org.ombrix.tests.Probemenu");
+
+class ProbemenuFixture : public ::testing::Test {
+protected:
+    // A copy of the bundle as "<name>.plugin" in the plug-in folder, its Info.plist with `info`
+    // over the built one's; its path.
+    QString install(const QString &name, const QVariantMap &info)
+    {
+        const QString bundle = dir.dir(pluginFolder + QLatin1Char('/') + name + QStringLiteral(".plugin"));
+        const QString built = QStringLiteral(PROBEMENU_BUNDLE);
+        QDir().mkpath(bundle + QStringLiteral("/Contents/Linux"));
+        EXPECT_TRUE(QFile::copy(built + QStringLiteral("/Contents/Linux/Probemenu"), bundle + QStringLiteral("/Contents/Linux/Probemenu")));
+        QVariantMap plist = ZKPropertyList::readFile(built + QStringLiteral("/Contents/Info.plist")).toMap();
+        for (auto it = info.cbegin(); it != info.cend(); ++it)
+            plist.insert(it.key(), it.value());
+        EXPECT_TRUE(ZKPropertyList::writeFile(bundle + QStringLiteral("/Contents/Info.plist"), plist, ZKPropertyList::Format::Xml));
+        return bundle;
+    }
+    // A plug-in of that identifier whose items carry the title.
+    QString install(const QString &name, const QString &identifier, const QString &title, QVariantMap more = {})
+    {
+        more.insert(QStringLiteral("CFBundleIdentifier"), identifier);
+        more.insert(QStringLiteral("ProbemenuTitle"), title);
+        return install(name, more);
+    }
+    QList<ZKPluginSpecPtr> specs() const { return ZKPluginLoader::loadPluginsFromPath(dir.abs(pluginFolder), false); }
+    // The calls the copy "<name>.plugin" recorded.
+    QStringList calls(const QString &name) const
+    {
+        QFile f(dir.abs(pluginFolder + QLatin1Char('/') + name + QStringLiteral(".plugin/Contents/calls.txt")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    TestDir dir;
+    // The plug-in folder, under dir.
+    QString pluginFolder = QStringLiteral("PlugIns");
+};
