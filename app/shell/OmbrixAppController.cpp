@@ -57,6 +57,7 @@
 #include "ZKPluginHost.h"
 #include "ZKPluginLoader.h"
 #include "ZKPluginManager.h"
+#include "ZKBrowserStateMgr.h"
 #include "QOPluginHost.h"
 #include "ZKApplicationLauncherController.h"
 #include "ZKDefaultDirectory.h"
@@ -65,6 +66,7 @@
 #include "QOShareMenu.h"
 #include "ZKSimpleToolbarPopUp.h"
 #include <csignal>
+#include <tuple>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -351,6 +353,31 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
                               action->setText(panel && panel->isWindowShown() ? tr("Hide View Options") : tr("Show View Options"));
                           return true;
                       });
+    // Commands that hand items to a menu plug-in: enabled while it is loaded. A new disk image and
+    // burning (with no browser to take items from) start from nothing; converting takes the active
+    // browser's selection (links followed), synchronising exactly two selected folders.
+    enum class Items { None, Selection, TwoSelected };
+    const QList<std::tuple<QString, QString, Items, QVariant>> pluginCommands = {
+        {QStringLiteral("diskImageAction:"), ZKPluginManager::kVolumeforgeID, Items::None, QVariantMap{{QStringLiteral("new"), QString()}}},
+        {QStringLiteral("burnAction:"), ZKPluginManager::kDiscwriterID, Items::None, QVariant()},
+        {QStringLiteral("convertGraphicAction:"), ZKPluginManager::kImageEditorID, Items::Selection, QVariant()},
+        {QStringLiteral("syncFoldersAction:"), ZKPluginManager::kFolderSyncID, Items::TwoSelected, QVariant()},
+    };
+    for (const auto &[action, pluginID, items, parameter] : pluginCommands)
+        setCommandCarrier(
+            action,
+            [pluginID, items, parameter](QObject *) {
+                ZKFileDescList resolved;
+                if (items != Items::None)
+                    for (const ZKFileDescPtr &item : ZKBrowserStateMgr::selectionFromUI(nullptr, 0))
+                        if (const ZKFileDescPtr r = item ? item->descResolveIfAlias() : nullptr)
+                            resolved << r;
+                if ((items == Items::Selection && resolved.isEmpty()) || (items == Items::TwoSelected && resolved.size() != 2))
+                    return;
+                if (!ZKPluginManager::processItems(pluginID, resolved, parameter))
+                    QApplication::beep();
+            },
+            [pluginID](QObject *) { return ZKPluginManager::loadedPlugin(pluginID) != nullptr; });
     // The toolbar's Share pop-up shows the Share menu.
     ZKSimpleToolbarPopUp::setMenuMaker(QOShareToolbarItemIdentifier, [](QWidget *parent) { return QOShareMenu::sharedInstance().menu(parent); });
 }

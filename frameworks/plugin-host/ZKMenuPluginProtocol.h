@@ -7,7 +7,8 @@
 // it needs it, with a host of the plug-in's own, and keeps both as long as it runs.
 //
 // menuItem() and contextualMenuItem() make a new item at each call (or answer null); the menu it
-// goes into owns it. A plug-in that takes items implements processItems() and says so with
+// goes into owns it. A submenu of the item goes when the item goes (the plug-in sees to that), and
+// the application may move the submenu's items elsewhere. A plug-in that takes items implements processItems() and says so with
 // answersProcessItems(). The application catches what a plug-in throws from these and logs it.
 
 #include "ZKFileDesc.h"

@@ -20,8 +20,9 @@ protected:
     // over the built one's; its path.
     QString install(const QString &name, const QVariantMap &info)
     {
-        const QString bundle = dir.dir(pluginFolder + QLatin1Char('/') + name + QStringLiteral(".plugin"));
+        const QString bundle = folder() + QLatin1Char('/') + name + QStringLiteral(".plugin");
         const QString built = QStringLiteral(PROBEMENU_BUNDLE);
+        QDir(bundle).removeRecursively();   // a copy an earlier test left in a shared folder
         QDir().mkpath(bundle + QStringLiteral("/Contents/Linux"));
         EXPECT_TRUE(QFile::copy(built + QStringLiteral("/Contents/Linux/Probemenu"), bundle + QStringLiteral("/Contents/Linux/Probemenu")));
         QVariantMap plist = ZKPropertyList::readFile(built + QStringLiteral("/Contents/Info.plist")).toMap();
@@ -37,17 +38,19 @@ protected:
         more.insert(QStringLiteral("ProbemenuTitle"), title);
         return install(name, more);
     }
-    QList<ZKPluginSpecPtr> specs() const { return ZKPluginLoader::loadPluginsFromPath(dir.abs(pluginFolder), false); }
+    QList<ZKPluginSpecPtr> specs() const { return ZKPluginLoader::loadPluginsFromPath(folder(), false); }
+    // The plug-in folder: pluginFolder, under dir when it is relative.
+    QString folder() const { return QDir::isAbsolutePath(pluginFolder) ? pluginFolder : dir.abs(pluginFolder); }
     // The calls the copy "<name>.plugin" recorded.
     QStringList calls(const QString &name) const
     {
-        QFile f(dir.abs(pluginFolder + QLatin1Char('/') + name + QStringLiteral(".plugin/Contents/calls.txt")));
+        QFile f(folder() + QLatin1Char('/') + name + QStringLiteral(".plugin/Contents/calls.txt"));
         if (!f.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     TestDir dir;
-    // The plug-in folder, under dir.
+    // The plug-in folder (relative: under dir).
     QString pluginFolder = QStringLiteral("PlugIns");
 };

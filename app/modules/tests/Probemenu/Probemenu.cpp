@@ -5,6 +5,7 @@
 //   "ProbemenuThrows"       "plugin", "menuItem" or "processItems": that call throws
 //   "ProbemenuNoItems"      true: it answers no items
 //   "ProbemenuTakesNoItems" true: it does not implement processItems
+//   "ProbemenuSubmenu"      "A|B": its items carry a submenu of items titled A and B
 // and the usual flags ("ZKPluginBundleInfoKey_displayInPluginsMenu", …).
 //
 // It records every call, one line each, in "Contents/calls.txt" of its bundle:
@@ -12,6 +13,7 @@
 //   menuItem / contextualMenuItem          asked for an item
 //   processItems <paths|…> <parameter>     items handed to it (the parameter as JSON)
 //   triggered <paths|…>                    one of its items was chosen: the host's selection then
+//   triggered <title>                      an item of its submenu was chosen
 // processItems answers "processed <number of items>".
 
 #include "ZKMenuPluginProtocol.h"
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QMenu>
 
 #include <cstring>
 #include <dlfcn.h>
@@ -78,6 +81,14 @@ private:
         auto *action = new QAction(title);
         ZKPluginHostProtocol *host = m_host;
         QObject::connect(action, &QAction::triggered, action, [this, host] { record(QStringLiteral("triggered ") + joined(host->selection(nullptr, 0))); });
+        const QString submenu = m_bundle.infoString(QStringLiteral("ProbemenuSubmenu"));
+        if (!submenu.isEmpty()) {
+            auto *menu = new QMenu(title);
+            QObject::connect(action, &QObject::destroyed, menu, &QObject::deleteLater);
+            for (const QString &t : submenu.split(QLatin1Char('|')))
+                QObject::connect(menu->addAction(t), &QAction::triggered, [this, t] { record(QStringLiteral("triggered ") + t); });
+            action->setMenu(menu);
+        }
         return action;
     }
     void throwIf(const char *call) const
