@@ -14,8 +14,8 @@
 
 inline const QString kProbemenu = QStringLiteral("org.ombrix.tests.Probemenu");
 
-class ProbemenuFixture : public ::testing::Test {
-protected:
+class ProbemenuBundles {
+public:
     // A copy of the bundle as "<name>.plugin" in the plug-in folder, its Info.plist with `info`
     // over the built one's; its path.
     QString install(const QString &name, const QVariantMap &info)
@@ -53,4 +53,7 @@ protected:
     TestDir dir;
     // The plug-in folder (relative: under dir).
     QString pluginFolder = QStringLiteral("PlugIns");
+};
+
+class ProbemenuFixture : public ::testing::Test, public ProbemenuBundles {
 };
