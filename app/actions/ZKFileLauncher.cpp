@@ -1,4 +1,5 @@
 #include "ZKFileLauncher.h"
+#include "ZKPluginManager.h"
 
 #include "QOCompressManager.h"
 #include "QOTrashManager.h"
@@ -548,9 +549,16 @@ void ZKFileLauncher::askHexEditor(const ZKFileDescPtr &desc, QWidget *window)
             return;
         if (button == 2 && self->m_hexViewer)
             self->m_hexViewer({desc});
+        else if (button == 2)
+            ZKPluginManager::processItems(ZKPluginManager::kHexViewID, {desc}, {});
         else if (button == 1)
             self->backEnd()->launchDescs({desc}, self->backEnd()->defaultApplicationForType(QStringLiteral("text/plain")),
                                          kLaunchDefaults);
     };
     ZKSimpleAlert::runAlert(alert);
+}
+
+bool ZKFileLauncher::hasHexViewer() const
+{
+    return m_hexViewer || ZKPluginManager::loadedPlugin(ZKPluginManager::kHexViewID);
 }

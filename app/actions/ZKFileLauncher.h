@@ -78,7 +78,8 @@ public:
     ZKLaunchBackEnd *backEnd() const;
     // The hex viewer (a plug-in); none: "View Hex" is offered disabled.
     void setHexViewer(std::function<void(const ZKFileDescList &)> viewer) { m_hexViewer = std::move(viewer); }
-    bool hasHexViewer() const { return bool(m_hexViewer); }
+    // A viewer set here, else the hex-view plug-in while it is loaded.
+    bool hasHexViewer() const;
 
     void launch(const ZKFileDescPtr &desc, QWidget *window) { launchItems({desc}, QString(), window); }
     void launch(const ZKFileDescPtr &desc, const QString &application, QWidget *window)

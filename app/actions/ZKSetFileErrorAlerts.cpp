@@ -3,6 +3,8 @@
 #include "QOFileOperationKeys.h"
 #include "ZKLocalizedString.h"
 #include "ZKLog.h"
+#include "ZKPathUtilities.h"
+#include "ZKPluginKeys.h"
 #include "ZKSimpleAlert.h"
 
 #include <QFileInfo>
@@ -46,4 +48,25 @@ void ZKSetFileErrorAlerts::displaySetAttributeError(const QVariantMap &result, Q
         return;
     }
     ZKSimpleAlert::infoSheet(sheetWindow, text, result.value(kKeyError).toString());
+}
+
+bool ZKSetFileErrorAlerts::displayRenameError(const QVariantMap &result, QWidget *sheetWindow, const char *cls, const char *method)
+{
+    const bool refused = result.value(kZKPluginKey_authorizationFailed).toBool();
+    const bool error = result.contains(kZKPluginKey_error);
+    if (refused) {
+        ZKLog(cls, method, QStringLiteral("failed to authorize"));
+    } else if (error) {
+        const QVariantList destinations = result.value(QStringLiteral("key_destURLs")).toList();
+        if (destinations.isEmpty()) {
+            ZKLog(cls, method, QStringLiteral("kZKPluginKey_destURLs empty?"));
+        } else {
+            const QString refusedName = destinations.first().toUrl().fileName();
+            const QString message = ZKStringWithFormat(
+                ZKLocalizedString(QStringLiteral("The name of item cannot be changed to name \"%@\" with extension \"%@\".")),
+                ZKPathUtilities::strictStringByDeletingPathExtension(refusedName), ZKPathUtilities::pathExtension(refusedName));
+            ZKSimpleAlert::infoSheet(sheetWindow, message, result.value(kZKPluginKey_error).toString());
+        }
+    }
+    return refused || error;
 }

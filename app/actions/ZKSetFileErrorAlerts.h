@@ -17,4 +17,9 @@ public:
     static QString attributeName(quint64 attributeID);
     // The message the alert shows; empty for no items.
     static QString message(const QVariantMap &result);
+    // What one result of a failed rename's action token tells: a refused authorisation is only
+    // logged; an error with a destination names the refused name and extension in an information
+    // sheet, with the error text under it; an error without one is logged. The log lines carry the
+    // caller's class and method. Whether the result told of a failure.
+    static bool displayRenameError(const QVariantMap &result, QWidget *sheetWindow, const char *cls, const char *method);
 };

@@ -1,4 +1,5 @@
 #include "ZKSharedActionHandler.h"
+#include "ZKPluginManager.h"
 
 #include "QOCompressHelper.h"
 #include "QOCopyManager.h"
@@ -278,7 +279,7 @@ bool ZKSharedActionHandler::validateMenuItem(const QString &action, QObject *ite
     // Commands whose carrier is not on this system: they show disabled.
     static const QSet<QString> noCarrier = {
         QStringLiteral("classDumpReportAction:"), QStringLiteral("symbolTableReportAction:"),
-        QStringLiteral("disassembleReportAction:"), QStringLiteral("burnAction:"),
+        QStringLiteral("disassembleReportAction:"),
         QStringLiteral("openWithApplicationPanelAction:"), QStringLiteral("quickLookAction:"),
         QStringLiteral("hideExtensionAction:"), QStringLiteral("shareOnDropbox:"), QStringLiteral("copyDropboxLink:"),
         QStringLiteral("manageDropboxAccess:"), QStringLiteral("viewOnDropbox:"), QStringLiteral("viewDropboxHistory:"),
@@ -286,6 +287,9 @@ bool ZKSharedActionHandler::validateMenuItem(const QString &action, QObject *ite
 
     if (action == QLatin1String("openInApplicationAction:") || action == QLatin1String("alwaysOpenInApplicationAction:"))
         return n > 0;
+    // Burning is the disc-burning plug-in's, while it is loaded.
+    if (action == QLatin1String("burnAction:"))
+        return ZKPluginManager::loadedPlugin(ZKPluginManager::kDiscwriterID) != nullptr;
     if (action == QLatin1String("showInFinderAction:"))
         return (hasFolder() || n > 0) && ZKCommandHandler::canRevealInFileManager();
     if (action == QLatin1String("showGetInfoPanelAction:") || action == QLatin1String("showGetSummaryInfoPanelAction:"))
@@ -613,7 +617,15 @@ void ZKSharedActionHandler::copyWindowsPathAction(QObject *) { ZKCommandHandler:
 void ZKSharedActionHandler::copyURLPathAction(QObject *) { ZKCommandHandler::copyURLPathAction(pathListDescs()); }
 void ZKSharedActionHandler::copyNameAction(QObject *) { ZKCommandHandler::copyNameAction(pathListDescs()); }
 
-void ZKSharedActionHandler::burnAction(QObject *) { QApplication::beep(); }
+void ZKSharedActionHandler::burnAction(QObject *)
+{
+    const ZKFileDescList items = m_delegate ? m_delegate->selectedDescs_SAD(false) : ZKFileDescList();
+    QVariantMap parameter;
+    if (QWidget *window = sheetWindow())
+        parameter.insert(QStringLiteral("window"), QVariant::fromValue<QObject *>(window));
+    if (!ZKPluginManager::processItems(ZKPluginManager::kDiscwriterID, items, parameter))
+        QApplication::beep();
+}
 
 void ZKSharedActionHandler::terminalAction(QObject *)
 {

@@ -1,4 +1,5 @@
 #include "BrowserActions.h"
+#include "ZKPluginManager.h"
 #include "ZKRevealer.h"
 
 #include "BrowserModel.h"
@@ -131,7 +132,10 @@ BrowserActions::~BrowserActions()
 }
 
 void BrowserActions::setBatchRenamer(BatchRenamer renamer) { batchRenamer() = std::move(renamer); }
-bool BrowserActions::hasBatchRenamer() { return bool(batchRenamer()); }
+bool BrowserActions::hasBatchRenamer()
+{
+    return batchRenamer() || ZKPluginManager::loadedPlugin(ZKPluginManager::kBatchRenameID);
+}
 void BrowserActions::setTextEditorOpener(TextEditorOpener opener) { textEditorOpener() = std::move(opener); }
 
 // ---- Services of the commands ------------------------------------------------------------------
@@ -557,7 +561,7 @@ void BrowserActions::renameAction(QObject *)
             descs << item->desc();
     if (batchRenamer())
         batchRenamer()(descs);
-    else
+    else if (!ZKPluginManager::processItems(ZKPluginManager::kBatchRenameID, descs, {}))
         QApplication::beep();
 }
 

@@ -145,8 +145,8 @@ public:
     using OpenPanel = std::function<void(QWidget *window, std::function<void(const QStringList &paths)> done)>;
     static void setOpenPanel(OpenPanel panel);
 
-    // How several items are handed to batch rename (the menu plug-in, when one is loaded); none
-    // set: the command does nothing.
+    // How several items are handed to batch rename; none set: to the menu plug-in
+    // "com.velnor.Ombrix.Massretitle" while it is loaded, else the command is disabled.
     using BatchRenamer = std::function<void(const ZKFileDescList &descs)>;
     static void setBatchRenamer(BatchRenamer renamer);
     static bool hasBatchRenamer();

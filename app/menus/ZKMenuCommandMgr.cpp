@@ -1,4 +1,5 @@
 #include "ZKMenuCommandMgr.h"
+#include "ZKPluginManager.h"
 
 #include "QOCompress.h"
 #include "QOTagColorViewController.h"
@@ -385,7 +386,14 @@ QList<QAction *> ZKMenuCommandMgr::menuItemsForIdentifier(const QString &identif
     const QVariant yes(true);
     const auto command = C(ZKContextualMenuItemMgr::constantIDFromIdentifier(identifier));
     switch (command) {
-    case C::MenuPlugin: break;   // menu plug-ins come with the plug-in runtime
+    case C::MenuPlugin:
+        // The item of the menu plug-in of that identifier, when it is loaded and shows in menus.
+        if (ZKMenuPluginInstance *plugin = ZKPluginManager::loadedPlugin(identifier); plugin && plugin->displayInContextualMenu())
+            if (QAction *a = plugin->contextualMenuItem()) {
+                a->setParent(parent);
+                add(a);
+            }
+        break;
     case C::Separator: add(separator(parent)); break;
     case C::Open: simple(C::Open, yes); break;
     case C::OpenWithTextEditor: add(openWithTextEditor(target, first, parent)); break;

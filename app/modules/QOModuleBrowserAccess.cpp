@@ -19,3 +19,8 @@ void QOModuleBrowserAccess::install(QOModuleBrowserAccess *access)
 {
     g_access = access;
 }
+
+QRect QOModuleBrowserAccess::frameForItem(const ZKFileDescPtr &, QWidget *, quint16)
+{
+    return {};
+}

@@ -6,6 +6,8 @@
 #include "ZKFileDesc.h"
 #include "ZKFileServerRequest.h"
 
+#include <QRect>
+
 class QWidget;
 
 class QOModuleBrowserAccess {
@@ -39,4 +41,6 @@ public:
     virtual bool setServerRequest(const ZKFileServerRequestPtr &request, QWidget *window, quint16 browserID) = 0;
     // Compresses the items in the format the user chose for compressing, over the window.
     virtual void compressItems(const ZKFileDescList &items, QWidget *window) = 0;
+    // The item's frame on the screen in that browser; an empty rectangle when it is not shown.
+    virtual QRect frameForItem(const ZKFileDescPtr &item, QWidget *window, quint16 browserID);
 };

@@ -42,6 +42,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QHash>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -51,6 +52,13 @@
 #include "ZKFlagsChangedFilter.h"
 #include "ZKPluginLaunchNotificationMgr.h"
 #include "QOModuleContextMenu.h"
+#include "ZKCocoaPluginHost.h"
+#include "ZKCommandHandler.h"
+#include "ZKMenuItem.h"
+#include "ZKPluginHost.h"
+#include "ZKPluginLoader.h"
+#include "ZKPluginManager.h"
+#include "ZKBrowserStateMgr.h"
 #include "QOPluginHost.h"
 #include "ZKApplicationLauncherController.h"
 #include "ZKDefaultDirectory.h"
@@ -59,6 +67,7 @@
 #include "QOShareMenu.h"
 #include "ZKSimpleToolbarPopUp.h"
 #include <csignal>
+#include <tuple>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -333,7 +342,6 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     ZKFlagsChangedFilter::install();
     QOPluginHost::setApplicationLauncherOpener([] { ZKApplicationLauncherController::launch(); });
     QOModuleContextMenu::install();   // the context menus of module rows
-    ZKPluginLaunchNotificationMgr::sharedInstance();   // custom icons asked for by modules
     QOShelfsToggleButton::registerToolbarItem();
     setCommandCarrier(QStringLiteral("fileOperationsWindowAction:"), [](QObject *) { ZKFileOperationsManager::sharedInstance().toggleWindow(); });
     ZKFileBrowserDocument::setTerminationQuery([] { return attemptingToTerminate(); });
@@ -347,6 +355,31 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
                               action->setText(panel && panel->isWindowShown() ? tr("Hide View Options") : tr("Show View Options"));
                           return true;
                       });
+    // Commands that hand items to a menu plug-in: enabled while it is loaded. A new disk image and
+    // burning (with no browser to take items from) start from nothing; converting takes the active
+    // browser's selection (links followed), synchronising exactly two selected folders.
+    enum class Items { None, Selection, TwoSelected };
+    const QList<std::tuple<QString, QString, Items, QVariant>> pluginCommands = {
+        {QStringLiteral("diskImageAction:"), ZKPluginManager::kVolumeforgeID, Items::None, QVariantMap{{QStringLiteral("new"), QString()}}},
+        {QStringLiteral("burnAction:"), ZKPluginManager::kDiscwriterID, Items::None, QVariant()},
+        {QStringLiteral("convertGraphicAction:"), ZKPluginManager::kImageEditorID, Items::Selection, QVariant()},
+        {QStringLiteral("syncFoldersAction:"), ZKPluginManager::kFolderSyncID, Items::TwoSelected, QVariant()},
+    };
+    for (const auto &[action, pluginID, items, parameter] : pluginCommands)
+        setCommandCarrier(
+            action,
+            [pluginID, items, parameter](QObject *) {
+                ZKFileDescList resolved;
+                if (items != Items::None)
+                    for (const ZKFileDescPtr &item : ZKBrowserStateMgr::selectionFromUI(nullptr, 0))
+                        if (const ZKFileDescPtr r = item ? item->descResolveIfAlias() : nullptr)
+                            resolved << r;
+                if ((items == Items::Selection && resolved.isEmpty()) || (items == Items::TwoSelected && resolved.size() != 2))
+                    return;
+                if (!ZKPluginManager::processItems(pluginID, resolved, parameter))
+                    QApplication::beep();
+            },
+            [pluginID](QObject *) { return ZKPluginManager::loadedPlugin(pluginID) != nullptr; });
     // The toolbar's Share pop-up shows the Share menu.
     ZKSimpleToolbarPopUp::setMenuMaker(QOShareToolbarItemIdentifier, [](QWidget *parent) { return QOShareMenu::sharedInstance().menu(parent); });
 }
@@ -373,6 +406,24 @@ bool OmbrixAppController::attemptingToTerminate()
 }
 
 // ---- Launch
+
+void OmbrixAppController::installMenuPlugins()
+{
+    if (ZKPluginManager::sharedInstance())
+        return;
+    ZKPluginLoader::sharedInstance();   // fills the shared host's plug-in list once
+    ZKPluginManager::install(std::make_unique<ZKPluginManager>(ZKPluginHost::sharedInstance().menuPlugins()));
+    ZKCocoaPluginHost::setGetInfoShower([](const ZKFileDescList &items) { ZKCommandHandler::getInfoForDescs(items, {}, nullptr, false); });
+    if (QAction *item = ZKMainMenu::sharedInstance().itemWithTag(ZKMainMenu::kPluginsTag)) {
+        auto *submenu = new QMenu(item->text());
+        ZKSetMenuItemTag(submenu->addAction(QString()), ZKPluginManager::kPluginsPlaceholderTag);
+        if (ZKPluginManager::sharedInstance()->buildPluginsMenu(submenu) > 0)
+            item->setMenu(submenu);   // the placeholder is enabled once it has a submenu
+        else
+            delete submenu;
+    }
+    ZKPluginLaunchNotificationMgr::sharedInstance();   // custom icons asked for by modules and plug-ins
+}
 
 QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
 {
@@ -418,7 +469,10 @@ QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
                  m_hooks.openNewBrowserWindow();
          }},
         {QStringLiteral("delayed steps"), [this] {
-             QTimer::singleShot(kDelayedInitializeMsec, this, [this] { installDesktopMenus(); });
+             QTimer::singleShot(kDelayedInitializeMsec, this, [this] {
+                 installDesktopMenus();
+                 installMenuPlugins();
+             });
              QTimer::singleShot(kSlowDelayedInitializeMsec, this, [] {});
          }},
         {QStringLiteral("application initialized"), [this] { m_applicationInitialized = true; }},

@@ -213,6 +213,9 @@ public:
     // The recent-items, Share and Tags submenus of the main menu, made with the menu bar so that its
     // first opening shows them as every later one does (their lists are read on workers). Once.
     static void installMainMenuSubmenus();
+    // The menu plug-ins (delayed start step): their manager, the Plug-ins submenu of the Window menu
+    // when any shows in it (else it stays disabled), and the custom icons plug-ins ask for.
+    static void installMenuPlugins();
     // The desktop's menus and keys, a second after start-up: the contextual menus' Share, the
     // status menu and the global hot keys.
     void installDesktopMenus();

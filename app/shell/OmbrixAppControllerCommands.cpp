@@ -200,6 +200,8 @@ const QStringList &OmbrixAppController::commandsOfGroup(CommandGroup group)
         QStringLiteral("showGetInfoWindowForDescMessage:"), QStringLiteral("fileOperationsWindowAction:"),
         QStringLiteral("showModulesShelf:"), QStringLiteral("toggleGetInfoInspectorPanel:"), QStringLiteral("showGeneralLogAction:"),
         QStringLiteral("showFSEventsLogAction:"),
+        // The menu plug-ins' commands (installMenuPlugins): enabled while their plug-in is loaded.
+        QStringLiteral("convertGraphicAction:"), QStringLiteral("syncFoldersAction:"),
     };
     static const QStringList absent = {
         QStringLiteral("revealInOmbrix:"), QStringLiteral("showRevealInOmbrixToolbarWindowAction:"),

@@ -1,4 +1,5 @@
 #include "ZKOmbrixGlobalMenuMgr.h"
+#include "ZKPluginManager.h"
 
 #include "QOGlobalHotKey.h"
 #include "QORecentMenu.h"
@@ -239,6 +240,19 @@ void ZKOmbrixGlobalMenuMgr::menuNeedsUpdate()
                  QStringLiteral("preferences-system"));
     addFolderRow(tr("Trash"), pathOf(ZKDefaultDirectory::trash()), QStringLiteral("user-trash"));
     m_menu->addSeparator();
+    // The screen-capture plug-in's commands, when it is loaded: the items of its own item's
+    // submenu, moved here with their actions.
+    if (ZKMenuPluginInstance *capture = ZKPluginManager::loadedPlugin(ZKPluginManager::kCaptureID)) {
+        const std::unique_ptr<QAction> item(capture->menuItem());   // its submenu goes with it
+        if (QMenu *from = item ? item->menu() : nullptr) {
+            for (QAction *a : from->actions()) {
+                from->removeAction(a);
+                a->setParent(m_menu);
+                m_menu->addAction(a);
+            }
+            m_menu->addSeparator();
+        }
+    }
     QAction *hide = m_menu->addAction(tr("Hide Ombrix"));
     ZKSetMenuItemAction(hide, QStringLiteral("hideFrontProcessAction:"));
     connect(hide, &QAction::triggered, this, [] {

@@ -3,6 +3,7 @@
 // and Tab between the panes.
 
 #include "ZKDualPaneCommands.h"
+#include "ZKPluginManager.h"
 
 #include "Browser.h"
 #include "QOBrowserContainerViewController.h"
@@ -92,7 +93,7 @@ void ZKDualPaneCommands::setFolderSyncHandler(FolderSyncHandler handler)
 
 bool ZKDualPaneCommands::hasFolderSyncHandler()
 {
-    return bool(folderSyncHandler());
+    return folderSyncHandler() || ZKPluginManager::loadedPlugin(ZKPluginManager::kFolderSyncID);
 }
 
 ZKDualPaneCommands::ZKDualPaneCommands(ZKFileBrowserDocument *document) : m_document(document)
@@ -328,7 +329,7 @@ void ZKDualPaneCommands::syncInPanes()
 {
     Browser *first = m_document->browserWithID(1);
     Browser *second = m_document->browserWithID(2);
-    if (!first || !second || first == second || !folderSyncHandler())
+    if (!first || !second || first == second || !hasFolderSyncHandler())
         return;
     if (options() && options()->dualBrowserSwapped())
         std::swap(first, second);
@@ -336,7 +337,10 @@ void ZKDualPaneCommands::syncInPanes()
     const ZKFileDescPtr b = second->containingDirectory();
     if (!a || !b)
         return;
-    folderSyncHandler()(a, b);
+    if (folderSyncHandler())
+        folderSyncHandler()(a, b);
+    else
+        ZKPluginManager::processItems(ZKPluginManager::kFolderSyncID, {a, b}, {});
 }
 
 void ZKDualPaneCommands::browseInNextPane()

@@ -5,6 +5,7 @@
 #include "ZKUserDefaults.h"
 #include "ZKBrowserOptionsModel.h"
 #include "ZKFileBrowserDocument.h"
+#include "ZKBrowserStateMgr.h"
 #include "ZKBrowserStateRegistry.h"
 #include "ZKResponder.h"
 #include "ZKRevealer.h"
@@ -84,4 +85,9 @@ void ZKModuleBrowserAccess::compressItems(const ZKFileDescList &items, QWidget *
 {
     const int format = int(ZKUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("ZKDefaultCompressionFormat")));
     QOCompressHelper::compressDescs(items, format, window);
+}
+
+QRect ZKModuleBrowserAccess::frameForItem(const ZKFileDescPtr &item, QWidget *window, quint16 browserID)
+{
+    return ZKBrowserStateMgr::frameForItemFromUI(item, window, browserID);
 }

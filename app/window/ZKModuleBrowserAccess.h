@@ -17,4 +17,5 @@ public:
     void setSelection(const ZKFileDescList &items, bool extendSelection, QWidget *window, quint16 browserID) override;
     bool setServerRequest(const ZKFileServerRequestPtr &request, QWidget *window, quint16 browserID) override;
     void compressItems(const ZKFileDescList &items, QWidget *window) override;
+    QRect frameForItem(const ZKFileDescPtr &item, QWidget *window, quint16 browserID) override;
 };

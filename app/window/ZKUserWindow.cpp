@@ -4,7 +4,6 @@
 
 #include "ZKBrowserEventHub.h"
 #include "ZKBrowserStateMgr.h"
-#include "ZKCocoaPluginHost.h"
 #include "ZKFileLocator.h"
 #include "ZKMetalWindowTheme.h"
 #include "ZKNotificationCenter.h"
@@ -250,11 +249,13 @@ void ZKUserWindow::removeTheme()
 
 ZKFileDescList ZKUserWindow::selectionDescs() const
 {
-    const auto host = ZKCocoaPluginHost::menuHost();
-    ZKFileDescList items = host->selection(nullptr, 0);
-    if (items.isEmpty())
-        if (ZKFileDescPtr folder = host->currentDirectory(nullptr, 0))
-            items = {folder};
+    // What the current browser of the key (else main) browser window shows now.
+    ZKFileDescList items = ZKBrowserStateMgr::selectionFromUI(nullptr, 0);
+    if (items.isEmpty()) {
+        const ZKFileServerRequestPtr request = ZKBrowserStateMgr::serverRequestFromUI(nullptr, 0);
+        if (request && request->type() == ZKFileServerRequest::Directory && request->directory())
+            items = {request->directory()};
+    }
     ZKFileDescList resolved;
     for (const ZKFileDescPtr &item : std::as_const(items))
         if (item)
@@ -321,15 +322,12 @@ bool ZKUserWindow::previewPanelHandleEvent(ZKPreviewPanel *, QEvent *event)
 
 QRect ZKUserWindow::previewPanelSourceFrameOnScreenForPreviewItem(ZKPreviewPanel *, const QUrl &item)
 {
-    const auto host = ZKCocoaPluginHost::menuHost();
     ZKFileDescPtr desc;
-    if (m_hasSlideShow) {
-        const ZKFileDescList selection = host->selection(nullptr, 0);
-        desc = selection.value(0);
-    } else if (item.isLocalFile()) {
-        desc = ZKCocoaPluginHost::makeFSItem(item.toLocalFile());
-    }
-    return desc ? host->frameForItem(desc, nullptr, 0) : QRect();
+    if (m_hasSlideShow)
+        desc = ZKBrowserStateMgr::selectionFromUI(nullptr, 0).value(0);
+    else if (item.isLocalFile())
+        desc = ZKFileDesc::descNoResolve(item.toLocalFile());
+    return desc ? ZKBrowserStateMgr::frameForItemFromUI(desc, nullptr, 0) : QRect();
 }
 
 QImage ZKUserWindow::previewPanelTransitionImageForPreviewItem(ZKPreviewPanel *, const QUrl &, QRect *)

@@ -21,7 +21,7 @@ QString ZKPluginSpec::findPrincipalClass(const QString &type, const ZKPluginBund
     bool good = !name.isEmpty();
     if (good && type == kZKMenuPluginType) {
         auto made = bundle.makePrincipalObject(&why);
-        good = dynamic_cast<ZKMenuPluginProtocol *>(made.get()) != nullptr;
+        good = dynamic_cast<ZKMenuPluginClass *>(made.get()) != nullptr;
         if (good && object)
             *object = std::move(made);
     }

@@ -1,9 +1,10 @@
 #pragma once
 // What the application knows of one plug-in bundle: its type, names, folder and principal class.
 // A task plug-in's code is never loaded here (it runs in a task process): its spec carries the
-// class name from the manifest. A menu plug-in's class is made in this process and must conform
-// to ZKMenuPluginProtocol.
+// class name from the manifest. A menu plug-in's class object is made in this process and must be
+// a ZKMenuPluginClass; the plug-in itself is made later, by whoever first needs it.
 
+#include "ZKMenuPluginProtocol.h"
 #include "ZKPluginBundle.h"
 
 #include <QList>
@@ -19,15 +20,12 @@ inline const QString kZKMenuPluginType = QStringLiteral("MENU_PLUGIN");
 inline const QString kZKTaskPluginType = QStringLiteral("TASK_PLUGIN");
 inline const QString kZKModulePluginType = QStringLiteral("MODULE_PLUGIN");
 
-// The principal class of a menu plug-in; the menu-plug-in manager gives it its members.
-class ZKMenuPluginProtocol : public virtual ZKPluginObject {
-};
-
 class ZKPluginSpec {
 public:
     static std::shared_ptr<ZKPluginSpec> spec(const QString &type, const ZKPluginBundle &bundle);
     // The principal class's name when it can be used: a task plug-in's as its manifest names it,
-    // a menu plug-in's once its object was made and conforms. Empty otherwise (logged).
+    // a menu plug-in's once its class object was made and is a ZKMenuPluginClass. Empty otherwise
+    // (logged).
     static QString findPrincipalClass(const QString &type, const ZKPluginBundle &bundle,
                                       std::unique_ptr<ZKPluginObject> *object = nullptr);
 
@@ -37,8 +35,9 @@ public:
     const QString &bundleIdentifier() const { return m_bundleIdentifier; }
     QString bundleFolder() const { return m_bundle.bundlePath(); }
     const QString &principalClass() const { return m_principalClass; }
-    // A menu plug-in's object, made when its class was found.
+    // A menu plug-in's class object, made when its class was found.
     ZKPluginObject *principalObject() const { return m_object.get(); }
+    ZKMenuPluginClass *menuPluginClass() const { return dynamic_cast<ZKMenuPluginClass *>(m_object.get()); }
 
     bool displayInPluginsMenu() const { return m_bundle.infoBool(kZKPluginBundleInfoKey_displayInPluginsMenu, true); }
     bool displayInContextualMenu() const { return m_bundle.infoBool(kZKPluginBundleInfoKey_displayInContextualMenu, true); }

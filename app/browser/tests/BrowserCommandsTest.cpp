@@ -3,6 +3,8 @@
 // items, with locked items, the home folder and volumes among the selection.
 
 #include "ActionsTestWindow.h"
+#include "ProbemenuFixture.h"
+#include "ZKPluginManager.h"
 #include "QOFileOperationRuns.h"
 #include "QOOperationRunner.h"
 #include "RecordingRevealer.h"
@@ -454,4 +456,33 @@ TEST_F(BrowserCommandsTest, ToolbarItemRules)
     EXPECT_TRUE(w.doc->validateToolbarItem(ZKRenameToolbarItemIdentifier, nullptr));
     w.select({"frozen.txt"});
     EXPECT_FALSE(w.doc->validateToolbarItem(ZKRenameToolbarItemIdentifier, nullptr));
+}
+
+// Rename of several items and Burn belong to menu plug-ins: disabled until a plug-in of their
+// identifier is loaded, then they hand it the selection (the home folder left out of a rename),
+// Burn with the window it may attach a sheet to.
+TEST_F(BrowserCommandsTest, SeveralItemsGoToTheBatchRenameAndBurnPluginsWhileTheyAreLoaded)
+{
+    d.file("f/a.txt", "1");
+    d.file("f/b.txt", "2");
+    ActionsWindow w(d.abs("f"));
+    w.select({"a.txt", "b.txt"});
+    EXPECT_FALSE(ask(w, item("renameAction:").get()).enabled);
+    EXPECT_FALSE(ask(w, item("burnAction:").get()).enabled);
+
+    ProbemenuBundles bundles;
+    bundles.install(QStringLiteral("rename"), ZKPluginManager::kBatchRenameID, QStringLiteral("Rename"));
+    bundles.install(QStringLiteral("burn"), ZKPluginManager::kDiscwriterID, QStringLiteral("Burn"));
+    ZKPluginManager::install(std::make_unique<ZKPluginManager>(bundles.specs()));
+    EXPECT_TRUE(ask(w, item("renameAction:").get()).enabled);
+    EXPECT_TRUE(ask(w, item("burnAction:").get()).enabled);
+    w.perform("renameAction:", item("renameAction:").get());
+    w.perform("burnAction:", item("burnAction:").get());
+    const QString both = d.abs("f/a.txt") + '|' + d.abs("f/b.txt");
+    EXPECT_EQ(bundles.calls(QStringLiteral("rename")).filter("processItems"), QStringList{"processItems " + both + " [null]"});
+    const QStringList burnt = bundles.calls(QStringLiteral("burn")).filter("processItems");
+    ASSERT_EQ(burnt.size(), 1);
+    EXPECT_TRUE(burnt.first().startsWith("processItems " + both + " [{\"window\":")) << burnt.first().toStdString();
+    EXPECT_TRUE(alerts.isEmpty());
+    ZKPluginManager::install(nullptr);
 }

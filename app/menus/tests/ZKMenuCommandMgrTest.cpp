@@ -3,6 +3,8 @@
 // the tag picker's one message, and the contextual menu's late worker results.
 
 #include "QOTagColorViewController.h"
+#include "ProbemenuFixture.h"
+#include "ZKPluginManager.h"
 #include "QOTrash.h"
 #include "TestDir.h"
 #include "Unprivileged.h"
@@ -372,4 +374,35 @@ TEST(ZKMenuCommandMgr, ShareOpensTheSharingServicesMenuOrShowsDisabled)
     ASSERT_TRUE(items.first()->menu());
     EXPECT_TRUE(items.first()->isEnabled());
     EXPECT_EQ(actions(items.first()->menu()).size(), 1);
+}
+
+// A contextual-menu entry that names no built-in command is a menu plug-in's: its contextual item
+// while it is loaded and shows in context menus, nothing otherwise.
+TEST(ZKMenuCommandMgr, APluginsEntryIsItsContextualItemWhileItIsLoaded)
+{
+    TestDir dir;
+    Selection selection;
+    selection.descs = {ZKFileDesc::descNoResolve(dir.file(QStringLiteral("a.txt"), "a"))};
+    ZKMenuCommandMgr &mgr = ZKMenuCommandMgr::sharedInstance();
+    QObject parent;
+    const auto entry = [&](const QString &identifier) {
+        return mgr.menuItemsForIdentifier(identifier, &selection, selection.descs.first(), nullptr, &parent);
+    };
+    EXPECT_EQ(ZKContextualMenuItemMgr::constantIDFromIdentifier(QStringLiteral("t.checksum")), 0u);
+    EXPECT_TRUE(entry(QStringLiteral("t.checksum")).isEmpty()) << "no plug-ins yet";
+
+    ProbemenuBundles bundles;
+    bundles.install(QStringLiteral("sum"), QStringLiteral("t.checksum"), QStringLiteral("Checksum"));
+    bundles.install(QStringLiteral("quiet"), QStringLiteral("t.quiet"), QStringLiteral("Quiet"),
+                    {{QStringLiteral("ZKPluginBundleInfoKey_displayInContextualMenu"), false}});
+    ZKPluginManager::install(std::make_unique<ZKPluginManager>(bundles.specs()));
+    const QList<QAction *> items = entry(QStringLiteral("t.checksum"));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first()->text(), QStringLiteral("Checksum"));
+    EXPECT_EQ(items.first()->parent(), &parent);
+    EXPECT_TRUE(entry(QStringLiteral("t.quiet")).isEmpty());
+    EXPECT_TRUE(entry(QStringLiteral("t.nothing")).isEmpty());
+    items.first()->trigger();
+    EXPECT_EQ(bundles.calls(QStringLiteral("sum")), (QStringList{"plugin", "contextualMenuItem", "triggered "}));
+    ZKPluginManager::install(nullptr);
 }

@@ -166,10 +166,13 @@ TEST(AppCommands, AfterStartUpWorkingCommandsActWaitingOnesAreDisabledAndAbsentO
         EXPECT_TRUE(enabled) << qPrintable(a);
         EXPECT_TRUE(visible) << qPrintable(a);
     }
-    // Waiting commands show, disabled, until their carrier comes; then they work.
+    // Waiting commands show, disabled, until their carrier comes; then they work. Those of menu
+    // plug-ins stay disabled while their plug-in is not loaded (none here).
+    static const QStringList pluginCommands = {QStringLiteral("diskImageAction:"), QStringLiteral("burnAction:"),
+                                               QStringLiteral("convertGraphicAction:"), QStringLiteral("syncFoldersAction:")};
     for (const QString &a : OmbrixAppController::commandsOfGroup(OmbrixAppController::CommandGroup::Waiting)) {
         const auto [enabled, visible] = c.check(a);
-        EXPECT_EQ(enabled, c.controller.hasCommandCarrier(a)) << qPrintable(a);
+        EXPECT_EQ(enabled, c.controller.hasCommandCarrier(a) && !pluginCommands.contains(a)) << qPrintable(a);
         EXPECT_TRUE(visible) << qPrintable(a);
     }
     for (const QString &a : OmbrixAppController::commandsOfGroup(OmbrixAppController::CommandGroup::Absent)) {

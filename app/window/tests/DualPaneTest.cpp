@@ -4,6 +4,8 @@
 // direction in a rendered image, reuse, the fade to nothing, clicks passing through).
 
 #include "Browser.h"
+#include "ProbemenuFixture.h"
+#include "ZKPluginManager.h"
 #include "OpenDocument.h"
 #include "ZKDualPaneCommands.h"
 #include "QOBrowserContainerViewController.h"
@@ -479,4 +481,23 @@ TEST_F(DualPane, ModulesHearTheSelectionsOfTheBrowserTheirPaneFollows)
     EXPECT_EQ(first->serverRequest()->type(), ZKFileServerRequest::Directory);
     for (const auto &pane : panes)
         host->removeModulePlugin(pane.get());
+}
+
+// Sync Panes belongs to the folder-sync plug-in: disabled until it is loaded, then it hands the
+// plug-in the two panes' folders, the first pane's first.
+TEST_F(DualPane, SyncPanesHandsBothFoldersToTheFolderSyncPlugin)
+{
+    Window w(left.path());
+    w.twoPanes(false, left.path(), right.path());
+    ZKDualPaneCommands *commands = w.doc->dualPaneCommands();
+    EXPECT_FALSE(commands->validateAction(QStringLiteral("syncInPanes:"), nullptr));
+    ProbemenuBundles bundles;
+    bundles.install(QStringLiteral("sync"), ZKPluginManager::kFolderSyncID, QStringLiteral("FolderSync"));
+    ZKPluginManager::install(std::make_unique<ZKPluginManager>(bundles.specs()));
+    EXPECT_TRUE(commands->validateAction(QStringLiteral("syncInPanes:"), nullptr));
+    commands->performAction(QStringLiteral("syncInPanes:"), nullptr);
+    EXPECT_EQ(bundles.calls(QStringLiteral("sync")).filter(QStringLiteral("processItems")),
+              QStringList{QStringLiteral("processItems %1|%2 [null]").arg(left.path(), right.path())});
+    ZKPluginManager::install(nullptr);
+    EXPECT_FALSE(commands->validateAction(QStringLiteral("syncInPanes:"), nullptr));
 }

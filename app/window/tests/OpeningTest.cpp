@@ -4,6 +4,8 @@
 // forward.
 
 #include "TestDir.h"
+#include "ProbemenuFixture.h"
+#include "ZKPluginManager.h"
 #include "ZKBrowserRevealer.h"
 #include "ZKFileLauncher.h"
 #include "ZKFileMetadata.h"
@@ -423,4 +425,21 @@ TEST(ComingForward, TheFrontWindowIsActivatedAndTheOthersComeUpAsAsked)
         EXPECT_EQ(minimised.isMinimized(), c.minimisedStays) << c.what;
         EXPECT_FALSE(other.isMinimized()) << c.what;
     }
+}
+
+// With no viewer set, View Hex is the hex-view plug-in's while it is loaded: offered, and handed
+// the one document.
+TEST_F(OpeningTest, ViewHexGoesToTheHexViewPluginWhileItIsLoaded)
+{
+    const ZKFileDescPtr blob = made("blob.bin");
+    ProbemenuBundles bundles;
+    bundles.install(QStringLiteral("hex"), ZKPluginManager::kHexViewID, QStringLiteral("Hex"));
+    ZKPluginManager::install(std::make_unique<ZKPluginManager>(bundles.specs()));
+    ZKFileLauncher::sharedInstance().askHexEditor(blob, nullptr);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].disabledButtons.isEmpty());
+    alerts[0].finish(2, false);
+    EXPECT_EQ(bundles.calls(QStringLiteral("hex")).filter(QStringLiteral("processItems")),
+              QStringList{QStringLiteral("processItems ") + blob->path() + QStringLiteral(" [null]")});
+    ZKPluginManager::install(nullptr);
 }

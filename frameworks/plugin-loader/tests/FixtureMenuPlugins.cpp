@@ -4,7 +4,9 @@
 #include <cstring>
 
 namespace {
-class GoodMenuPlugin : public ZKMenuPluginProtocol {
+class GoodMenuPlugin : public ZKMenuPluginClass {
+public:
+    std::unique_ptr<ZKMenuPluginProtocol> plugin(ZKPluginHostProtocol *) override { return nullptr; }
 };
 class NotAMenuPlugin : public ZKPluginObject {
 };

@@ -1,0 +1,108 @@
+// Menu plug-ins in the real program: bundles of the test plug-in put in the user's plug-in folder
+// before the start fill the Window menu's Plug-ins submenu, in title order, and an item chosen with
+// the mouse reaches its plug-in with the browser's selection; the commands that wait for a plug-in
+// hand it the selected items once it is loaded, and stay disabled without it.
+
+#include "MenuCrawler.h"
+#include "SandboxSession.h"
+#include "ZKPropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+
+using namespace e2e;
+
+namespace {
+
+class MenuPlugins : public SandboxSession {
+protected:
+    // A copy of the test plug-in in the user's plug-in folder, with its identifier and title.
+    QString install(const QString &name, const QString &identifier, const QString &title)
+    {
+        const QString built = QStringLiteral(PROBEMENU_BUNDLE);
+        const QString bundle = s.dir(QStringLiteral(".local/share/Ombrix/PlugIns/") + name + QStringLiteral(".plugin/Contents/Linux"));
+        EXPECT_TRUE(QFile::copy(built + QStringLiteral("/Contents/Linux/Probemenu"), bundle + QStringLiteral("/Probemenu")));
+        QVariantMap info = ZKPropertyList::readFile(built + QStringLiteral("/Contents/Info.plist")).toMap();
+        info.insert(QStringLiteral("CFBundleIdentifier"), identifier);
+        info.insert(QStringLiteral("ProbemenuTitle"), title);
+        EXPECT_TRUE(ZKPropertyList::writeFile(bundle + QStringLiteral("/../Info.plist"), info, ZKPropertyList::Format::Xml));
+        return QDir::cleanPath(bundle + QStringLiteral("/../.."));
+    }
+    QStringList calls(const QString &bundle)
+    {
+        QFile f(bundle + QStringLiteral("/Contents/calls.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    }
+    // Opens the Window menu with a click on its title; the open menu.
+    QJsonObject openWindowMenu(MenuCrawler &c)
+    {
+        for (const QJsonValue &m : c.state().value(QStringLiteral("menuBar")).toArray())
+            if (m.toObject().value(QStringLiteral("title")).toString() == QLatin1String("Window")) {
+                c.click(MenuCrawler::centre(m.toObject().value(QStringLiteral("rect"))));
+                return c.waitForActiveMenu();
+            }
+        return {};
+    }
+};
+
+QStringList titles(const QJsonObject &menu)
+{
+    QStringList out;
+    for (const QJsonValue &i : menu.value(QStringLiteral("items")).toArray())
+        if (!i.toObject().value(QStringLiteral("separator")).toBool())
+            out << i.toObject().value(QStringLiteral("title")).toString();
+    return out;
+}
+
+} // namespace
+
+TEST_F(MenuPlugins, ThePluginsSubmenuListsTheUsersBundlesAndAnItemReachesItsPlugin)
+{
+    const QString zip = install(QStringLiteral("Zip"), QStringLiteral("org.ombrix.tests.zip"), QStringLiteral("Zip Probe"));
+    install(QStringLiteral("Burn"), QStringLiteral("org.ombrix.tests.burn"), QStringLiteral("Burn Probe"));
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(selectOnly(alpha));
+    MenuCrawler c(s, QStringLiteral("Window"));
+    // The plug-ins are made a moment after start: until then the placeholder shows disabled.
+    QJsonObject item;
+    ASSERT_TRUE(waitFor([&] {
+        c.closeMenus(true);
+        item = menuItemTitled(openWindowMenu(c), QStringLiteral("Plug-ins"));
+        return item.value(QStringLiteral("enabled")).toBool() && item.value(QStringLiteral("submenu")).toBool();
+    })) << s.report();
+    const QJsonObject window = c.waitForActiveMenu();
+    c.click(MenuCrawler::centre(item.value(QStringLiteral("rect"))));
+    const QJsonObject plugins = c.waitForActiveMenu(window);
+    ASSERT_FALSE(plugins.isEmpty()) << s.report();
+    EXPECT_EQ(titles(plugins), (QStringList{"Burn Probe", "Zip Probe"}));
+    c.click(MenuCrawler::centre(menuItemTitled(plugins, QStringLiteral("Zip Probe")).value(QStringLiteral("rect"))));
+    EXPECT_TRUE(waitFor([&] { return calls(zip).contains(QStringLiteral("triggered ") + alpha); })) << calls(zip).join('\n').toStdString();
+    EXPECT_TRUE(s.alive());
+}
+
+TEST_F(MenuPlugins, RenameOfSeveralItemsReachesTheBatchRenamePluginOnlyWhileItIsThere)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(s.setSelection({alpha, beta}));
+    ASSERT_TRUE(waitFor([&] { return s.selection().size() == 2; })) << s.report();
+    MenuCrawler c(s, QStringLiteral("File"));
+    EXPECT_FALSE(c.perform(QStringLiteral("renameAction:"), 0)) << "no batch-rename plug-in: refused";
+    QJsonObject item = menuItemTitled(openWindowMenu(c), QStringLiteral("Plug-ins"));
+    EXPECT_FALSE(item.value(QStringLiteral("enabled")).toBool());
+    c.closeMenus(true);
+    s.stop();
+
+    const QString rename = install(QStringLiteral("Rename"), QStringLiteral("com.velnor.Ombrix.Massretitle"), QStringLiteral("Batch Rename"));
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(s.setSelection({alpha, beta}));
+    ASSERT_TRUE(waitFor([&] { return s.selection().size() == 2; })) << s.report();
+    // Refused until the plug-in is loaded a moment after start, then carried out once.
+    ASSERT_TRUE(waitFor([&] { return c.perform(QStringLiteral("renameAction:"), 0); })) << s.report();
+    const QStringList handed = calls(rename).filter(QStringLiteral("processItems"));
+    ASSERT_EQ(handed.size(), 1) << calls(rename).join('\n').toStdString();
+    EXPECT_TRUE(handed.first().contains(alpha) && handed.first().contains(beta)) << handed.first().toStdString();
+    EXPECT_TRUE(handed.first().endsWith(QStringLiteral(" [null]")));
+    EXPECT_TRUE(s.exists(QStringLiteral("sandbox/alpha")) && s.exists(QStringLiteral("sandbox/beta"))) << "the plug-in renames, not the command";
+    EXPECT_TRUE(s.alive());
+}
