@@ -4,6 +4,8 @@
 #include "QOModulePluginWrapper.h"
 #include "QOPluginSettings.h"
 #include "QOToolRuns.h"
+#include "ZKMenuPluginInstance.h"
+#include "ZKPluginManager.h"
 #include "ZKFileActions.h"
 #include "ZKLocalizedString.h"
 #include "ZKLog.h"
@@ -185,6 +187,13 @@ void QOPluginHost::setAttributePluginFinished(const QVariantMap &result)
         sendBrowserEventOfType(1, 0);
 }
 
+void QOPluginHost::processItems(const ZKFileDescList &items, const QString &pluginID, const QVariant &parameter)
+{
+    ZKPluginManager *manager = ZKPluginManager::sharedInstance();
+    if (ZKMenuPluginInstance *plugin = manager ? manager->pluginWithID(pluginID) : nullptr)
+        plugin->processItems(items, parameter);
+}
+
 void QOPluginHost::renameItem(const ZKFileDescPtr &item, const QString &name)
 {
     if (!item || !item->isValid() || name.isEmpty())
@@ -201,26 +210,9 @@ void QOPluginHost::actionTokenEnded(const ZKActionTokenPtr &token, bool failed)
     m_renameToken.reset();
     if (!failed)
         return;
-    for (const QVariantMap &result : ended->resultDictionaries().value_or(QList<QVariantMap>())) {
-        const bool refused = result.value(kZKPluginKey_authorizationFailed).toBool();
-        const bool error = result.contains(kZKPluginKey_error);
-        if (refused) {
-            ZKLog("QOPluginHost", "actionTokenFailure:", QStringLiteral("failed to authorize"));
-        } else if (error) {
-            const QVariantList destinations = result.value(QStringLiteral("key_destURLs")).toList();
-            if (destinations.isEmpty()) {
-                ZKLog("QOPluginHost", "actionTokenFailure:", QStringLiteral("kZKPluginKey_destURLs empty?"));
-            } else {
-                const QString refusedName = destinations.first().toUrl().fileName();
-                const QString message = ZKStringWithFormat(
-                    ZKLocalizedString(QStringLiteral("The name of item cannot be changed to name \"%@\" with extension \"%@\".")),
-                    ZKPathUtilities::strictStringByDeletingPathExtension(refusedName), ZKPathUtilities::pathExtension(refusedName));
-                ZKSimpleAlert::infoSheet(m_window, message, result.value(kZKPluginKey_error).toString());
-            }
-        }
-        if (refused || error)
+    for (const QVariantMap &result : ended->resultDictionaries().value_or(QList<QVariantMap>()))
+        if (ZKSetFileErrorAlerts::displayRenameError(result, m_window, "QOPluginHost", "actionTokenFailure:"))
             sendBrowserEventOfType(1, 0);
-    }
 }
 
 namespace {

@@ -71,6 +71,9 @@ public:
     // Lists the search's results in the browser of the window (the active browser when the window
     // has none). Nothing without a window or a predicate.
     void searchWithPrecidate(const ZKSpotlightPredicatePtr &predicate, QWidget *window, quint16 browserID) override;
+    // Hands the items to the menu plug-in of that bundle identifier (made when first asked for);
+    // nothing for one that is not installed.
+    void processItems(const ZKFileDescList &items, const QString &pluginID, const QVariant &parameter) override;
     // Nothing for no items.
     void compressItems(const ZKFileDescList &items, QWidget *window) override;
     // Through the tool runs of this host (QOToolRuns); the directory is a folder path or empty ("/").

@@ -4,6 +4,7 @@
 
 #include "LogCapture.h"
 #include "ProbemenuFixture.h"
+#include "QOPluginHost.h"
 #include "ZKCocoaPluginHost.h"
 #include "ZKMenuItem.h"
 #include "ZKPluginManager.h"
@@ -137,6 +138,15 @@ TEST_F(Manager, ItemsHandedToAPluginReachItWithTheParameter)
     EXPECT_TRUE(ZKPluginManager::processItems(QStringLiteral("t.takes"), items, QVariantMap{{"new", ""}}, &answer));
     EXPECT_EQ(answer.toString(), QStringLiteral("processed 2"));
     EXPECT_EQ(calls(QStringLiteral("A")).last(), QStringLiteral("processItems %1|%2 [{\"new\":\"\"}]").arg(one, two));
+
+    // A module hands items through its host the same way; an identifier of no plug-in does nothing.
+    QWidget window;
+    QOPluginHost host(&window);
+    host.processItems(ZKFileDesc::pathsToDescs({one}), QStringLiteral("t.takes"), QStringLiteral("from a module"));
+    EXPECT_EQ(calls(QStringLiteral("A")).last(), QStringLiteral("processItems %1 [\"from a module\"]").arg(one));
+    const QStringList before = calls(QStringLiteral("A"));
+    host.processItems(items, QStringLiteral("no.such"), {});
+    EXPECT_EQ(calls(QStringLiteral("A")), before);
 
     // A plug-in that takes no items is not handed them and answers nothing.
     answer = QStringLiteral("unchanged");
