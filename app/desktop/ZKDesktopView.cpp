@@ -240,7 +240,7 @@ void ZKDesktopView::paintEvent(QPaintEvent *event)
         const bool selected = m_selection.contains(i) || i == m_dropHighlight;
         m_imager.drawItem(&p, *m_items.at(i), cell, selected, false, this, hasFocus(), i == m_renaming);
     }
-    if (m_press == Press::Band && !m_band.isEmpty()) {
+    if (m_press == Press::Band && !m_band.normalized().isEmpty()) {
         QColor fill = palette.color(QPalette::Highlight);
         fill.setAlpha(60);
         p.setPen(palette.color(QPalette::Highlight));
@@ -507,8 +507,10 @@ void ZKDesktopView::setDropHighlight(qsizetype index)
 
 void ZKDesktopView::dragEnterEvent(QDragEnterEvent *event)
 {
-    event->accept();
     dragMoveEvent(event);
+    // The view takes the drag even where it refuses a drop (over the dragged icons themselves), so
+    // that it hears of the moves that reach a folder's icon.
+    event->accept();
 }
 
 void ZKDesktopView::dragMoveEvent(QDragMoveEvent *event)
