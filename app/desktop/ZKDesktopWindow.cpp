@@ -12,7 +12,8 @@ ZKDesktopWindow::ZKDesktopWindow(QScreen *screen)
 {
     setObjectName(QStringLiteral("ZKDesktopWindow"));
     setWindowTitle(tr("Desktop"));
-    setAttribute(Qt::WA_QuitOnClose, false);
+    // While it shows, Ombrix keeps running when its last browser window closes.
+    setAttribute(Qt::WA_QuitOnClose, true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The type is written when the platform window exists: made here, then typed.
     winId();

@@ -95,12 +95,13 @@ void setItemState(QObject *item, bool on)
             ZKSetMenuItemState(action, on ? ZKMenuItemStateOn : ZKMenuItemStateOff);
 }
 
-// The application's own windows a person works in (browser, text, terminal and other top-level windows).
+// The application's own windows a person works in (browser, text, terminal and other top-level
+// windows); not the desktop, which stays under them whatever they do.
 QList<QWidget *> userWindows()
 {
     QList<QWidget *> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->windowType() == Qt::Window && w->isVisible())
+        if (w->windowType() == Qt::Window && w->isVisible() && !w->testAttribute(Qt::WA_X11NetWmWindowTypeDesktop))
             windows << w;
     return windows;
 }

@@ -138,10 +138,19 @@ TEST_F(Desktop, ShowsTheDesktopFolderAndTheDisksBelowEveryWindowOnEveryWorkspace
     RecordProperty("screenshot", kept.toStdString());
     std::cout << "screenshot of the desktop: " << kept.toStdString() << "\n";
 
+    // Minimize All and Close All leave the desktop alone, and it keeps Ombrix running.
+    ASSERT_TRUE(crawler.perform(QStringLiteral("minimizeAllAction:"), 0));
+    ASSERT_TRUE(crawler.perform(QStringLiteral("closeAllAction:"), 0));
+    EXPECT_TRUE(waitFor([&] { return s.browserWindows().isEmpty(); })) << s.report();
+    EXPECT_TRUE(s.alive());
+    ASSERT_EQ(windows().size(), 1);
+    EXPECT_TRUE(firstWindow().value(QStringLiteral("visible")).toBool());
+    EXPECT_FALSE(xprop({QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")}).contains(QLatin1String("HIDDEN")))
+        << xprop({QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")}).toStdString();
+
     // Hide Ombrix Desktop: gone, and not back at the next login.
     ASSERT_TRUE(toggleDesktop(false));
     EXPECT_FALSE(QFile::exists(autostart()));
-    EXPECT_TRUE(s.alive());
 }
 
 TEST_F(Desktop, ClicksBandsRenamingOpeningAndDraggingIntoAFolder)
