@@ -58,18 +58,16 @@ QList<xcb_atom_t> atomList(xcb_connection_t *c, xcb_window_t window, xcb_atom_t 
     return out;
 }
 
-bool isShown(const ZKFileServerItemPtr &item, const ZKDesktopOptionsModel &options)
+} // namespace
+
+bool ZKDesktopManager::showsVolume(bool ejectable, bool network, const ZKDesktopOptionsModel &options)
 {
-    const ZKFileDescPtr desc = item ? item->desc() : nullptr;
-    if (!desc)
-        return false;
-    if (desc->isNetwork())
+    if (network)
         return options.includeNetworkServers();
-    if (desc->isEjectable())
+    if (ejectable)
         return options.includeRemovableMedia();
     return options.includeHardDisks();
 }
-} // namespace
 
 ZKDesktopManager::ZKDesktopManager()
 {
@@ -104,10 +102,17 @@ void ZKDesktopManager::start()
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &ZKDesktopManager::screensChanged);
     if (auto options = ZKViewOptionsMgr::sharedInstance().desktopOptions())
         options->addObserver(this, [this](const ZKNotification &n) {
-            if (n.containsKey(QStringLiteral("showDesktop")))
+            if (n.containsKey(QStringLiteral("showDesktop"))) {
                 optionsChanged();
-            else if (m_installed)
-                rebuildItems();
+                return;
+            }
+            if (!m_installed)
+                return;
+            if (const auto options = ZKViewOptionsMgr::sharedInstance().desktopOptions())
+                for (const QPointer<ZKDesktopWindow> &w : std::as_const(m_windows))
+                    if (w)
+                        w->view()->applyOptions(*options);
+            rebuildItems();
         });
     optionsChanged();
 }
@@ -346,7 +351,8 @@ void ZKDesktopManager::rebuildItems()
     if (const ZKListingSnapshotPtr volumes = m_computerListing ? m_computerListing->snapshot() : nullptr) {
         std::vector<const ZKListingEntry *> sorted;
         for (const ZKListingEntry &e : volumes->entries)
-            if (!options || isShown(e.item, *options))
+            if (e.item && e.item->desc()
+                && (!options || showsVolume(e.item->desc()->isEjectable(), e.item->desc()->isNetwork(), *options)))
                 sorted.push_back(&e);
         std::sort(sorted.begin(), sorted.end(), [](const ZKListingEntry *a, const ZKListingEntry *b) { return a->keyView() < b->keyView(); });
         for (const ZKListingEntry *e : sorted)

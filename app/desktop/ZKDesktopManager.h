@@ -30,6 +30,7 @@
 #include <QSet>
 #include <QTimer>
 
+class ZKDesktopOptionsModel;
 class ZKDesktopWindow;
 
 class ZKDesktopManager : public QObject, public ZKSingleton<ZKDesktopManager>, public ZKFolderListingObserver,
@@ -53,6 +54,9 @@ public:
     QSet<QByteArray> filterForScreen(const QRect &frame) const;
     int screenRebuilds() const { return m_rebuilds; }
 
+    // Whether the options show a volume of this kind: network volumes by "includeNetworkServers",
+    // other ejectable ones by "includeRemovableMedia", the rest (hard disks) by "includeHardDisks".
+    static bool showsVolume(bool ejectable, bool network, const ZKDesktopOptionsModel &options);
     // The program that already draws the desktop (its WM_CLASS or name), empty when none does.
     static QString otherDesktopOwner();
     // The autostart entry's path ($XDG_CONFIG_HOME/autostart).

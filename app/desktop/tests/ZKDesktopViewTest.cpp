@@ -1,9 +1,12 @@
 // The desktop's grid and icons: where each index goes with the columns running from the right,
 // what the pointer and band hit, what the keys select (Shift adds exactly the icons between the
-// selection and the one reached), drops refused to their source, and renaming in place.
+// selection and the one reached), drops refused to their source, renaming in place, and which
+// volumes the hide flags leave out.
 
 #include "TestDir.h"
 #include "ZKBlockPaginator.h"
+#include "ZKDesktopManager.h"
+#include "ZKDesktopOptionsModel.h"
 #include "ZKDesktopView.h"
 #include "ZKDragDropUtils.h"
 #include "ZKFileDesc.h"
@@ -230,4 +233,30 @@ TEST_F(DesktopView, FilesDroppedOnAFolderIconGoIntoIt)
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dir.exists(QStringLiteral("folder/dropped.txt")); }, 30000));
+}
+
+TEST(DesktopOptions, EachHideFlagLeavesOutItsOwnKindOfVolume)
+{
+    const auto options = ZKDesktopOptionsModel::optionsModel();
+    const struct {
+        bool hardDisks, removable, network;   // what the options include
+        bool ejectable, isNetwork;            // the volume
+        bool shown;
+    } cases[] = {
+        {true, true, true, false, false, true},
+        {false, true, true, false, false, false},   // a hard disk, hard disks left out
+        {false, true, true, true, false, true},     // a USB stick is no hard disk
+        {true, false, true, true, false, false},
+        {true, false, true, false, false, true},
+        {true, true, false, false, true, false},    // a network mount
+        {false, false, true, true, true, true},     // network wins over ejectable
+        {true, true, false, true, true, false},
+    };
+    for (const auto &c : cases) {
+        options->setIncludeHardDisks(c.hardDisks);
+        options->setIncludeRemovableMedia(c.removable);
+        options->setIncludeNetworkServers(c.network);
+        EXPECT_EQ(ZKDesktopManager::showsVolume(c.ejectable, c.isNetwork, *options), c.shown)
+            << c.hardDisks << c.removable << c.network << " / " << c.ejectable << c.isNetwork;
+    }
 }
