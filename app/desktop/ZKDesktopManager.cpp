@@ -360,14 +360,13 @@ void ZKDesktopManager::rebuildItems()
     }
     const bool files = !options || options->includeFilesAndFolders();
     if (const ZKListingSnapshotPtr folder = m_desktopListing ? m_desktopListing->snapshot() : nullptr; folder && files) {
-        static QByteArray loggedError;
         if (folder->error != 0) {
             // Said once for each folder, not at every refresh.
-            if (loggedError != m_desktopListing->folder()->nativePath())
+            if (m_loggedError != m_desktopListing->folder()->nativePath())
                 ZKLog("ZKDesktopManager", "rebuildItems",
                       QStringLiteral("the Desktop folder %1 cannot be listed (%2): no files on the desktop")
                           .arg(m_desktopListing->folder()->path(), QString::fromLocal8Bit(strerror(folder->error))));
-            loggedError = m_desktopListing->folder()->nativePath();
+            m_loggedError = m_desktopListing->folder()->nativePath();
         }
         std::vector<const ZKListingEntry *> sorted;
         for (const ZKListingEntry &e : folder->entries)

@@ -91,6 +91,7 @@ private:
     ZKFileServerItemList m_items;
     QHash<QString, QSet<QByteArray>> m_filters;
     QSet<QByteArray> m_known;   // paths every filter has been told about
+    QByteArray m_loggedError;   // the Desktop folder whose listing error was logged
     QTimer m_screenTurn;
     int m_rebuilds = 0;
     quint32 m_selectionWindow = 0;

@@ -15,12 +15,13 @@ ZKDesktopWindow::ZKDesktopWindow(QScreen *screen)
     // While it shows, Ombrix keeps running when its last browser window closes.
     setAttribute(Qt::WA_QuitOnClose, true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // On its screen before the platform window exists (another X screen is another root).
+    if (screen)
+        setScreen(screen);
+    setGeometry(m_frame);
     // The type is written when the platform window exists: made here, then typed.
     winId();
     setAttribute(Qt::WA_X11NetWmWindowTypeDesktop);
-    if (windowHandle() && screen)
-        windowHandle()->setScreen(screen);
-    setGeometry(m_frame);
     m_view = new ZKDesktopView(this);
     m_view->setGeometry(rect());
     if (screen)

@@ -2,8 +2,9 @@
 // window manager takes for the desktop, below the browser windows and on every workspace, showing
 // the Desktop folder that user-dirs.dirs names and the disks; clicks, Shift and band selection,
 // renaming in place, a double click that opens a folder, a file dragged onto a folder's icon; the
-// entry that brings it back at the next login; and the refusal when another program draws the
-// desktop already. Its state is read from the test interface ("desktop"), the window manager's
+// entry that brings it back at the next login; a file dropped from a browser; the wallpaper a
+// setter puts on the root window; Shift with the arrows; and the refusal when another program
+// draws the desktop already. Its state is read from the test interface ("desktop"), the window manager's
 // view of it with xprop, as another program sees it.
 
 #include "MenuCrawler.h"
@@ -14,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <iostream>
+#include <xcb/xcb.h>
 
 using namespace e2e;
 
@@ -224,4 +226,104 @@ TEST_F(Desktop, IsRefusedWhileAnotherProgramDrawsTheDesktop)
     EXPECT_TRUE(windows().isEmpty());
     EXPECT_FALSE(QFile::exists(autostart()));
     EXPECT_TRUE(s.alive());
+}
+
+TEST_F(Desktop, TakesAFileDroppedFromABrowserIntoTheDesktopFolder)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("Projects")); })) << s.report();
+    const QPoint row = s.itemPoint(text);
+    ASSERT_FALSE(row.isNull()) << s.report();
+    // Past the double-click interval, so that the press of the drag is no second click.
+    s.xdotool({QStringLiteral("sleep"), QStringLiteral("0.8")});
+    // Left of the browser window, on the empty desktop.
+    const QRect browser = s.bounds();
+    ASSERT_GT(browser.left(), 120) << "the fixture needs desktop left of the browser";
+    ASSERT_TRUE(drag(row, QPoint(browser.left() / 2, SessionOptions().screen.height() / 2)));
+    EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral("Bureau/a.txt")); })) << s.report();
+    EXPECT_TRUE(waitFor([&] { return names().contains(QStringLiteral("a.txt")); })) << names().join(u',').toStdString();
+    EXPECT_TRUE(s.alive());
+}
+
+TEST_F(Desktop, ShowsTheWallpaperTheRootWindowCarriesAndFollowsItsChanges)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    EXPECT_FALSE(firstWindow().value(QStringLiteral("wallpaper")).toBool());
+    // What feh or xwallpaper do: a picture of the screen's size named on the root window.
+    xcb_connection_t *c = xcb_connect(s.display().toLatin1().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_pixmap_t picture = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen->root_depth, picture, screen->root, screen->width_in_pixels, screen->height_in_pixels);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const uint32_t colour = 0x336699;
+    xcb_create_gc(c, gc, picture, XCB_GC_FOREGROUND, &colour);
+    const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    xcb_poly_fill_rectangle(c, picture, gc, 1, &all);
+    const char name[] = "_XROOTPMAP_ID";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom->atom, XCB_ATOM_PIXMAP, 32, 1, &picture);
+    free(atom);
+    xcb_flush(c);
+    EXPECT_TRUE(waitFor([&] { return firstWindow().value(QStringLiteral("wallpaper")).toBool(); })) << s.report();
+    const QString shot = s.screenshot(QStringLiteral("desktop-wallpaper"));
+    EXPECT_FALSE(shot.isEmpty());
+    xcb_disconnect(c);
+    EXPECT_TRUE(s.alive());
+}
+
+TEST_F(Desktop, ShiftWithAnArrowAddsOnlyTheIconsBetweenTheSelectionAndTheOneReached)
+{
+    // Enough icons for a second column.
+    for (int i = 1; i <= 16; ++i)
+        s.file(QStringLiteral("Bureau/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x\n");
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("f16.txt")); })) << s.report();
+    const QJsonArray items = firstWindow().value(QStringLiteral("items")).toArray();
+    const int firstX = MenuCrawler::rect(items.at(0).toObject().value(QStringLiteral("rect"))).x();
+    int rows = 0;
+    while (rows < items.size() && MenuCrawler::rect(items.at(rows).toObject().value(QStringLiteral("rect"))).x() == firstX)
+        ++rows;
+    ASSERT_LT(rows, items.size()) << "one column only";
+    // The top icon of the second column from the right, then Shift+Right: the first column joins it.
+    const QString top = items.at(rows).toObject().value(QStringLiteral("name")).toString();
+    ASSERT_TRUE(s.click(iconCentre(top)));
+    ASSERT_TRUE(waitFor([&] { return selectedNames() == QStringList{top}; })) << selectedNames().join(u',').toStdString();
+    ASSERT_TRUE(s.key(QStringLiteral("shift+Right")));
+    QStringList expected;
+    for (int i = 0; i <= rows; ++i)
+        expected << items.at(i).toObject().value(QStringLiteral("name")).toString();
+    EXPECT_TRUE(waitFor([&] { return selectedNames() == expected; })) << selectedNames().join(u',').toStdString();
+    // Without Shift the arrows move the selection: from nothing, Down selects the first icon,
+    // Left the one beside it in the next column.
+    ASSERT_TRUE(s.key(QStringLiteral("Escape")));
+    ASSERT_TRUE(waitFor([&] { return selectedNames().isEmpty(); }));
+    ASSERT_TRUE(s.key(QStringLiteral("Down")));
+    const QString first = items.at(0).toObject().value(QStringLiteral("name")).toString();
+    EXPECT_TRUE(waitFor([&] { return selectedNames() == QStringList{first}; })) << selectedNames().join(u',').toStdString();
+    ASSERT_TRUE(s.key(QStringLiteral("Left")));
+    EXPECT_TRUE(waitFor([&] { return selectedNames() == QStringList{top}; })) << selectedNames().join(u',').toStdString();
+}
+
+TEST_F(Desktop, ADesktopFolderThatIsAFileShowsTheDisksAndSaysSoOnce)
+{
+    QFile::remove(s.path(QStringLiteral("Bureau/notes.txt")));
+    QFile::remove(s.path(QStringLiteral("Bureau/.secret")));
+    QDir(s.path(QStringLiteral("Bureau/Projects"))).removeRecursively();
+    ASSERT_TRUE(QDir(s.path(QStringLiteral("Bureau"))).removeRecursively());
+    s.file(QStringLiteral("Bureau"), "not a folder\n");
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    ASSERT_TRUE(waitFor([&] { return !names().isEmpty(); })) << s.report();
+    for (const QJsonValue &v : firstWindow().value(QStringLiteral("items")).toArray())
+        EXPECT_FALSE(v.toObject().value(QStringLiteral("path")).toString().startsWith(s.path(QStringLiteral("Bureau"))));
+    EXPECT_TRUE(waitFor([&] { return s.programStderr().contains("cannot be listed"); })) << s.report();
+    // A file saved beside it changes nothing, and the line is not said again.
+    s.file(QStringLiteral("other.txt"), "x\n");
+    EXPECT_TRUE(s.alive());
+    EXPECT_EQ(s.programStderr().count("cannot be listed"), 1) << s.programStderr().toStdString();
 }
