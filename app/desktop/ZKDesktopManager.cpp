@@ -259,6 +259,15 @@ void ZKDesktopManager::installDesktop()
     QList<QScreen *> screens = QGuiApplication::screens();
     if (QScreen *primary = QGuiApplication::primaryScreen(); primary && screens.removeOne(primary))
         screens.prepend(primary);
+    // A filter belongs to the screen's frame. Separate X screens each count from their own
+    // origin, so two of them can have one frame: the later ones add their name to the key.
+    m_screenKeys.clear();
+    for (QScreen *screen : std::as_const(screens)) {
+        QString key = ZKStringFromRect(QRectF(screen->geometry()));
+        if (m_screenKeys.contains(key))
+            key += QLatin1Char(' ') + screen->name();
+        m_screenKeys.append(key);
+    }
     const auto options = ZKViewOptionsMgr::sharedInstance().desktopOptions();
     const ZKFileDescPtr desktopFolder = ZKDefaultDirectory::desktop();
     for (QScreen *screen : std::as_const(screens)) {
@@ -312,6 +321,7 @@ void ZKDesktopManager::removeDesktop()
         }
     m_windows.clear();
     m_screenRects.clear();
+    m_screenKeys.clear();
     m_items.clear();
     releaseSelection();
 }
@@ -325,9 +335,9 @@ QList<ZKDesktopWindow *> ZKDesktopManager::windows() const
     return out;
 }
 
-QSet<QByteArray> ZKDesktopManager::filterForScreen(const QRect &frame) const
+QSet<QByteArray> ZKDesktopManager::filterForScreen(const QString &key) const
 {
-    return m_filters.value(ZKStringFromRect(QRectF(frame)));
+    return m_filters.value(key);
 }
 
 void ZKDesktopManager::listingDidChange(ZKFolderListing *, const ZKFileServerItemList &)
@@ -389,12 +399,9 @@ void ZKDesktopManager::distribute()
             present.insert(item->desc()->nativePath());
     const QSet<QByteArray> fresh = present - m_known;
     m_known.unite(fresh);
-    QList<QString> keys;
-    for (qsizetype i = 0; i < m_screenRects.size(); ++i) {
-        keys.append(ZKStringFromRect(QRectF(m_screenRects.at(i))));
-        if (i > 0)
-            m_filters[keys.last()].unite(fresh);
-    }
+    const QStringList &keys = m_screenKeys;
+    for (qsizetype i = 1; i < keys.size(); ++i)
+        m_filters[keys.at(i)].unite(fresh);
     // An item hidden on every screen comes back on the first.
     if (!keys.isEmpty()) {
         QSet<QByteArray> everywhere = present;

@@ -50,8 +50,11 @@ public:
     QList<ZKDesktopWindow *> windows() const;
     // The items of all screens, in order (disks first, then the Desktop folder's by name).
     const ZKFileServerItemList &allItems() const { return m_items; }
-    // The paths a screen leaves out, by its frame.
-    QSet<QByteArray> filterForScreen(const QRect &frame) const;
+    // The keys of the screens' filters, in the windows' order: the frame's rectangle string, and
+    // the screen's name after it for a later screen with the same frame (another X screen).
+    const QStringList &screenKeys() const { return m_screenKeys; }
+    // The paths a screen leaves out, by its key.
+    QSet<QByteArray> filterForScreen(const QString &key) const;
     int screenRebuilds() const { return m_rebuilds; }
 
     // Whether the options show a volume of this kind: network volumes by "includeNetworkServers",
@@ -86,6 +89,7 @@ private:
     bool m_installed = false;
     QList<QPointer<ZKDesktopWindow>> m_windows;
     QList<QRect> m_screenRects;
+    QStringList m_screenKeys;
     std::shared_ptr<ZKFolderListing> m_desktopListing;
     std::shared_ptr<ZKFolderListing> m_computerListing;
     ZKFileServerItemList m_items;

@@ -327,3 +327,38 @@ TEST_F(Desktop, ADesktopFolderThatIsAFileShowsTheDisksAndSaysSoOnce)
     EXPECT_TRUE(s.alive());
     EXPECT_EQ(s.programStderr().count("cannot be listed"), 1) << s.programStderr().toStdString();
 }
+
+TEST(DesktopOnTwoScreens, AWindowOnEachAndNewItemsOnTheFirstOnly)
+{
+    SessionOptions options;
+    options.screen = QSize(1000, 700);
+    options.screens = 2;
+    E2ESession s(options);
+    if (!s.missingTool().isEmpty())
+        GTEST_SKIP() << s.error().toStdString();
+    ASSERT_TRUE(s.ready()) << s.error().toStdString();
+    qputenv("OMBRIX_TEST_INTERFACE", "1");
+    s.file(QStringLiteral(".config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    s.file(QStringLiteral("Bureau/notes.txt"), "notes\n");
+    const QString sandbox = s.dir(QStringLiteral("sandbox"));
+    ASSERT_TRUE(s.launch({sandbox}));
+    MenuCrawler crawler{s, QStringLiteral("desktop on two screens")};
+    auto windows = [&] { return crawler.state().value(QStringLiteral("desktop")).toArray(); };
+    auto namesOn = [&](int i) {
+        QStringList out;
+        for (const QJsonValue &v : windows().at(i).toObject().value(QStringLiteral("items")).toArray())
+            out << v.toObject().value(QStringLiteral("name")).toString();
+        return out;
+    };
+    ASSERT_TRUE(crawler.perform(QStringLiteral("showDesktopAction:"), 0));
+    ASSERT_TRUE(waitFor([&] { return windows().size() == 2; })) << windows().size() << "; " << s.report();
+    ASSERT_TRUE(waitFor([&] { return namesOn(0).contains(QStringLiteral("notes.txt")); })) << s.report();
+    EXPECT_TRUE(namesOn(1).isEmpty()) << namesOn(1).join(u',').toStdString();
+    // A file saved later shows on the first screen only too.
+    s.file(QStringLiteral("Bureau/later.txt"), "later\n");
+    EXPECT_TRUE(waitFor([&] { return namesOn(0).contains(QStringLiteral("later.txt")); })) << s.report();
+    EXPECT_FALSE(namesOn(1).contains(QStringLiteral("later.txt")));
+    for (const QJsonValue &v : windows())
+        EXPECT_TRUE(v.toObject().value(QStringLiteral("visible")).toBool());
+    EXPECT_TRUE(s.alive());
+}
