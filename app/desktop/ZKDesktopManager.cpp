@@ -1,10 +1,12 @@
 #include "ZKDesktopManager.h"
 
 #include "ZKDefaultDirectory.h"
+#include "ZKDesktopEntry.h"
 #include "ZKDesktopOptionsModel.h"
 #include "ZKDesktopView.h"
 #include "ZKDesktopWindow.h"
 #include "ZKLog.h"
+#include "ZKPerform.h"
 #include "ZKPropertyListValues.h"
 #include "ZKSimpleAlert.h"
 #include "ZKViewOptionsMgr.h"
@@ -17,6 +19,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <algorithm>
 
 namespace {
@@ -323,6 +326,7 @@ void ZKDesktopManager::removeDesktop()
     m_screenRects.clear();
     m_screenKeys.clear();
     m_items.clear();
+    m_launchers.clear();
     releaseSelection();
 }
 
@@ -340,9 +344,40 @@ QSet<QByteArray> ZKDesktopManager::filterForScreen(const QString &key) const
     return m_filters.value(key);
 }
 
-void ZKDesktopManager::listingDidChange(ZKFolderListing *, const ZKFileServerItemList &)
+void ZKDesktopManager::listingDidChange(ZKFolderListing *, const ZKFileServerItemList &modified)
 {
+    // A launcher changed in place is read again.
+    for (const ZKFileServerItemPtr &item : modified)
+        if (item && item->desc())
+            m_launchers.remove(item->desc()->nativePath());
     rebuildItems();
+}
+
+void ZKDesktopManager::readLauncher(const ZKFileServerItemPtr &item)
+{
+    const QByteArray path = item->desc()->nativePath();
+    m_launchers.insert(path, Launcher{});
+    // Read on a worker: the Desktop folder may be on a slow disk.
+    QThreadPool::globalInstance()->start([this, item, path] {
+        const ZKDesktopEntryPtr entry = ZKDesktopEntry::read(QFile::decodeName(path));
+        ZKPerform::onMainThread([this, item, path, entry] {
+            const auto slot = m_launchers.find(path);
+            if (slot == m_launchers.end() || !entry || entry->name().isEmpty())
+                return;   // gone meanwhile, or broken: it stays a file
+            ZKFileServerItemPtr shown = ZKFileServerItem::item(item->desc());
+            shown->setValue(entry->name(), ZKAttributeName);
+            slot->item = shown;
+            slot->icon = entry->iconName();
+            QHash<QByteArray, QString> icons;
+            for (auto it = m_launchers.cbegin(); it != m_launchers.cend(); ++it)
+                if (it->item)
+                    icons.insert(it.key(), it->icon);
+            for (const QPointer<ZKDesktopWindow> &w : std::as_const(m_windows))
+                if (w)
+                    w->view()->setLauncherIcons(icons);
+            rebuildItems();
+        }, this);
+    });
 }
 
 void ZKDesktopManager::listingItemsDidChange(ZKFolderListing *, const ZKFileServerItemList &)
@@ -383,8 +418,23 @@ void ZKDesktopManager::rebuildItems()
             if (!(e.flags & ZKListingEntry::Hidden))
                 sorted.push_back(&e);
         std::sort(sorted.begin(), sorted.end(), [](const ZKListingEntry *a, const ZKListingEntry *b) { return a->keyView() < b->keyView(); });
-        for (const ZKListingEntry *e : sorted)
-            items.append(e->item);
+        QSet<QByteArray> launchers;
+        for (const ZKListingEntry *e : sorted) {
+            const ZKFileDescPtr &desc = e->item->desc();
+            if (!desc || e->isFolderLike() || !desc->name().endsWith(QLatin1String(".desktop"))) {
+                items.append(e->item);
+                continue;
+            }
+            // A launcher shows by its entry's Name and Icon once read; until then, and when it
+            // cannot be read, as the file it is.
+            launchers.insert(desc->nativePath());
+            const auto known = m_launchers.constFind(desc->nativePath());
+            if (known == m_launchers.cend())
+                readLauncher(e->item);
+            items.append(known != m_launchers.cend() && known->item ? known->item : e->item);
+        }
+        for (auto it = m_launchers.begin(); it != m_launchers.end();)
+            it = launchers.contains(it.key()) ? std::next(it) : m_launchers.erase(it);
     }
     m_items = items;
     distribute();

@@ -84,6 +84,7 @@ private:
     void releaseSelection();
     void writeAutostart(bool on);
     QList<QRect> currentScreenRects() const;
+    void readLauncher(const ZKFileServerItemPtr &item);
 
     bool m_started = false;
     bool m_installed = false;
@@ -95,7 +96,14 @@ private:
     ZKFileServerItemList m_items;
     QHash<QString, QSet<QByteArray>> m_filters;
     QSet<QByteArray> m_known;   // paths every filter has been told about
-    QByteArray m_loggedError;   // the Desktop folder whose listing error was logged
+    QByteArray m_loggedError;
+    // The Desktop folder's launchers by path: the item shown for each (named by its entry; null
+    // while it is read or when it cannot be) and its icon.
+    struct Launcher {
+        ZKFileServerItemPtr item;
+        QString icon;
+    };
+    QHash<QByteArray, Launcher> m_launchers;   // the Desktop folder whose listing error was logged
     QTimer m_screenTurn;
     int m_rebuilds = 0;
     quint32 m_selectionWindow = 0;

@@ -16,6 +16,7 @@
 #include "QOFoundation.h"
 
 #include <QDrag>
+#include <QIcon>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -33,7 +34,15 @@ ZKDesktopView::ZKDesktopView(QWidget *parent) : QWidget(parent)
     m_imager.setDrawsShadow(true);
     m_imager.setIconSize(64);
     m_imager.updateTitleHeightForFont(font());
-    m_imager.setIconSource([](const ZKFileServerItem &item, int size) { return ZKIconImageCache::sharedInstance().icon(item, size); });
+    m_imager.setIconSource([this](const ZKFileServerItem &item, int size) {
+        if (!m_launcherIcons.isEmpty() && item.desc())
+            if (const auto it = m_launcherIcons.constFind(item.desc()->nativePath()); it != m_launcherIcons.cend() && !it->isEmpty()) {
+                const QIcon icon = it->startsWith(QLatin1Char('/')) ? QIcon(*it) : QIcon::fromTheme(*it);
+                if (!icon.isNull())
+                    return icon.pixmap(size, size);
+            }
+        return ZKIconImageCache::sharedInstance().icon(item, size);
+    });
     relayout();
 }
 
@@ -56,6 +65,12 @@ void ZKDesktopView::setItems(const ZKFileServerItemList &items)
     relayout();
     if (m_selection.size() != selected.size())
         Q_EMIT selectionDidChange();
+}
+
+void ZKDesktopView::setLauncherIcons(const QHash<QByteArray, QString> &icons)
+{
+    m_launcherIcons = icons;
+    update();
 }
 
 void ZKDesktopView::setVisibleArea(const QRect &area)

@@ -21,6 +21,7 @@
 #include "ZKFileServerItem.h"
 #include "ZKIconViewItemImager.h"
 
+#include <QHash>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSet>
@@ -45,6 +46,8 @@ public:
     void setVisibleArea(const QRect &area);
     // Icon size, names, font and colours from the desktop's options.
     void applyOptions(const ZKDesktopOptionsModel &options);
+    // The icons of launchers, by path: a theme name or a picture's path.
+    void setLauncherIcons(const QHash<QByteArray, QString> &icons);
     // The folder that takes drops on the empty desktop (none: drops are refused there).
     void setDropFolder(const ZKFileDescPtr &folder) { m_dropFolder = folder; }
 
@@ -111,6 +114,7 @@ private:
     QRect m_area;
     QColor m_textColor = Qt::white;
     ZKFileDescPtr m_dropFolder;
+    QHash<QByteArray, QString> m_launcherIcons;
 
     Press m_press = Press::None;
     QPointF m_pressPoint;

@@ -299,7 +299,7 @@ QJsonArray desktopValue()
         for (qsizetype i = 0; i < view->items().size(); ++i) {
             const ZKFileDescPtr desc = view->items().at(i)->desc();
             items.append(QJsonObject{
-                {QStringLiteral("name"), desc ? desc->displayName() : QString()},
+                {QStringLiteral("name"), view->items().at(i)->valueForAttributeID(ZKAttributeName).toString()},
                 {QStringLiteral("path"), desc ? desc->path() : QString()},
                 {QStringLiteral("rect"), rectValue(globalRect(view, view->rectForIndex(i).toAlignedRect()))},
                 {QStringLiteral("iconRect"), rectValue(globalRect(view, view->iconRectForIndex(i).toAlignedRect()))},

@@ -362,3 +362,17 @@ TEST(DesktopOnTwoScreens, AWindowOnEachAndNewItemsOnTheFirstOnly)
         EXPECT_TRUE(v.toObject().value(QStringLiteral("visible")).toBool());
     EXPECT_TRUE(s.alive());
 }
+
+TEST_F(Desktop, ShowsLaunchersByTheirNameAndBrokenOnesAsFiles)
+{
+    s.file(QStringLiteral("Bureau/calc.desktop"),
+           "[Desktop Entry]\nType=Application\nName=Pocket Calculator\nIcon=folder\nExec=true\n");
+    s.file(QStringLiteral("Bureau/broken.desktop"), "this is no desktop entry\n");
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    EXPECT_TRUE(waitFor([&] { return names().contains(QStringLiteral("Pocket Calculator")); })) << names().join(u',').toStdString();
+    EXPECT_FALSE(names().contains(QStringLiteral("calc.desktop")));
+    EXPECT_TRUE(names().contains(QStringLiteral("broken.desktop"))) << names().join(u',').toStdString();
+    EXPECT_EQ(item(QStringLiteral("Pocket Calculator")).value(QStringLiteral("path")).toString(), s.path(QStringLiteral("Bureau/calc.desktop")));
+    EXPECT_TRUE(s.alive());
+}
