@@ -2,6 +2,7 @@
 
 #include "ZKActionToken.h"
 #include "ZKDesktopOptionsModel.h"
+#include "ZKViewOptionsMgr.h"
 #include "ZKDragDropUtils.h"
 #include "ZKDragInfo.h"
 #include "ZKDropHandler.h"
@@ -18,7 +19,9 @@
 #include <QDrag>
 #include <QIcon>
 #include <QDropEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
@@ -376,6 +379,58 @@ void ZKDesktopView::openSelection()
     const ZKFileDescList descs = selectedDescs();
     if (!descs.isEmpty())
         ZKOpener::openItems(descs, ZKRevealParameters::params(false), window(), ZKRevealer::behaviorFromUserDefaults());
+}
+
+// ---- Right-click menu ---------------------------------------------------------------------------------
+
+QMenu *ZKDesktopView::contextMenu(bool onItem)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("ZKDesktopMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (onItem) {
+        const ZKFileDescList descs = selectedDescs();
+        const bool volumes = std::any_of(descs.begin(), descs.end(), [](const ZKFileDescPtr &d) { return d->isVolume(); });
+        menu->addAction(tr("Open"), this, &ZKDesktopView::openSelection)->setEnabled(!descs.isEmpty());
+        QAction *reveal = menu->addAction(tr("Show in Enclosing Folder"), this, [descs] {
+            if (!descs.isEmpty())
+                ZKRevealer::revealItem(descs.first(), ZKRevealParameters::params(false), ZKRevealer::behaviorFromUserDefaults());
+        });
+        reveal->setEnabled(descs.size() == 1 && !volumes);
+        menu->addSeparator();
+        QAction *rename = menu->addAction(tr("Rename"), this, &ZKDesktopView::beginRename);
+        rename->setEnabled(descs.size() == 1 && !volumes && !descs.first()->isReadOnly());
+        QAction *trash = menu->addAction(tr("Move to Trash"), this, [descs] { ZKDropHandler().dropInTrash(descs); });
+        trash->setEnabled(!descs.isEmpty() && !volumes);
+        return menu;
+    }
+    const ZKFileDescPtr folder = m_dropFolder;
+    menu->addAction(tr("New Folder"), this, [folder] {
+        if (folder)
+            ZKFileActions::newFolder(folder, ZKActionToken::createNewFolder());
+    })->setEnabled(folder != nullptr);
+    menu->addAction(tr("Open Desktop Folder"), this, [folder] {
+        if (folder)
+            ZKRevealer::revealItem(folder, ZKRevealParameters::params(false), ZKRevealer::behaviorFromUserDefaults());
+    })->setEnabled(folder != nullptr);
+    menu->addSeparator();
+    menu->addAction(tr("Hide Ombrix Desktop"), this, [] {
+        if (const auto options = ZKViewOptionsMgr::sharedInstance().desktopOptions())
+            options->setShowDesktop(false);
+    });
+    return menu;
+}
+
+void ZKDesktopView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_editor)
+        endRename(true);
+    const qsizetype index = event->reason() == QContextMenuEvent::Mouse ? itemAtPoint(event->pos()) : firstSelectedIndex();
+    if (index >= 0 && !m_selection.contains(index))
+        selectIndexes({index}, false);
+    if (index < 0 && event->reason() == QContextMenuEvent::Mouse)
+        clearSelection();
+    contextMenu(index >= 0)->popup(event->globalPos());
 }
 
 // ---- Keys and renaming ---------------------------------------------------------------------------------

@@ -15,6 +15,10 @@
 // Return opens, F2 renames the single selected icon in place (Return keeps the name, Escape
 // drops it).
 //
+// Right-click menu. On icons: Open, Show in Enclosing Folder, Rename, Move to Trash (not for
+// disks). On the empty desktop: New Folder and Open Desktop Folder (in the Desktop folder), Hide
+// Ombrix Desktop.
+//
 // Main thread only.
 
 #include "ZKBlockPaginator.h"
@@ -27,6 +31,7 @@
 #include <QSet>
 #include <QWidget>
 
+class QMenu;
 class ZKDesktopOptionsModel;
 
 class ZKDesktopView : public QWidget {
@@ -79,6 +84,8 @@ public:
     void beginRename();
     void endRename(bool accept);
     void openSelection();
+    // The right-click menu: for the selection when `onItem`, else for the desktop itself.
+    QMenu *contextMenu(bool onItem);
 
 Q_SIGNALS:
     void selectionDidChange();
@@ -90,6 +97,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;

@@ -376,3 +376,54 @@ TEST_F(Desktop, ShowsLaunchersByTheirNameAndBrokenOnesAsFiles)
     EXPECT_EQ(item(QStringLiteral("Pocket Calculator")).value(QStringLiteral("path")).toString(), s.path(QStringLiteral("Bureau/calc.desktop")));
     EXPECT_TRUE(s.alive());
 }
+
+TEST_F(Desktop, ItsMenusTrashAnIconAndMakeANewFolder)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("notes.txt")); })) << s.report();
+    auto choose = [&](const QJsonObject &menu, const QString &title) {
+        for (const QJsonValue &v : menu.value(QStringLiteral("items")).toArray()) {
+            const QJsonObject i = v.toObject();
+            if (i.value(QStringLiteral("title")).toString() == title) {
+                if (!i.value(QStringLiteral("enabled")).toBool())
+                    return false;
+                return crawler.click(MenuCrawler::rect(i.value(QStringLiteral("rect"))).center());
+            }
+        }
+        return false;
+    };
+    // On an icon: Move to Trash.
+    crawler.click(iconCentre(QStringLiteral("notes.txt")), 3);
+    QJsonObject menu = crawler.waitForActiveMenu();
+    ASSERT_FALSE(menu.isEmpty()) << s.report();
+    EXPECT_EQ(selectedNames(), QStringList{QStringLiteral("notes.txt")});
+    ASSERT_TRUE(choose(menu, QStringLiteral("Move to Trash"))) << s.report();
+    EXPECT_TRUE(waitFor([&] { return !s.exists(QStringLiteral("Bureau/notes.txt")); })) << s.report();
+    EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral(".local/share/Trash/files/notes.txt")); })) << s.report();
+    // A disk is never trashed.
+    QString disk;
+    for (const QJsonValue &v : firstWindow().value(QStringLiteral("items")).toArray())
+        if (v.toObject().value(QStringLiteral("path")).toString() == QLatin1String("/"))
+            disk = v.toObject().value(QStringLiteral("name")).toString();
+    ASSERT_FALSE(disk.isEmpty());
+    crawler.click(iconCentre(disk), 3);
+    menu = crawler.waitForActiveMenu();
+    ASSERT_FALSE(menu.isEmpty()) << s.report();
+    EXPECT_FALSE(choose(menu, QStringLiteral("Move to Trash")));
+    crawler.closeMenus(true);
+    // On the empty desktop: New Folder in the Desktop folder.
+    crawler.click(QPoint(20, SessionOptions().screen.height() - 20), 3);
+    menu = crawler.waitForActiveMenu();
+    ASSERT_FALSE(menu.isEmpty()) << s.report();
+    ASSERT_TRUE(choose(menu, QStringLiteral("New Folder")));
+    EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral("Bureau/untitled folder")); })) << s.report();
+    EXPECT_TRUE(waitFor([&] { return names().contains(QStringLiteral("untitled folder")); })) << names().join(u',').toStdString();
+    // And Hide Ombrix Desktop from there.
+    crawler.click(QPoint(20, SessionOptions().screen.height() - 20), 3);
+    menu = crawler.waitForActiveMenu();
+    ASSERT_FALSE(menu.isEmpty()) << s.report();
+    ASSERT_TRUE(choose(menu, QStringLiteral("Hide Ombrix Desktop")));
+    EXPECT_TRUE(waitFor([&] { return windows().isEmpty(); })) << s.report();
+    EXPECT_TRUE(s.alive());
+}
