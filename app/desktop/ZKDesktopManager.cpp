@@ -5,6 +5,7 @@
 #include "ZKDesktopOptionsModel.h"
 #include "ZKDesktopView.h"
 #include "ZKDesktopWindow.h"
+#include "ZKFileServerSettings.h"
 #include "ZKLog.h"
 #include "ZKPerform.h"
 #include "ZKPropertyListValues.h"
@@ -65,11 +66,11 @@ QList<xcb_atom_t> atomList(xcb_connection_t *c, xcb_window_t window, xcb_atom_t 
 
 bool ZKDesktopManager::showsVolume(bool ejectable, bool network, const ZKDesktopOptionsModel &options)
 {
-    if (network)
-        return options.includeNetworkServers();
-    if (ejectable)
-        return options.includeRemovableMedia();
-    return options.includeHardDisks();
+    ZKFileServerSettings settings;
+    settings.setHideHardDisks(!options.includeHardDisks());
+    settings.setHideRemovableMedia(!options.includeRemovableMedia());
+    settings.setHideNetworkServers(!options.includeNetworkServers());
+    return !settings.hidesVolume(ejectable, network);
 }
 
 ZKDesktopManager::ZKDesktopManager()

@@ -58,7 +58,8 @@ public:
     int screenRebuilds() const { return m_rebuilds; }
 
     // Whether the options show a volume of this kind: network volumes by "includeNetworkServers",
-    // other ejectable ones by "includeRemovableMedia", the rest (hard disks) by "includeHardDisks".
+    // other ejectable ones by "includeRemovableMedia", the rest (hard disks) by "includeHardDisks"
+    // (the listing settings' hide flags of the same names say it).
     static bool showsVolume(bool ejectable, bool network, const ZKDesktopOptionsModel &options);
     // The program that already draws the desktop (its WM_CLASS or name), empty when none does.
     static QString otherDesktopOwner();
