@@ -101,6 +101,11 @@ void ZKDesktopView::applyOptions(const ZKDesktopOptionsModel &options)
     m_imager.setInfoLineHeight(QOFont::lineHeight(infoFont));
     if (options.textColor().isValid())
         m_textColor = options.textColor();
+    // The names are drawn in the text colour of the palette.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Text, m_textColor);
+    palette.setColor(QPalette::WindowText, m_textColor);
+    setPalette(palette);
     relayout();
 }
 
@@ -249,10 +254,7 @@ void ZKDesktopView::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     const QList<qsizetype> shown = m_grid.indexesInRect(QRectF(event->rect()));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Text, m_textColor);
-    palette.setColor(QPalette::WindowText, m_textColor);
-    setPalette(palette);
+    const QPalette &palette = this->palette();
     for (qsizetype i : shown) {
         const QRectF cell = m_grid.rectForIndex(i).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin);
         const bool selected = m_selection.contains(i) || i == m_dropHighlight;
