@@ -7,9 +7,10 @@
 //
 // Listings are read on workers (ZKFolderListing) and applied here; a newer one wins. The hide
 // flags of the options leave out hard disks (not ejectable, not network), removable media
-// (ejectable) and network volumes. Hidden entries of the Desktop folder are not shown. A Desktop
-// folder that is missing, a file, unreadable or the home folder itself (xdg-user-dirs turned it
-// off) shows no files and says so in one log line.
+// (ejectable) and network volumes. Hidden entries of the Desktop folder are not shown; its
+// launchers (".desktop" files) show by their Name and Icon, read on a worker, broken ones as
+// files. A Desktop folder that is missing, a file, unreadable or the home folder itself
+// (xdg-user-dirs turned it off) shows no files and says so in one log line.
 //
 // X11 only. While installed the manager owns the selection _NET_DESKTOP_MANAGER_S<n>; when
 // another client owns it, or shows a desktop window of its own, nothing is installed, the option
