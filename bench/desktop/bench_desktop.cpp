@@ -1,5 +1,6 @@
 // The desktop's icons beside the icon view, on the offscreen platform (pin the run with taskset),
-// the same 5,000 files, 3840 × 2160, 64-point icons, each round afresh:
+// the same 5,000 files, 3840 × 2160, 64-point icons, names drawn alike (no shadows), each round
+// afresh:
 //   - layout plus first paint: the desktop view given the listed items and painted, beside a
 //     repaint of the icon view showing the same items (target: at most 1.5 times it); and the
 //     desktop's repaint after it, whose names are made already as the icon view's are;
@@ -15,6 +16,7 @@
 #include "IconBrowser.h"
 #include "ListingBench.h"
 #include "TestBrowserController.h"
+#include "ZKDesktopOptionsModel.h"
 #include "ZKDesktopView.h"
 #include "ZKFolderListing.h"
 #include "ZKIconView.h"
@@ -101,6 +103,12 @@ int main(int argc, char **argv)
         // The desktop, with the same items.
         const ZKFileServerItemList items = listed(dir);
         ZKDesktopView desk;
+        // The icon view's look: names without shadows, the same icon size.
+        const auto look = ZKDesktopOptionsModel::optionsModel();
+        look->setIconSize(kIconSize);
+        look->setShadowed(false);
+        look->setShowItemInfo(browser.iconViewController()->iconViewOptionsModel()->showItemInfo());
+        desk.applyOptions(*look);
         desk.resize(kScreen);
         desk.show();
         QCoreApplication::processEvents();
