@@ -8,6 +8,9 @@
 #include "ZKDropHandler.h"
 #include "ZKFileActions.h"
 #include "ZKIconImager.h"
+#include "ZKIconPositionMap.h"
+#include "ZKIconView.h"
+#include "ZKIconViewController.h"
 #include "ZKOpener.h"
 #include "ZKPathUtilities.h"
 #include "ZKRevealParameters.h"
@@ -533,14 +536,9 @@ bool ZKDesktopView::eventFilter(QObject *watched, QEvent *event)
 
 void ZKDesktopView::startDrag()
 {
-    const ZKFileDescList descs = selectedDescs();
-    if (descs.isEmpty())
+    QMimeData *data = mimeDataForSelection(mapToGlobal(m_pressPoint.toPoint()));
+    if (!data)
         return;
-    auto *data = new QMimeData;
-    if (!ZKDragDropUtils::writeDragDescs(descs, data)) {
-        delete data;
-        return;
-    }
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
     const qsizetype index = itemAtPoint(m_pressPoint);
@@ -552,6 +550,31 @@ void ZKDesktopView::startDrag()
         }
     }
     drag->exec(ZKDragDropUtils::sourceDropActions());
+}
+
+QMimeData *ZKDesktopView::mimeDataForSelection(const QPoint &globalStartPoint) const
+{
+    QList<qsizetype> indexes(m_selection.begin(), m_selection.end());
+    std::sort(indexes.begin(), indexes.end());
+    ZKFileDescList descs;
+    const auto positions = ZKIconPositionMap::map(globalStartPoint);
+    for (qsizetype i : indexes) {
+        const ZKFileDescPtr desc = i < m_items.size() ? m_items.at(i)->desc() : nullptr;
+        if (!desc)
+            continue;
+        descs.append(desc);
+        const QRectF cell = m_grid.rectForIndex(i);
+        positions->addDesc(desc, mapToGlobal(QPointF(cell.left(), cell.bottom())).toPoint());
+    }
+    if (descs.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    if (!ZKDragDropUtils::writeDragDescs(descs, data)) {
+        delete data;
+        return nullptr;
+    }
+    data->setData(kZKIconPositionsMimeType, ZKIconView::encodeIconPositions(*positions));
+    return data;
 }
 
 ZKFileDescPtr ZKDesktopView::dropTargetAt(const QPointF &point, qsizetype *index) const

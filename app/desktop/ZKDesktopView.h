@@ -32,6 +32,7 @@
 #include <QWidget>
 
 class QMenu;
+class QMimeData;
 class ZKDesktopOptionsModel;
 
 class ZKDesktopView : public QWidget {
@@ -80,6 +81,10 @@ public:
     static QList<qsizetype> indexesToExtend(qsizetype first, qsizetype last, qsizetype target);
     // Keyboard navigation: Up, Down, Left, Right, Home, End as Qt keys.
     bool moveSelection(int key, bool extend);
+
+    // What a drag of the selection carries: its files and the places of their icons (the corner
+    // under each cell, in global coordinates) with the press point; null when nothing is selected.
+    QMimeData *mimeDataForSelection(const QPoint &globalStartPoint) const;
 
     void beginRename();
     void endRename(bool accept);

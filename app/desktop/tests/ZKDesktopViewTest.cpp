@@ -10,6 +10,8 @@
 #include "ZKDesktopView.h"
 #include "ZKDragDropUtils.h"
 #include "ZKFileDesc.h"
+#include "ZKIconView.h"
+#include "ZKIconViewController.h"
 
 #include <QLineEdit>
 #include <QMimeData>
@@ -233,6 +235,27 @@ TEST_F(DesktopView, FilesDroppedOnAFolderIconGoIntoIt)
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dir.exists(QStringLiteral("folder/dropped.txt")); }, 30000));
+}
+
+TEST_F(DesktopView, ADragCarriesItsFilesAndTheirIconsPlaces)
+{
+    EXPECT_EQ(view.mimeDataForSelection(QPoint(10, 10)), nullptr);
+    view.selectIndexes({4, 1}, false);
+    std::unique_ptr<QMimeData> data(view.mimeDataForSelection(QPoint(500, 40)));
+    ASSERT_TRUE(data);
+    const ZKFileDescList carried = ZKDragDropUtils::readDescs(data.get());
+    ASSERT_EQ(carried.size(), 2);
+    EXPECT_EQ(carried.at(0)->name(), QStringLiteral("item 01"));
+    EXPECT_EQ(carried.at(1)->name(), QStringLiteral("item 04"));
+    const auto map = ZKIconView::decodeIconPositions(data->data(kZKIconPositionsMimeType));
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->startPoint(), QPoint(500, 40));
+    ASSERT_EQ(map->positions().size(), 2);
+    for (int k = 0; k < 2; ++k) {
+        const QRectF cell = view.rectForIndex(k == 0 ? 1 : 4);
+        EXPECT_EQ(map->positions().at(k).origin, view.mapToGlobal(QPointF(cell.left(), cell.bottom())).toPoint()) << k;
+        EXPECT_EQ(map->positions().at(k).desc->nativePath(), carried.at(k)->nativePath());
+    }
 }
 
 TEST(DesktopOptions, EachHideFlagLeavesOutItsOwnKindOfVolume)
