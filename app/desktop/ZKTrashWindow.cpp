@@ -15,16 +15,6 @@
 
 namespace {
 
-// The screen number of the display's name (":0.1" is 1).
-int screenNumber()
-{
-    const QByteArray display = qgetenv("DISPLAY");
-    const qsizetype colon = display.lastIndexOf(':');
-    const qsizetype dot = display.indexOf('.', colon);
-    return colon >= 0 && dot > colon ? display.mid(dot + 1).toInt() : 0;
-}
-
-constexpr quint32 kAllDesktops = 0xFFFFFFFFu;
 constexpr quint32 kStateRemove = 0;
 constexpr quint32 kStateAdd = 1;
 constexpr quint32 kSourceApplication = 1;
@@ -99,7 +89,7 @@ bool ZKTrashWindow::compositorRunning()
     xcb_connection_t *c = ZKX11Connection();
     if (!c)
         return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber());
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(ZKX11ScreenNumber());
     const xcb_atom_t selection = ZKX11Atom(c, name.constData());
     if (selection == XCB_ATOM_NONE)
         return false;
@@ -128,12 +118,12 @@ void ZKTrashWindow::applyWindowManagerHints(bool mapped)
         // Read by the window manager when it maps the window.
         const xcb_atom_t states[] = {skipTaskbar, skipPager, sticky, on};
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, 4, states);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &kZKX11AllDesktops);
     } else {
         ZKX11SendRootMessage(c, window, state, {kStateRemove, off, XCB_ATOM_NONE, kSourceApplication, 0});
         ZKX11SendRootMessage(c, window, state, {kStateAdd, on, sticky, kSourceApplication, 0});
         ZKX11SendRootMessage(c, window, state, {kStateAdd, skipTaskbar, skipPager, kSourceApplication, 0});
-        ZKX11SendRootMessage(c, window, desktop, {kAllDesktops, kSourceApplication, 0, 0, 0});
+        ZKX11SendRootMessage(c, window, desktop, {kZKX11AllDesktops, kSourceApplication, 0, 0, 0});
     }
     xcb_flush(c);
 }

@@ -25,6 +25,9 @@
 #include "ZKSoftwareUpdater.h"
 #include "ZKTrashAttributesStore.h"
 #include "ZKTrashWindowController.h"
+#include "ZKDesktopManager.h"
+#include "ZKDesktopOptionsModel.h"
+#include "ZKViewOptionsMgr.h"
 #include "ZKUserDefaults.h"
 #include "ZKVolumeMountMgr.h"
 
@@ -92,12 +95,13 @@ void setItemState(QObject *item, bool on)
             ZKSetMenuItemState(action, on ? ZKMenuItemStateOn : ZKMenuItemStateOff);
 }
 
-// The application's own windows a person works in (browser, text, terminal and other top-level windows).
+// The application's own windows a person works in (browser, text, terminal and other top-level
+// windows); not the desktop, which stays under them whatever they do.
 QList<QWidget *> userWindows()
 {
     QList<QWidget *> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->windowType() == Qt::Window && w->isVisible())
+        if (w->windowType() == Qt::Window && w->isVisible() && !w->testAttribute(Qt::WA_X11NetWmWindowTypeDesktop))
             windows << w;
     return windows;
 }
@@ -179,7 +183,7 @@ const QStringList &OmbrixAppController::commandsOfGroup(CommandGroup group)
         QStringLiteral("revealItemInApplication:"), QStringLiteral("showPackageContentsInApplication:"),
         QStringLiteral("terminateAction:"), QStringLiteral("closeAllAction:"), QStringLiteral("minimizeAllAction:"),
         QStringLiteral("disableCacheAction:"), QStringLiteral("emptyTrashAction:"), QStringLiteral("emptyTrashAtPathAction:"),
-        QStringLiteral("showTrashAction:"), QStringLiteral("floatTrashAction:"), QStringLiteral("trashSizeAction:"),
+        QStringLiteral("showTrashAction:"), QStringLiteral("showDesktopAction:"), QStringLiteral("floatTrashAction:"), QStringLiteral("trashSizeAction:"),
         QStringLiteral("hideFrontProcessAction:"), QStringLiteral("switchToApplicationAction:"), QStringLiteral("showAboutBox:"),
         QStringLiteral("showLicenseAgreement:"), QStringLiteral("homepageAction:"), QStringLiteral("showSupportAction:"),
         QStringLiteral("showHelpAction:"), QStringLiteral("showHelpVideosAction:"), QStringLiteral("showMacHelpAction:"),
@@ -192,7 +196,7 @@ const QStringList &OmbrixAppController::commandsOfGroup(CommandGroup group)
         QStringLiteral("goToFolder:"), QStringLiteral("showPreferencesPanel:"),
         QStringLiteral("gradientEditorAction:"), QStringLiteral("connectToServer:"), QStringLiteral("diskImageAction:"),
         QStringLiteral("burnAction:"), QStringLiteral("eraseDiscAction:"), QStringLiteral("openTextDocument:"),
-        QStringLiteral("newTextFileAction:"), QStringLiteral("showDesktopAction:"), QStringLiteral("volumesReportAction:"),
+        QStringLiteral("newTextFileAction:"), QStringLiteral("volumesReportAction:"),
         QStringLiteral("defaultsReportAction:"), QStringLiteral("pasteboardsReportAction:"), QStringLiteral("fontsReportAction:"),
         QStringLiteral("manPageReportAction:"), QStringLiteral("openFilesReportAction:"),
         QStringLiteral("createOmbrixSDKDistribution:"), QStringLiteral("terminalAction:"), QStringLiteral("openNewTerminalTab:"),
@@ -317,6 +321,15 @@ bool OmbrixAppController::validateMenuItem(const QString &action, QObject *item)
                                                                                : tr("Show Desktop Trash Can"));
         return true;
     }
+    if (action == QLatin1String("showDesktopAction:")) {
+        // Only X11 lets a program draw the desktop: elsewhere the command is not offered.
+        const bool supported = ZKDesktopManager::isSupported();
+        if (auto *a = qobject_cast<QAction *>(item)) {
+            a->setVisible(supported);
+            a->setText(ZKDesktopManager::sharedInstance().isDesktopInstalled() ? tr("Hide Ombrix Desktop") : tr("Show Ombrix Desktop"));
+        }
+        return supported;
+    }
     if (action == QLatin1String("floatTrashAction:")) {
         setItemState(item, ZKTrashWindowController::sharedInstance().isFloating());
         // Wayland keeps no window above the others.
@@ -428,6 +441,13 @@ void OmbrixAppController::registerCommands()
         {QStringLiteral("showTrashAction:"), [](QObject *) {
              ZKTrashWindowController &trash = ZKTrashWindowController::sharedInstance();
              trash.setVisible(!trash.isVisible());
+         }},
+        // The desktop follows its option; the command only turns it.
+        {QStringLiteral("showDesktopAction:"), [](QObject *) {
+             if (!ZKDesktopManager::isSupported())
+                 return;
+             if (auto options = ZKViewOptionsMgr::sharedInstance().desktopOptions())
+                 options->setShowDesktop(!ZKDesktopManager::sharedInstance().isDesktopInstalled());
          }},
         {QStringLiteral("floatTrashAction:"), [](QObject *) {
              ZKTrashWindowController &trash = ZKTrashWindowController::sharedInstance();

@@ -24,6 +24,7 @@
 #include "ZKTagsViewMenuItem.h"
 #include "ZKTerminalMgr.h"
 #include "ZKTrashWindowController.h"
+#include "ZKDesktopManager.h"
 #include "ZKX11ModifierMonitor.h"
 
 #include <QDir>
@@ -128,6 +129,8 @@ void OmbrixAppController::installDesktopMenus()
     installMainMenuSubmenus();
     // The trash can on the screen, shown when its default asks for it.
     ZKTrashWindowController::sharedInstance();
+    // Ombrix's own desktop, drawn when its option asks for it.
+    ZKDesktopManager::sharedInstance().start();
     // The contextual menus' Share item opens the same services.
     ZKMenuCommandMgr::setShareMenuMaker([] { return QOShareMenu::sharedInstance().menu(); });
     ZKOmbrixGlobalMenuMgr::install();

@@ -10,6 +10,9 @@
 #include "ZKToolbar.h"
 #include "ZKToolbarItem.h"
 #include "ZKToolbarItemIdentifiers.h"
+#include "ZKDesktopManager.h"
+#include "ZKDesktopView.h"
+#include "ZKDesktopWindow.h"
 #include "ZKTrashView.h"
 #include "ZKTrashWindow.h"
 #include "ZKTrashWindowController.h"
@@ -285,6 +288,36 @@ QJsonObject trashCanValue()
         {QStringLiteral("eject"), view->showsEject()},
     };
 }
+
+// Ombrix's desktop: each screen's window with its icons as a person sees them; empty while off.
+QJsonArray desktopValue()
+{
+    QJsonArray windows;
+    for (const ZKDesktopWindow *window : ZKDesktopManager::sharedInstance().windows()) {
+        const ZKDesktopView *view = window->view();
+        QJsonArray items;
+        for (qsizetype i = 0; i < view->items().size(); ++i) {
+            const ZKFileDescPtr desc = view->items().at(i)->desc();
+            items.append(QJsonObject{
+                {QStringLiteral("name"), view->items().at(i)->valueForAttributeID(ZKAttributeName).toString()},
+                {QStringLiteral("path"), desc ? desc->path() : QString()},
+                {QStringLiteral("rect"), rectValue(globalRect(view, view->rectForIndex(i).toAlignedRect()))},
+                {QStringLiteral("iconRect"), rectValue(globalRect(view, view->iconRectForIndex(i).toAlignedRect()))},
+                {QStringLiteral("selected"), view->selection().contains(i)},
+            });
+        }
+        windows.append(QJsonObject{
+            {QStringLiteral("id"), QString::number(windowId(window))},
+            {QStringLiteral("rect"), rectValue(window->geometry())},
+            {QStringLiteral("visible"), window->isVisible()},
+            {QStringLiteral("wallpaper"), window->hasWallpaper()},
+            {QStringLiteral("items"), items},
+            {QStringLiteral("renaming"), view->isRenaming()},
+            {QStringLiteral("rebuilds"), ZKDesktopManager::sharedInstance().screenRebuilds()},
+        });
+    }
+    return windows;
+}
 } // namespace
 
 QJsonObject OmbrixTestInterface::state()
@@ -295,6 +328,7 @@ QJsonObject OmbrixTestInterface::state()
         {QStringLiteral("popups"), popupsValue()},
         {QStringLiteral("focus"), focusValue()},     {QStringLiteral("browser"), browserValue()},
         {QStringLiteral("trashCan"), trashCanValue()},
+        {QStringLiteral("desktop"), desktopValue()},
     };
 }
 

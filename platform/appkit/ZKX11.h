@@ -16,6 +16,18 @@ inline xcb_connection_t *ZKX11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// "All workspaces", as _NET_WM_DESKTOP says it.
+inline constexpr quint32 kZKX11AllDesktops = 0xFFFFFFFFu;
+
+// The screen number of the display's name (":0.1" is 1).
+inline int ZKX11ScreenNumber()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype colon = display.lastIndexOf(':');
+    const qsizetype dot = display.indexOf('.', colon);
+    return colon >= 0 && dot > colon ? display.mid(dot + 1).toInt() : 0;
+}
+
 // The atom of a name (made when the server has none yet); XCB_ATOM_NONE when it cannot be had.
 inline xcb_atom_t ZKX11Atom(xcb_connection_t *c, const char *name)
 {

@@ -60,6 +60,14 @@ public:
     ZK_FLAG(hideHardDisks, setHideHardDisks, Filter, false)
     ZK_FLAG(hideRemovableMedia, setHideRemovableMedia, Filter, false)
     ZK_FLAG(hideNetworkServers, setHideNetworkServers, Filter, false)
+    // Whether the computer root leaves a volume of this kind out: a network volume by
+    // hideNetworkServers, another ejectable one by hideRemovableMedia, any other (a hard disk) by
+    // hideHardDisks.
+    bool hidesVolume(bool ejectable, bool network) const
+    {
+        return network ? m_hideNetworkServers : ejectable ? m_hideRemovableMedia : m_hideHardDisks;
+    }
+    bool hidesAnyVolume() const { return m_hideHardDisks || m_hideRemovableMedia || m_hideNetworkServers; }
     ZK_FLAG(hideNetworkVolume, setHideNetworkVolume, Filter, false)
     ZK_FLAG(showIconPreviewOnNetworkVolumes, setShowIconPreviewOnNetworkVolumes, Display, false)
 #undef ZK_FLAG

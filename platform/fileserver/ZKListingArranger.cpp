@@ -268,6 +268,10 @@ bool showsEntry(const ZKListingArranger::Input &in, const ZKListingEntry &e)
         return false;
     if (!in.removed.isEmpty() && in.removed.contains(e.item.get()))
         return false;
+    // The computer root's volumes, by kind.
+    if (in.settings->hidesAnyVolume() && in.snapshot->folder && in.snapshot->folder->isComputer())
+        if (const ZKFileDescPtr &desc = e.item->desc(); desc && in.settings->hidesVolume(desc->isEjectable(), desc->isNetwork()))
+            return false;
     return !in.filter || in.filter(*e.item);
 }
 

@@ -242,6 +242,9 @@ bool E2ESession::startXServer()
                  QStringLiteral("0"),
                  QStringLiteral("%1x%2x24").arg(m_options.screen.width()).arg(m_options.screen.height()),
                  QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")};
+    for (int i = 1; i < m_options.screens; ++i)
+        spec.argv << QStringLiteral("-screen") << QString::number(i)
+                  << QStringLiteral("%1x%2x24").arg(m_options.screen.width()).arg(m_options.screen.height());
     spec.env = environment();
     spec.stderrPath = m_root + QStringLiteral("/xvfb.log");
     spec.extraFd = fds[1];

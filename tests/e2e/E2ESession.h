@@ -67,6 +67,7 @@ inline const QString kTestInterface = QStringLiteral("org.ombrix.Ombrix.Test1");
 
 struct SessionOptions {
     QSize screen{1400, 1000};
+    int screens = 1;   // X screens of that size (":N.0", ":N.1"…)
 };
 
 // A program the session started beside Ombrix (a clipboard client, say); see E2ESession::spawn.

@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTest>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -159,12 +160,20 @@ TEST(AppCommands, AfterStartUpWorkingCommandsActWaitingOnesAreDisabledAndAbsentO
             QStringLiteral("minimizeAllAction:"), QStringLiteral("hideFrontProcessAction:"), QStringLiteral("closeAllAction:"),
             QStringLiteral("emptyTrashAction:"), QStringLiteral("emptyTrashAtPathAction:"),
             QStringLiteral("switchToApplicationAction:"),
+            QStringLiteral("showDesktopAction:"),   // X11 only: below
         };
         if (stateDependent.contains(a))
             continue;
         const auto [enabled, visible] = c.check(a);
         EXPECT_TRUE(enabled) << qPrintable(a);
         EXPECT_TRUE(visible) << qPrintable(a);
+    }
+    // Only X11 lets a program draw the desktop: elsewhere its command is neither shown nor enabled.
+    {
+        const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+        const auto [enabled, visible] = c.check(QStringLiteral("showDesktopAction:"));
+        EXPECT_EQ(enabled, x11);
+        EXPECT_EQ(visible, x11);
     }
     // Waiting commands show, disabled, until their carrier comes; then they work. Those of menu
     // plug-ins stay disabled while their plug-in is not loaded (none here).

@@ -436,3 +436,42 @@ TEST(ZKListingArranger, LaterSnapshotsOfAReadMergedInMatchAFullSort)
         EXPECT_FALSE(ZKListingArranger::arrangeAfter(in, sorted).merged);
     }
 }
+
+TEST(ZKListingArranger, TheComputerRootLeavesOutTheKindsOfVolumeItsHideFlagsName)
+{
+    const auto listing = ZKFolderListing::listingFor(ZKFileDesc::computer());
+    listing->ensureLoaded();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listing->isLoaded() && !listing->isBusy(); }, 10000));
+    const ZKListingSnapshotPtr volumes = listing->snapshot();
+    // What each kind of volume this machine has should do under each flag.
+    int hard = 0, removable = 0, network = 0;
+    for (const ZKListingEntry &e : volumes->entries) {
+        const ZKFileDescPtr &d = e.item->desc();
+        (d->isNetwork() ? network : d->isEjectable() ? removable : hard) += 1;
+    }
+    ASSERT_GT(hard, 0) << "the machine's root file system is a hard disk";
+    const struct {
+        bool hideHard, hideRemovable, hideNetwork;
+    } cases[] = {{false, false, false}, {true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}};
+    for (const auto &c : cases) {
+        ZKListingArranger::Input in;
+        in.snapshot = volumes;
+        in.settings = std::make_shared<ZKFileServerSettings>();
+        in.settings->setHideHardDisks(c.hideHard);
+        in.settings->setHideRemovableMedia(c.hideRemovable);
+        in.settings->setHideNetworkServers(c.hideNetwork);
+        const int expected = (c.hideHard ? 0 : hard) + (c.hideRemovable ? 0 : removable) + (c.hideNetwork ? 0 : network);
+        EXPECT_EQ(ZKListingArranger::arrange(in).size(), expected) << c.hideHard << c.hideRemovable << c.hideNetwork;
+    }
+    // A folder's own listing is not touched by them.
+    TestDir t;
+    t.file(QStringLiteral("a"));
+    const auto folder = ZKFolderListing::listingFor(ZKFileDesc::descNoResolve(t.path().toUtf8()));
+    folder->ensureLoaded();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folder->isLoaded() && !folder->isBusy(); }, 10000));
+    ZKListingArranger::Input in;
+    in.snapshot = folder->snapshot();
+    in.settings = std::make_shared<ZKFileServerSettings>();
+    in.settings->setHideHardDisks(true);
+    EXPECT_EQ(ZKListingArranger::arrange(in).size(), 1);
+}

@@ -1,0 +1,654 @@
+#include "ZKDesktopView.h"
+
+#include "ZKActionToken.h"
+#include "ZKDesktopOptionsModel.h"
+#include "ZKViewOptionsMgr.h"
+#include "ZKDragDropUtils.h"
+#include "ZKDragInfo.h"
+#include "ZKDropHandler.h"
+#include "ZKFileActions.h"
+#include "ZKIconImager.h"
+#include "ZKIconPositionMap.h"
+#include "ZKIconView.h"
+#include "ZKIconViewController.h"
+#include "ZKOpener.h"
+#include "ZKPathUtilities.h"
+#include "ZKRevealParameters.h"
+#include "ZKRevealer.h"
+#include "ZKSimpleAlert.h"
+#include "ZKRenamer.h"
+#include "QOFoundation.h"
+
+#include <QDrag>
+#include <QIcon>
+#include <QDropEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <algorithm>
+
+ZKDesktopView::ZKDesktopView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ZKDesktopView"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    m_imager.setDrawsIcon(true);
+    m_imager.setDrawsTitle(true);
+    m_imager.setDrawsShadow(true);
+    m_imager.setIconSize(64);
+    m_imager.updateTitleHeightForFont(font());
+    m_imager.setIconSource([this](const ZKFileServerItem &item, int size) {
+        if (!m_launcherIcons.isEmpty() && item.desc())
+            if (const auto it = m_launcherIcons.constFind(item.desc()->nativePath()); it != m_launcherIcons.cend() && !it->isEmpty()) {
+                const QIcon icon = it->startsWith(QLatin1Char('/')) ? QIcon(*it) : QIcon::fromTheme(*it);
+                if (!icon.isNull())
+                    return icon.pixmap(size, size);
+            }
+        return ZKIconImageCache::sharedInstance().icon(item, size);
+    });
+    relayout();
+}
+
+// ---- Data and options ---------------------------------------------------------------------------------
+
+void ZKDesktopView::setItems(const ZKFileServerItemList &items)
+{
+    if (m_editor)
+        endRename(false);
+    QSet<QByteArray> selected;
+    for (qsizetype i : std::as_const(m_selection))
+        if (i < m_items.size() && m_items.at(i)->desc())
+            selected.insert(m_items.at(i)->desc()->nativePath());
+    m_items = items;
+    m_selection.clear();
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        if (m_items.at(i)->desc() && selected.contains(m_items.at(i)->desc()->nativePath()))
+            m_selection.insert(i);
+    m_dropHighlight = -1;
+    relayout();
+    if (m_selection.size() != selected.size())
+        Q_EMIT selectionDidChange();
+}
+
+void ZKDesktopView::setLauncherIcons(const QHash<QByteArray, QString> &icons)
+{
+    m_launcherIcons = icons;
+    update();
+}
+
+void ZKDesktopView::setVisibleArea(const QRect &area)
+{
+    m_area = area;
+    relayout();
+}
+
+void ZKDesktopView::applyOptions(const ZKDesktopOptionsModel &options)
+{
+    m_imager.setDrawsIcon(true);
+    m_imager.setDrawsTitle(options.showText());
+    m_imager.setDrawsItemInfo(options.showItemInfo());
+    m_imager.setDrawsShadow(options.shadowed());
+    m_imager.setIconSize(int(options.iconSize()));
+    m_imager.setTextWidthFraction(options.gridSpacing());
+    m_imager.setLabelPosition(options.labelPosition());
+    const QFont font = options.font();
+    setFont(font);
+    m_imager.updateTitleHeightForFont(font);
+    QFont infoFont = QOFont::normalFont(font);
+    if (infoFont.pointSizeF() > 0)
+        infoFont.setPointSizeF(infoFont.pointSizeF() * 0.8);
+    m_imager.setItemInfoFont(infoFont);
+    m_imager.setInfoLineHeight(QOFont::lineHeight(infoFont));
+    if (options.textColor().isValid())
+        m_textColor = options.textColor();
+    // The names are drawn in the text colour of the palette.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Text, m_textColor);
+    palette.setColor(QPalette::WindowText, m_textColor);
+    setPalette(palette);
+    relayout();
+}
+
+void ZKDesktopView::relayout()
+{
+    const QSizeF item = m_imager.itemSize();
+    m_grid.setArea(QRectF(m_area.isValid() ? m_area : rect()));
+    m_grid.setCellSize(QSizeF(item.width() + 2 * kCellMargin, item.height() + 2 * kCellMargin));
+    m_grid.setCount(m_items.size());
+    update();
+}
+
+void ZKDesktopView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+// ---- Geometry -----------------------------------------------------------------------------------------
+
+QRectF ZKDesktopView::iconRectForIndex(qsizetype index) const
+{
+    if (index < 0 || index >= m_items.size())
+        return {};
+    QRectF icon;
+    m_imager.rectsForItem(*m_items.at(index), m_grid.rectForIndex(index).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin),
+                          &icon, nullptr, nullptr);
+    return icon;
+}
+
+QRectF ZKDesktopView::titleRectForIndex(qsizetype index) const
+{
+    if (index < 0 || index >= m_items.size())
+        return {};
+    QRectF title;
+    m_imager.rectsForItem(*m_items.at(index), m_grid.rectForIndex(index).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin),
+                          nullptr, &title, nullptr);
+    return title;
+}
+
+qsizetype ZKDesktopView::itemAtPoint(const QPointF &point) const
+{
+    const qsizetype index = m_grid.indexAtPoint(point);
+    if (index < 0)
+        return -1;
+    if (titleRectForIndex(index).contains(point))
+        return index;
+    return m_imager.doesPointIntersectIcon(point, iconRectForIndex(index), *m_items.at(index)) ? index : -1;
+}
+
+// ---- Selection ----------------------------------------------------------------------------------------
+
+void ZKDesktopView::selectIndexes(const QList<qsizetype> &indexes, bool extend)
+{
+    QSet<qsizetype> next = extend ? m_selection : QSet<qsizetype>();
+    for (qsizetype i : indexes)
+        if (i >= 0 && i < m_items.size())
+            next.insert(i);
+    if (next == m_selection)
+        return;
+    m_selection = next;
+    update();
+    Q_EMIT selectionDidChange();
+}
+
+void ZKDesktopView::clearSelection()
+{
+    if (m_selection.isEmpty())
+        return;
+    m_selection.clear();
+    update();
+    Q_EMIT selectionDidChange();
+}
+
+qsizetype ZKDesktopView::firstSelectedIndex() const
+{
+    return m_selection.isEmpty() ? -1 : *std::min_element(m_selection.begin(), m_selection.end());
+}
+
+qsizetype ZKDesktopView::lastSelectedIndex() const
+{
+    return m_selection.isEmpty() ? -1 : *std::max_element(m_selection.begin(), m_selection.end());
+}
+
+ZKFileDescList ZKDesktopView::selectedDescs() const
+{
+    QList<qsizetype> indexes(m_selection.begin(), m_selection.end());
+    std::sort(indexes.begin(), indexes.end());
+    ZKFileDescList descs;
+    for (qsizetype i : indexes)
+        if (i < m_items.size() && m_items.at(i)->desc())
+            descs.append(m_items.at(i)->desc());
+    return descs;
+}
+
+QList<qsizetype> ZKDesktopView::indexesToExtend(qsizetype first, qsizetype last, qsizetype target)
+{
+    QList<qsizetype> added;
+    if (target < 0)
+        return added;
+    if (first < 0 || last < 0) {
+        added.append(target);
+        return added;
+    }
+    if (target < first)
+        for (qsizetype i = target; i < first; ++i)
+            added.append(i);
+    else if (target > last)
+        for (qsizetype i = last + 1; i <= target; ++i)
+            added.append(i);
+    else
+        added.append(target);   // inside the selection's span: the target itself, maybe a gap
+    return added;
+}
+
+bool ZKDesktopView::moveSelection(int key, bool extend)
+{
+    const qsizetype n = m_items.size();
+    if (n == 0)
+        return false;
+    const qsizetype first = firstSelectedIndex();
+    const qsizetype last = lastSelectedIndex();
+    const bool none = first < 0;
+    qsizetype target = -1;
+    switch (key) {
+    case Qt::Key_End: target = n - 1; break;
+    case Qt::Key_Home: target = 0; break;
+    case Qt::Key_Up: target = none ? n - 1 : m_grid.neighbour(first, ZKBlockPaginator::Up); break;
+    case Qt::Key_Down: target = none ? 0 : m_grid.neighbour(last, ZKBlockPaginator::Down); break;
+    case Qt::Key_Right: target = none ? 0 : m_grid.neighbour(last, ZKBlockPaginator::Right); break;
+    case Qt::Key_Left: target = none ? n - 1 : m_grid.neighbour(first, ZKBlockPaginator::Left); break;
+    default: return false;
+    }
+    if (target < 0)
+        return true;
+    if (!extend || none)
+        selectIndexes({target}, false);
+    else
+        selectIndexes(indexesToExtend(first, last, target), true);
+    return true;
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------------
+
+void ZKDesktopView::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    const QList<qsizetype> shown = m_grid.indexesInRect(QRectF(event->rect()));
+    const QPalette &palette = this->palette();
+    for (qsizetype i : shown) {
+        const QRectF cell = m_grid.rectForIndex(i).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin);
+        const bool selected = m_selection.contains(i) || i == m_dropHighlight;
+        m_imager.drawItem(&p, *m_items.at(i), cell, selected, false, this, hasFocus(), i == m_renaming);
+    }
+    if (m_press == Press::Band && !m_band.normalized().isEmpty()) {
+        QColor fill = palette.color(QPalette::Highlight);
+        fill.setAlpha(60);
+        p.setPen(palette.color(QPalette::Highlight));
+        p.setBrush(fill);
+        p.drawRect(m_band.normalized());
+    }
+}
+
+// ---- Mouse --------------------------------------------------------------------------------------------
+
+void ZKDesktopView::mousePressEvent(QMouseEvent *event)
+{
+    if (m_editor)
+        endRename(true);
+    setFocus(Qt::MouseFocusReason);
+    const QPointF point = event->position();
+    const bool adding = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    m_pressPoint = point;
+    const qsizetype index = itemAtPoint(point);
+    if (event->button() != Qt::LeftButton) {
+        if (index >= 0 && !m_selection.contains(index))
+            selectIndexes({index}, false);
+        m_press = Press::None;
+        return;
+    }
+    if (index >= 0) {
+        m_press = Press::Item;
+        if (adding) {
+            QSet<qsizetype> next = m_selection;
+            if (!next.remove(index))
+                next.insert(index);
+            m_selection = next;
+            update();
+            Q_EMIT selectionDidChange();
+        } else if (!m_selection.contains(index)) {
+            selectIndexes({index}, false);
+        }
+        return;
+    }
+    m_press = Press::Band;
+    m_bandFlips = adding;
+    m_bandStart = adding ? m_selection : QSet<qsizetype>();
+    m_band = QRectF(point, QSizeF());
+    if (!adding)
+        clearSelection();
+}
+
+void ZKDesktopView::updateBand(const QPointF &to)
+{
+    const QRectF old = m_band.normalized();
+    m_band = QRectF(m_pressPoint, to);
+    const QRectF band = m_band.normalized();
+    QSet<qsizetype> touched;
+    for (qsizetype i : m_grid.indexesInRect(band)) {
+        const QRectF title = titleRectForIndex(i);
+        if (title.intersects(band) || m_imager.doesRectIntersectIcon(band, iconRectForIndex(i), *m_items.at(i)))
+            touched.insert(i);
+    }
+    QSet<qsizetype> next = m_bandStart;
+    for (qsizetype i : std::as_const(touched))
+        if (!m_bandFlips || !next.remove(i))
+            next.insert(i);
+    if (next != m_selection) {
+        m_selection = next;
+        Q_EMIT selectionDidChange();
+    }
+    update(old.united(band).toAlignedRect().adjusted(-2, -2, 2, 2));
+    for (qsizetype i : m_grid.indexesInRect(old.united(band)))
+        update(m_grid.rectForIndex(i).toAlignedRect());
+}
+
+void ZKDesktopView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPointF point = event->position();
+    if (m_press == Press::Band) {
+        updateBand(point);
+    } else if (m_press == Press::Item && ZKDragDropUtils::isDragDistance(m_pressPoint, point, kDragSlop)) {
+        m_press = Press::None;
+        startDrag();
+    }
+}
+
+void ZKDesktopView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_press == Press::Band) {
+        if (!ZKDragDropUtils::isDragDistance(m_pressPoint, event->position(), kDragSlop) && !m_bandFlips)
+            clearSelection();
+        m_press = Press::None;
+        m_band = QRectF();
+        update();
+        return;
+    }
+    if (m_press == Press::Item && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
+        // A plain click on one icon of a selection leaves that icon alone selected.
+        const qsizetype index = itemAtPoint(event->position());
+        if (index >= 0 && m_selection.size() > 1)
+            selectIndexes({index}, false);
+    }
+    m_press = Press::None;
+}
+
+void ZKDesktopView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const qsizetype index = itemAtPoint(event->position());
+    if (index < 0)
+        return;
+    selectIndexes({index}, event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+    m_press = Press::None;
+    openSelection();
+}
+
+void ZKDesktopView::openSelection()
+{
+    const ZKFileDescList descs = selectedDescs();
+    if (!descs.isEmpty())
+        ZKOpener::openItems(descs, ZKRevealParameters::params(false), window(), ZKRevealer::behaviorFromUserDefaults());
+}
+
+// ---- Right-click menu ---------------------------------------------------------------------------------
+
+QMenu *ZKDesktopView::contextMenu(bool onItem)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("ZKDesktopMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (onItem) {
+        const ZKFileDescList descs = selectedDescs();
+        const bool volumes = std::any_of(descs.begin(), descs.end(), [](const ZKFileDescPtr &d) { return d->isVolume(); });
+        menu->addAction(tr("Open"), this, &ZKDesktopView::openSelection)->setEnabled(!descs.isEmpty());
+        QAction *reveal = menu->addAction(tr("Show in Enclosing Folder"), this, [descs] {
+            if (!descs.isEmpty())
+                ZKRevealer::revealItem(descs.first(), ZKRevealParameters::params(false), ZKRevealer::behaviorFromUserDefaults());
+        });
+        reveal->setEnabled(descs.size() == 1 && !volumes);
+        menu->addSeparator();
+        QAction *rename = menu->addAction(tr("Rename"), this, &ZKDesktopView::beginRename);
+        rename->setEnabled(descs.size() == 1 && !volumes && !descs.first()->isReadOnly());
+        QAction *trash = menu->addAction(tr("Move to Trash"), this, [descs] { ZKDropHandler().dropInTrash(descs); });
+        trash->setEnabled(!descs.isEmpty() && !volumes);
+        return menu;
+    }
+    const ZKFileDescPtr folder = m_dropFolder;
+    menu->addAction(tr("New Folder"), this, [folder] {
+        if (folder)
+            ZKFileActions::newFolder(folder, ZKActionToken::createNewFolder());
+    })->setEnabled(folder != nullptr);
+    menu->addAction(tr("Open Desktop Folder"), this, [folder] {
+        if (folder)
+            ZKRevealer::revealItem(folder, ZKRevealParameters::params(false), ZKRevealer::behaviorFromUserDefaults());
+    })->setEnabled(folder != nullptr);
+    menu->addSeparator();
+    menu->addAction(tr("Hide Ombrix Desktop"), this, [] {
+        if (const auto options = ZKViewOptionsMgr::sharedInstance().desktopOptions())
+            options->setShowDesktop(false);
+    });
+    return menu;
+}
+
+void ZKDesktopView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_editor)
+        endRename(true);
+    const qsizetype index = event->reason() == QContextMenuEvent::Mouse ? itemAtPoint(event->pos()) : firstSelectedIndex();
+    if (index >= 0 && !m_selection.contains(index))
+        selectIndexes({index}, false);
+    if (index < 0 && event->reason() == QContextMenuEvent::Mouse)
+        clearSelection();
+    contextMenu(index >= 0)->popup(event->globalPos());
+}
+
+// ---- Keys and renaming ---------------------------------------------------------------------------------
+
+void ZKDesktopView::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_F2:
+        beginRename();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        openSelection();
+        return;
+    case Qt::Key_Escape:
+        clearSelection();
+        return;
+    default:
+        break;
+    }
+    if (moveSelection(event->key(), event->modifiers() & Qt::ShiftModifier))
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+void ZKDesktopView::beginRename()
+{
+    if (m_editor || m_selection.size() != 1)
+        return;
+    const qsizetype index = *m_selection.begin();
+    const ZKFileDescPtr desc = m_items.at(index)->desc();
+    if (!desc || desc->isVolume() || desc->isReadOnly())
+        return;
+    m_renaming = index;
+    auto *editor = new QLineEdit(this);
+    editor->setObjectName(QStringLiteral("ZKDesktopRenameEditor"));
+    editor->setFont(font());
+    editor->setText(desc->displayNameForRename());
+    const QRectF cell = m_grid.rectForIndex(index);
+    const QRectF title = titleRectForIndex(index);
+    const int height = editor->sizeHint().height();
+    editor->setGeometry(QRect(int(cell.left()), int(title.top()), int(cell.width()), height));
+    // The name without its extension is selected, as in the browsers.
+    const QString name = editor->text();
+    const QString stem = ZKPathUtilities::strictStringByDeletingPathExtension(name);
+    editor->setSelection(0, desc->isDirectory() ? int(name.size()) : int(stem.size()));
+    editor->installEventFilter(this);
+    m_editor = editor;
+    editor->show();
+    editor->setFocus(Qt::OtherFocusReason);
+    update();
+}
+
+void ZKDesktopView::endRename(bool accept)
+{
+    QLineEdit *editor = m_editor;
+    if (!editor)
+        return;
+    const qsizetype index = m_renaming;
+    const QString name = editor->text();
+    m_editor = nullptr;
+    m_renaming = -1;
+    editor->removeEventFilter(this);
+    editor->hide();
+    editor->deleteLater();
+    setFocus(Qt::OtherFocusReason);
+    update();
+    if (!accept || index < 0 || index >= m_items.size())
+        return;
+    const ZKFileDescPtr desc = m_items.at(index)->desc();
+    if (!desc || name.isEmpty() || name == desc->displayNameForRename())
+        return;
+    // One component in the item's own folder: never a path that moves it elsewhere.
+    if (!ZKPathUtilities::isValidFileName(name)) {
+        ZKSimpleAlert::infoSheet(nullptr, tr("The name \"%1\" can't be used.").arg(name), ZKRenamer::refusedNameExplanation());
+        return;
+    }
+    ZKFileActions::rename(desc, name, ZKActionToken::rename());
+}
+
+bool ZKDesktopView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editor) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+                endRename(key != Qt::Key_Escape);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            QMetaObject::invokeMethod(this, [this] { endRename(true); }, Qt::QueuedConnection);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Drag and drop ------------------------------------------------------------------------------------
+
+void ZKDesktopView::startDrag()
+{
+    QMimeData *data = mimeDataForSelection(mapToGlobal(m_pressPoint.toPoint()));
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    const qsizetype index = itemAtPoint(m_pressPoint);
+    if (index >= 0) {
+        const QPixmap icon = ZKIconImageCache::sharedInstance().icon(*m_items.at(index), m_imager.iconSize());
+        if (!icon.isNull()) {
+            drag->setPixmap(icon);
+            drag->setHotSpot(QPoint(icon.width() / 2, icon.height() / 2));
+        }
+    }
+    drag->exec(ZKDragDropUtils::sourceDropActions());
+}
+
+QMimeData *ZKDesktopView::mimeDataForSelection(const QPoint &globalStartPoint) const
+{
+    QList<qsizetype> indexes(m_selection.begin(), m_selection.end());
+    std::sort(indexes.begin(), indexes.end());
+    ZKFileDescList descs;
+    const auto positions = ZKIconPositionMap::map(globalStartPoint);
+    for (qsizetype i : indexes) {
+        const ZKFileDescPtr desc = i < m_items.size() ? m_items.at(i)->desc() : nullptr;
+        if (!desc)
+            continue;
+        descs.append(desc);
+        const QRectF cell = m_grid.rectForIndex(i);
+        positions->addDesc(desc, mapToGlobal(QPointF(cell.left(), cell.bottom())).toPoint());
+    }
+    if (descs.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    if (!ZKDragDropUtils::writeDragDescs(descs, data)) {
+        delete data;
+        return nullptr;
+    }
+    data->setData(kZKIconPositionsMimeType, ZKIconView::encodeIconPositions(*positions));
+    return data;
+}
+
+ZKFileDescPtr ZKDesktopView::dropTargetAt(const QPointF &point, qsizetype *index) const
+{
+    *index = itemAtPoint(point);
+    if (*index >= 0) {
+        const ZKFileDescPtr desc = m_items.at(*index)->desc();
+        if (desc && (desc->isDirectory() || desc->isVolume()))
+            return desc;
+    }
+    *index = -1;
+    return m_dropFolder;
+}
+
+void ZKDesktopView::setDropHighlight(qsizetype index)
+{
+    if (index == m_dropHighlight)
+        return;
+    if (m_dropHighlight >= 0)
+        update(m_grid.rectForIndex(m_dropHighlight).toAlignedRect());
+    m_dropHighlight = index;
+    if (index >= 0)
+        update(m_grid.rectForIndex(index).toAlignedRect());
+}
+
+void ZKDesktopView::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+    // The view takes the drag even where it refuses a drop (over the dragged icons themselves), so
+    // that it hears of the moves that reach a folder's icon.
+    event->accept();
+}
+
+void ZKDesktopView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const ZKDragInfoPtr info = ZKDragInfo::dragInfo(event->mimeData(), event->possibleActions(), event->modifiers(), event->source());
+    qsizetype index = -1;
+    ZKFileDescPtr target = info ? dropTargetAt(event->position(), &index) : nullptr;
+    // An icon dragged over itself (or any of the dragged items) takes nothing.
+    if (target && index >= 0 && info->containsDesc(target)) {
+        index = -1;
+        target = m_dropFolder;
+    }
+    const ZKDragOperation op = target ? ZKDropHandler().validateDrop(info, target, false) : ZKDragOperationNone;
+    const ZKDragOperation decided = ZKDragDropUtils::decodeDragFlags(op);
+    setDropHighlight(decided != ZKDragOperationNone ? index : -1);
+    if (decided == ZKDragOperationNone) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(ZKDragDropUtils::dropActionForOperation(decided));
+    event->accept();
+}
+
+void ZKDesktopView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropHighlight(-1);
+    QWidget::dragLeaveEvent(event);
+}
+
+void ZKDesktopView::dropEvent(QDropEvent *event)
+{
+    setDropHighlight(-1);
+    const ZKDragInfoPtr info = ZKDragInfo::dragInfo(event->mimeData(), event->possibleActions(), event->modifiers(), event->source());
+    qsizetype index = -1;
+    ZKFileDescPtr target = info ? dropTargetAt(event->position(), &index) : nullptr;
+    if (target && index >= 0 && info->containsDesc(target))
+        target = m_dropFolder;
+    ZKDropHandler handler;
+    if (!target || handler.validateDrop(info, target, false) == ZKDragOperationNone) {
+        ZKDragDropUtils::concludeDrop(event, ZKDragOperationNone);
+        return;
+    }
+    // The source learns what was really started: a refused drop is not reported as done.
+    const ZKDropResult result = handler.acceptDrop(info, target, window(), false);
+    ZKDragDropUtils::concludeDrop(event, result.operation);
+}

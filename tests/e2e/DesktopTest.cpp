@@ -1,0 +1,429 @@
+// Ombrix's desktop (Window > Show Ombrix Desktop) as a person meets it under openbox: a window the
+// window manager takes for the desktop, below the browser windows and on every workspace, showing
+// the Desktop folder that user-dirs.dirs names and the disks; clicks, Shift and band selection,
+// renaming in place, a double click that opens a folder, a file dragged onto a folder's icon; the
+// entry that brings it back at the next login; a file dropped from a browser; the wallpaper a
+// setter puts on the root window; Shift with the arrows; and the refusal when another program
+// draws the desktop already. Its state is read from the test interface ("desktop"), the window manager's
+// view of it with xprop, as another program sees it.
+
+#include "MenuCrawler.h"
+#include "SandboxSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <iostream>
+#include <xcb/xcb.h>
+
+using namespace e2e;
+
+class Desktop : public SandboxSession {
+protected:
+    void SetUp() override
+    {
+        SandboxSession::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // A Desktop folder of its own name, as xdg-user-dirs writes it.
+        s.file(QStringLiteral(".config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+        s.file(QStringLiteral("Bureau/notes.txt"), "notes\n");
+        s.file(QStringLiteral("Bureau/.secret"), "hidden\n");
+        s.dir(QStringLiteral("Bureau/Projects"));
+    }
+    QJsonArray windows() { return crawler.state().value(QStringLiteral("desktop")).toArray(); }
+    QJsonObject firstWindow() { return windows().at(0).toObject(); }
+    QJsonObject item(const QString &name)
+    {
+        for (const QJsonValue &v : firstWindow().value(QStringLiteral("items")).toArray())
+            if (v.toObject().value(QStringLiteral("name")).toString() == name)
+                return v.toObject();
+        return {};
+    }
+    QStringList names()
+    {
+        QStringList out;
+        for (const QJsonValue &v : firstWindow().value(QStringLiteral("items")).toArray())
+            out << v.toObject().value(QStringLiteral("name")).toString();
+        return out;
+    }
+    QStringList selectedNames()
+    {
+        QStringList out;
+        for (const QJsonValue &v : firstWindow().value(QStringLiteral("items")).toArray())
+            if (v.toObject().value(QStringLiteral("selected")).toBool())
+                out << v.toObject().value(QStringLiteral("name")).toString();
+        return out;
+    }
+    QPoint iconCentre(const QString &name) { return MenuCrawler::rect(item(name).value(QStringLiteral("iconRect"))).center(); }
+    ::testing::AssertionResult toggleDesktop(bool shown)
+    {
+        if (!crawler.perform(QStringLiteral("showDesktopAction:"), 0))
+            return ::testing::AssertionFailure() << "Show Ombrix Desktop refused; " << s.report();
+        if (!waitFor([&] { return windows().isEmpty() != shown; }))
+            return ::testing::AssertionFailure() << "the desktop is " << (shown ? "not shown" : "still shown") << "; " << s.report();
+        return ::testing::AssertionSuccess();
+    }
+    QString xprop(const QStringList &arguments)
+    {
+        QByteArray out;
+        s.run(QStringList{QStringLiteral("xprop")} + arguments, &out);
+        return QString::fromUtf8(out).trimmed();
+    }
+    bool drag(QPoint from, QPoint to)
+    {
+        auto n = [](int v) { return QString::number(v); };
+        if (!s.xdotool({QStringLiteral("mousemove"), n(from.x()), n(from.y()), QStringLiteral("mousedown"), QStringLiteral("1")}))
+            return false;
+        for (const QPoint &p : {from + QPoint(8, 8), from + QPoint(20, 20), (from + to) / 2, to - QPoint(6, 6), to})
+            if (!s.xdotool({QStringLiteral("mousemove"), n(p.x()), n(p.y()), QStringLiteral("sleep"), QStringLiteral("0.15")}))
+                return false;
+        s.xdotool({QStringLiteral("mousemove"), n(to.x() + 1), n(to.y()), QStringLiteral("sleep"), QStringLiteral("0.2")});
+        return s.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    }
+    QString autostart() const { return s.path(QStringLiteral(".config/autostart/org.ombrix.Ombrix.Desktop.desktop")); }
+
+    MenuCrawler crawler{s, QStringLiteral("desktop")};
+};
+
+TEST_F(Desktop, ShowsTheDesktopFolderAndTheDisksBelowEveryWindowOnEveryWorkspace)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("notes.txt")); })) << s.report();
+    const QJsonObject window = firstWindow();
+    EXPECT_EQ(MenuCrawler::rect(window.value(QStringLiteral("rect"))), QRect(QPoint(0, 0), SessionOptions().screen));
+    const QStringList shown = names();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Projects"))) << shown.join(u',').toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral(".secret"))) << shown.join(u',').toStdString();
+    // The disks come first: the root file system is one of them.
+    bool root = false;
+    for (const QJsonValue &v : window.value(QStringLiteral("items")).toArray())
+        root = root || v.toObject().value(QStringLiteral("path")).toString() == QLatin1String("/");
+    EXPECT_TRUE(root) << shown.join(u',').toStdString();
+
+    // The window manager's view: a desktop window, on every workspace, under the browser window.
+    const QString id = window.value(QStringLiteral("id")).toString();
+    EXPECT_TRUE(xprop({QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE")})
+                    .contains(QLatin1String("= _NET_WM_WINDOW_TYPE_DESKTOP")));
+    EXPECT_TRUE(waitFor([&] { return xprop({QStringLiteral("-id"), id, QStringLiteral("_NET_WM_DESKTOP")}).endsWith(QLatin1String("= 4294967295")); }));
+    QString browser;
+    for (const QJsonValue &v : crawler.state().value(QStringLiteral("windows")).toArray())
+        if (v.toObject().value(QStringLiteral("browser")).toBool())
+            browser = v.toObject().value(QStringLiteral("id")).toString();
+    ASSERT_FALSE(browser.isEmpty());
+    auto hex = [](const QString &decimal) { return QStringLiteral("0x") + QString::number(decimal.toULongLong(), 16); };
+    const QString stacking = xprop({QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    ASSERT_TRUE(stacking.contains(hex(id)) && stacking.contains(hex(browser))) << stacking.toStdString();
+    EXPECT_LT(stacking.indexOf(hex(id)), stacking.indexOf(hex(browser))) << "bottom first: " << stacking.toStdString();
+    // A click on the desktop does not bring it over the browser.
+    ASSERT_TRUE(s.click(QPoint(5, SessionOptions().screen.height() - 5)));
+    const QString after = xprop({QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    EXPECT_LT(after.indexOf(hex(id)), after.indexOf(hex(browser))) << after.toStdString();
+
+    // A file saved to the Desktop folder shows up.
+    s.file(QStringLiteral("Bureau/new.txt"), "new\n");
+    EXPECT_TRUE(waitFor([&] { return names().contains(QStringLiteral("new.txt")); })) << s.report();
+    // Back at the next login.
+    EXPECT_TRUE(QFile::exists(autostart()));
+    EXPECT_TRUE(QFile(autostart()).open(QIODevice::ReadOnly));
+    QFile entry(autostart());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains("Exec=ombrix --no-window"));
+
+    const QString shot = s.screenshot(QStringLiteral("desktop"));
+    ASSERT_FALSE(shot.isEmpty());
+    const QString kept = QDir::currentPath() + QStringLiteral("/desktop") + shot.mid(shot.lastIndexOf(QLatin1Char('.')));
+    QFile::remove(kept);
+    EXPECT_TRUE(QFile::copy(shot, kept));
+    RecordProperty("screenshot", kept.toStdString());
+    std::cout << "screenshot of the desktop: " << kept.toStdString() << "\n";
+
+    // Minimize All and Close All leave the desktop alone, and it keeps Ombrix running.
+    ASSERT_TRUE(crawler.perform(QStringLiteral("minimizeAllAction:"), 0));
+    ASSERT_TRUE(crawler.perform(QStringLiteral("closeAllAction:"), 0));
+    EXPECT_TRUE(waitFor([&] { return s.browserWindows().isEmpty(); })) << s.report();
+    EXPECT_TRUE(s.alive());
+    ASSERT_EQ(windows().size(), 1);
+    EXPECT_TRUE(firstWindow().value(QStringLiteral("visible")).toBool());
+    EXPECT_FALSE(xprop({QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")}).contains(QLatin1String("HIDDEN")))
+        << xprop({QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")}).toStdString();
+
+    // Hide Ombrix Desktop: gone, and not back at the next login.
+    ASSERT_TRUE(toggleDesktop(false));
+    EXPECT_FALSE(QFile::exists(autostart()));
+}
+
+TEST_F(Desktop, ClicksBandsRenamingOpeningAndDraggingIntoAFolder)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("notes.txt")) && names().contains(QStringLiteral("Projects")); }))
+        << s.report();
+
+    ASSERT_TRUE(s.click(iconCentre(QStringLiteral("notes.txt"))));
+    EXPECT_TRUE(waitFor([&] { return selectedNames() == QStringList{QStringLiteral("notes.txt")}; })) << selectedNames().join(u',').toStdString();
+    ASSERT_TRUE(s.xdotool({QStringLiteral("keydown"), QStringLiteral("shift")}));
+    s.click(iconCentre(QStringLiteral("Projects")));
+    s.xdotool({QStringLiteral("keyup"), QStringLiteral("shift")});
+    EXPECT_TRUE(waitFor([&] { return selectedNames().size() == 2; })) << selectedNames().join(u',').toStdString();
+    // A click on the empty desktop empties the selection; a band from there over the two selects them.
+    const QSize screen = SessionOptions().screen;
+    ASSERT_TRUE(s.click(QPoint(screen.width() / 2, screen.height() - 5)));
+    EXPECT_TRUE(waitFor([&] { return selectedNames().isEmpty(); }));
+    const QRect notes = MenuCrawler::rect(item(QStringLiteral("notes.txt")).value(QStringLiteral("rect")));
+    const QRect projects = MenuCrawler::rect(item(QStringLiteral("Projects")).value(QStringLiteral("rect")));
+    const QRect both = notes.united(projects);
+    ASSERT_TRUE(drag(QPoint(both.left() - 10, both.bottom() + 40), both.center() + QPoint(0, 0)));
+    EXPECT_TRUE(waitFor([&] { return selectedNames().contains(QStringLiteral("notes.txt")); })) << selectedNames().join(u',').toStdString();
+
+    // F2 renames the one selected icon in place.
+    ASSERT_TRUE(s.click(iconCentre(QStringLiteral("notes.txt"))));
+    ASSERT_TRUE(waitFor([&] { return selectedNames() == QStringList{QStringLiteral("notes.txt")}; }));
+    ASSERT_TRUE(s.key(QStringLiteral("F2")));
+    ASSERT_TRUE(waitFor([&] { return firstWindow().value(QStringLiteral("renaming")).toBool(); })) << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(s.type(QStringLiteral("memo.txt")));
+    ASSERT_TRUE(s.key(QStringLiteral("Return")));
+    EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral("Bureau/memo.txt")) && !s.exists(QStringLiteral("Bureau/notes.txt")); }))
+        << s.report();
+    ASSERT_TRUE(waitFor([&] { return !item(QStringLiteral("memo.txt")).isEmpty(); })) << names().join(u',').toStdString();
+
+    // The file dragged onto the folder's icon goes into the folder.
+    ASSERT_TRUE(drag(iconCentre(QStringLiteral("memo.txt")), iconCentre(QStringLiteral("Projects"))));
+    EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral("Bureau/Projects/memo.txt")); })) << s.report();
+    EXPECT_TRUE(waitFor([&] { return item(QStringLiteral("memo.txt")).isEmpty(); }));
+
+    // A double click opens the folder in a browser window.
+    ASSERT_TRUE(s.click(iconCentre(QStringLiteral("Projects")), 1, 2));
+    EXPECT_TRUE(waitFor([&] {
+        for (const QString &w : s.browserWindows())
+            if (s.target(w) == s.path(QStringLiteral("Bureau/Projects")))
+                return true;
+        return false;
+    })) << s.report();
+    EXPECT_TRUE(s.alive());
+}
+
+TEST_F(Desktop, IsRefusedWhileAnotherProgramDrawsTheDesktop)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    Helper owner = s.spawn({QStringLiteral("/usr/bin/python3"), QStringLiteral(E2E_SOURCE_DIR "/desktop-owner.py")}, QStringLiteral("desktop-owner"));
+    ASSERT_TRUE(waitFor([&] {
+        QFile out(owner.stdoutPath);
+        return out.open(QIODevice::ReadOnly) && out.readAll().contains("owned");
+    })) << "the other desktop did not start";
+    ASSERT_TRUE(crawler.perform(QStringLiteral("showDesktopAction:"), 0));
+    // An alert says why; nothing is drawn and nothing is set to start at the next login.
+    EXPECT_TRUE(waitFor([&] { return s.programStderr().contains("the desktop belongs to"); })) << s.report();
+    EXPECT_TRUE(waitFor([&] {
+        for (const QJsonValue &v : crawler.state().value(QStringLiteral("windows")).toArray())
+            if (v.toObject().value(QStringLiteral("class")).toString() == QLatin1String("QMessageBox"))
+                return true;
+        return false;
+    })) << s.report();
+    EXPECT_TRUE(windows().isEmpty());
+    EXPECT_FALSE(QFile::exists(autostart()));
+    EXPECT_TRUE(s.alive());
+}
+
+TEST_F(Desktop, TakesAFileDroppedFromABrowserIntoTheDesktopFolder)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("Projects")); })) << s.report();
+    const QPoint row = s.itemPoint(text);
+    ASSERT_FALSE(row.isNull()) << s.report();
+    // Past the double-click interval, so that the press of the drag is no second click.
+    s.xdotool({QStringLiteral("sleep"), QStringLiteral("0.8")});
+    // Left of the browser window, on the empty desktop.
+    const QRect browser = s.bounds();
+    ASSERT_GT(browser.left(), 120) << "the fixture needs desktop left of the browser";
+    ASSERT_TRUE(drag(row, QPoint(browser.left() / 2, SessionOptions().screen.height() / 2)));
+    EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral("Bureau/a.txt")); })) << s.report();
+    EXPECT_TRUE(waitFor([&] { return names().contains(QStringLiteral("a.txt")); })) << names().join(u',').toStdString();
+    EXPECT_TRUE(s.alive());
+}
+
+TEST_F(Desktop, ShowsTheWallpaperTheRootWindowCarriesAndFollowsItsChanges)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    EXPECT_FALSE(firstWindow().value(QStringLiteral("wallpaper")).toBool());
+    // What feh or xwallpaper do: a picture of the screen's size named on the root window.
+    xcb_connection_t *c = xcb_connect(s.display().toLatin1().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_pixmap_t picture = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen->root_depth, picture, screen->root, screen->width_in_pixels, screen->height_in_pixels);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const uint32_t colour = 0x336699;
+    xcb_create_gc(c, gc, picture, XCB_GC_FOREGROUND, &colour);
+    const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    xcb_poly_fill_rectangle(c, picture, gc, 1, &all);
+    const char name[] = "_XROOTPMAP_ID";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom->atom, XCB_ATOM_PIXMAP, 32, 1, &picture);
+    free(atom);
+    xcb_flush(c);
+    EXPECT_TRUE(waitFor([&] { return firstWindow().value(QStringLiteral("wallpaper")).toBool(); })) << s.report();
+    const QString shot = s.screenshot(QStringLiteral("desktop-wallpaper"));
+    EXPECT_FALSE(shot.isEmpty());
+    xcb_disconnect(c);
+    EXPECT_TRUE(s.alive());
+}
+
+TEST_F(Desktop, ShiftWithAnArrowAddsOnlyTheIconsBetweenTheSelectionAndTheOneReached)
+{
+    // Enough icons for a second column.
+    for (int i = 1; i <= 16; ++i)
+        s.file(QStringLiteral("Bureau/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x\n");
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("f16.txt")); })) << s.report();
+    const QJsonArray items = firstWindow().value(QStringLiteral("items")).toArray();
+    const int firstX = MenuCrawler::rect(items.at(0).toObject().value(QStringLiteral("rect"))).x();
+    int rows = 0;
+    while (rows < items.size() && MenuCrawler::rect(items.at(rows).toObject().value(QStringLiteral("rect"))).x() == firstX)
+        ++rows;
+    ASSERT_LT(rows, items.size()) << "one column only";
+    // The top icon of the second column from the right, then Shift+Right: the first column joins it.
+    const QString top = items.at(rows).toObject().value(QStringLiteral("name")).toString();
+    ASSERT_TRUE(s.click(iconCentre(top)));
+    ASSERT_TRUE(waitFor([&] { return selectedNames() == QStringList{top}; })) << selectedNames().join(u',').toStdString();
+    ASSERT_TRUE(s.key(QStringLiteral("shift+Right")));
+    QStringList expected;
+    for (int i = 0; i <= rows; ++i)
+        expected << items.at(i).toObject().value(QStringLiteral("name")).toString();
+    EXPECT_TRUE(waitFor([&] { return selectedNames() == expected; })) << selectedNames().join(u',').toStdString();
+    // Without Shift the arrows move the selection: from nothing, Down selects the first icon,
+    // Left the one beside it in the next column.
+    ASSERT_TRUE(s.key(QStringLiteral("Escape")));
+    ASSERT_TRUE(waitFor([&] { return selectedNames().isEmpty(); }));
+    ASSERT_TRUE(s.key(QStringLiteral("Down")));
+    const QString first = items.at(0).toObject().value(QStringLiteral("name")).toString();
+    EXPECT_TRUE(waitFor([&] { return selectedNames() == QStringList{first}; })) << selectedNames().join(u',').toStdString();
+    ASSERT_TRUE(s.key(QStringLiteral("Left")));
+    EXPECT_TRUE(waitFor([&] { return selectedNames() == QStringList{top}; })) << selectedNames().join(u',').toStdString();
+}
+
+TEST_F(Desktop, ADesktopFolderThatIsAFileShowsTheDisksAndSaysSoOnce)
+{
+    QFile::remove(s.path(QStringLiteral("Bureau/notes.txt")));
+    QFile::remove(s.path(QStringLiteral("Bureau/.secret")));
+    QDir(s.path(QStringLiteral("Bureau/Projects"))).removeRecursively();
+    ASSERT_TRUE(QDir(s.path(QStringLiteral("Bureau"))).removeRecursively());
+    s.file(QStringLiteral("Bureau"), "not a folder\n");
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    ASSERT_TRUE(waitFor([&] { return !names().isEmpty(); })) << s.report();
+    for (const QJsonValue &v : firstWindow().value(QStringLiteral("items")).toArray())
+        EXPECT_FALSE(v.toObject().value(QStringLiteral("path")).toString().startsWith(s.path(QStringLiteral("Bureau"))));
+    EXPECT_TRUE(waitFor([&] { return s.programStderr().contains("cannot be listed"); })) << s.report();
+    // A file saved beside it changes nothing, and the line is not said again.
+    s.file(QStringLiteral("other.txt"), "x\n");
+    EXPECT_TRUE(s.alive());
+    EXPECT_EQ(s.programStderr().count("cannot be listed"), 1) << s.programStderr().toStdString();
+}
+
+TEST(DesktopOnTwoScreens, AWindowOnEachAndNewItemsOnTheFirstOnly)
+{
+    SessionOptions options;
+    options.screen = QSize(1000, 700);
+    options.screens = 2;
+    E2ESession s(options);
+    if (!s.missingTool().isEmpty())
+        GTEST_SKIP() << s.error().toStdString();
+    ASSERT_TRUE(s.ready()) << s.error().toStdString();
+    qputenv("OMBRIX_TEST_INTERFACE", "1");
+    s.file(QStringLiteral(".config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    s.file(QStringLiteral("Bureau/notes.txt"), "notes\n");
+    const QString sandbox = s.dir(QStringLiteral("sandbox"));
+    ASSERT_TRUE(s.launch({sandbox}));
+    MenuCrawler crawler{s, QStringLiteral("desktop on two screens")};
+    auto windows = [&] { return crawler.state().value(QStringLiteral("desktop")).toArray(); };
+    auto namesOn = [&](int i) {
+        QStringList out;
+        for (const QJsonValue &v : windows().at(i).toObject().value(QStringLiteral("items")).toArray())
+            out << v.toObject().value(QStringLiteral("name")).toString();
+        return out;
+    };
+    ASSERT_TRUE(crawler.perform(QStringLiteral("showDesktopAction:"), 0));
+    ASSERT_TRUE(waitFor([&] { return windows().size() == 2; })) << windows().size() << "; " << s.report();
+    ASSERT_TRUE(waitFor([&] { return namesOn(0).contains(QStringLiteral("notes.txt")); })) << s.report();
+    EXPECT_TRUE(namesOn(1).isEmpty()) << namesOn(1).join(u',').toStdString();
+    // A file saved later shows on the first screen only too.
+    s.file(QStringLiteral("Bureau/later.txt"), "later\n");
+    EXPECT_TRUE(waitFor([&] { return namesOn(0).contains(QStringLiteral("later.txt")); })) << s.report();
+    EXPECT_FALSE(namesOn(1).contains(QStringLiteral("later.txt")));
+    for (const QJsonValue &v : windows())
+        EXPECT_TRUE(v.toObject().value(QStringLiteral("visible")).toBool());
+    EXPECT_TRUE(s.alive());
+}
+
+TEST_F(Desktop, ShowsLaunchersByTheirNameAndBrokenOnesAsFiles)
+{
+    s.file(QStringLiteral("Bureau/calc.desktop"),
+           "[Desktop Entry]\nType=Application\nName=Pocket Calculator\nIcon=folder\nExec=true\n");
+    s.file(QStringLiteral("Bureau/broken.desktop"), "this is no desktop entry\n");
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    EXPECT_TRUE(waitFor([&] { return names().contains(QStringLiteral("Pocket Calculator")); })) << names().join(u',').toStdString();
+    EXPECT_FALSE(names().contains(QStringLiteral("calc.desktop")));
+    EXPECT_TRUE(names().contains(QStringLiteral("broken.desktop"))) << names().join(u',').toStdString();
+    EXPECT_EQ(item(QStringLiteral("Pocket Calculator")).value(QStringLiteral("path")).toString(), s.path(QStringLiteral("Bureau/calc.desktop")));
+    EXPECT_TRUE(s.alive());
+}
+
+TEST_F(Desktop, ItsMenusTrashAnIconAndMakeANewFolder)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("notes.txt")); })) << s.report();
+    auto choose = [&](const QJsonObject &menu, const QString &title) {
+        for (const QJsonValue &v : menu.value(QStringLiteral("items")).toArray()) {
+            const QJsonObject i = v.toObject();
+            if (i.value(QStringLiteral("title")).toString() == title) {
+                if (!i.value(QStringLiteral("enabled")).toBool())
+                    return false;
+                return crawler.click(MenuCrawler::rect(i.value(QStringLiteral("rect"))).center());
+            }
+        }
+        return false;
+    };
+    // On an icon: Move to Trash.
+    crawler.click(iconCentre(QStringLiteral("notes.txt")), 3);
+    QJsonObject menu = crawler.waitForActiveMenu();
+    ASSERT_FALSE(menu.isEmpty()) << s.report();
+    EXPECT_EQ(selectedNames(), QStringList{QStringLiteral("notes.txt")});
+    ASSERT_TRUE(choose(menu, QStringLiteral("Move to Trash"))) << s.report();
+    EXPECT_TRUE(waitFor([&] { return !s.exists(QStringLiteral("Bureau/notes.txt")); })) << s.report();
+    EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral(".local/share/Trash/files/notes.txt")); })) << s.report();
+    // A disk is never trashed.
+    QString disk;
+    for (const QJsonValue &v : firstWindow().value(QStringLiteral("items")).toArray())
+        if (v.toObject().value(QStringLiteral("path")).toString() == QLatin1String("/"))
+            disk = v.toObject().value(QStringLiteral("name")).toString();
+    ASSERT_FALSE(disk.isEmpty());
+    crawler.click(iconCentre(disk), 3);
+    menu = crawler.waitForActiveMenu();
+    ASSERT_FALSE(menu.isEmpty()) << s.report();
+    EXPECT_FALSE(choose(menu, QStringLiteral("Move to Trash")));
+    crawler.closeMenus(true);
+    // On the empty desktop: New Folder in the Desktop folder.
+    crawler.click(QPoint(20, SessionOptions().screen.height() - 20), 3);
+    menu = crawler.waitForActiveMenu();
+    ASSERT_FALSE(menu.isEmpty()) << s.report();
+    ASSERT_TRUE(choose(menu, QStringLiteral("New Folder")));
+    EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral("Bureau/untitled folder")); })) << s.report();
+    EXPECT_TRUE(waitFor([&] { return names().contains(QStringLiteral("untitled folder")); })) << names().join(u',').toStdString();
+    // And Hide Ombrix Desktop from there.
+    crawler.click(QPoint(20, SessionOptions().screen.height() - 20), 3);
+    menu = crawler.waitForActiveMenu();
+    ASSERT_FALSE(menu.isEmpty()) << s.report();
+    ASSERT_TRUE(choose(menu, QStringLiteral("Hide Ombrix Desktop")));
+    EXPECT_TRUE(waitFor([&] { return windows().isEmpty(); })) << s.report();
+    EXPECT_TRUE(s.alive());
+}
