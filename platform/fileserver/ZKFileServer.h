@@ -86,7 +86,8 @@ public:
     void reloadRequest(const ZKFileServerRequestPtr &request);
     void removeAllRequests();
     void removeAllRequestsExceptRequests(const QList<ZKFileServerRequestPtr> &keep);
-    // Stops pending work (arranging, folder sizes); held requests and items stay.
+    // Stops pending work (arranging, folder sizes) and ends the walks of searches with what they
+    // found (delivered as their complete list); held requests and items stay.
     void stopServer();
     // Takes items off the display (until their folder is read again).
     void removeItems(const ZKFileServerItemList &items);

@@ -8,17 +8,15 @@
 // is the only part that changes (main thread only).
 
 #include "ZKFileDesc.h"
+#include "ZKFindFileParam.h"
+#include "ZKSpotlightPredicate.h"
 
 #include <memory>
 
 class ZKSelectionSpec;
 class ZKFileServerRequest;
-class ZKFindFileParam;
-class ZKSpotlightPredicate;
 using ZKSelectionSpecPtr = std::shared_ptr<const ZKSelectionSpec>;
 using ZKFileServerRequestPtr = std::shared_ptr<ZKFileServerRequest>;
-using ZKFindFileParamPtr = std::shared_ptr<const ZKFindFileParam>;
-using ZKSpotlightPredicatePtr = std::shared_ptr<const ZKSpotlightPredicate>;
 
 // Items to select once a listing is delivered.
 class ZKSelectionSpec {
@@ -32,39 +30,6 @@ public:
 private:
     ZKFileDescList m_selection;
     bool m_optional = false;
-};
-
-// A search by name: items whose name holds the text, in the search
-// locations and the folders below them.
-class ZKFindFileParam {
-public:
-    // Null for an empty name or no location.
-    static ZKFindFileParamPtr findByNameParam(const QString &name, const ZKFileDescList &searchLocations);
-    const QString &name() const { return m_name; }
-    const ZKFileDescList &searchLocations() const { return m_locations; }
-    bool isEqualTo(const ZKFindFileParam &other) const;
-
-private:
-    QString m_name;
-    ZKFileDescList m_locations;
-};
-
-// A search by metadata: items whose name (and, with contentSearch, whose text content) holds the
-// string, in the search locations and the folders below them.
-class ZKSpotlightPredicate {
-public:
-    // Null for an empty string or no location.
-    static ZKSpotlightPredicatePtr spotlightPredicateWithString(const QString &string, const ZKFileDescList &locations,
-                                                                bool contentSearch);
-    const QString &string() const { return m_string; }
-    const ZKFileDescList &searchLocations() const { return m_locations; }
-    bool contentSearch() const { return m_contentSearch; }
-    bool isEqualTo(const ZKSpotlightPredicate &other) const;
-
-private:
-    QString m_string;
-    ZKFileDescList m_locations;
-    bool m_contentSearch = false;
 };
 
 class ZKFileServerRequest {
