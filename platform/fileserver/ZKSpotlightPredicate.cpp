@@ -527,6 +527,13 @@ ZKSpotlightPredicatePtr ZKSpotlightPredicate::spotlightPredicateWithPredicate(co
     return p;
 }
 
+ZKSpotlightPredicatePtr ZKSpotlightPredicate::tagPredicate(const QString &tag, const ZKFileDescList &locations)
+{
+    if (tag.isEmpty())
+        return nullptr;
+    return spotlightPredicateWithPredicate(QStringLiteral("_kMDItemUserTags IN[cd] ") + quoted(tag), locations, tag);
+}
+
 QString ZKSpotlightPredicate::string() const
 {
     if (!m_string.isEmpty())

@@ -45,6 +45,9 @@ public:
                                                                    const QString &displayName = {},
                                                                    QString *error = nullptr);
 
+    // The items carrying a tag (a label by its name), named after it: a tag row's search.
+    static ZKSpotlightPredicatePtr tagPredicate(const QString &tag, const ZKFileDescList &locations = {});
+
     // The text searched for (string predicates), else the display name, else the format.
     QString string() const;
     const QString &displayName() const { return m_displayName; }
