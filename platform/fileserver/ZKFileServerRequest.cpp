@@ -45,6 +45,16 @@ ZKFileServerRequestPtr ZKFileServerRequest::requestWithSpotlight(const ZKSpotlig
     return r;
 }
 
+ZKFileServerRequestPtr ZKFileServerRequest::requestWithSavedSearch(const ZKSavedSearchPtr &search)
+{
+    if (!search)
+        return nullptr;
+    auto r = requestWithSpotlight(search->predicate());
+    if (r)
+        r->m_savedSearchFile = search->file();
+    return r;
+}
+
 ZKFileDescList ZKFileServerRequest::searchLocations() const
 {
     if (m_findParam)
@@ -107,6 +117,7 @@ ZKFileServerRequestPtr ZKFileServerRequest::copy() const
     auto r = std::make_shared<ZKFileServerRequest>(m_type, m_directory);
     r->m_findParam = m_findParam;
     r->m_predicate = m_predicate;
+    r->m_savedSearchFile = m_savedSearchFile;
     r->m_selectionSpec = m_selectionSpec;
     return r;
 }

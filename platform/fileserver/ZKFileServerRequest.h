@@ -9,6 +9,7 @@
 
 #include "ZKFileDesc.h"
 #include "ZKFindFileParam.h"
+#include "ZKSavedSearch.h"
 #include "ZKSpotlightPredicate.h"
 
 #include <memory>
@@ -43,6 +44,8 @@ public:
     // Null for a null parameter or predicate. A search has no directory().
     static ZKFileServerRequestPtr requestWithFind(const ZKFindFileParamPtr &param);
     static ZKFileServerRequestPtr requestWithSpotlight(const ZKSpotlightPredicatePtr &predicate);
+    // The search of a saved search file, which the request keeps (savedSearchFile()).
+    static ZKFileServerRequestPtr requestWithSavedSearch(const ZKSavedSearchPtr &search);
 
     int type() const { return m_type; }
     bool isNull() const { return m_type == Null; }
@@ -50,6 +53,8 @@ public:
     const ZKFileDescPtr &directory() const { return m_directory; }
     const ZKFindFileParamPtr &findParam() const { return m_findParam; }
     const ZKSpotlightPredicatePtr &spotlightPredicate() const { return m_predicate; }
+    // The saved search file the request was made from (null for any other).
+    const ZKFileDescPtr &savedSearchFile() const { return m_savedSearchFile; }
     // The folders a search looks in (none for a folder's request), and the text it looks for.
     ZKFileDescList searchLocations() const;
     QString searchString() const;
@@ -73,5 +78,6 @@ private:
     ZKFileDescPtr m_directory;
     ZKFindFileParamPtr m_findParam;
     ZKSpotlightPredicatePtr m_predicate;
+    ZKFileDescPtr m_savedSearchFile;
     ZKSelectionSpecPtr m_selectionSpec;
 };
