@@ -4,7 +4,9 @@
 
 #include "MenuCrawler.h"
 #include "SandboxSession.h"
+#include "ZKSavedSearch.h"
 
+#include <QFile>
 #include <QJsonDocument>
 
 using namespace e2e;
@@ -70,5 +72,28 @@ TEST_F(Search, TheFieldsSearchModeListsWhatItFindsBelowTheFolder)
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+alt+f")));
     ASSERT_TRUE(s.key(QStringLiteral("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace Return")));
     EXPECT_TRUE(s.waitForTarget(sandbox));
+    EXPECT_TRUE(s.alive());
+}
+
+TEST_F(Search, ASavedSearchOpensAsItsResults)
+{
+    const QString one = s.file(QStringLiteral("sandbox/alpha/report-1.txt"), "x");
+    const QString two = s.file(QStringLiteral("sandbox/beta/REPORT-2.md"), "x");
+    s.file(QStringLiteral("elsewhere/report-3"), "x");   // outside the search's scope
+    const QString saved = s.file(QStringLiteral("sandbox/Papers.savedQOSearch"), QByteArray());
+    QFile::remove(saved);
+    // What the find window writes: the predicate's keyed archive and the folders searched.
+    QString error;
+    ASSERT_TRUE(ZKSavedSearch::writeSavedSearch(saved, QStringLiteral("kMDItemFSName BEGINSWITH[cd] \"report\""), {sandbox}, &error))
+        << error.toStdString();
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(selectOnly(saved));
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+o")));   // File > Open
+    EXPECT_TRUE(waitFor([&] { return frontTitle() == QStringLiteral("Spotlight for \"Papers\""); })) << frontTitle().toStdString() << "; " << s.report();
+    QStringList found;
+    EXPECT_TRUE(waitFor([&] {
+        found = listed();
+        return found == (QStringList{one, two});
+    }, 20s)) << found.join(QLatin1Char(',')).toStdString() << "; " << s.report();
     EXPECT_TRUE(s.alive());
 }
