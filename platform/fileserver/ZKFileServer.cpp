@@ -689,6 +689,13 @@ int ZKFileServer::errorForRequest(const ZKFileServerRequestPtr &request) const
     return s ? s->error : 0;
 }
 
+QByteArray ZKFileServer::failedLocationForRequest(const ZKFileServerRequestPtr &request) const
+{
+    const StatePtr s = d->find(request);
+    const auto *search = s ? dynamic_cast<const ZKSearchListing *>(s->listing.get()) : nullptr;
+    return search ? search->failure().path : QByteArray();
+}
+
 ZKFileServerSettingsPtr ZKFileServer::serverSettings() const
 {
     return d->settings;

@@ -99,6 +99,8 @@ public:
     ZKListChanges changesForRequest(const ZKFileServerRequestPtr &request) const;
     // The errno of the request's last reading, 0 when it worked.
     int errorForRequest(const ZKFileServerRequestPtr &request) const;
+    // A search: the location it could not read (its errno is errorForRequest); empty when none.
+    QByteArray failedLocationForRequest(const ZKFileServerRequestPtr &request) const;
 
     ZKFileServerSettingsPtr serverSettings() const;
     void setServerSettings(ZKFileServerSettingsPtr settings);
