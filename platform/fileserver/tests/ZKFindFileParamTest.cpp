@@ -33,14 +33,6 @@ QStringList walk(const ZKSearchQueryPtr &q, const QString &root, const QList<QBy
     return out;
 }
 
-void setAge(const QString &path, qint64 daysAgo)
-{
-    struct timespec ts[2];
-    ts[0].tv_sec = ts[1].tv_sec = QDateTime::currentDateTime().addDays(-daysAgo).toSecsSinceEpoch();
-    ts[0].tv_nsec = ts[1].tv_nsec = 0;
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), ts, AT_SYMLINK_NOFOLLOW), 0);
-}
-
 } // namespace
 
 TEST(ZKFindFileParam, EachFormValueFindsWhatItSays)
@@ -55,8 +47,8 @@ TEST(ZKFindFileParam, EachFormValueFindsWhatItSays)
     t.dir("Reports");
     t.link("report-link", "Report.txt");
     t.setMode("report-old.md", 0600);
-    setAge(t.abs("report-old.md"), 400);
-    setAge(t.abs("photo.PNG"), 3);
+    t.setTime("report-old.md", QDateTime::currentDateTime().addDays(-400));
+    t.setTime("photo.PNG", QDateTime::currentDateTime().addDays(-3));
     int error = 0;
     const bool xattrs = QOTags::setTags(QFile::encodeName(t.abs("photo.PNG")), {QStringLiteral("Red")}, &error);
 

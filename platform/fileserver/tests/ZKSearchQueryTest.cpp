@@ -29,14 +29,6 @@ bool matchesEntry(const ZKSearchQueryPtr &q, const QByteArray &dir, const QByteA
 
 qint64 ns(const QDateTime &t) { return t.toMSecsSinceEpoch() * 1000000; }
 
-void setTimes(const QByteArray &path, const QDateTime &modified)
-{
-    struct timespec ts[2];
-    ts[0].tv_sec = ts[1].tv_sec = modified.toSecsSinceEpoch();
-    ts[0].tv_nsec = ts[1].tv_nsec = 0;
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), ts, AT_SYMLINK_NOFOLLOW), 0);
-}
-
 } // namespace
 
 TEST(ZKSearchQuery, NamesMatchByEachOperatorFoldedOrAsBytes)
@@ -152,7 +144,7 @@ TEST(ZKSearchQuery, AttributesDatesSizesKindsAndTags)
     t.setMode("old.txt", 0640);
     const QByteArray dir = QFile::encodeName(t.path());
     const QDateTime now = QDateTime::currentDateTime();
-    setTimes(dir + "/old.txt", now.addDays(-400));
+    t.setTime("old.txt", now.addDays(-400));
     int error = 0;
     if (!QOTags::setTags(dir + "/tagged.txt", {QStringLiteral("Project X"), QStringLiteral("Red")}, &error))
         GTEST_SKIP() << "this file system keeps no user extended attributes (errno " << error << ")";
@@ -195,7 +187,7 @@ TEST(ZKSpotlightPredicate, TheLanguageParsesIntoTheQueryItSays)
     t.file("photo.png", QByteArray(3000, 'p'));
     const QByteArray dir = QFile::encodeName(t.path());
     const QDateTime now = QDateTime::currentDateTime();
-    setTimes(dir + "/photo.png", now.addDays(-3));
+    t.setTime("photo.png", now.addDays(-3));
 
     struct Case { const char *format; const char *name; bool match; };
     const Case cases[] = {
