@@ -8,6 +8,7 @@
 
 namespace {
 std::atomic<int> g_walkThreads{0};
+std::function<void()> g_entryHook;   // set by tests before a search starts
 
 quint64 nextRead()
 {
@@ -74,6 +75,11 @@ void ZKSearchListing::setWalkThreads(int threads)
     g_walkThreads.store(threads);
 }
 
+void ZKSearchListing::setEntryHook(std::function<void()> hook)
+{
+    g_entryHook = std::move(hook);
+}
+
 qint64 ZKSearchListing::entriesSeen() const
 {
     return m_run ? m_run->seen.load(std::memory_order_relaxed) : 0;
@@ -120,9 +126,11 @@ void ZKSearchListing::startLoad()
             run->arenas.push_back(std::make_shared<ZKKeyArena>());
         // The walk has threads of its own, never the pool's: a walker stuck in a read on a dead
         // mount must not hold up the listings of folders.
-        std::thread([self, run, query, locations, options, gen] {
+        std::thread([self, run, query, locations, options, gen, hook = g_entryHook] {
             const auto visit = [&](ZKSearchQuery::Item &item, int thread) {
                 run->seen.fetch_add(1, std::memory_order_relaxed);
+                if (hook)
+                    hook();
                 if (!query->matches(item))
                     return;
                 std::unique_ptr<ZKFileAttrs> attrs = item.takeAttrs();

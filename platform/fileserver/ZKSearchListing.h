@@ -22,6 +22,7 @@
 #include "ZKTreeWalker.h"
 
 #include <QTimer>
+#include <functional>
 #include <mutex>
 
 class ZKSearchListing : public ZKFolderListing {
@@ -43,8 +44,11 @@ public:
     explicit ZKSearchListing(ZKFileServerRequestPtr request);
     ~ZKSearchListing() override;
 
-    // Options of the walk (tests): the number of threads, 0 for the default.
+    // Options of the walk (tests): the number of threads, 0 for the default; a call made for every
+    // entry the walk reads, before it is looked at (a test holds a walker in it as a read on a
+    // dead mount would hold it).
     static void setWalkThreads(int threads);
+    static void setEntryHook(std::function<void()> hook);
 
 protected:
     void startLoad() override;

@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -202,6 +203,45 @@ TEST(ZKSearchListing, StopEndsTheSearchWithWhatItFound)
     EXPECT_LE(kept, 20000);
     // Nothing comes after the stop.
     QTest::qWait(500);
+    EXPECT_EQ(s.server.listForRequest(s.req).size(), kept);
+    EXPECT_FALSE(s.server.isBusy());
+}
+
+TEST(ZKSearchListing, StopDoesNotWaitForAWalkerStuckInARead)
+{
+    TestDir t;
+    for (int i = 0; i < 50; ++i)
+        t.file(QStringLiteral("d/m-%1").arg(i));
+    // Every walker stops in its first entry after the first few and stays there until released,
+    // as a read on a mount that no longer answers would hold it.
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    auto entries = std::make_shared<std::atomic<int>>(0);
+    ZKSearchListing::setWalkThreads(2);
+    ZKSearchListing::setEntryHook([gate, entries] {
+        if (entries->fetch_add(1) < 5)
+            return;
+        while (!gate->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    const auto restore = qScopeGuard([gate] {
+        gate->store(true);
+        ZKSearchListing::setEntryHook({});
+        ZKSearchListing::setWalkThreads(0);
+    });
+    Searched s(findByName(QStringLiteral("m-"), {t.path()}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.server.listForRequest(s.req).isEmpty(); }, 10000));
+    ASSERT_TRUE(s.server.isBusy());
+    s.server.stopServer();
+    // Idle at once, with what was found, while the walkers are still held.
+    EXPECT_FALSE(s.server.isBusy());
+    EXPECT_EQ(s.rec.log.last(), QStringLiteral("idle"));
+    QTest::qWait(100);
+    const qsizetype kept = s.server.listForRequest(s.req).size();
+    EXPECT_GT(kept, 0);
+    EXPECT_LE(kept, 5);
+    // Released, the walkers end without adding to the stopped list.
+    gate->store(true);
+    QTest::qWait(300);
     EXPECT_EQ(s.server.listForRequest(s.req).size(), kept);
     EXPECT_FALSE(s.server.isBusy());
 }
