@@ -25,7 +25,6 @@ struct ZKSearchListing::Run {
     size_t published = 0;
     bool firstTold = false;
     std::atomic<bool> cancel{false};
-    std::atomic<qint64> seen{0};
     std::vector<std::shared_ptr<ZKKeyArena>> arenas;   // one per walking thread
     quint64 read = nextRead();
 
@@ -80,11 +79,6 @@ void ZKSearchListing::setEntryHook(std::function<void()> hook)
     g_entryHook = std::move(hook);
 }
 
-qint64 ZKSearchListing::entriesSeen() const
-{
-    return m_run ? m_run->seen.load(std::memory_order_relaxed) : 0;
-}
-
 void ZKSearchListing::startLoad()
 {
     if (m_run)
@@ -128,7 +122,6 @@ void ZKSearchListing::startLoad()
         // mount must not hold up the listings of folders.
         std::thread([self, run, query, locations, options, gen, hook = g_entryHook] {
             const auto visit = [&](ZKSearchQuery::Item &item, int thread) {
-                run->seen.fetch_add(1, std::memory_order_relaxed);
                 if (hook)
                     hook();
                 if (!query->matches(item))

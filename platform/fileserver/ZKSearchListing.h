@@ -36,8 +36,6 @@ public:
     };
     // The first location that could not be read in the last complete walk.
     const Failure &failure() const { return m_failure; }
-    // The number of entries the walk has looked at so far (any thread).
-    qint64 entriesSeen() const;
 
     void stopReading() override;
 

@@ -467,9 +467,23 @@ bool ZKSearchQuery::matchName(Item &item) const
     if (folded) {
         if (!item.m_foldedMade) {
             item.m_foldedMade = true;
-            item.m_folded = foldName(name);
+            if (ZKNaturalSort::isOwnKey(name)) {
+                // Plain ASCII, by far the most names: lower-cased into the thread's buffer, which
+                // holds it while the walker looks at this entry, with nothing allocated.
+                thread_local QByteArray buffer;
+                buffer.resize(name.size());
+                char *out = buffer.data();
+                for (qsizetype i = 0; i < name.size(); ++i) {
+                    const char c = name[i];
+                    out[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+                }
+                item.m_foldedView = QByteArrayView(buffer.constData(), name.size());
+            } else {
+                item.m_folded = foldName(name);
+                item.m_foldedView = item.m_folded;
+            }
         }
-        name = item.m_folded;
+        name = item.m_foldedView;
     }
     const QByteArrayView needle = m_needle;
     switch (m_op) {
@@ -526,14 +540,17 @@ bool ZKSearchQuery::matchContent(Item &item) const
         if (n <= 0)
             break;   // the end, or a file truncated while read: what was there has been seen
         if (offset == 0 && item.m_textState == 0) {
-            if (!item.m_mimeMade) {
-                item.m_mimeMade = true;
-                item.m_mime = mimeTypeForName(item.name());
-            }
-            const bool textByName = !item.m_mime.isEmpty() && looksLikeTextType(item.m_mime);
-            if (!textByName && std::memchr(buffer.data(), 0, std::min(size_t(n), kTextProbeBytes))) {
-                item.m_textState = 2;
-                break;
+            // The type by name is asked only of a head with a NUL (rare in text): the type
+            // database is shared by the walking threads.
+            if (std::memchr(buffer.data(), 0, std::min(size_t(n), kTextProbeBytes))) {
+                if (!item.m_mimeMade) {
+                    item.m_mimeMade = true;
+                    item.m_mime = mimeTypeForName(item.name());
+                }
+                if (item.m_mime.isEmpty() || !looksLikeTextType(item.m_mime)) {
+                    item.m_textState = 2;
+                    break;
+                }
             }
             item.m_textState = 1;
         }

@@ -111,7 +111,8 @@ public:
         bool m_attrsRead = false;
         std::unique_ptr<ZKFileAttrs> m_attrs;
         bool m_foldedMade = false;
-        QByteArray m_folded;
+        QByteArray m_folded;         // a name that needs a key of its own, folded
+        QByteArrayView m_foldedView; // the folded name (in m_folded, or in the thread's buffer)
         bool m_tagsRead = false;
         QStringList m_tags;
         bool m_mimeMade = false;
