@@ -536,8 +536,35 @@ std::shared_ptr<ZKFolderListing> ZKFolderListing::existingListingFor(const ZKFil
     return folder ? registry().value(registryKey(folder)).lock() : nullptr;
 }
 
+namespace {
+QList<ZKFolderListing *> &listingsOfAnyFolder()
+{
+    static QList<ZKFolderListing *> l;
+    return l;
+}
+}
+
+void ZKFolderListing::addListingOfAnyFolder(ZKFolderListing *listing)
+{
+    listingsOfAnyFolder().append(listing);
+}
+
+void ZKFolderListing::removeListingOfAnyFolder(ZKFolderListing *listing)
+{
+    listingsOfAnyFolder().removeAll(listing);
+}
+
 void ZKFolderListing::itemsDidChange(const ZKFileServerItemList &items)
 {
+    // A search lists items of many folders; its servers report those they show.
+    for (ZKFolderListing *l : QList<ZKFolderListing *>(listingsOfAnyFolder())) {
+        if (!listingsOfAnyFolder().contains(l))
+            continue;
+        const auto observers = l->m_observers;
+        for (auto *o : observers)
+            if (l->m_observers.contains(o))
+                o->listingItemsDidChange(l, items);
+    }
     QHash<QByteArray, ZKFileServerItemList> byFolder;
     for (const auto &i : items)
         if (i && i->desc() && !i->desc()->isComputer())

@@ -156,6 +156,10 @@ public:
 protected:
     // Reads the listing's items on a worker, then publishes them.
     virtual void startLoad();
+    // Listings of no one folder (searches), told of every change of items in place: their items
+    // come from anywhere. A listing registers itself while it lives.
+    static void addListingOfAnyFolder(ZKFolderListing *listing);
+    static void removeListingOfAnyFolder(ZKFolderListing *listing);
     void publish(ZKListingSnapshotPtr snapshot, const ZKFileServerItemList &modified);
     void busyChanged();
 

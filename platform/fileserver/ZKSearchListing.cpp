@@ -61,10 +61,12 @@ ZKSearchListing::ZKSearchListing(ZKFileServerRequestPtr request)
 {
     m_batchTimer.setInterval(kBatchIntervalMs);
     connect(&m_batchTimer, &QTimer::timeout, this, [this] { publishFound(m_generation); });
+    addListingOfAnyFolder(this);
 }
 
 ZKSearchListing::~ZKSearchListing()
 {
+    removeListingOfAnyFolder(this);
     if (m_run)
         m_run->cancel.store(true);
 }

@@ -246,6 +246,21 @@ TEST(ZKSearchListing, StopDoesNotWaitForAWalkerStuckInARead)
     EXPECT_FALSE(s.server.isBusy());
 }
 
+TEST(ZKSearchListing, FoundItemsAreRefreshedWhenTheirDetailsArrive)
+{
+    TestDir t;
+    t.file("a/noted-1", "x");
+    t.file("b/noted-2", "y");
+    Searched s(findByName(QStringLiteral("noted"), {t.path()}));
+    ASSERT_TRUE(s.waitUntilDone());
+    const ZKFileServerItemList found = s.server.listForRequest(s.req);
+    ASSERT_EQ(found.size(), 2);
+    // Asking for a detail reads it in the background; the search's server reports the item.
+    EXPECT_EQ(found[0]->valueForAttributeID(ZKAttributeComment).toString(), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.rec.refreshed.isEmpty(); }, 10000)) << qPrintable(s.rec.log.join(QLatin1Char('\n')));
+    EXPECT_EQ(s.rec.refreshed.last(), ZKFileServerItemList{found[0]});
+}
+
 TEST(ZKSearchListing, RemovedResultsLeaveTheListAndStayAway)
 {
     TestDir t;
