@@ -1,6 +1,7 @@
 #include "ZKSearchListing.h"
 
 #include "ZKFileAttrs.h"
+#include "ZKListingPool.h"
 #include "ZKPerform.h"
 
 #include <QDateTime>
@@ -28,20 +29,34 @@ struct ZKSearchListing::Run {
     std::vector<std::shared_ptr<ZKKeyArena>> arenas;   // one per walking thread
     quint64 read = nextRead();
 
-    // A snapshot of everything found so far (null when nothing is new since the last and `always`
-    // is false).
-    std::shared_ptr<ZKListingSnapshot> snapshot(bool complete, bool always)
+    // An incomplete snapshot of everything found so far; null when nothing is new since the last.
+    std::shared_ptr<ZKListingSnapshot> batch()
     {
         auto snap = std::make_shared<ZKListingSnapshot>();
         {
             std::lock_guard lock(mutex);
-            if (!always && entries.size() == published)
+            if (entries.size() == published)
                 return nullptr;
             snap->entries.assign(entries.begin(), entries.end());
             published = entries.size();
         }
         snap->arenas.assign(arenas.begin(), arenas.end());
-        snap->complete = complete;
+        snap->complete = false;
+        snap->batchedRead = read;
+        return snap;
+    }
+
+    // The complete snapshot, taking everything found over (the walk has ended or is given up:
+    // nothing reads the entries again).
+    std::shared_ptr<ZKListingSnapshot> takeAll()
+    {
+        auto snap = std::make_shared<ZKListingSnapshot>();
+        {
+            std::lock_guard lock(mutex);
+            snap->entries = std::move(entries);
+            entries = {};
+        }
+        snap->arenas.assign(arenas.begin(), arenas.end());
         snap->batchedRead = read;
         return snap;
     }
@@ -170,8 +185,23 @@ void ZKSearchListing::publishFound(quint64 generation)
 {
     if (generation != m_generation || !m_loading || !m_run)
         return;
-    if (auto snap = m_run->snapshot(false, false))
-        publish(std::move(snap), {});
+    // Copying a hundred thousand entries is made on a worker, not in a turn of the main thread.
+    std::weak_ptr<ZKSearchListing> self = m_self;
+    ZKListingPool::run([self, run = m_run, generation] {
+        auto snap = run->batch();
+        if (!snap)
+            return;
+        ZKPerform::onMainThread([self, generation, snap = std::move(snap)]() mutable {
+            auto l = self.lock();
+            if (!l || generation != l->m_generation || !l->m_loading)
+                return;   // given up, or the complete list is in already
+            // Batches made on two workers may come back the other way round: a batch never
+            // takes rows away.
+            if (l->m_snapshot && snap->entries.size() <= l->m_snapshot->entries.size())
+                return;
+            l->publish(std::move(snap), {});
+        });
+    });
 }
 
 void ZKSearchListing::walkFinished(quint64 generation, Failure failure)
@@ -181,7 +211,7 @@ void ZKSearchListing::walkFinished(quint64 generation, Failure failure)
     m_batchTimer.stop();
     m_loading = false;
     m_failure = std::move(failure);
-    auto snap = m_run->snapshot(true, true);
+    auto snap = m_run->takeAll();
     snap->incompleteError = m_failure.error;
     publish(std::move(snap), {});
     busyChanged();
@@ -195,6 +225,6 @@ void ZKSearchListing::stopReading()
     m_batchTimer.stop();
     ++m_generation;   // what the walk still sends is dropped
     m_loading = false;
-    publish(m_run->snapshot(true, true), {});
+    publish(m_run->takeAll(), {});
     busyChanged();
 }
