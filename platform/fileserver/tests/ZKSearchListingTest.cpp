@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -114,6 +115,26 @@ TEST(ZKSearchListing, ANameSearchFindsWhatFindFinds)
     for (const QString &p : s.found(t.path()))
         EXPECT_FALSE(p.contains(QStringLiteral("loop/")) || p.startsWith(QStringLiteral("link-to-a/"))) << qPrintable(p);
     EXPECT_EQ(s.rec.count(QStringLiteral("error")), 0);
+}
+
+TEST(ZKSearchListing, ANameSearchFindsWhatFdFinds)
+{
+    const QString fd = QStandardPaths::findExecutable(QStringLiteral("fdfind"));
+    if (fd.isEmpty())
+        GTEST_SKIP() << "fdfind (Debian fd-find) is not installed";
+    TestDir t;
+    makeTree(t);
+    for (const QString &text : {QStringLiteral("report"), QStringLiteral("ÉTÉ"), QStringLiteral(".md")}) {
+        Searched s(findByName(text, {t.path()}));
+        ASSERT_TRUE(s.waitUntilDone());
+        // Unrestricted (hidden items too), case ignored, the text as it stands; folders end in "/".
+        QStringList expected = oracle(fd, {QStringLiteral("-u"), QStringLiteral("-i"), QStringLiteral("-F"), text, t.path()}, t.path());
+        for (QString &p : expected)
+            if (p.endsWith(QLatin1Char('/')))
+                p.chop(1);
+        expected.sort();
+        EXPECT_EQ(s.found(t.path()), expected) << qPrintable(text);
+    }
 }
 
 TEST(ZKSearchListing, ContentSearchFindsWhatGrepFinds)
