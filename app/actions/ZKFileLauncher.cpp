@@ -76,6 +76,10 @@ public:
     void showURL(const QUrl &url) override { ZKLog("ZKFileLauncher", "showURL", QStringLiteral("not shown: ") + url.toString()); }
     void mountVolume(const QUrl &url) override { ZKLog("ZKFileLauncher", "mountVolume", QStringLiteral("not mounted: ") + url.toString()); }
     void expandArchives(const ZKFileDescList &archives) override { log("expandArchives", archives); }
+    void runSavedSearches(const ZKFileDescList &searches, QWidget *, const ZKRevealParametersPtr &) override
+    {
+        log("runSavedSearches", searches);
+    }
     QUrl locationURL(const ZKFileDescPtr &) override { return {}; }
     QString defaultApplication(const ZKFileDescPtr &, QStringList *categories) override
     {
@@ -402,9 +406,8 @@ void ZKFileLauncher::carryOut(Routes &routes, const QString &application, QWidge
         hands->expandArchives(routes.archives);
     if (!routes.textEditor.isEmpty())
         hands->launchDescs(routes.textEditor, hands->defaultApplicationForType(QStringLiteral("text/plain")), launchFlags);
-    // Saved searches open like documents until Ombrix runs them in a browser.
     if (!routes.savedSearches.isEmpty())
-        hands->launchDescs(routes.savedSearches, QString(), launchFlags);
+        hands->runSavedSearches(routes.savedSearches, window, m_params);
     for (const ZKFileDescPtr &location : std::as_const(routes.locations))
         openLocation(location, window);
     for (const ZKFileDescPtr &stationery : std::as_const(routes.stationery))

@@ -4,7 +4,8 @@
 //
 //   1. archives Ombrix can expand ("kDecompressWithOmbrix") expand in the active browser;
 //   2. documents for the text editor open in the text/plain handler;
-//   3. saved searches ("….savedQOSearch") open like documents;
+//   3. saved searches ("….savedQOSearch", "….cannedSearch") run in a browser: the first in the
+//      window's browser (else the active one), the others in new windows;
 //   4. images for the image viewer go to the image plug-in when one is installed;
 //   5. location files (".desktop" links, ".url", ".webloc"): an http or https address is shown at
 //      once; any other address is shown only after the person agreed; a server of a file-sharing
@@ -53,6 +54,10 @@ public:
     virtual void mountVolume(const QUrl &url) = 0;
     // Expands the archives in the active browser (nothing without one).
     virtual void expandArchives(const ZKFileDescList &archives) = 0;
+    // Runs the saved searches: the first in the current browser of `window` (else the active
+    // browser), the others, and the first when there is no browser, each in a new window. A file
+    // that is no saved search is told and skipped.
+    virtual void runSavedSearches(const ZKFileDescList &searches, QWidget *window, const ZKRevealParametersPtr &params) = 0;
     // The address a location file holds; invalid when the item is no location file.
     virtual QUrl locationURL(const ZKFileDescPtr &desc) = 0;
     // The default handler of the item: its desktop-file ID (empty: none) and its categories.

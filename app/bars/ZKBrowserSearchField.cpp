@@ -80,8 +80,8 @@ int ZKBrowserSearchField::storedMode()
 
 bool ZKBrowserSearchField::isModeAvailable(int mode)
 {
-    // Searching needs the search engine, which is not built yet: only the filters work.
-    return isFilterMode(mode);
+    // The system's search window (100) takes no text here: not offered.
+    return isFilterMode(mode) || (mode >= 1 && mode <= 4) || (mode >= 50 && mode <= 53);
 }
 
 QString ZKBrowserSearchField::placeholderForMode(int mode)

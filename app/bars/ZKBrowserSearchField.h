@@ -2,8 +2,7 @@
 // The search field of a browser window's toolbar. Its mode (the menu's mode items) decides what
 // the window's document does with the text when the field sends "searchText:" up the responder
 // chain: filter the shown listing by name (54), kind (55) or extension (56) at every keystroke, or
-// search (1–4 by metadata, 50–53 by name) on Return. Until the search engine exists the search
-// modes show disabled.
+// search (1–4 by name and text, 50–53 by name) on Return.
 //
 // - A new field starts in "ZKBrowserSearchField_Mode", else 54. Choosing a mode writes it there
 //   (for fields made later); every field keeps its own mode and its own last filter mode, so
@@ -37,7 +36,7 @@ public:
     int mode() const { return m_mode; }
     void setMode(int mode);
     static bool isFilterMode(int mode) { return mode >= 54 && mode <= 56; }
-    // Whether a mode can be chosen now (the search modes wait for the search engine).
+    // Whether a mode can be chosen (the filters and the searches; not the system's search window).
     static bool isModeAvailable(int mode);
     static QString placeholderForMode(int mode);
     // The starting mode of a new field.

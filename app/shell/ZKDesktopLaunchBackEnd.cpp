@@ -5,6 +5,8 @@
 #include "QOFileHistoryMgr.h"
 #include "ZKLaunchServices.h"
 #include "ZKLog.h"
+#include "ZKNextRequestInBrowserMgr.h"
+#include "ZKSavedSearch.h"
 #include "ZKVolumeMountMgr.h"
 #include "ZKWeblocFile.h"
 
@@ -83,6 +85,28 @@ void ZKDesktopLaunchBackEnd::expandArchives(const ZKFileDescList &archives)
     if (Browser *browser = ZKRevealer::activeBrowser(false))
         if (BrowserModel *model = browser->browserModel())
             model->expandDescs(archives);
+}
+
+void ZKDesktopLaunchBackEnd::runSavedSearches(const ZKFileDescList &searches, QWidget *window,
+                                              const ZKRevealParametersPtr &params)
+{
+    bool first = true;
+    for (const ZKFileDescPtr &desc : searches) {
+        QString why;
+        const ZKFileServerRequestPtr request
+            = ZKFileServerRequest::requestWithSavedSearch(ZKSavedSearch::savedSearchWithDesc(desc, &why));
+        if (!request) {
+            ZKLog("ZKFileLauncher", "runSavedSearches", QStringLiteral("not a saved search: ") + why);
+            continue;
+        }
+        Browser *browser = nullptr;
+        if (std::exchange(first, false))
+            browser = window ? ZKRevealer::currentBrowserOfWindow(window) : ZKRevealer::activeBrowser(true);
+        if (browser)
+            browser->setServerRequest(request, params);
+        else
+            ZKNextRequestInBrowserMgr::sharedInstance().makeDocumentWithRequest(request, false, true);
+    }
 }
 
 QUrl ZKDesktopLaunchBackEnd::locationURL(const ZKFileDescPtr &desc)

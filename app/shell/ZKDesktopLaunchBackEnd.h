@@ -15,6 +15,7 @@ public:
     void showURL(const QUrl &url) override;
     void mountVolume(const QUrl &url) override;
     void expandArchives(const ZKFileDescList &archives) override;
+    void runSavedSearches(const ZKFileDescList &searches, QWidget *window, const ZKRevealParametersPtr &params) override;
     QUrl locationURL(const ZKFileDescPtr &desc) override;
     QString defaultApplication(const ZKFileDescPtr &desc, QStringList *categories) override;
     QString defaultApplicationForType(const QString &mimeType) override;

@@ -459,6 +459,16 @@ void ZKFileBrowserDocument::updateTitle()
     if (!m_window || !b)
         return;
     const ZKFileServerRequestPtr request = b->serverRequest();
+    if (request && request->isSearch()) {
+        if (m_titleSetter)
+            m_titleSetter->clearDelegate();
+        m_titleSetter.reset();
+        const QString format = request->type() == ZKFileServerRequest::Find ? QStringLiteral("Search for \"%1\"")
+                                                                             : QStringLiteral("Spotlight for \"%1\"");
+        m_window->setWindowTitle(ZKLocalizedString(format).arg(request->searchString()));
+        m_window->setWindowFilePath(QString());
+        return;
+    }
     const ZKFileDescPtr dir = request && request->directory() ? request->directory() : b->containingDirectory();
     if (m_titleSetter)
         m_titleSetter->clearDelegate();

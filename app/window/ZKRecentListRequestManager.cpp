@@ -99,6 +99,8 @@ void ZKRecentListRequestManager::setValidityCheck(std::function<bool(const ZKFil
 
 QString ZKRecentListRequestManager::menuTitle(const ZKFileServerRequestPtr &request)
 {
+    if (request && request->isSearch())
+        return ZKLocalizedString(QStringLiteral("Find: ")) + QLatin1Char('"') + request->searchString() + QLatin1Char('"');
     const ZKFileDescPtr dir = request ? request->directory() : nullptr;
     if (!dir)
         return {};

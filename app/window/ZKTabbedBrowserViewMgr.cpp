@@ -5,6 +5,7 @@
 #include "ZKBrowserUndoManager.h"
 #include "ZKCombiView.h"
 #include "ZKCurrentBrowserMgr.h"
+#include "ZKLocalizedString.h"
 #include "ZKMenuCommandMgr.h"
 #include "ZKMenuItem.h"
 #include "ZKNotificationCenter.h"
@@ -415,6 +416,13 @@ ZKFileDescPtr ZKTabbedBrowserViewMgr::directoryForItem(const ZKTabBarItem *item)
 
 QString ZKTabbedBrowserViewMgr::titleForRequest(const ZKFileServerRequestPtr &request)
 {
+    if (request && request->isSearch()) {
+        // "Find" or "Spotlight", with the search's name in straight quotation marks when it has one.
+        const QString word = ZKLocalizedString(request->type() == ZKFileServerRequest::Find ? QStringLiteral("Find")
+                                                                                            : QStringLiteral("Spotlight"));
+        const QString name = request->searchString();
+        return name.isEmpty() ? word : word + QStringLiteral(": \"") + name + QLatin1Char('"');
+    }
     const ZKFileDescPtr dir = folderOfRequest(request);
     if (!dir)
         return QStringLiteral("----");

@@ -12,6 +12,7 @@
 #include "ZKRevealParameters.h"
 #include "ZKRevealer.h"
 #include "ZKServerItemFilter.h"
+#include "ZKSpotlightUtilities.h"
 #include "ZKToolbar.h"
 #include "ZKToolbarItemIdentifiers.h"
 
@@ -64,10 +65,59 @@ void ZKToolbarSearchCommands::searchText(QObject *sender)
         b->setItemFilter(filter->itemFilter());
         return;
     }
-    // Searching needs the search engine, which is not here yet: nothing to search with (and
-    // no search to leave).
-    if (!text.isEmpty())
+    const ZKFileServerRequestPtr current = b->serverRequest();
+    if (text.isEmpty()) {
+        // Leaving a search: back to its first folder. A plain folder stays as it is.
+        if (current && current->isSearch() && !current->searchLocations().isEmpty())
+            b->setServerRequest(ZKFileServerRequest::requestWithDirectory(current->searchLocations().first()));
+        return;
+    }
+    const ZKFileDescList folders = foldersToSearch(mode, b);
+    if (folders.isEmpty()) {
         QApplication::beep();
+        return;
+    }
+    const bool byName = mode >= kZKSearchModeFindComputer && mode <= kZKSearchModeFindNetwork;
+    const ZKFileServerRequestPtr request = byName
+        ? ZKFileServerRequest::requestWithFind(ZKFindFileParam::findByNameParam(text, folders))
+        : ZKFileServerRequest::requestWithSpotlight(ZKSpotlightPredicate::spotlightPredicateWithString(text, folders, true));
+    if (!request) {
+        QApplication::beep();
+        return;
+    }
+    b->setServerRequest(request);
+}
+
+ZKFileDescList ZKToolbarSearchCommands::foldersToSearch(int mode, Browser *browser)
+{
+    switch (mode) {
+    case kZKSearchModeComputer:
+    case kZKSearchModeFindComputer:
+        return ZKSpotlightUtilities::descsForLocationScope(ZKSpotlightUtilities::ComputerScope);
+    case kZKSearchModeNetwork:
+    case kZKSearchModeFindNetwork:
+        return ZKSpotlightUtilities::descsForLocationScope(ZKSpotlightUtilities::NetworkScope);
+    case kZKSearchModeSelection:
+    case kZKSearchModeFindSelection: {
+        ZKFileDescList folders;
+        for (const ZKFileDescPtr &d : browser->selectedDescs(true))
+            if (d && d->isDirectory())
+                folders.append(d);
+        if (!folders.isEmpty())
+            return folders;
+        const ZKFileServerRequestPtr current = browser->serverRequest();
+        if (current && current->isSearch())
+            return current->searchLocations();
+        const ZKFileDescPtr dir = browser->containingDirectory();
+        if (!dir || !dir->isValid())
+            return {};
+        if (dir->isComputer())
+            return ZKSpotlightUtilities::descsForLocationScope(ZKSpotlightUtilities::ComputerScope);
+        return {dir};
+    }
+    default:
+        return ZKSpotlightUtilities::descsForLocationScope(ZKSpotlightUtilities::HomeScope);
+    }
 }
 
 void ZKToolbarSearchCommands::updateBrowserSearchField(QLineEdit *field) const

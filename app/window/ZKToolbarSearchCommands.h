@@ -5,6 +5,7 @@
 // (addCustomToolbarItems:), path menus (selectWindowDocumentPath:) and the toolbar's hiding.
 // Main thread only.
 
+#include "ZKFileDesc.h"
 #include "ZKResponder.h"
 
 #include <QObject>
@@ -12,6 +13,7 @@
 
 class QFileDialog;
 class QLineEdit;
+class Browser;
 class QOBrowserWindow;
 class ZKFileBrowserDocument;
 
@@ -23,8 +25,12 @@ public:
     ~ZKToolbarSearchCommands() override;
 
     // The search field (a QLineEdit whose mode is its "ZKSearchMode" property): the filter modes
-    // filter the current browser's listing; the search modes need the search engine and beep.
+    // filter the current browser's listing; the search modes list in it what a search of their
+    // folders finds (by name for 50–53, by name and text for the others), and an empty text
+    // goes back from a search to its first folder. A search with no folder to look in beeps.
     void searchText(QObject *sender);
+    // The folders a search of the field's mode looks in, for the browser.
+    static ZKFileDescList foldersToSearch(int mode, Browser *browser);
     // Shows the current browser's filter (or search) in the field.
     void updateBrowserSearchField(QLineEdit *field) const;
     // A click on a toolbar item: a path item's folder is shown, its file opened.

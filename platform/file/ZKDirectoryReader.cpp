@@ -21,14 +21,6 @@ constexpr size_t kDentsBuffer = 256 * 1024;
 // For a few first names: a few dozen entries a call.
 constexpr size_t kFirstNamesBuffer = 2048;
 
-struct linux_dirent64 {
-    ino64_t d_ino;
-    off64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[];
-};
-
 // Names read but not yet asked about, stored back to back.
 struct Chunk {
     QByteArray names;            // each name followed by a NUL
@@ -151,19 +143,7 @@ int ZKDirectoryReader::read(const QByteArray &nativeDir, const Sink &sink, int t
             error = ECANCELED;
             break;
         }
-        const long n = ::syscall(SYS_getdents64, fd, buf.data(), buf.size());
-        if (n < 0) {
-            error = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        for (long off = 0; off < n;) {
-            const auto *e = reinterpret_cast<const linux_dirent64 *>(buf.data() + off);
-            off += e->d_reclen;
-            const char *nm = e->d_name;
-            if (nm[0] == '.' && (nm[1] == 0 || (nm[1] == '.' && nm[2] == 0)))
-                continue;
+        const long n = readEntries(fd, buf, [&](const char *nm, unsigned char) {
             current.starts.push_back(int(current.names.size()));
             current.names.append(nm, qstrlen(nm) + 1);
             ++namesRead;
@@ -173,7 +153,13 @@ int ZKDirectoryReader::read(const QByteArray &nativeDir, const Sink &sink, int t
                     progress->names.store(namesRead, std::memory_order_relaxed);
                 flush();
             }
+        });
+        if (n < 0) {
+            error = int(-n);
+            break;
         }
+        if (n == 0)
+            break;
     }
     if (progress) {
         progress->names.store(namesRead, std::memory_order_relaxed);
@@ -202,19 +188,14 @@ QList<QByteArray> ZKDirectoryReader::firstNames(const QByteArray &nativeDir, qsi
     const int fd = ::open(nativeDir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return names;
-    alignas(linux_dirent64) char buf[kFirstNamesBuffer];
+    std::vector<char> buf(kFirstNamesBuffer);
     while (names.size() < max) {
-        const long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
+        const long n = readEntries(fd, buf, [&](const char *nm, unsigned char) {
+            if (names.size() < max && (withHidden || nm[0] != '.'))
+                names.append(QByteArray(nm));
+        });
         if (n <= 0)
             break;
-        for (long off = 0; off < n && names.size() < max;) {
-            const auto *e = reinterpret_cast<const linux_dirent64 *>(buf + off);
-            off += e->d_reclen;
-            const char *nm = e->d_name;
-            if (nm[0] == '.' && (nm[1] == 0 || (nm[1] == '.' && nm[2] == 0) || !withHidden))
-                continue;
-            names.append(QByteArray(nm));
-        }
     }
     ::close(fd);
     return names;

@@ -10,7 +10,11 @@
 #include "ZKFileDesc.h"
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
 
 class ZKDirectoryReader {
 public:
@@ -35,6 +39,32 @@ public:
     static QList<QByteArray> firstNames(const QByteArray &nativeDir, qsizetype max, bool withHidden);
     // The number of threads `read` uses for 0: one per processor this process may use, at most kMaxThreads.
     static int defaultThreads();
+
+    // One getdents64 of the open folder `fd` into `buf`: `each(name, d_type)` for every entry but
+    // "." and "..". Answers the bytes read (0 at the end of the folder) or −errno.
+    template <class Each>
+    static long readEntries(int fd, std::vector<char> &buf, Each &&each)
+    {
+        struct Dirent64 {
+            ino64_t d_ino;
+            off64_t d_off;
+            unsigned short d_reclen;
+            unsigned char d_type;
+            char d_name[];
+        };
+        const long n = ::syscall(SYS_getdents64, fd, buf.data(), buf.size());
+        if (n < 0)
+            return -errno;
+        for (long off = 0; off < n;) {
+            const auto *e = reinterpret_cast<const Dirent64 *>(buf.data() + off);
+            off += e->d_reclen;
+            const char *nm = e->d_name;
+            if (nm[0] == '.' && (nm[1] == 0 || (nm[1] == '.' && nm[2] == 0)))
+                continue;
+            each(nm, e->d_type);
+        }
+        return n;
+    }
 
     static constexpr int kMaxThreads = 8;
     // Names a helper takes at a time; big enough to keep the queue's lock cold. A folder with fewer

@@ -5,6 +5,7 @@
 #include "ZKItemDetails.h"
 #include "ZKListingPool.h"
 #include "ZKPerform.h"
+#include "ZKSearchListing.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -277,7 +278,9 @@ struct ZKFileServer::Impl : public QObject, public ZKFolderListingObserver {
             if (keepShown)
                 r->shown = shownMadeAhead(r->items, r->changes);
             r->base = std::move(base);
-            const int error = in.snapshot ? in.snapshot->error : 0;
+            // A search that could not read one of its locations lists what it found elsewhere
+            // and tells the error with it.
+            const int error = !in.snapshot ? 0 : in.snapshot->error ? in.snapshot->error : in.snapshot->incompleteError;
             ZKPerform::onMainThread([me, ws, gen, r, error] {
                 auto impl = me.lock();
                 auto st = ws.lock();
@@ -520,13 +523,16 @@ ZKFileServerDelegateProtocol *ZKFileServer::delegate() const
 
 ZKFileServerItemList ZKFileServer::listForRequest(const ZKFileServerRequestPtr &request)
 {
-    if (!request || request->isNull() || !request->directory())
+    if (!request || request->isNull() || (!request->directory() && !request->isSearch()))
         return {};
     if (const StatePtr s = d->find(request))
         return s->items;
     auto s = std::make_shared<RequestState>();
     s->request = request;
-    s->listing = ZKFolderListing::listingFor(request->directory());
+    if (request->isSearch())
+        s->listing = ZKSearchListing::listingFor(request);
+    else
+        s->listing = ZKFolderListing::listingFor(request->directory());
     d->states.push_back(s);
     s->listing->addObserver(d.get());
     if (s->listing->isLoaded())
@@ -607,6 +613,10 @@ void ZKFileServer::stopServer()
         ++s->generation;
         s->arranging = false;
         s->arrangeAgain = false;
+        // A search ends with what it found; a folder's reading is let finish (other servers
+        // share it).
+        if (s->listing)
+            s->listing->stopReading();
     }
     if (d->sizeJob) {
         d->sizeJob->cancel();
@@ -677,6 +687,13 @@ int ZKFileServer::errorForRequest(const ZKFileServerRequestPtr &request) const
 {
     const StatePtr s = d->find(request);
     return s ? s->error : 0;
+}
+
+QByteArray ZKFileServer::failedLocationForRequest(const ZKFileServerRequestPtr &request) const
+{
+    const StatePtr s = d->find(request);
+    const auto *search = s ? dynamic_cast<const ZKSearchListing *>(s->listing.get()) : nullptr;
+    return search ? search->failure().path : QByteArray();
 }
 
 ZKFileServerSettingsPtr ZKFileServer::serverSettings() const

@@ -86,7 +86,8 @@ public:
     void reloadRequest(const ZKFileServerRequestPtr &request);
     void removeAllRequests();
     void removeAllRequestsExceptRequests(const QList<ZKFileServerRequestPtr> &keep);
-    // Stops pending work (arranging, folder sizes); held requests and items stay.
+    // Stops pending work (arranging, folder sizes) and ends the walks of searches with what they
+    // found (delivered as their complete list); held requests and items stay.
     void stopServer();
     // Takes items off the display (until their folder is read again).
     void removeItems(const ZKFileServerItemList &items);
@@ -98,6 +99,8 @@ public:
     ZKListChanges changesForRequest(const ZKFileServerRequestPtr &request) const;
     // The errno of the request's last reading, 0 when it worked.
     int errorForRequest(const ZKFileServerRequestPtr &request) const;
+    // A search: the location it could not read (its errno is errorForRequest); empty when none.
+    QByteArray failedLocationForRequest(const ZKFileServerRequestPtr &request) const;
 
     ZKFileServerSettingsPtr serverSettings() const;
     void setServerSettings(ZKFileServerSettingsPtr settings);

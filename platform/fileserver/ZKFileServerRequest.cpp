@@ -15,40 +15,6 @@ bool ZKSelectionSpec::isEqualToDescs(const ZKFileDescList &descs, bool matchOrde
     return ZKFileDesc::isEqualToDescs(m_selection, descs, matchOrder);
 }
 
-ZKFindFileParamPtr ZKFindFileParam::findByNameParam(const QString &name, const ZKFileDescList &searchLocations)
-{
-    if (name.isEmpty() || searchLocations.isEmpty())
-        return nullptr;
-    auto p = std::make_shared<ZKFindFileParam>();
-    p->m_name = name;
-    p->m_locations = searchLocations;
-    return p;
-}
-
-bool ZKFindFileParam::isEqualTo(const ZKFindFileParam &other) const
-{
-    return m_name == other.m_name && ZKFileDesc::isEqualToDescs(m_locations, other.m_locations, true);
-}
-
-ZKSpotlightPredicatePtr ZKSpotlightPredicate::spotlightPredicateWithString(const QString &string,
-                                                                           const ZKFileDescList &locations,
-                                                                           bool contentSearch)
-{
-    if (string.isEmpty() || locations.isEmpty())
-        return nullptr;
-    auto p = std::make_shared<ZKSpotlightPredicate>();
-    p->m_string = string;
-    p->m_locations = locations;
-    p->m_contentSearch = contentSearch;
-    return p;
-}
-
-bool ZKSpotlightPredicate::isEqualTo(const ZKSpotlightPredicate &other) const
-{
-    return m_string == other.m_string && m_contentSearch == other.m_contentSearch
-        && ZKFileDesc::isEqualToDescs(m_locations, other.m_locations, true);
-}
-
 ZKFileServerRequestPtr ZKFileServerRequest::nullRequest()
 {
     return std::make_shared<ZKFileServerRequest>(Null, nullptr);
@@ -76,6 +42,16 @@ ZKFileServerRequestPtr ZKFileServerRequest::requestWithSpotlight(const ZKSpotlig
         return nullptr;
     auto r = std::make_shared<ZKFileServerRequest>(Spotlight, nullptr);
     r->m_predicate = predicate;
+    return r;
+}
+
+ZKFileServerRequestPtr ZKFileServerRequest::requestWithSavedSearch(const ZKSavedSearchPtr &search)
+{
+    if (!search)
+        return nullptr;
+    auto r = requestWithSpotlight(search->predicate());
+    if (r)
+        r->m_savedSearchFile = search->file();
     return r;
 }
 
@@ -141,6 +117,7 @@ ZKFileServerRequestPtr ZKFileServerRequest::copy() const
     auto r = std::make_shared<ZKFileServerRequest>(m_type, m_directory);
     r->m_findParam = m_findParam;
     r->m_predicate = m_predicate;
+    r->m_savedSearchFile = m_savedSearchFile;
     r->m_selectionSpec = m_selectionSpec;
     return r;
 }

@@ -8,17 +8,16 @@
 // is the only part that changes (main thread only).
 
 #include "ZKFileDesc.h"
+#include "ZKFindFileParam.h"
+#include "ZKSavedSearch.h"
+#include "ZKSpotlightPredicate.h"
 
 #include <memory>
 
 class ZKSelectionSpec;
 class ZKFileServerRequest;
-class ZKFindFileParam;
-class ZKSpotlightPredicate;
 using ZKSelectionSpecPtr = std::shared_ptr<const ZKSelectionSpec>;
 using ZKFileServerRequestPtr = std::shared_ptr<ZKFileServerRequest>;
-using ZKFindFileParamPtr = std::shared_ptr<const ZKFindFileParam>;
-using ZKSpotlightPredicatePtr = std::shared_ptr<const ZKSpotlightPredicate>;
 
 // Items to select once a listing is delivered.
 class ZKSelectionSpec {
@@ -34,39 +33,6 @@ private:
     bool m_optional = false;
 };
 
-// A search by name: items whose name holds the text, in the search
-// locations and the folders below them.
-class ZKFindFileParam {
-public:
-    // Null for an empty name or no location.
-    static ZKFindFileParamPtr findByNameParam(const QString &name, const ZKFileDescList &searchLocations);
-    const QString &name() const { return m_name; }
-    const ZKFileDescList &searchLocations() const { return m_locations; }
-    bool isEqualTo(const ZKFindFileParam &other) const;
-
-private:
-    QString m_name;
-    ZKFileDescList m_locations;
-};
-
-// A search by metadata: items whose name (and, with contentSearch, whose text content) holds the
-// string, in the search locations and the folders below them.
-class ZKSpotlightPredicate {
-public:
-    // Null for an empty string or no location.
-    static ZKSpotlightPredicatePtr spotlightPredicateWithString(const QString &string, const ZKFileDescList &locations,
-                                                                bool contentSearch);
-    const QString &string() const { return m_string; }
-    const ZKFileDescList &searchLocations() const { return m_locations; }
-    bool contentSearch() const { return m_contentSearch; }
-    bool isEqualTo(const ZKSpotlightPredicate &other) const;
-
-private:
-    QString m_string;
-    ZKFileDescList m_locations;
-    bool m_contentSearch = false;
-};
-
 class ZKFileServerRequest {
 public:
     enum Type { Null = 0, Directory = 1, Find = 2, Spotlight = 3 };
@@ -78,6 +44,8 @@ public:
     // Null for a null parameter or predicate. A search has no directory().
     static ZKFileServerRequestPtr requestWithFind(const ZKFindFileParamPtr &param);
     static ZKFileServerRequestPtr requestWithSpotlight(const ZKSpotlightPredicatePtr &predicate);
+    // The search of a saved search file, which the request keeps (savedSearchFile()).
+    static ZKFileServerRequestPtr requestWithSavedSearch(const ZKSavedSearchPtr &search);
 
     int type() const { return m_type; }
     bool isNull() const { return m_type == Null; }
@@ -85,6 +53,8 @@ public:
     const ZKFileDescPtr &directory() const { return m_directory; }
     const ZKFindFileParamPtr &findParam() const { return m_findParam; }
     const ZKSpotlightPredicatePtr &spotlightPredicate() const { return m_predicate; }
+    // The saved search file the request was made from (null for any other).
+    const ZKFileDescPtr &savedSearchFile() const { return m_savedSearchFile; }
     // The folders a search looks in (none for a folder's request), and the text it looks for.
     ZKFileDescList searchLocations() const;
     QString searchString() const;
@@ -108,5 +78,6 @@ private:
     ZKFileDescPtr m_directory;
     ZKFindFileParamPtr m_findParam;
     ZKSpotlightPredicatePtr m_predicate;
+    ZKFileDescPtr m_savedSearchFile;
     ZKSelectionSpecPtr m_selectionSpec;
 };

@@ -511,6 +511,12 @@ Refreshed refreshNames(const ZKFileDescPtr &folder, const ZKListingSnapshotPtr &
 
 } // namespace
 
+ZKListingEntry ZKListingEntry::forDesc(ZKFileDescPtr desc, ZKKeyArena &arena)
+{
+    const bool linkToFolder = linkEndsAtFolder(*desc);
+    return makeEntry(ZKFileServerItem::item(std::move(desc), linkToFolder), arena);
+}
+
 // ---- The listing --------------------------------------------------------------------------------
 
 std::shared_ptr<ZKFolderListing> ZKFolderListing::listingFor(const ZKFileDescPtr &folder)
@@ -530,8 +536,35 @@ std::shared_ptr<ZKFolderListing> ZKFolderListing::existingListingFor(const ZKFil
     return folder ? registry().value(registryKey(folder)).lock() : nullptr;
 }
 
+namespace {
+QList<ZKFolderListing *> &listingsOfAnyFolder()
+{
+    static QList<ZKFolderListing *> l;
+    return l;
+}
+}
+
+void ZKFolderListing::addListingOfAnyFolder(ZKFolderListing *listing)
+{
+    listingsOfAnyFolder().append(listing);
+}
+
+void ZKFolderListing::removeListingOfAnyFolder(ZKFolderListing *listing)
+{
+    listingsOfAnyFolder().removeAll(listing);
+}
+
 void ZKFolderListing::itemsDidChange(const ZKFileServerItemList &items)
 {
+    // A search lists items of many folders; its servers report those they show.
+    for (ZKFolderListing *l : QList<ZKFolderListing *>(listingsOfAnyFolder())) {
+        if (!listingsOfAnyFolder().contains(l))
+            continue;
+        const auto observers = l->m_observers;
+        for (auto *o : observers)
+            if (l->m_observers.contains(o))
+                o->listingItemsDidChange(l, items);
+    }
     QHash<QByteArray, ZKFileServerItemList> byFolder;
     for (const auto &i : items)
         if (i && i->desc() && !i->desc()->isComputer())
@@ -560,10 +593,12 @@ ZKFolderListing::ZKFolderListing(ZKFileDescPtr folder)
 
 ZKFolderListing::~ZKFolderListing()
 {
-    const QByteArray key = registryKey(m_folder);
-    auto it = registry().find(key);
-    if (it != registry().end() && it->expired())
-        registry().erase(it);
+    if (m_folder) {
+        const QByteArray key = registryKey(m_folder);
+        auto it = registry().find(key);
+        if (it != registry().end() && it->expired())
+            registry().erase(it);
+    }
     if (m_cancel)
         m_cancel->store(true);
     if (m_watchToken)
@@ -689,7 +724,7 @@ void ZKFolderListing::loadFinished(quint64 generation, ZKListingSnapshotPtr snap
 // the folder is read again when it moved.
 void ZKFolderListing::watch(qint64 stampBeforeRead)
 {
-    if (m_watchToken || m_folder->isComputer())
+    if (m_watchToken || !m_folder || m_folder->isComputer())
         return;
     std::weak_ptr<ZKFolderListing> self = registry().value(registryKey(m_folder));
     const quint64 serial = ++m_watchSerial;

@@ -53,6 +53,9 @@ struct ZKListingEntry {
     quint32 flags = 0;
 
     QByteArrayView keyView() const { return QByteArrayView(key, keyLength); }
+    // The entry of an item for a descriptor that holds its attributes (a link is looked through
+    // to know whether it ends at a folder); its key goes into `arena` when it needs one.
+    static ZKListingEntry forDesc(ZKFileDescPtr desc, ZKKeyArena &arena);
     QByteArrayView name() const;      // the raw name, from the descriptor's path
     bool isFolderLike() const { return flags & (Directory | LinkToFolder); }
 };
@@ -65,6 +68,8 @@ struct ZKListingSnapshot {
     ZKListingEntries entries;              // in the order read; servers sort them
     std::vector<std::shared_ptr<const ZKKeyArena>> arenas;
     int error = 0;                         // errno of the last read, 0 when it worked
+    int incompleteError = 0;               // a search: the errno of a location it could not read
+                                           // (what it found elsewhere is listed all the same)
     qint64 changeStamp = 0;                // the folder's modification time (ns) taken before the read
     bool complete = true;                  // false: the first entries of a read still going on
     qint64 namesSeen = 0;                  // incomplete: the names the read has seen so far (most of a
@@ -145,8 +150,25 @@ public:
 
     explicit ZKFolderListing(ZKFileDescPtr folder);
 
+    // Stops a read under way (a search's walk); a folder's reading is let finish.
+    virtual void stopReading() {}
+
+protected:
+    // Reads the listing's items on a worker, then publishes them.
+    virtual void startLoad();
+    // Listings of no one folder (searches), told of every change of items in place: their items
+    // come from anywhere. A listing registers itself while it lives.
+    static void addListingOfAnyFolder(ZKFolderListing *listing);
+    static void removeListingOfAnyFolder(ZKFolderListing *listing);
+    void publish(ZKListingSnapshotPtr snapshot, const ZKFileServerItemList &modified);
+    void busyChanged();
+
+    ZKListingSnapshotPtr m_snapshot;
+    quint64 m_generation = 0;
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+    bool m_loading = false;
+
 private:
-    void startLoad();
     void batchRead(quint64 generation, ZKListingSnapshotPtr batch);
     void loadFinished(quint64 generation, ZKListingSnapshotPtr snapshot, ZKFileServerItemList modified);
     void watch(qint64 stampBeforeRead);
@@ -154,16 +176,10 @@ private:
     void startRefresh();
     void refreshFinished(quint64 generation, ZKListingSnapshotPtr snapshot, ZKFileServerItemList modified,
                          bool needsReload);
-    void publish(ZKListingSnapshotPtr snapshot, const ZKFileServerItemList &modified);
-    void busyChanged();
 
     ZKFileDescPtr m_folder;
-    ZKListingSnapshotPtr m_snapshot;
     QList<ZKFolderListingObserver *> m_observers;
-    quint64 m_generation = 0;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
     std::shared_ptr<const ZKDirectoryReader::Progress> m_readProgress;   // the first read's, while it goes on
-    bool m_loading = false;
     bool m_refreshing = false;
     bool m_reloadAfterRefresh = false;
     quint64 m_watchToken = 0;

@@ -59,12 +59,20 @@ TEST_F(SearchField, FiltersAtEveryKeystrokeSearchesOnReturn)
     recorder.sent.clear();
     field->searchFieldMenuItemAction(56);
     EXPECT_EQ(recorder.sent, (QList<std::pair<int, QString>>{{54, QString()}, {56, QStringLiteral("ab")}}));
-    // The item of the current mode, and a search mode while there is no search engine, do nothing.
+    // The item of the current mode, and the system's search window (not offered), do nothing.
     recorder.sent.clear();
     field->searchFieldMenuItemAction(56);
-    field->searchFieldMenuItemAction(50);
+    field->searchFieldMenuItemAction(100);
     EXPECT_TRUE(recorder.sent.isEmpty());
     EXPECT_EQ(field->mode(), 56);
+    // A search mode takes the filter away and searches for the text at once.
+    for (int mode : {50, 1}) {
+        recorder.sent.clear();
+        const int was = field->mode();
+        field->searchFieldMenuItemAction(mode);
+        EXPECT_EQ(recorder.sent, (QList<std::pair<int, QString>>{{was, QString()}, {mode, QStringLiteral("ab")}})) << mode;
+        EXPECT_EQ(field->mode(), mode);
+    }
 
     // A search mode sends only on Return, and keeps the search as a recent.
     field->setMode(50);

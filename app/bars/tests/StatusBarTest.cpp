@@ -195,15 +195,16 @@ TEST_F(StatusBarWindow, AListOfFoundItemsShowsNoSpaceAndWatchesNoFolder)
 {
     ZKFileBrowserDocument *doc = show(QStringLiteral("Held"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.started > 0; }, 10000));
+    // The search lists the one item it finds: counted, with no space and no folder watched.
     const auto find = ZKFileServerRequest::requestWithFind(
         ZKFindFileParam::findByNameParam(QStringLiteral("one"), {ZKFileDesc::descNoResolve(d.abs(QStringLiteral("A")))}));
     doc->browser()->setServerRequest(find);
     ASSERT_TRUE(QTest::qWaitFor([&] { return doc->browser()->serverRequest() == find; }, 10000));
-    EXPECT_TRUE(textIs(QStringLiteral("0 items"))) << bar()->text().toStdString();
+    EXPECT_TRUE(textIs(QStringLiteral("1 item"))) << bar()->text().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar()->isNoWriteIconShown() && !bar()->watchedFolder(); }, 10000));
     held.release();
     QTest::qWait(300);
-    EXPECT_EQ(bar()->text(), QStringLiteral("0 items"));
+    EXPECT_EQ(bar()->text(), QStringLiteral("1 item"));
     EXPECT_TRUE(bar()->isNoWriteIconShown());
     EXPECT_EQ(bar()->watchedFolder(), nullptr);
 

@@ -64,6 +64,7 @@ struct RecordingBackEnd : ZKLaunchBackEnd {
     void showURL(const QUrl &) override {}
     void mountVolume(const QUrl &) override {}
     void expandArchives(const ZKFileDescList &) override {}
+    void runSavedSearches(const ZKFileDescList &, QWidget *, const ZKRevealParametersPtr &) override {}
     QUrl locationURL(const ZKFileDescPtr &) override { return {}; }
     QString defaultApplication(const ZKFileDescPtr &, QStringList *) override { return {}; }
     QString defaultApplicationForType(const QString &) override { return {}; }

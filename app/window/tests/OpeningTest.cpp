@@ -50,6 +50,10 @@ struct RecordingBackEnd : ZKLaunchBackEnd {
     void showURL(const QUrl &url) override { calls << QStringLiteral("show ") + url.toString(); }
     void mountVolume(const QUrl &url) override { calls << QStringLiteral("mount ") + url.toString(); }
     void expandArchives(const ZKFileDescList &archives) override { calls << QStringLiteral("expand ") + names(archives); }
+    void runSavedSearches(const ZKFileDescList &searches, QWidget *, const ZKRevealParametersPtr &) override
+    {
+        calls << QStringLiteral("search ") + names(searches);
+    }
     QUrl locationURL(const ZKFileDescPtr &desc) override { return locations.value(desc->name()); }
     QString defaultApplication(const ZKFileDescPtr &desc, QStringList *categories) override
     {
@@ -126,7 +130,7 @@ TEST_F(OpeningTest, EachKindTakesItsRouteAndTheRoutesRunInOrder)
     hands.locations.insert(QStringLiteral("site.url"), QUrl(QStringLiteral("https://example.org/")));
     launch({made("notes.txt"), made("x.zip"), made("q.savedQOSearch"), made("site.url"),
             installedLauncher(QStringLiteral("tool.desktop"), 0755)});
-    EXPECT_EQ(hands.calls, (QStringList{"expand x.zip", "launch editor.desktop:notes.txt", "launch :q.savedQOSearch",
+    EXPECT_EQ(hands.calls, (QStringList{"expand x.zip", "launch editor.desktop:notes.txt", "search q.savedQOSearch",
                                         "show https://example.org/", "run tool.desktop"}));
     EXPECT_TRUE(alerts.isEmpty());
 

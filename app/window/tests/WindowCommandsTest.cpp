@@ -21,6 +21,7 @@
 #include "ZKSimpleAlert.h"
 #include "ZKTabCommands.h"
 #include "ZKTabbedBrowserViewMgr.h"
+#include "ZKRecentListRequestManager.h"
 #include "ZKResponder.h"
 #include "ZKToolbarSearchCommands.h"
 #include "ZKToolbar.h"
@@ -460,18 +461,97 @@ TEST_F(WindowCommands, SearchFieldFiltersTheListingAndShowsItsFilterAgain)
     EXPECT_EQ(shown.text(), QStringLiteral("zip"));
     EXPECT_EQ(shown.property(kZKSearchModeProperty).toInt(), int(kZKSearchModeFilterExtension));
 
-    // A search mode needs the search engine: the listing stays as it was. A sender that is no
-    // search field does nothing.
+    // A sender that is no search field does nothing.
     const ZKFileServerRequestPtr before = b->serverRequest();
-    for (int mode : {int(kZKSearchModeComputer), int(kZKSearchModeFindSelection), int(kZKSearchModeSystemWindow)}) {
-        field.setProperty(kZKSearchModeProperty, mode);
-        field.setText(QStringLiteral("report"));
-        w.doc->toolbarSearchCommands()->searchText(&field);
-        EXPECT_EQ(b->serverRequest(), before) << mode;
-    }
     QAction notAField;
     w.doc->toolbarSearchCommands()->searchText(&notAField);
     EXPECT_EQ(b->serverRequest(), before);
+}
+
+TEST_F(WindowCommands, SearchModesListWhatTheirFoldersHoldAndAnEmptyTextGoesBack)
+{
+    folder.file("sub/report-1.txt", "x");
+    folder.file("sub/deeper/Report-2", "x");
+    folder.file("other/report-3", "x");
+    Window w(folder.path());
+    Browser *b = w.doc->browser();
+    const auto shown = [b] {
+        QStringList out;
+        for (const ZKFileServerItemPtr &item : b->visibleItems())
+            out << item->desc()->name();
+        out.sort();
+        return out;
+    };
+    const auto paths = [](const ZKFileDescList &l) {
+        QStringList out;
+        for (const auto &d : l)
+            out << d->path();
+        return out;
+    };
+    using C = ZKToolbarSearchCommands;
+    // Which folders each mode searches, from a plain folder.
+    EXPECT_EQ(paths(C::foldersToSearch(kZKSearchModeHome, b)), QStringList{QDir::homePath()});
+    EXPECT_EQ(paths(C::foldersToSearch(kZKSearchModeFindHome, b)), QStringList{QDir::homePath()});
+    EXPECT_EQ(paths(C::foldersToSearch(kZKSearchModeComputer, b)).value(0), QStringLiteral("/"));
+    EXPECT_EQ(paths(C::foldersToSearch(kZKSearchModeFindComputer, b)).value(0), QStringLiteral("/"));
+    EXPECT_EQ(paths(C::foldersToSearch(kZKSearchModeFindSelection, b)), QStringList{folder.path()}) << "nothing selected";
+    w.select(b, {folder.abs("a.txt")});
+    EXPECT_EQ(paths(C::foldersToSearch(kZKSearchModeSelection, b)), QStringList{folder.path()}) << "only a file selected";
+    w.select(b, {folder.abs("sub"), folder.abs("other")});
+    EXPECT_EQ(paths(C::foldersToSearch(kZKSearchModeFindSelection, b)),
+              (QStringList{folder.abs("other"), folder.abs("sub")})) << "two folders selected, in the list's order";
+
+    // A search by name of the selected folders lists what it finds in the browser.
+    QLineEdit field;
+    field.setProperty(kZKSearchModeProperty, kZKSearchModeFindSelection);
+    field.setText(QStringLiteral("report"));
+    w.doc->toolbarSearchCommands()->searchText(&field);
+    ASSERT_TRUE(b->serverRequest()->isSearch());
+    EXPECT_EQ(b->serverRequest()->type(), int(ZKFileServerRequest::Find));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == QStringList{"Report-2", "report-1.txt", "report-3"}; }, 10000))
+        << shown().join(',').toStdString();
+    // In a search, the selection mode searches its folders again (now by name and text).
+    b->selectDescs({}, false, false);
+    field.setProperty(kZKSearchModeProperty, kZKSearchModeSelection);
+    field.setText(QStringLiteral("report-1"));
+    w.doc->toolbarSearchCommands()->searchText(&field);
+    EXPECT_EQ(b->serverRequest()->type(), int(ZKFileServerRequest::Spotlight));
+    EXPECT_EQ(paths(b->serverRequest()->searchLocations()), (QStringList{folder.abs("other"), folder.abs("sub")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == QStringList{"report-1.txt"}; }, 10000)) << shown().join(',').toStdString();
+
+    // An empty text leaves the search for its first folder; in a plain folder it changes nothing.
+    field.setText(QString());
+    w.doc->toolbarSearchCommands()->searchText(&field);
+    ASSERT_FALSE(b->serverRequest()->isSearch());
+    EXPECT_EQ(b->serverRequest()->directory()->path(), folder.abs("other"));
+    const ZKFileServerRequestPtr plain = b->serverRequest();
+    w.doc->toolbarSearchCommands()->searchText(&field);
+    EXPECT_EQ(b->serverRequest(), plain);
+}
+
+TEST_F(WindowCommands, SearchesAreTitledByWhatTheyLookFor)
+{
+    const ZKFileDescList here{ZKFileDesc::descNoResolve(folder.path())};
+    const auto find = ZKFileServerRequest::requestWithFind(ZKFindFileParam::findByNameParam(QStringLiteral("x"), here));
+    const auto meta = ZKFileServerRequest::requestWithSpotlight(
+        ZKSpotlightPredicate::spotlightPredicateWithString(QStringLiteral("y z"), here, true));
+    const auto tag = ZKFileServerRequest::requestWithSpotlight(ZKSpotlightPredicate::spotlightPredicateWithPredicate(
+        QStringLiteral("_kMDItemUserTags IN[cd] \"Red\""), here, QStringLiteral("Red")));
+    struct Case { ZKFileServerRequestPtr request; QString tab, history, window; };
+    const Case cases[] = {
+        {find, QStringLiteral("Find: \"x\""), QStringLiteral("Find: \"x\""), QStringLiteral("Search for \"x\"")},
+        {meta, QStringLiteral("Spotlight: \"y z\""), QStringLiteral("Find: \"y z\""), QStringLiteral("Spotlight for \"y z\"")},
+        {tag, QStringLiteral("Spotlight: \"Red\""), QStringLiteral("Find: \"Red\""), QStringLiteral("Spotlight for \"Red\"")},
+    };
+    Window w(folder.path());
+    for (const Case &c : cases) {
+        ASSERT_TRUE(c.request);
+        EXPECT_EQ(ZKTabbedBrowserViewMgr::titleForRequest(c.request), c.tab);
+        EXPECT_EQ(ZKRecentListRequestManager::menuTitle(c.request), c.history);
+        w.doc->browser()->setServerRequest(c.request);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.window->windowTitle() == c.window; }, 10000))
+            << w.window->windowTitle().toStdString();
+    }
 }
 
 TEST_F(WindowCommands, PrintingTheFocusedViewOrTheCurrentBrowser)
