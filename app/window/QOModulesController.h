@@ -34,6 +34,8 @@ public:
     virtual void setAffectedEdge(Edge edge) = 0;
     virtual Edge uncollapsedEdge() const = 0;
     virtual void setUncollapsedEdge(Edge edge) = 0;
+    // Panes came or went: the window's toolbar brings its items in step.
+    virtual void validateVisibleItems() {}
 
     // The modules controller of the window a widget is in (its document), or nullptr.
     static QOModulesController *forWidget(const QWidget *widget);

@@ -1,0 +1,541 @@
+// Module panes in a browser window's shelves, over the test module Probepane and a real settings
+// store: restoring and saving layouts with modules and "Not installed" panes, inserting and
+// removing panes, the change-module menu, the empty pane, and the header (its colours, the
+// hidden header shown with Alt, the drag slop and the lock).
+
+#include "OpenDocument.h"
+#include "QOCoreDataManager.h"
+#include "QOModuleViewController.h"
+#include "QOModulePluginWrapper.h"
+#include "QOPluginLoader.h"
+#include "QOPluginSettings.h"
+#include "ShelfLayouts.h"
+#include "TestDir.h"
+#include "ZKAppearanceMgr.h"
+#include "ZKDefaultDirectory.h"
+#include "ZKFileBrowsersManager.h"
+#include "ZKShelvesController.h"
+#include "ZKUserDefaults.h"
+
+#include <QAbstractAnimation>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUuid>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Shelf = QOWindowSettings::Shelf;
+using Edge = QOModulesController::Edge;
+const QString kProbe = QStringLiteral("org.ombrix.tests.Probepane");
+const QString kMissing = QStringLiteral("com.velnor.Ombrix.Navrail");
+const QString kEmpty = QStringLiteral("00000000-0000-0000-0000-000000000000");
+
+
+// The panes of a split as a tree: names for the given identifiers ("E" for the empty pane),
+// a nested split in brackets with its arrangement ("|" side by side, "-" stacked).
+QString tree(QOSplitViewController *controller, const QHash<QString, QString> &names)
+{
+    QStringList out;
+    for (const QOSplitViewItemPtr &item : controller->splitViewItems()) {
+        if (auto *nested = qobject_cast<QOSplitViewController *>(item->viewController()))
+            out << QStringLiteral("[%1]").arg(tree(nested, names));
+        else if (auto *pane = qobject_cast<QOModuleViewController *>(item->viewController()))
+            out << (pane->isPlaceholder() ? QStringLiteral("E") : names.value(pane->identifier(), QStringLiteral("N")));
+    }
+    return out.join(controller->splitView()->isVertical() ? QLatin1Char('|') : QLatin1Char('-'));
+}
+
+QOModuleViewController *paneAt(QOSplitViewController *controller, int index)
+{
+    const auto items = controller->splitViewItems();
+    return index < items.size() ? qobject_cast<QOModuleViewController *>(items.at(index)->viewController()) : nullptr;
+}
+
+// Every pane identifier a layout names, nested ones included.
+QStringList identifiersIn(const QVariantMap &layout)
+{
+    QStringList out;
+    for (const QVariant &entry : layout.value("3").toList())
+        out << (entry.metaType().id() == QMetaType::QVariantMap ? identifiersIn(entry.toMap()) : QStringList{entry.toString()});
+    return out;
+}
+
+// The pane of that identifier anywhere in the split tree.
+QOModuleViewController *findPane(QOSplitViewController *controller, const QString &identifier)
+{
+    for (QOModuleViewController *pane : ZKShelvesController::modulePanesOf(controller))
+        if (pane->identifier() == identifier)
+            return pane;
+    return nullptr;
+}
+
+class ModulePanes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The test module is installed for the user: the shared loader finds it beside the
+        // program's own modules.
+        const QString plugins = ZKDefaultDirectory::userApplicationSupportPluginsPath();
+        QDir().mkpath(plugins);
+        QFile::link(QStringLiteral(PROBEPANE_BUNDLE), plugins + QStringLiteral("/Probepane.plugin"));
+        QOPluginLoader::sharedLoader().loadPlugins();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(QOPluginLoader::sharedLoader().hasModule(kProbe));
+        QOCoreDataManager::setAlertPresenter([](const QOError &) {});
+        QOCoreDataManager::Configuration c;
+        c.folderPath = dir.abs(QStringLiteral("Settings"));
+        QOCoreDataManager::setSharedManager(QOCoreDataManager::create(c));
+        ASSERT_NE(QOCoreDataManager::sharedManager(), nullptr);
+        ZKFileBrowsersManager &windows = ZKFileBrowsersManager::sharedInstance();
+        windows.clearDocumentOptions();
+        windows.setCurrentDocumentOptions(std::nullopt);
+        windows.setPreviousDocumentOptions(std::nullopt);
+    }
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QOCoreDataManager::setSharedManager(nullptr);
+        QOCoreDataManager::setAlertPresenter({});
+    }
+
+    // A window whose left shelf shows the layout (open, 400 wide), the other shelves closed.
+    static QOWindowSettingsPtr windowRecord(const QVariantMap &left)
+    {
+        QOWindowSettingsPtr r = QOWindowSettings::create();
+        r->setIdentifier(newIdentifier());
+        r->setShelfCollapsed(Shelf::Left, false);
+        r->setShelfPosition(Shelf::Left, 400);
+        r->setShelfLayout(Shelf::Left, left);
+        for (Shelf s : {Shelf::Right, Shelf::Top, Shelf::Bottom})
+            r->setShelfCollapsed(s, true);
+        ZKFileBrowsersManager::sharedInstance().appendDocumentOptions({ZKBrowserOptionsModel::create(), r->identifier()});
+        return r;
+    }
+    static void showAndSettle(OpenDocument &d)
+    {
+        d.window->resize(1200, 800);
+        d.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d.window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.doc->shelves()->isUpdated(); }));
+        settle(d);
+    }
+    static void settle(OpenDocument &d)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (QVariantAnimation *a : d.window->findChildren<QVariantAnimation *>())
+                if (a->state() == QAbstractAnimation::Running)
+                    return false;
+            return true;
+        }, 5000));
+        // Animations outside the window (header and preview animations) end as well.
+        QTest::qWait(400);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static QOSplitViewController *left(OpenDocument &d) { return d.doc->shelves()->shelfController(Shelf::Left); }
+
+    TestDir dir;
+};
+
+} // namespace
+
+TEST_F(ModulePanes, ARestoredLayoutShowsItsModulesAndKeepsUninstalledOnesAfterTheWindowCloses)
+{
+    const QOPluginSettingsPtr probe = moduleRecord(kProbe), missing = moduleRecord(kMissing);
+    const QOWindowSettingsPtr r = windowRecord(layout(false, {380.0, 380.0}, {300.0, 600.0}, {probe->identifier(), missing->identifier()}));
+    const QString windowId = r->identifier();
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            ZKFileBrowsersManager::sharedInstance().appendDocumentOptions({ZKBrowserOptionsModel::create(), windowId});
+        OpenDocument d;
+        showAndSettle(d);
+        QOModuleViewController *shown = paneAt(left(d), 0);
+        QOModuleViewController *absent = paneAt(left(d), 1);
+        ASSERT_TRUE(shown && absent) << round;
+        EXPECT_EQ(shown->identifier(), probe->identifier());
+        EXPECT_TRUE(shown->showsModule());
+        ASSERT_TRUE(shown->plugin());
+        EXPECT_TRUE(d.doc->pluginHost()->modulePlugins().contains(shown->plugin()));
+        EXPECT_EQ(shown->contentView()->findChild<QLabel *>(QStringLiteral("probepane"))->isVisible(), true);
+        EXPECT_EQ(shown->titleButton()->text(), QStringLiteral("Probepane"));
+        EXPECT_GT(shown->headerHeight(), 0);
+
+        // The uninstalled module keeps its record and its place, and says so under its header.
+        EXPECT_EQ(absent->identifier(), missing->identifier());
+        EXPECT_FALSE(absent->showsModule());
+        EXPECT_FALSE(absent->plugin());
+        auto *notice = absent->contentView()->findChild<QLabel *>(QStringLiteral("moduleNotInstalled"));
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->text(), QStringLiteral("Not installed"));
+        EXPECT_EQ(absent->titleButton()->text(), QStringLiteral("Navrail"));
+        EXPECT_GT(absent->headerHeight(), 0);
+
+        d.doc->shelves()->saveShelves();
+        EXPECT_EQ(r->shelfLayout(Shelf::Left).value("3").toList(), (QVariantList{probe->identifier(), missing->identifier()})) << round;
+        d.close();
+        EXPECT_TRUE(QOPluginSettings::settingsWithIdentifier(missing->identifier())) << round;
+    }
+}
+
+TEST_F(ModulePanes, TheEmptyPaneHasNoHeaderAndKeepsItsLeftEdge)
+{
+    QOModuleViewController empty;
+    EXPECT_EQ(empty.identifier(), kEmpty);
+    EXPECT_TRUE(empty.isPlaceholder());
+    EXPECT_EQ(empty.headerHeight(), 0);
+    EXPECT_EQ(empty.headerView(), nullptr);
+    EXPECT_EQ(empty.affectedEdge(), Edge::EdgeLeft);
+    for (Edge e : {Edge::EdgeRight, Edge::EdgeNone, Edge::EdgeTop})
+        empty.setAffectedEdge(e);
+    EXPECT_EQ(empty.affectedEdge(), Edge::EdgeLeft);
+    // It shows an empty split view.
+    auto *split = empty.contentView()->findChild<QOSplitView *>();
+    ASSERT_TRUE(split);
+    EXPECT_TRUE(split->items().isEmpty());
+}
+
+// Insertion: the arrangement before, the pane dropped on and its edge, the tree after and the
+// divider that placed the new pane.
+TEST_F(ModulePanes, InsertionByEdge)
+{
+    struct Case {
+        const char *name;
+        bool sideBySide;
+        int count;      // panes A, B, ... in the left shelf
+        int target;     // the pane dropped on
+        Edge edge;
+        QString after;  // the tree afterwards
+        // The divider that placed the new pane: its split ("outer" the shelf, "nested") and index,
+        // and where it is expected relative to the target's slot (share of the slot's extent).
+        const char *split;
+        int divider;
+        double share;   // < 0: 200 px from the slot's origin
+    };
+    const Case cases[] = {
+        {"right in a side-by-side split", true, 2, 0, Edge::EdgeRight, "A|N|B", "outer", 0, 0.7},
+        {"left in a side-by-side split", true, 2, 1, Edge::EdgeLeft, "A|N|B", "outer", 1, 0.3},
+        {"top in a stacked split", false, 2, 1, Edge::EdgeTop, "A-N-B", "outer", 1, 0.3},
+        {"bottom in a side-by-side split nests", true, 2, 0, Edge::EdgeBottom, "[A-N]|B", "nested", 0, 0.7},
+        {"left in a stacked split nests", false, 2, 1, Edge::EdgeLeft, "A-[N|B]", "nested", 0, 0.3},
+        {"a one-pane split takes the drop's arrangement", false, 1, 0, Edge::EdgeRight, "A|N", "outer", 0, 0.7},
+        {"no edge goes left, 200 from the origin", true, 2, 1, Edge::EdgeNone, "A|N|B", "outer", 1, -1},
+    };
+    for (const Case &c : cases) {
+        QHash<QString, QString> names;
+        QVariantList entries, priorities, totals;
+        for (int i = 0; i < c.count; ++i) {
+            const QOPluginSettingsPtr p = moduleRecord(kProbe);
+            names.insert(p->identifier(), QString(QChar('A' + i)));
+            entries << p->identifier();
+            priorities << 380.0;
+            totals << 150.0 * (i + 1);
+        }
+        windowRecord(layout(c.sideBySide, priorities, totals, entries));
+        OpenDocument d;
+        showAndSettle(d);
+        QOModuleViewController *target = paneAt(left(d), c.target);
+        ASSERT_TRUE(target) << c.name;
+        target->setAffectedEdge(c.edge);
+        settle(d);
+        const QRect slot = target->view()->geometry();
+        const int hostsBefore = int(d.doc->pluginHost()->modulePlugins().size());
+        QOModuleViewController *made = target->addModuleWithSettings(moduleRecord(kProbe), false);
+        ASSERT_TRUE(made) << c.name;
+        settle(d);
+        EXPECT_EQ(tree(left(d), names), c.after) << c.name;
+        EXPECT_TRUE(made->showsModule()) << c.name;
+        EXPECT_EQ(d.doc->pluginHost()->modulePlugins().size(), hostsBefore + 1) << c.name;
+        EXPECT_EQ(target->affectedEdge(), Edge::EdgeNone) << c.name;
+        EXPECT_FALSE(target->contentView()->hasBorder()) << c.name;
+        EXPECT_EQ(target->contentConstants(), (QList<int>{-1, -1, -1, -1})) << c.name;
+        // The layout is saved with the new pane.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.doc->shelves()->isSaveScheduled(); })) << c.name;
+        EXPECT_TRUE(identifiersIn(d.doc->shelves()->windowSettings()->shelfLayout(Shelf::Left)).contains(made->identifier())) << c.name;
+
+        QOSplitView *split = left(d)->splitView();
+        int origin = split->isVertical() ? slot.x() : slot.y();
+        bool alongWidth = split->isVertical();
+        if (QString::fromLatin1(c.split) == QStringLiteral("nested")) {
+            QOSplitViewController *nested = made->parentSplitViewController();
+            ASSERT_NE(nested, left(d)) << c.name;
+            split = nested->splitView();
+            origin = 0;
+            alongWidth = split->isVertical();
+        }
+        const int extent = alongWidth ? slot.width() : slot.height();
+        const double expected = c.share < 0 ? origin + 200 : origin + std::ceil(c.share * extent);
+        EXPECT_NEAR(split->positionOfDividerAtIndex(c.divider), expected, 1.5) << c.name;
+    }
+}
+
+TEST_F(ModulePanes, ADropOnTheEmptyPaneReplacesIt)
+{
+    QOWindowSettingsPtr r = windowRecord(layout(false, {}, {}, {}));
+    r->setShelfCollapsed(Shelf::Left, false);
+    OpenDocument d;
+    showAndSettle(d);
+    // An empty shelf stays closed; the drag opens it.
+    QOModuleViewController *empty = paneAt(left(d), 0);
+    ASSERT_TRUE(empty && empty->isPlaceholder());
+    d.doc->shelves()->splitViewItem(Shelf::Left)->setCollapsed(false);
+    settle(d);
+    const QOPluginSettingsPtr p = moduleRecord(kProbe);
+    QOModuleViewController *made = empty->addModuleWithSettings(p, false);
+    ASSERT_TRUE(made);
+    settle(d);
+    EXPECT_EQ(tree(left(d), {{p->identifier(), "P"}}), QStringLiteral("P"));
+    EXPECT_TRUE(left(d)->splitView()->isVertical());
+    d.doc->shelves()->saveShelves();
+    EXPECT_EQ(r->shelfLayout(Shelf::Left).value("3").toList(), QVariantList{p->identifier()});
+}
+
+// Removal: the tree before (from a layout), the pane removed, the tree after.
+TEST_F(ModulePanes, RemovalMendsTheSplitTree)
+{
+    struct Case {
+        const char *name;
+        std::function<QVariantMap(const QStringList &ids)> layout;
+        int panes;
+        QString removed;
+        QString after;
+        bool shelfCloses;
+    };
+    const auto p = [](const QStringList &ids, int i) { return QVariant(ids.at(i)); };
+    const Case cases[] = {
+        {"one of three in a row", [&](const QStringList &ids) { return layout(false, {380.0, 380.0, 380.0}, {200.0, 400.0, 600.0}, {p(ids, 0), p(ids, 1), p(ids, 2)}); },
+         3, "B", "A-C", false},
+        {"one of two in a nested split dissolves it",
+         [&](const QStringList &ids) {
+             return layout(false, {380.0, 380.0}, {300.0, 600.0},
+                           {layout(true, {380.0, 380.0}, {150.0, 300.0}, {p(ids, 0), p(ids, 1)}), p(ids, 2)});
+         },
+         3, "B", "A-C", false},
+        {"a remaining split of the outer arrangement joins it",
+         [&](const QStringList &ids) {
+             return layout(false, {380.0, 380.0}, {300.0, 600.0},
+                           {layout(true, {380.0, 380.0}, {150.0, 300.0},
+                                   {p(ids, 0), layout(false, {380.0, 380.0}, {100.0, 300.0}, {p(ids, 1), p(ids, 2)})}),
+                            p(ids, 3)});
+         },
+         4, "A", "B-C-D", false},
+        {"the last pane of the shelf leaves the empty pane", [&](const QStringList &ids) { return layout(false, {380.0}, {600.0}, {p(ids, 0)}); },
+         1, "A", "E", true},
+    };
+    for (const Case &c : cases) {
+        QStringList ids;
+        QHash<QString, QString> names;
+        for (int i = 0; i < c.panes; ++i) {
+            const QOPluginSettingsPtr r = moduleRecord(kProbe);
+            ids << r->identifier();
+            names.insert(r->identifier(), QString(QChar('A' + i)));
+        }
+        windowRecord(c.layout(ids));
+        OpenDocument d;
+        showAndSettle(d);
+        const QString removedId = names.key(c.removed);
+        QOModuleViewController *pane = findPane(left(d), removedId);
+        ASSERT_TRUE(pane) << c.name;
+        QOModulePluginWrapper *wrapper = pane->plugin();
+        pane->removeModule();
+        settle(d);
+        EXPECT_EQ(tree(left(d), names), c.after) << c.name;
+        EXPECT_FALSE(d.doc->pluginHost()->modulePlugins().contains(wrapper)) << c.name;
+        EXPECT_FALSE(QOPluginSettings::settingsWithIdentifier(removedId)) << c.name;
+        EXPECT_EQ(d.doc->shelves()->splitViewItem(Shelf::Left)->isCollapsed(), c.shelfCloses) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.doc->shelves()->isSaveScheduled(); })) << c.name;
+        const QStringList saved = identifiersIn(d.doc->shelves()->windowSettings()->shelfLayout(Shelf::Left));
+        EXPECT_FALSE(saved.contains(removedId)) << c.name;
+        EXPECT_EQ(saved.size(), c.panes - 1) << c.name;
+    }
+}
+
+TEST_F(ModulePanes, TheTitleMenuSwitchesTheModuleKeepingTheRecord)
+{
+    const QOPluginSettingsPtr missing = moduleRecord(kMissing);
+    windowRecord(layout(false, {380.0}, {600.0}, {missing->identifier()}));
+    OpenDocument d;
+    showAndSettle(d);
+    QOModuleViewController *pane = paneAt(left(d), 0);
+    ASSERT_TRUE(pane && !pane->showsModule());
+    pane->menuNeedsUpdate();
+    QStringList listed;
+    QAction *probeItem = nullptr;
+    for (QAction *a : pane->titleMenu()->actions()) {
+        listed << a->data().toString();
+        // No module of the list is the pane's own yet: every image is the empty one.
+        EXPECT_EQ(a->icon().cacheKey(), QOModuleViewController::menuItemImage(false).cacheKey()) << a->text().toStdString();
+        if (a->data().toString() == kProbe)
+            probeItem = a;
+    }
+    ASSERT_TRUE(probeItem);
+    EXPECT_TRUE(listed.contains(QStringLiteral("com.velnor.Ombrix.Shellpane")));
+    probeItem->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->showsModule(); }));
+    EXPECT_EQ(pane->identifier(), missing->identifier());
+    EXPECT_EQ(missing->bundleIdentifier(), kProbe);
+    EXPECT_EQ(pane->titleButton()->text(), QStringLiteral("Probepane"));
+    EXPECT_FALSE(pane->contentView()->findChild<QLabel *>(QStringLiteral("moduleNotInstalled")));
+    EXPECT_TRUE(d.doc->pluginHost()->modulePlugins().contains(pane->plugin()));
+    pane->menuNeedsUpdate();
+    for (QAction *a : pane->titleMenu()->actions())
+        EXPECT_EQ(a->icon().cacheKey(), QOModuleViewController::menuItemImage(a->data().toString() == kProbe).cacheKey());
+    // The pane's own module again: nothing changes.
+    QOModulePluginWrapper *wrapper = pane->plugin();
+    pane->changePlugin(kProbe);
+    EXPECT_EQ(pane->plugin(), wrapper);
+}
+
+TEST_F(ModulePanes, AnInfoHostsMenuListsOnlyInfoModules)
+{
+    QWidget window;
+    const QOPluginSettingsPtr p = moduleRecord(kProbe);
+    QOPluginHost host(&window, ZKFileDescList{});
+    ASSERT_TRUE(host.hostsInfoModules());
+    QOModuleViewController pane(p, &host, false);
+    EXPECT_TRUE(pane.acceptsOnlyInfoModules());
+    EXPECT_EQ(pane.headerHeight(), QOModuleViewController::kInfoHeaderHeight);
+    pane.menuNeedsUpdate();
+    QStringList listed;
+    for (QAction *a : pane.titleMenu()->actions())
+        listed << a->data().toString();
+    EXPECT_EQ(listed, QStringList{kProbe});
+}
+
+TEST(ModuleHeader, ImagesAndTitleFollowTheBackgroundsBrightness)
+{
+    // Other tests of the process may have registered the default on.
+    ZKUserDefaults::standardUserDefaults().setBool(kQOUseSystemColors, false);
+    struct Case {
+        QColor background;
+        double brightness;
+        bool darkImages;
+    };
+    const Case cases[] = {
+        {Qt::white, 255, true},
+        {Qt::black, 0, false},
+        {QColor(100, 100, 100), 100, true},
+        {QColor(90, 90, 90), 90, false},          // not brighter than 90
+        {QColor(255, 0, 0), 76.245, false},       // red weighs 0.299
+        {QColor(0, 255, 0), 149.685, true},       // green weighs 0.587
+    };
+    QOModuleHeaderView header;
+    for (const Case &c : cases) {
+        EXPECT_NEAR(QOModuleHeaderView::brightness(c.background), c.brightness, 0.01) << c.background.name().toStdString();
+        header.setBackgroundColor(c.background);
+        header.setDrawsBackground(true);
+        QColor tint = c.darkImages ? QColor(0, 0, 0) : QColor(255, 255, 255);
+        tint.setAlphaF(0.57);
+        EXPECT_EQ(header.buttonTint(), tint) << c.background.name().toStdString();
+        const double white = c.darkImages ? 0.15 : 0.87;
+        EXPECT_EQ(header.titleColor(), QColor::fromRgbF(white, white, white)) << c.background.name().toStdString();
+    }
+    // The user's system colours: the images stay as the style draws them.
+    ZKUserDefaults::standardUserDefaults().setBool(kQOUseSystemColors, true);
+    header.setBackgroundColor(Qt::white);
+    EXPECT_FALSE(header.buttonTint().isValid());
+    ZKUserDefaults::standardUserDefaults().setBool(kQOUseSystemColors, false);
+}
+
+TEST_F(ModulePanes, TheHeaderTakesItsLookFromTheModulesList)
+{
+    ZKUserDefaults::standardUserDefaults().setBool(kQOUseSystemColors, false);
+    QWidget window;
+    QOPluginHost host(&window);
+    QOModuleViewController pane(moduleRecord(kProbe), &host, false);
+    ASSERT_TRUE(pane.showsModule());
+    auto *list = new QListView(pane.plugin()->mainViewController());
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, QColor(10, 20, 30));
+    list->setPalette(palette);
+    // A list in the module's view: the header takes its base colour, and light images over it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.headerView()->drawsBackground(); }));
+    EXPECT_EQ(pane.headerView()->backgroundColor(), QColor(10, 20, 30));
+    EXPECT_EQ(pane.headerView()->titleColor(), QColor::fromRgbF(0.87, 0.87, 0.87));
+    // A source list: the window's colour instead, and the list's style.
+    list->setProperty("selectionHighlightStyle", 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.headerView()->drawsBackground(); }));
+    EXPECT_EQ(pane.headerView()->selectionHighlightStyle(), 1);
+    // A regular list again; its new colour is followed.
+    list->setProperty("selectionHighlightStyle", 0);
+    palette.setColor(QPalette::Base, QColor(250, 250, 250));
+    list->setPalette(palette);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.headerView()->backgroundColor() == QColor(250, 250, 250); }));
+    EXPECT_TRUE(pane.headerView()->drawsBackground());
+    EXPECT_EQ(pane.headerView()->titleColor(), QColor::fromRgbF(0.15, 0.15, 0.15));
+}
+
+TEST_F(ModulePanes, AHiddenHeaderShowsWithAltAloneOverItsStrip)
+{
+    QWidget window;
+    QOPluginHost host(&window);
+    const QOPluginSettingsPtr p = moduleRecord(kProbe);
+    p->setHidesHeader(true);
+    QOModuleViewController pane(p, &host, false);
+    pane.view()->resize(300, 200);
+    EXPECT_EQ(pane.headerHeight(), 0);
+    const int full = int(ZKAppearanceMgr::sharedInstance().headerHeight());
+    struct Case {
+        QPoint at;
+        Qt::KeyboardModifiers modifiers;
+        bool shows;
+    };
+    const Case cases[] = {
+        {{50, 3}, Qt::AltModifier | Qt::ShiftModifier, false},
+        {{50, 3}, Qt::NoModifier, false},
+        {{50, full + 5}, Qt::AltModifier, false},   // below the strip
+        {{50, 3}, Qt::AltModifier, true},
+    };
+    for (const Case &c : cases) {
+        pane.mouseEntered(c.at, c.modifiers);
+        if (c.shows)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return pane.headerHeight() == full; })) << c.at.y();
+        else
+            EXPECT_EQ(pane.headerHeight(), 0) << c.at.y() << int(c.modifiers);
+    }
+    // Leaving the header hides it again.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(pane.headerView(), &leave);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.headerHeight() == 0; }));
+    // Shown for good when the record stops hiding it.
+    p->setHidesHeader(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.headerHeight() == full; }));
+}
+
+TEST_F(ModulePanes, TheHeaderStartsADragBeyondItsSlopUnlessLocked)
+{
+    QWidget window;
+    QOPluginHost host(&window);
+    const QOPluginSettingsPtr p = moduleRecord(kProbe);
+    QOModuleViewController pane(p, &host, false);
+    pane.view()->resize(300, 200);
+    QOModuleHeaderView *header = pane.headerView();
+    QSignalSpy drags(&pane, &QOModuleViewController::dragRequested);
+    struct Case {
+        int moved;
+        bool locked;
+        int drags;
+    };
+    const Case cases[] = {{10, false, 0}, {15, false, 0}, {16, false, 1}, {40, true, 0}};
+    for (const Case &c : cases) {
+        drags.clear();
+        p->setLocksModule(c.locked);
+        const QPoint start(60, 5);
+        QTest::mousePress(header, Qt::LeftButton, Qt::NoModifier, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(c.moved, 0)), header->mapToGlobal(QPointF(start + QPoint(c.moved, 0))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(header, &move);
+        QTest::mouseRelease(header, Qt::LeftButton, Qt::NoModifier, start + QPoint(c.moved, 0));
+        EXPECT_EQ(drags.count(), c.drags) << c.moved << c.locked;
+    }
+}
