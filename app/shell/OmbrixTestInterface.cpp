@@ -2,11 +2,14 @@
 
 #include "Browser.h"
 #include "OmbrixBusAccess.h"
+#include "QOModulePluginWrapper.h"
+#include "QOModuleViewController.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKMainMenu.h"
 #include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
 #include "ZKRevealer.h"
+#include "ZKShelvesController.h"
 #include "ZKToolbar.h"
 #include "ZKToolbarItem.h"
 #include "ZKToolbarItemIdentifiers.h"
@@ -285,6 +288,44 @@ QJsonObject trashCanValue()
         {QStringLiteral("eject"), view->showsEject()},
     };
 }
+// The module panes of the shown browser windows, shelf by shelf.
+QJsonArray modulePanesValue()
+{
+    QJsonArray out;
+    for (QWidget *w : ZKRevealer::browserWindows(false)) {
+        auto *document = dynamic_cast<ZKFileBrowserDocument *>(ZKRevealer::documentWithWindow(w));
+        if (!document || !document->shelves() || !w->isVisible())
+            continue;
+        using Shelf = QOWindowSettings::Shelf;
+        const std::pair<Shelf, const char *> shelves[] = {{Shelf::Left, "left"}, {Shelf::Right, "right"}, {Shelf::Top, "top"}, {Shelf::Bottom, "bottom"}};
+        for (const auto &[shelf, name] : shelves) {
+            QOSplitViewItem *item = document->shelves()->splitViewItem(shelf);
+            for (QOModuleViewController *pane : document->shelves()->modulePanes(shelf)) {
+                QWidget *view = pane->view();
+                const bool shown = item && !item->isCollapsed() && view && view->isVisible();
+                QJsonObject p{
+                    {QStringLiteral("window"), QString::number(windowId(w))},
+                    {QStringLiteral("shelf"), QString::fromLatin1(name)},
+                    {QStringLiteral("identifier"), pane->identifier()},
+                    {QStringLiteral("bundle"), pane->settings() ? pane->settings()->bundleIdentifier() : QString()},
+                    {QStringLiteral("title"), pane->caption()},
+                    {QStringLiteral("installed"), pane->showsModule()},
+                    {QStringLiteral("empty"), pane->isPlaceholder()},
+                    {QStringLiteral("rect"), rectValue(shown ? globalRect(view) : QRect())},
+                };
+                if (QOModuleHeaderView *header = pane->headerView(); shown && header && header->isVisible()) {
+                    p.insert(QStringLiteral("headerRect"), rectValue(globalRect(header)));
+                    if (QWidget *title = pane->titleButton())
+                        p.insert(QStringLiteral("titleRect"), rectValue(globalRect(title)));
+                    p.insert(QStringLiteral("settingsRect"), rectValue(globalRect(header->preferencesButton())));
+                    p.insert(QStringLiteral("closeRect"), rectValue(globalRect(header->closeButton())));
+                }
+                out << p;
+            }
+        }
+    }
+    return out;
+}
 } // namespace
 
 QJsonObject OmbrixTestInterface::state()
@@ -295,6 +336,7 @@ QJsonObject OmbrixTestInterface::state()
         {QStringLiteral("popups"), popupsValue()},
         {QStringLiteral("focus"), focusValue()},     {QStringLiteral("browser"), browserValue()},
         {QStringLiteral("trashCan"), trashCanValue()},
+        {QStringLiteral("modulePanes"), modulePanesValue()},
     };
 }
 
