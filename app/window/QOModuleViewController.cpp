@@ -2,6 +2,7 @@
 
 #include "QOFoundation.h"
 #include "QOModulePluginWrapper.h"
+#include "QOModuleSettingsViewController.h"
 #include "QOModulesController.h"
 #include "QOPluginLoader.h"
 #include "QOSplitViewController.h"
@@ -530,7 +531,11 @@ void QOModuleViewController::headerExited()
         setHeaderShown(false, true);
 }
 
-void QOModuleViewController::showModulePreferences(QWidget *) {}
+void QOModuleViewController::showModulePreferences(QWidget *sender)
+{
+    if (QOModuleSettingsViewController *popover = m_plugin ? m_plugin->settingsPopover() : nullptr)
+        popover->showRelativeTo(sender);
+}
 
 void QOModuleViewController::startDraggingSessionWithEvent(const QMouseEvent &)
 {

@@ -233,6 +233,32 @@ void QOSettings::restoreWithIdentifier(const QString &name)
     }
 }
 
+bool QOSettings::renameWithIdentifier(const QString &from, const QString &to)
+{
+    QOCoreDataManager *m = QOCoreDataManager::sharedManager();
+    if (!m)
+        return false;
+    auto refuse = [&](const QString &why) {
+        ZKLog("QOSettings", "renameWithIdentifier:", QStringLiteral("preset \"%1\" not renamed \"%2\": %3").arg(from, to, why));
+        return false;
+    };
+    if (to.trimmed().isEmpty())
+        return refuse(QStringLiteral("the name is empty"));
+    if (identifierParsesAsUUID(to))
+        return refuse(QStringLiteral("the name has the form of a record identifier"));
+    if (to == identifier())
+        return refuse(QStringLiteral("the name is this record's identifier"));
+    const auto found = std::dynamic_pointer_cast<QOSettings>(m->objectWithClass(entity().name, from));
+    if (!found || !found->isPreset())
+        return refuse(QStringLiteral("there is no such preset"));
+    if (from == to)
+        return true;
+    if (m->objectWithClass(entity().name, to))
+        return refuse(QStringLiteral("the name is taken"));
+    found->setIdentifier(to);
+    return true;
+}
+
 void QOSettings::deleteWithIdentifier(const QString &name)
 {
     if (QOCoreDataManager *m = QOCoreDataManager::sharedManager())

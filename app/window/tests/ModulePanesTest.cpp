@@ -7,6 +7,7 @@
 #include "QOCoreDataManager.h"
 #include "QOModuleViewController.h"
 #include "QOModulePluginWrapper.h"
+#include "QOModuleSettingsViewController.h"
 #include "QOPluginLoader.h"
 #include "QOPluginSettings.h"
 #include "ShelfLayouts.h"
@@ -18,6 +19,8 @@
 #include "ZKUserDefaults.h"
 
 #include <QAbstractAnimation>
+#include <QCheckBox>
+#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -538,4 +541,27 @@ TEST_F(ModulePanes, TheHeaderStartsADragBeyondItsSlopUnlessLocked)
         QTest::mouseRelease(header, Qt::LeftButton, Qt::NoModifier, start + QPoint(c.moved, 0));
         EXPECT_EQ(drags.count(), c.drags) << c.moved << c.locked;
     }
+}
+
+TEST_F(ModulePanes, TheSettingsButtonOpensAndClosesThePanesPopover)
+{
+    QWidget window;
+    QOPluginHost host(&window);
+    QOModuleViewController pane(moduleRecord(kProbe), &host, false);
+    pane.view()->resize(300, 200);
+    pane.view()->show();
+    QToolButton *button = pane.headerView()->preferencesButton();
+    button->click();
+    QOModuleSettingsViewController *popover = pane.plugin()->settingsPopover();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->isVisible());
+    // The module's own options are in it, with the presets.
+    EXPECT_TRUE(popover->findChild<QCheckBox *>() != nullptr);
+    EXPECT_TRUE(popover->settingsButton());
+    button->click();
+    EXPECT_FALSE(popover->isVisible());
+    // A pane whose module is not installed has no popover to show.
+    QOModuleViewController absent(moduleRecord(kMissing), &host, false);
+    absent.headerView()->preferencesButton()->click();
+    EXPECT_FALSE(absent.plugin());
 }
