@@ -180,6 +180,17 @@ QStringList QOSettings::savedIdentifiers() const
     return m->customIdentifiersWithObject(*this).value_or(QStringList());
 }
 
+QString QOSettings::presetNameRefusal(const QString &name) const
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("the name is empty");
+    if (identifierParsesAsUUID(name))
+        return QStringLiteral("the name has the form of a record identifier");
+    if (name == identifier())
+        return QStringLiteral("the name is this record's identifier");
+    return {};
+}
+
 bool QOSettings::saveWithIdentifier(const QString &name)
 {
     QOCoreDataManager *m = QOCoreDataManager::sharedManager();
@@ -189,12 +200,8 @@ bool QOSettings::saveWithIdentifier(const QString &name)
         ZKLog("QOSettings", "saveWithIdentifier:", QStringLiteral("preset name \"%1\" refused: %2").arg(name, why));
         return false;
     };
-    if (name.trimmed().isEmpty())
-        return refuse(QStringLiteral("the name is empty"));
-    if (identifierParsesAsUUID(name))
-        return refuse(QStringLiteral("the name has the form of a record identifier"));
-    if (name == identifier())
-        return refuse(QStringLiteral("the name is this record's identifier"));
+    if (const QString why = presetNameRefusal(name); !why.isEmpty())
+        return refuse(why);
     const std::shared_ptr<QOManagedObject> existing = m->objectWithClass(entity().name, name);
     if (existing) {
         if (!existing->isPreset())
@@ -242,12 +249,8 @@ bool QOSettings::renameWithIdentifier(const QString &from, const QString &to)
         ZKLog("QOSettings", "renameWithIdentifier:", QStringLiteral("preset \"%1\" not renamed \"%2\": %3").arg(from, to, why));
         return false;
     };
-    if (to.trimmed().isEmpty())
-        return refuse(QStringLiteral("the name is empty"));
-    if (identifierParsesAsUUID(to))
-        return refuse(QStringLiteral("the name has the form of a record identifier"));
-    if (to == identifier())
-        return refuse(QStringLiteral("the name is this record's identifier"));
+    if (const QString why = presetNameRefusal(to); !why.isEmpty())
+        return refuse(why);
     const auto found = std::dynamic_pointer_cast<QOSettings>(m->objectWithClass(entity().name, from));
     if (!found || !found->isPreset())
         return refuse(QStringLiteral("there is no such preset"));

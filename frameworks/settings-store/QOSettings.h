@@ -91,6 +91,8 @@ protected:
     static std::shared_ptr<QOManagedObject> emptySettingsWithClass(const QString &className);
 
 private:
+    // Why a preset may not take the name (empty when it may).
+    QString presetNameRefusal(const QString &name) const;
     struct WeakObserver {
         QOKeyValueObserver *observer;
         std::weak_ptr<void> token;
