@@ -4,6 +4,8 @@
 #include "QOModulePluginWrapper.h"
 #include "QOModuleSettingsViewController.h"
 #include "QOModulesController.h"
+#include "QOModuleDragViewController.h"
+#include "QOModulePasteboard.h"
 #include "QOPluginLoader.h"
 #include "QOSplitViewController.h"
 #include "ZKAnimationContext.h"
@@ -17,6 +19,9 @@
 #include "ZKShelvesController.h"
 
 #include <QAbstractItemView>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QApplication>
 #include <QAbstractScrollArea>
 #include <QEnterEvent>
@@ -211,6 +216,18 @@ QOModuleViewController::QOModuleViewController(const QString &bundleIdentifier, 
     }
     m_identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     m_caption = bundleIdentifier.section(QLatin1Char('.'), -1);
+    makeView();
+    makeHeader();
+    showModuleView();
+    observeSettings();
+}
+
+QOModuleViewController::QOModuleViewController(std::unique_ptr<QOModulePluginWrapper> plugin, QOPluginHost *host)
+    : m_host(host), m_plugin(std::move(plugin))
+{
+    m_infoModule = host && (host->hostsInfoModules() || host->hostsInspectorModules());
+    m_settings = m_plugin ? m_plugin->settings() : nullptr;
+    m_identifier = m_settings ? m_settings->identifier() : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     makeView();
     makeHeader();
     showModuleView();
@@ -537,9 +554,196 @@ void QOModuleViewController::showModulePreferences(QWidget *sender)
         popover->showRelativeTo(sender);
 }
 
-void QOModuleViewController::startDraggingSessionWithEvent(const QMouseEvent &)
+namespace {
+// The pane a running drag moves.
+QPointer<QOModuleViewController> s_movedPane;
+
+// Notes an Escape pressed during a drag. Installed once the drag's own loop runs, so that it sees
+// the key before the drag does.
+class QOEscapeWatcher : public QObject {
+public:
+    bool escaped = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            escaped = true;
+        return false;
+    }
+};
+} // namespace
+
+void QOModuleViewController::abandonMove(const QString &identifier)
+{
+    if (QOModuleViewController *source = s_movedPane; source && source->identifier() == identifier)
+        source->finishMove(false);
+}
+
+QOModuleViewController *QOModuleViewController::movedPane()
+{
+    return s_movedPane;
+}
+
+QImage QOModuleViewController::dragImage(const QImage &snapshot)
+{
+    if (snapshot.isNull())
+        return {};
+    int w = snapshot.width(), h = snapshot.height();
+    if (qMax(w, h) > kDragImageSide) {
+        if (w >= h) {
+            h = int(std::ceil(double(kDragImageSide) * h / w));
+            w = kDragImageSide;
+        } else {
+            w = int(std::ceil(double(kDragImageSide) * w / h));
+            h = kDragImageSide;
+        }
+    }
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setOpacity(kDragImageOpacity);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(0, 0, w, h), snapshot);
+    return image;
+}
+
+std::unique_ptr<QMimeData> QOModuleViewController::draggingSessionWillBegin(bool copy)
+{
+    auto data = std::make_unique<QMimeData>();
+    if (!m_settings || isPlaceholder())
+        return data;
+    m_draggingImage = dragImage(m_view ? m_view->grab().toImage() : QImage());
+    QOModulesController *modules = modulesController();
+    if (modules)
+        modules->setDraggingImage(m_draggingImage);
+    m_copyDrag = copy;
+    m_settings->writeToDragData(data.get());
+    if (copy) {
+        if (const QOPluginSpecPtr spec = QOPluginLoader::sharedLoader().pluginWithIdentifier(m_settings->bundleIdentifier()))
+            if (const auto plist = QOPluginSpec::pasteboardPropertyList(*spec))
+                data->setData(kQOModuleCopyPasteboardType, QOModulePasteboard::dataWithPropertyList(*plist));
+        if (!data->hasFormat(kQOModuleCopyPasteboardType))
+            data->setData(kQOModuleCopyPasteboardType, QByteArray("copy"));
+    }
+    QTimer::singleShot(kDragStartedDelayMsec, [] { ZKNotificationCenter::defaultCenter().post(kQOModuleDragStarted); });
+    m_draggingSourceWindow = m_view ? m_view->window() : nullptr;
+    if (!copy) {
+        // The pane steps out of its split while it is moved; it comes back if the drag is cancelled.
+        if (m_host && m_plugin)
+            m_host->removeModulePlugin(m_plugin.get());
+        if (QOSplitViewItem *item = splitViewItem())
+            item->setCollapsed(true);
+        m_moving = true;
+        s_movedPane = this;
+        if (modules)
+            modules->saveModulesConfiguration();
+    }
+    return data;
+}
+
+void QOModuleViewController::draggingSessionEnded(Qt::DropAction action, bool cancelled)
+{
+    ZKNotificationCenter::defaultCenter().post(kQOModuleDragEnded);
+    m_draggingSourceWindow = nullptr;
+    m_draggingImage = QImage();
+    if (!m_moving)
+        return;
+    if (cancelled) {
+        // Escape: the pane is back where it was, with its module.
+        m_moving = false;
+        if (s_movedPane == this)
+            s_movedPane = nullptr;
+        if (QOSplitViewItem *item = splitViewItem())
+            item->setCollapsed(false);
+        if (m_host && m_plugin)
+            m_host->addModulePlugin(m_plugin.get());
+        if (QOModulesController *modules = modulesController())
+            modules->saveModulesConfiguration();
+        return;
+    }
+    if (action == Qt::IgnoreAction) {
+        // Released where nothing takes it: the pane goes, and its record.
+        finishMove(true);
+        return;
+    }
+    // Taken: the drop's target takes the module over shortly; should it not, the pane still goes.
+    QPointer<QOModuleViewController> self(this);
+    QTimer::singleShot(kMoveFallbackMsec, this, [self] {
+        if (self && self->m_moving)
+            self->finishMove(false);
+    });
+}
+
+void QOModuleViewController::finishMove(bool deleteRecord)
+{
+    m_moving = false;
+    if (s_movedPane == this)
+        s_movedPane = nullptr;
+    QOPluginSettingsPtr settings = m_settings;
+    removeModuleViewWithCompletionHandler([settings, deleteRecord](QOModulesController *modules) {
+        if (deleteRecord && settings && !settings->isDeleted())
+            settings->deleteSettings();
+        if (modules) {
+            modules->saveModulesConfiguration();
+            modules->validateVisibleItems();
+        }
+    });
+}
+
+std::unique_ptr<QOModulePluginWrapper> QOModuleViewController::takePlugin()
+{
+    if (m_moduleView) {
+        m_moduleView->hide();
+        m_moduleView->setParent(nullptr);
+        m_moduleView = nullptr;
+    }
+    if (m_host && m_plugin)
+        m_host->removeModulePlugin(m_plugin.get());
+    return std::move(m_plugin);
+}
+
+QOModuleViewController *QOModuleViewController::insertDraggedPane(QOModuleViewController *target, const QOPluginSettingsPtr &stored,
+                                                                  bool copied)
+{
+    if (!target || !stored)
+        return nullptr;
+    QOModulesController *modules = target->modulesController();
+    QOPluginHost *h = modules ? modules->pluginHost() : target->host();
+    QOModuleViewController *source = s_movedPane;
+    if (copied || !source || source->identifier() != stored->identifier())
+        return target->addModuleWithSettings(stored, copied);
+    QOModuleViewController *made = nullptr;
+    if (source->m_host == h && source->m_plugin) {
+        // A move within one window: the module lives on in the new pane.
+        made = target->addModulePane(new QOModuleViewController(source->takePlugin(), h));
+    } else {
+        made = target->addModuleWithSettings(stored, false);
+    }
+    source->finishMove(false);
+    return made;
+}
+
+void QOModuleViewController::startDraggingSessionWithEvent(const QMouseEvent &event)
 {
     Q_EMIT dragRequested();
+    if (!m_view || isPlaceholder())
+        return;
+    const bool copy = event.modifiers() & Qt::AltModifier;
+    std::unique_ptr<QMimeData> data = draggingSessionWillBegin(copy);
+    QPointer<QOModuleViewController> self(this);
+    auto *drag = new QDrag(m_header);
+    drag->setMimeData(data.release());
+    if (!m_draggingImage.isNull()) {
+        drag->setPixmap(QPixmap::fromImage(m_draggingImage));
+        drag->setHotSpot(QPoint(m_draggingImage.width() / 2, m_draggingImage.height() / 2));
+    }
+    QOEscapeWatcher watcher;
+    QTimer::singleShot(0, &watcher, [&watcher] { qApp->installEventFilter(&watcher); });
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, copy ? Qt::CopyAction : Qt::MoveAction);
+    qApp->removeEventFilter(&watcher);
+    if (self)
+        self->draggingSessionEnded(action, watcher.escaped);
+    else
+        ZKNotificationCenter::defaultCenter().post(kQOModuleDragEnded);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -724,6 +928,15 @@ void QOModuleViewController::resetContentConstants()
 
 QOModuleViewController *QOModuleViewController::addModuleWithSettings(const QOPluginSettingsPtr &settings, bool copied)
 {
+    QOModulesController *modules = modulesController();
+    QOPluginHost *h = modules ? modules->pluginHost() : host();
+    if (!parentSplitViewController() || !m_view)
+        return nullptr;
+    return addModulePane(new QOModuleViewController(settings, h, copied));
+}
+
+QOModuleViewController *QOModuleViewController::addModulePane(QOModuleViewController *pane)
+{
     Edge edge = m_affectedEdge;
     const bool noEdge = edge == Edge::EdgeNone;
     if (noEdge) {
@@ -732,8 +945,10 @@ QOModuleViewController *QOModuleViewController::addModuleWithSettings(const QOPl
     }
     QOSplitViewController *parentController = parentSplitViewController();
     const QOSplitViewItemPtr item = parentController ? parentController->splitViewItemForViewController(this) : nullptr;
-    if (!item || !m_view)
+    if (!item || !m_view) {
+        delete pane;
         return nullptr;
+    }
     const bool before = edge == Edge::EdgeLeft || edge == Edge::EdgeTop;
     const bool sideBySide = edge == Edge::EdgeLeft || edge == Edge::EdgeRight;
     const double share = before ? kInsertShare : 1 - kInsertShare;
@@ -751,7 +966,6 @@ QOModuleViewController *QOModuleViewController::addModuleWithSettings(const QOPl
 
     QOModulesController *modules = modulesController();
     QOPluginHost *h = modules ? modules->pluginHost() : host();
-    auto *pane = new QOModuleViewController(settings, h, copied);
     auto paneItem = std::make_shared<QOSplitViewItem>(pane->view(), pane);
 
     // Keep this pane alive until the turn is over: the empty pane leaves its split here.
@@ -1012,46 +1226,4 @@ void QOModuleViewController::removeModuleViewWithCompletionHandler(std::function
         }
     }
     finish();
-}
-
-// ---------------------------------------------------------------------------------------------
-
-QOModuleDropView::QOModuleDropView(const QRect &frame, QWidget *parent) : QWidget(parent)
-{
-    setGeometry(frame);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-}
-
-// The band of the edge the drag aims at, a fifth of the window across, tinted with the highlight.
-void QOModuleDropView::paintEvent(QPaintEvent *)
-{
-    QOModulesController *modules = QOModulesController::forWidget(this);
-    if (!modules)
-        return;
-    const int w = width(), h = height();
-    QRect band;
-    switch (modules->affectedEdge()) {
-    case QOModulesController::EdgeLeft: band = QRect(0, 0, w / 5, h); break;
-    case QOModulesController::EdgeRight: band = QRect(w - w / 5, 0, w / 5, h); break;
-    case QOModulesController::EdgeTop: band = QRect(0, 0, w, h / 5); break;
-    case QOModulesController::EdgeBottom: band = QRect(0, h - h / 5, w, h / 5); break;
-    default: return;
-    }
-    QPainter p(this);
-    QColor tint = palette().color(QPalette::Highlight);
-    tint.setAlphaF(0.3);
-    p.fillRect(band, tint);
-}
-
-QOModuleDragViewController::QOModuleDragViewController() : m_view(new QWidget)
-{
-    m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_view->setAttribute(Qt::WA_NoSystemBackground);
-}
-
-QOModuleDragViewController::~QOModuleDragViewController()
-{
-    if (m_view && !m_view->parent())
-        delete m_view.data();
 }

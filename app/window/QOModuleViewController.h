@@ -34,6 +34,7 @@
 #include "QOPluginSettings.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -43,6 +44,7 @@
 #include <memory>
 
 class QLabel;
+class QMimeData;
 class QMenu;
 class QOModulePluginWrapper;
 class QOSplitViewController;
@@ -88,6 +90,8 @@ public:
     // The pane of a module for a window whose layout cannot be saved (the settings store did not
     // start): a record outside the store when one can be had, never saved.
     QOModuleViewController(const QString &bundleIdentifier, QOPluginHost *host);
+    // The pane of a live module handed over from another pane of the same host (a moved pane).
+    QOModuleViewController(std::unique_ptr<QOModulePluginWrapper> plugin, QOPluginHost *host);
     ~QOModuleViewController() override;
 
     // The empty pane's identifier: the all-zero UUID.
@@ -135,6 +139,8 @@ public:
     // Inserts a pane for the record beside this one (in its place for the empty pane). Answers the
     // new pane, or nullptr when this pane is in no split.
     QOModuleViewController *addModuleWithSettings(const QOPluginSettingsPtr &settings, bool copied);
+    // Inserts an existing pane beside this one as addModuleWithSettings does (the pane is taken).
+    QOModuleViewController *addModulePane(QOModuleViewController *pane);
     // The pane shows another module with the same record.
     void changePlugin(const QString &bundleIdentifier);
     // The title button's menu: the installed modules (only info modules where only those are taken),
@@ -149,6 +155,33 @@ public:
     // Takes the pane's view out of its split and mends the split tree; the handler gets the
     // modules controller the pane had.
     void removeModuleViewWithCompletionHandler(std::function<void(QOModulesController *)> handler);
+
+    // Dragging the pane by its header. A plain drag moves the pane: it leaves its place while the
+    // drag runs, comes back where it was when the drag is cancelled (Escape), goes where it is
+    // dropped, and is removed for good (its record deleted) when it is released where nothing
+    // takes it. A drag with Alt held at the press copies it: the pane stays, the drop makes a
+    // second pane of a copy of its record. The drag's image is a snapshot of the pane at 65%
+    // opacity, its larger side at most 256 px.
+    static constexpr int kDragImageSide = 256;
+    static constexpr double kDragImageOpacity = 0.65;
+    static constexpr int kDragStartedDelayMsec = 50;
+    static constexpr int kMoveFallbackMsec = 1000;
+    static QImage dragImage(const QImage &snapshot);
+    // The drag begins: its data (the record's pane form, and for a copy the module's plug-in
+    // form as well); "QOModuleDragStarted" follows 50 ms later.
+    std::unique_ptr<QMimeData> draggingSessionWillBegin(bool copy);
+    // The drag ended with that action (IgnoreAction: nobody took it), or was cancelled.
+    void draggingSessionEnded(Qt::DropAction action, bool cancelled);
+    bool isCopyDrag() const { return m_copyDrag; }
+    bool isMoving() const { return m_moving; }
+    QImage draggingImage() const { return m_draggingImage; }
+    // A dropped pane's record arrives at its target: the pane that is being moved hands over its
+    // live module when target and source share a host, else a new module is made of the record.
+    static QOModuleViewController *insertDraggedPane(QOModuleViewController *target, const QOPluginSettingsPtr &stored, bool copied);
+    // The dragged record is gone before its drop was carried out: the pane it moved goes too.
+    static void abandonMove(const QString &identifier);
+    // The pane being moved by a drag, if any.
+    static QOModuleViewController *movedPane();
 
     // QOModuleHeaderDelegate
     void showModulePreferences(QWidget *sender) override;
@@ -179,6 +212,8 @@ private:
     void layOut();
     void frameChanged();
     void resetContentConstants();
+    std::unique_ptr<QOModulePluginWrapper> takePlugin();
+    void finishMove(bool deleteRecord);
     int fullHeaderHeight() const;
     void observeSettings();
     void stopObservingSettings();
@@ -208,27 +243,11 @@ private:
     qint64 m_selectedTabIndex = 0;
     bool m_ignoresViewFrameChange = false;
     QPointer<QVariantAnimation> m_preview;   // the running drop preview
+    QImage m_draggingImage;
+    QPointer<QWidget> m_draggingSourceWindow;
+    bool m_copyDrag = false;
+    bool m_moving = false;
     int m_previewGeneration = 0;
     class BindingWatcher;
     QPointer<QObject> m_bindingWatcher;
-};
-
-class QOModuleDropView : public QWidget {
-    Q_OBJECT
-public:
-    explicit QOModuleDropView(const QRect &frame, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
-class QOModuleDragViewController : public QObject {
-    Q_OBJECT
-public:
-    QOModuleDragViewController();
-    ~QOModuleDragViewController() override;
-    QWidget *view() const { return m_view; }
-
-private:
-    QPointer<QWidget> m_view;
 };

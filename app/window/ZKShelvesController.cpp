@@ -205,6 +205,14 @@ QList<QOModuleViewController *> ZKShelvesController::modulePanesOf(QOSplitViewCo
     return out;
 }
 
+QList<QOModuleViewController *> ZKShelvesController::allModulePanes() const
+{
+    QList<QOModuleViewController *> out;
+    for (Shelf s : kAllShelves)
+        out << modulePanes(s);
+    return out;
+}
+
 QList<QOModuleViewController *> ZKShelvesController::modulePanes(Shelf shelf) const
 {
     return modulePanesOf(shelfController(shelf));
@@ -544,7 +552,8 @@ void ZKShelvesController::addModuleDragView()
     m_dropView = new QOModuleDropView(QRect(), content);
     m_dropView->setGeometry(content->rect());
     new QOModuleDropViewSizer(m_dropView);
-    m_moduleDragViewController = std::make_unique<QOModuleDragViewController>();
+    m_moduleDragViewController = std::make_unique<QOModuleDragViewController>(this);
+    m_moduleDragViewController->setDropView(m_dropView);
     QWidget *view = m_moduleDragViewController->view();
     view->setParent(m_dropView);
     view->setGeometry(m_dropView->rect());

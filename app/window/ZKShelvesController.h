@@ -18,6 +18,7 @@
 // bundle is not installed keeps its pane, which says so.
 // Main thread only.
 
+#include "QOModuleDragViewController.h"
 #include "QOModuleViewController.h"
 #include "QOModulesController.h"
 #include "QOShelfsToggleButton.h"
@@ -89,6 +90,7 @@ public:
     // The module panes of a shelf, nested ones included, in order along the split tree.
     QList<QOModuleViewController *> modulePanes(Shelf shelf) const;
     static QList<QOModuleViewController *> modulePanesOf(QOSplitViewController *controller);
+    QList<QOModuleViewController *> allModulePanes() const override;
     // Whether the shelf has module panes (or a record saying so).
     bool shelfHasModules(Shelf shelf) const;
     // The toolbar's shelves control, looked up again after the toolbar was arranged.

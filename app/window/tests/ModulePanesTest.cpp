@@ -7,6 +7,7 @@
 #include "QOCoreDataManager.h"
 #include "QOModuleViewController.h"
 #include "QOModulePluginWrapper.h"
+#include "QOModuleDragViewController.h"
 #include "QOModuleSettingsViewController.h"
 #include "QOPluginLoader.h"
 #include "QOPluginSettings.h"
@@ -26,6 +27,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
+#include <QMimeData>
+#include <QUrl>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -61,6 +64,15 @@ QOModuleViewController *paneAt(QOSplitViewController *controller, int index)
 {
     const auto items = controller->splitViewItems();
     return index < items.size() ? qobject_cast<QOModuleViewController *>(items.at(index)->viewController()) : nullptr;
+}
+
+// The identifiers of a split's panes, nested ones included, in order.
+QStringList names(QOSplitViewController *controller)
+{
+    QStringList out;
+    for (QOModuleViewController *pane : ZKShelvesController::modulePanesOf(controller))
+        out << pane->identifier();
+    return out;
 }
 
 // Every pane identifier a layout names, nested ones included.
@@ -564,4 +576,197 @@ TEST_F(ModulePanes, TheSettingsButtonOpensAndClosesThePanesPopover)
     QOModuleViewController absent(moduleRecord(kMissing), &host, false);
     absent.headerView()->preferencesButton()->click();
     EXPECT_FALSE(absent.plugin());
+}
+
+TEST(ModuleDrag, TheDragImageKeepsItsLargerSideWithin256)
+{
+    struct Case {
+        QSize in, out;
+    };
+    // The smaller side is rounded up.
+    const Case cases[] = {{{400, 100}, {256, 64}}, {{200, 100}, {200, 100}}, {{100, 400}, {64, 256}}, {{300, 299}, {256, 256}}};
+    for (const Case &c : cases) {
+        QImage snapshot(c.in, QImage::Format_ARGB32_Premultiplied);
+        snapshot.fill(Qt::black);
+        const QImage image = QOModuleViewController::dragImage(snapshot);
+        EXPECT_EQ(image.size(), c.out) << c.in.width() << "x" << c.in.height();
+        // Drawn at 65% opacity.
+        EXPECT_NEAR(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 0.65 * 255, 2);
+    }
+}
+
+TEST(ModuleDrag, EdgesOfPanesAndWindows)
+{
+    using C = QOModuleDragViewController;
+    struct Case {
+        QPoint at;   // top-down, in a 100 by 100 pane
+        bool infoOnly;
+        Edge edge;
+    };
+    const Case cases[] = {
+        {{10, 50}, false, Edge::EdgeLeft},   {{20, 90}, false, Edge::EdgeBottom}, {{10, 90}, false, Edge::EdgeLeft},
+        {{95, 5}, false, Edge::EdgeRight},   {{50, 15}, false, Edge::EdgeTop},    {{50, 50}, false, Edge::EdgeNone},
+        {{25, 5}, false, Edge::EdgeTop},     {{5, 50}, true, Edge::EdgeNone},     {{5, 10}, true, Edge::EdgeTop},
+        {{5, 95}, true, Edge::EdgeBottom},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(C::paneEdge(QSize(100, 100), c.at, c.infoOnly), c.edge) << c.at.x() << "," << c.at.y() << " " << c.infoOnly;
+    // The window's quarter bands: 200 of 800 offers the left shelf, 201 nothing.
+    EXPECT_EQ(C::windowEdge(QSize(800, 600), QPoint(200, 300)), Edge::EdgeLeft);
+    EXPECT_EQ(C::windowEdge(QSize(800, 600), QPoint(201, 300)), Edge::EdgeNone);
+    EXPECT_EQ(C::windowEdge(QSize(800, 600), QPoint(400, 590)), Edge::EdgeBottom);
+    EXPECT_EQ(C::windowEdge(QSize(800, 600), QPoint(790, 300)), Edge::EdgeRight);
+    // In a corner the nearer edge: 10 from the top beats 100 from the right.
+    EXPECT_EQ(C::windowEdge(QSize(800, 600), QPoint(700, 10)), Edge::EdgeTop);
+}
+
+namespace {
+// A window whose left shelf stacks panes A and B of the test module, with its drag overlay.
+struct DragWindow {
+    QOPluginSettingsPtr a = moduleRecord(kProbe), b = moduleRecord(kProbe);
+    QHash<QString, QString> names{{a->identifier(), "A"}, {b->identifier(), "B"}};
+};
+} // namespace
+
+// A point of the drop view over a pane, at a share of its width and height.
+static QPoint over(QOModuleDragViewController *overlay, QOModuleViewController *pane, double x, double y)
+{
+    const QPoint local(int(pane->view()->width() * x), int(pane->view()->height() * y));
+    return overlay->dropView()->mapFromGlobal(pane->view()->mapToGlobal(local));
+}
+
+TEST_F(ModulePanes, DraggingAPaneMovesCopiesOrPutsItBack)
+{
+    enum class End { Escape, Nowhere, MoveBelowB, CopyAboveB, OtherProgram, RecordDeleted, WindowCloses };
+    struct Case {
+        const char *name;
+        End end;
+        bool copy;
+        QString after;       // the left shelf afterwards
+        bool recordKept;
+    };
+    const Case cases[] = {
+        {"Escape puts the pane back", End::Escape, false, "A-B", true},
+        {"a drop nobody takes removes the pane", End::Nowhere, false, "B", false},
+        {"a move within the window", End::MoveBelowB, false, "B-A", true},
+        {"a copy leaves the pane", End::CopyAboveB, true, "A-N-B", true},
+        {"a drop from another program is refused", End::OtherProgram, false, "A-B", true},
+        {"a record deleted during the drag inserts nothing", End::RecordDeleted, false, "B", false},
+        {"a window closed before the insertion", End::WindowCloses, false, "", true},
+    };
+    for (const Case &c : cases) {
+        DragWindow w;
+        windowRecord(layout(false, {380.0, 380.0}, {300.0, 600.0}, {w.a->identifier(), w.b->identifier()}));
+        auto d = std::make_unique<OpenDocument>();
+        showAndSettle(*d);
+        QOModuleViewController *a = findPane(left(*d), w.a->identifier());
+        QOModuleViewController *b = findPane(left(*d), w.b->identifier());
+        ASSERT_TRUE(a && b) << c.name;
+        QOModulePluginWrapper *wrapper = a->plugin();
+        QWidget *moduleView = wrapper->mainViewController();
+
+        std::unique_ptr<QMimeData> data = a->draggingSessionWillBegin(c.copy);
+        EXPECT_EQ(data->hasFormat(kQOModuleCopyPasteboardType), c.copy) << c.name;
+        // The windows lay out their overlays 50 ms later.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d->doc->shelves()->moduleDragViewController() != nullptr; })) << c.name;
+        QOModuleDragViewController *overlay = d->doc->shelves()->moduleDragViewController();
+        if (!c.copy) {
+            EXPECT_TRUE(a->isMoving()) << c.name;
+            EXPECT_FALSE(a->view()->isVisible()) << c.name;
+            EXPECT_FALSE(d->doc->pluginHost()->modulePlugins().contains(wrapper)) << c.name;
+        }
+        Qt::DropAction action = Qt::IgnoreAction;
+        bool cancelled = false;
+        switch (c.end) {
+        case End::Escape:
+            cancelled = true;
+            break;
+        case End::Nowhere:
+            break;
+        case End::MoveBelowB:
+        case End::CopyAboveB:
+        case End::RecordDeleted:
+        case End::WindowCloses: {
+            const double y = c.end == End::CopyAboveB ? 0.1 : 0.9;
+            const auto op = overlay->draggingEntered(data.get(), over(overlay, b, 0.5, y), true);
+            EXPECT_EQ(op, c.copy ? QOModuleDragViewController::Copy : QOModuleDragViewController::Move) << c.name;
+            EXPECT_EQ(overlay->targetViewController(), b) << c.name;
+            EXPECT_NE(overlay->draggingUpdated(data.get(), over(overlay, b, 0.5, y)), QOModuleDragViewController::None) << c.name;
+            EXPECT_EQ(b->affectedEdge(), c.end == End::CopyAboveB ? Edge::EdgeTop : Edge::EdgeBottom) << c.name;
+            if (c.end == End::RecordDeleted)
+                w.a->deleteSettings();
+            ASSERT_TRUE(overlay->performDragOperation(data.get())) << c.name;
+            action = c.copy ? Qt::CopyAction : Qt::MoveAction;
+            break;
+        }
+        case End::OtherProgram:
+            EXPECT_EQ(overlay->draggingEntered(data.get(), over(overlay, b, 0.5, 0.9), false), QOModuleDragViewController::None) << c.name;
+            EXPECT_EQ(overlay->draggingUpdated(data.get(), over(overlay, b, 0.5, 0.9)), QOModuleDragViewController::None) << c.name;
+            EXPECT_FALSE(overlay->performDragOperation(data.get())) << c.name;
+            cancelled = true;   // the person gives up
+            break;
+        }
+        a->draggingSessionEnded(action, cancelled);
+        EXPECT_FALSE(d->doc->shelves()->moduleDragViewController()) << c.name;
+        if (c.end == End::WindowCloses) {
+            d.reset();
+            QTest::qWait(QOModuleDragViewController::kInsertionDelayMsec + 100);
+            EXPECT_TRUE(QOPluginSettings::settingsWithIdentifier(w.a->identifier())) << c.name;
+            continue;
+        }
+        QTest::qWait(QOModuleDragViewController::kInsertionDelayMsec + 100);
+        settle(*d);
+        EXPECT_EQ(tree(left(*d), w.names), c.after) << c.name;
+        EXPECT_EQ(bool(QOPluginSettings::settingsWithIdentifier(w.a->identifier())), c.recordKept) << c.name;
+        EXPECT_FALSE(QOModuleViewController::movedPane()) << c.name;
+        if (c.end == End::MoveBelowB || c.end == End::Escape) {
+            // The module lives on: the same wrapper and view, registered with the host again.
+            QOModuleViewController *moved = findPane(left(*d), w.a->identifier());
+            ASSERT_TRUE(moved) << c.name;
+            EXPECT_EQ(moved->plugin(), wrapper) << c.name;
+            EXPECT_EQ(moved->plugin()->mainViewController(), moduleView) << c.name;
+            EXPECT_TRUE(d->doc->pluginHost()->modulePlugins().contains(wrapper)) << c.name;
+            EXPECT_TRUE(moved->view()->isVisible()) << c.name;
+        }
+        if (c.end == End::CopyAboveB) {
+            const QString copyId = names(left(*d)).value(1);
+            EXPECT_NE(copyId, w.a->identifier()) << c.name;
+            EXPECT_EQ(QOPluginSettings::settingsWithIdentifier(copyId)->bundleIdentifier(), kProbe) << c.name;
+        }
+        // The layout follows.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d->doc->shelves()->isSaveScheduled(); })) << c.name;
+        EXPECT_EQ(identifiersIn(d->doc->shelves()->windowSettings()->shelfLayout(Shelf::Left)).size(), c.after.count('-') + 1) << c.name;
+    }
+}
+
+TEST_F(ModulePanes, ADragOutsideThePanesOffersTheShelfOfTheNearEdge)
+{
+    DragWindow w;
+    windowRecord(layout(false, {380.0}, {600.0}, {w.a->identifier()}));
+    OpenDocument d;
+    showAndSettle(d);
+    QOModuleViewController *a = findPane(left(d), w.a->identifier());
+    std::unique_ptr<QMimeData> data = a->draggingSessionWillBegin(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.doc->shelves()->moduleDragViewController() != nullptr; }));
+    QOModuleDragViewController *overlay = d.doc->shelves()->moduleDragViewController();
+    const QSize content = overlay->dropView()->size();
+    // Over the browser, near the right edge: the right shelf opens for the drag.
+    EXPECT_EQ(overlay->draggingEntered(data.get(), QPoint(content.width() - 20, content.height() / 2), true), QOModuleDragViewController::Move);
+    EXPECT_EQ(d.doc->shelves()->affectedEdge(), Edge::EdgeRight);
+    settle(d);
+    EXPECT_FALSE(d.doc->shelves()->splitViewItem(Shelf::Right)->isCollapsed());
+    // Leaving the window closes it again.
+    overlay->draggingExited();
+    settle(d);
+    EXPECT_TRUE(d.doc->shelves()->splitViewItem(Shelf::Right)->isCollapsed());
+    // Files dragged over the window: the overlay steps aside until the next mouse button.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp"))});
+    EXPECT_EQ(overlay->draggingEntered(&files, QPoint(10, 10), true), QOModuleDragViewController::None);
+    EXPECT_TRUE(overlay->hasSteppedAside());
+    EXPECT_FALSE(overlay->dropView()->isVisible());
+    QTest::mouseClick(d.window, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay->hasSteppedAside(); }));
+    EXPECT_TRUE(overlay->dropView()->isVisible());
+    a->draggingSessionEnded(Qt::IgnoreAction, true);
 }
