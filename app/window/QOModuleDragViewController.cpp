@@ -231,17 +231,19 @@ QOModuleDragViewController::Operation QOModuleDragViewController::draggingUpdate
         }
         decideOperation(data);
     }
-    if (m_operation == None || !m_target)
+    if (!m_target)
         return None;
-    if (m_target->isPlaceholder())
-        return m_operation;
     const QPoint inPane = m_target->view()->mapFromGlobal(m_dropView->mapToGlobal(at));
-    if (!m_target->view()->rect().contains(inPane)) {
+    if (!m_target->view()->isVisible() || !m_target->view()->rect().contains(inPane)) {
         // Moved on to another pane, or off the panes.
         m_target->setAffectedEdge(Edge::EdgeNone);
         m_target = nullptr;
         return draggingUpdated(data, at);
     }
+    if (m_operation == None)
+        return None;
+    if (m_target->isPlaceholder())
+        return m_operation;
     const Edge edge = paneEdge(m_target->view()->size(), inPane, m_target->acceptsOnlyInfoModules());
     if (edge == Edge::EdgeNone)
         return None;

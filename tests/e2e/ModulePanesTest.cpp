@@ -17,14 +17,31 @@ const QString kTerminal = QStringLiteral("com.velnor.Ombrix.Shellpane");
 class ModulePanes : public SandboxSession {
 protected:
     // The left shelf's panes as the program reports them.
-    QList<QJsonObject> leftPanes()
+    QList<QJsonObject> leftPanes() { return panes(QStringLiteral("left")); }
+    QList<QJsonObject> panes(const QString &shelf)
     {
         MenuCrawler crawler(s, QStringLiteral("panes"));
         QList<QJsonObject> out;
         for (const QJsonValue &v : crawler.state().value(QStringLiteral("modulePanes")).toArray())
-            if (v.toObject().value(QStringLiteral("shelf")).toString() == QStringLiteral("left"))
+            if (v.toObject().value(QStringLiteral("shelf")).toString() == shelf)
                 out << v.toObject();
         return out;
+    }
+    // Switches the sidebar pane of a new window to the terminal through its title menu.
+    ::testing::AssertionResult sidebarToTerminal()
+    {
+        const QJsonObject sidebar = paneTitled(QStringLiteral("Navrail"));
+        if (!sidebar.contains(QStringLiteral("titleRect")))
+            return ::testing::AssertionFailure() << "no header on the sidebar pane; " << s.report();
+        MenuCrawler crawler(s, QStringLiteral("panes"));
+        if (!s.click(MenuCrawler::centre(sidebar.value(QStringLiteral("titleRect")))))
+            return ::testing::AssertionFailure() << "no click";
+        const QJsonObject terminal = menuItemTitled(crawler.waitForActiveMenu(), QStringLiteral("Shellpane"));
+        if (terminal.isEmpty())
+            return ::testing::AssertionFailure() << "no terminal in the module menu; " << s.report();
+        if (!s.click(MenuCrawler::centre(terminal.value(QStringLiteral("rect")))))
+            return ::testing::AssertionFailure() << "no click";
+        return waitForTitles({QStringLiteral("Holdshelf (not installed)"), QStringLiteral("Shellpane")});
     }
     QStringList titles()
     {
@@ -60,14 +77,7 @@ TEST_F(ModulePanes, SwitchingAPaneToTheTerminalAndClosingIt)
 
     // The sidebar pane's title menu lists the installed modules; the terminal is one of them.
     const QJsonObject sidebar = paneTitled(QStringLiteral("Navrail"));
-    ASSERT_TRUE(sidebar.contains(QStringLiteral("titleRect"))) << "no header on the sidebar pane";
-    MenuCrawler crawler(s, QStringLiteral("panes"));
-    ASSERT_TRUE(s.click(MenuCrawler::centre(sidebar.value(QStringLiteral("titleRect")))));
-    const QJsonObject menu = crawler.waitForActiveMenu();
-    const QJsonObject terminal = menuItemTitled(menu, QStringLiteral("Shellpane"));
-    ASSERT_FALSE(terminal.isEmpty()) << "no terminal in the module menu; " << s.report();
-    ASSERT_TRUE(s.click(MenuCrawler::centre(terminal.value(QStringLiteral("rect")))));
-    ASSERT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)"), QStringLiteral("Shellpane")}));
+    ASSERT_TRUE(sidebarToTerminal());
     const QJsonObject shell = paneTitled(QStringLiteral("Shellpane"));
     EXPECT_EQ(shell.value(QStringLiteral("bundle")).toString(), kTerminal);
     // The pane keeps its record: the same identifier as before.
@@ -88,4 +98,42 @@ TEST_F(ModulePanes, SwitchingAPaneToTheTerminalAndClosingIt)
     ASSERT_TRUE(s.waitForExit()) << s.report();
     ASSERT_TRUE(launchOnSandbox());
     EXPECT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)")}));
+}
+
+// A real drag of the terminal pane's header to the window's right edge: the right shelf opens and
+// takes the pane, which keeps its record and its shell.
+TEST_F(ModulePanes, DraggingTheTerminalToTheRightShelf)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)"), QStringLiteral("Navrail (not installed)")}));
+    ASSERT_TRUE(sidebarToTerminal());
+    const QJsonObject shell = paneTitled(QStringLiteral("Shellpane"));
+    const QRect header = MenuCrawler::rect(shell.value(QStringLiteral("headerRect")));
+    const QRect window = s.bounds();
+    ASSERT_FALSE(header.isEmpty());
+    // Grabbed beside the title, then moved in steps (the drag starts beyond 15 px) to the right edge.
+    const QPoint grab(header.left() + 24, header.center().y());
+    ASSERT_TRUE(s.xdotool({QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y())}));
+    ASSERT_TRUE(s.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    const QPoint drop(window.right() - 30, window.center().y());
+    for (int step = 1; step <= 12; ++step) {
+        const QPoint at = grab + (drop - grab) * step / 12;
+        ASSERT_TRUE(s.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
+        waitFor([] { return false; }, 60ms);
+    }
+    // The right shelf opens under the drag.
+    EXPECT_TRUE(waitFor([&] {
+        const QList<QJsonObject> open = panes(QStringLiteral("right"));
+        return !open.isEmpty() && MenuCrawler::rect(open.first().value(QStringLiteral("rect"))).width() > 0;
+    })) << s.report();
+    ASSERT_TRUE(s.xdotool({QStringLiteral("mousemove"), QString::number(drop.x() - 10), QString::number(drop.y())}));
+    ASSERT_TRUE(s.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    QList<QJsonObject> right;
+    EXPECT_TRUE(waitFor([&] {
+        right = panes(QStringLiteral("right"));
+        return right.size() == 1 && right.first().value(QStringLiteral("title")).toString() == QStringLiteral("Shellpane");
+    })) << s.report();
+    EXPECT_EQ(right.value(0).value(QStringLiteral("identifier")), shell.value(QStringLiteral("identifier")));
+    EXPECT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)")}));
+    EXPECT_TRUE(s.alive());
 }

@@ -134,6 +134,10 @@ protected:
         r->setShelfLayout(Shelf::Left, left);
         for (Shelf s : {Shelf::Right, Shelf::Top, Shelf::Bottom})
             r->setShelfCollapsed(s, true);
+        // Where the closed shelves open (the window is 1200 by 800).
+        r->setShelfPosition(Shelf::Right, 900);
+        r->setShelfPosition(Shelf::Top, 150);
+        r->setShelfPosition(Shelf::Bottom, 550);
         ZKFileBrowsersManager::sharedInstance().appendDocumentOptions({ZKBrowserOptionsModel::create(), r->identifier()});
         return r;
     }
@@ -750,11 +754,23 @@ TEST_F(ModulePanes, ADragOutsideThePanesOffersTheShelfOfTheNearEdge)
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.doc->shelves()->moduleDragViewController() != nullptr; }));
     QOModuleDragViewController *overlay = d.doc->shelves()->moduleDragViewController();
     const QSize content = overlay->dropView()->size();
-    // Over the browser, near the right edge: the right shelf opens for the drag.
-    EXPECT_EQ(overlay->draggingEntered(data.get(), QPoint(content.width() - 20, content.height() / 2), true), QOModuleDragViewController::Move);
+    // Entering over the pane, then on over the browser near the right edge: the pane is no longer
+    // aimed at, and the right shelf opens for the drag.
+    EXPECT_EQ(overlay->draggingEntered(data.get(), over(overlay, a, 0.5, 0.9), true), QOModuleDragViewController::Copy);
+    EXPECT_EQ(overlay->targetViewController(), a);
+    const QPoint nearRight(content.width() - 20, content.height() / 2);
+    overlay->draggingUpdated(data.get(), nearRight);
+    EXPECT_NE(overlay->targetViewController(), a);
+    EXPECT_EQ(a->affectedEdge(), Edge::EdgeNone);
     EXPECT_EQ(d.doc->shelves()->affectedEdge(), Edge::EdgeRight);
     settle(d);
     EXPECT_FALSE(d.doc->shelves()->splitViewItem(Shelf::Right)->isCollapsed());
+    // Over the right shelf's empty pane, then back over the browser: the empty pane is left too.
+    overlay->draggingUpdated(data.get(), nearRight);
+    ASSERT_TRUE(overlay->targetViewController());
+    EXPECT_TRUE(overlay->targetViewController()->isPlaceholder());
+    overlay->draggingUpdated(data.get(), QPoint(content.width() / 2, content.height() / 2));
+    EXPECT_EQ(overlay->targetViewController(), nullptr);
     // Leaving the window closes it again.
     overlay->draggingExited();
     settle(d);
