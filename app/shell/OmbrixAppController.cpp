@@ -2,6 +2,7 @@
 #include "ZKStandardMenus.h"
 
 #include "QOCompressHelper.h"
+#include "QOModulesShelfController.h"
 #include "ZKSharedActionHandler.h"
 #include "ZKTerminalMgr.h"
 #include "ZKCommandHandler.h"
@@ -334,6 +335,7 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     ZKPluginLaunchNotificationMgr::sharedInstance();   // custom icons asked for by modules
     QOShelfsToggleButton::registerToolbarItem();
     setCommandCarrier(QStringLiteral("fileOperationsWindowAction:"), [](QObject *) { ZKFileOperationsManager::sharedInstance().toggleWindow(); });
+    setCommandCarrier(QStringLiteral("showModulesShelf:"), [](QObject *) { QOModulesShelfController::sharedController().showWindow(); });
     ZKFileBrowserDocument::setTerminationQuery([] { return attemptingToTerminate(); });
     // The View Options panel: View > Show View Options shows it or closes it (the item names
     // what it does).
@@ -416,7 +418,12 @@ QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
                  m_hooks.openNewBrowserWindow();
          }},
         {QStringLiteral("delayed steps"), [this] {
-             QTimer::singleShot(kDelayedInitializeMsec, this, [this] { installDesktopMenus(); });
+             QTimer::singleShot(kDelayedInitializeMsec, this, [this] {
+                 installDesktopMenus();
+                 // The modules shelf opens by itself until its help has been acknowledged.
+                 if (QOModulesShelfController::shouldOpenAtLaunch())
+                     QOModulesShelfController::sharedController().showWindow();
+             });
              QTimer::singleShot(kSlowDelayedInitializeMsec, this, [] {});
          }},
         {QStringLiteral("application initialized"), [this] { m_applicationInitialized = true; }},

@@ -4,6 +4,7 @@
 #include "OmbrixBusAccess.h"
 #include "QOModulePluginWrapper.h"
 #include "QOModuleViewController.h"
+#include "QOModulesShelfController.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKMainMenu.h"
 #include "ZKMenuExtensions.h"
@@ -22,6 +23,8 @@
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QListView>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -326,6 +329,27 @@ QJsonArray modulePanesValue()
     }
     return out;
 }
+// The modules shelf window while it is shown ({} otherwise): its items and the help's button.
+QJsonObject modulesShelfValue()
+{
+    QOModulesShelfController &shelf = QOModulesShelfController::sharedController();
+    QWidget *window = shelf.window();
+    if (!window || !window->isVisible())
+        return {};
+    QJsonArray items;
+    QListView *list = shelf.collectionView();
+    for (int row = 0; list && row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        items << QJsonObject{{QStringLiteral("title"), index.data().toString()},
+                             {QStringLiteral("rect"), rectValue(globalRect(list->viewport(), list->visualRect(index)))}};
+    }
+    QJsonObject out{{QStringLiteral("id"), QString::number(windowId(window))},
+                    {QStringLiteral("rect"), rectValue(window->frameGeometry())},
+                    {QStringLiteral("items"), items}};
+    if (QWidget *gotIt = shelf.gotItButton(); gotIt && gotIt->isVisible())
+        out.insert(QStringLiteral("gotItRect"), rectValue(globalRect(gotIt)));
+    return out;
+}
 } // namespace
 
 QJsonObject OmbrixTestInterface::state()
@@ -337,6 +361,7 @@ QJsonObject OmbrixTestInterface::state()
         {QStringLiteral("focus"), focusValue()},     {QStringLiteral("browser"), browserValue()},
         {QStringLiteral("trashCan"), trashCanValue()},
         {QStringLiteral("modulePanes"), modulePanesValue()},
+        {QStringLiteral("modulesShelf"), modulesShelfValue()},
     };
 }
 

@@ -16,6 +16,8 @@ const QString kTerminal = QStringLiteral("com.velnor.Ombrix.Shellpane");
 
 class ModulePanes : public SandboxSession {
 protected:
+    explicit ModulePanes(SessionOptions options = {}) : SandboxSession(options) {}
+
     // The left shelf's panes as the program reports them.
     QList<QJsonObject> leftPanes() { return panes(QStringLiteral("left")); }
     QList<QJsonObject> panes(const QString &shelf)
@@ -136,4 +138,78 @@ TEST_F(ModulePanes, DraggingTheTerminalToTheRightShelf)
     EXPECT_EQ(right.value(0).value(QStringLiteral("identifier")), shell.value(QStringLiteral("identifier")));
     EXPECT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)")}));
     EXPECT_TRUE(s.alive());
+}
+
+// The modules shelf as on a first start: it opens by itself with its help; a module dragged from it
+// onto a shelf pane makes a pane of that module; once the help is acknowledged the next start
+// opens no shelf, and Window > Modules Shelf shows it without the help.
+class ModulesShelf : public ModulePanes {
+protected:
+    ModulesShelf() : ModulePanes(SessionOptions{{1400, 1000}, true}) {}
+    QJsonObject shelf()
+    {
+        MenuCrawler crawler(s, QStringLiteral("shelf"));
+        return crawler.state().value(QStringLiteral("modulesShelf")).toObject();
+    }
+};
+
+TEST_F(ModulesShelf, TheHelpUntilGotItAndADragIntoAShelf)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    QJsonObject window;
+    ASSERT_TRUE(waitFor([&] {
+        window = shelf();
+        return window.contains(QStringLiteral("gotItRect"));
+    })) << "no modules shelf with its help; " << s.report();
+    // The window manager places the new window: its place is read once it stays.
+    QJsonObject before;
+    ASSERT_TRUE(waitFor([&] {
+        before = window;
+        waitFor([] { return false; }, 200ms);
+        window = shelf();
+        return window == before;
+    })) << s.report();
+    QJsonObject terminal;
+    for (const QJsonValue &item : window.value(QStringLiteral("items")).toArray())
+        if (item.toObject().value(QStringLiteral("title")).toString() == QStringLiteral("Shellpane"))
+            terminal = item.toObject();
+    ASSERT_FALSE(terminal.isEmpty()) << "the shelf lists no terminal module";
+    ASSERT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)"), QStringLiteral("Navrail (not installed)")}));
+
+    // Dragged onto the right edge of the sidebar pane: a terminal pane beside it.
+    const QRect sidebar = MenuCrawler::rect(paneTitled(QStringLiteral("Navrail")).value(QStringLiteral("rect")));
+    const QPoint from = MenuCrawler::centre(terminal.value(QStringLiteral("rect")));
+    const QPoint to(sidebar.right() - 8, sidebar.center().y());
+    ASSERT_TRUE(s.xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())}));
+    ASSERT_TRUE(s.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    for (int step = 1; step <= 12; ++step) {
+        const QPoint at = from + (to - from) * step / 12;
+        ASSERT_TRUE(s.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
+        waitFor([] { return false; }, 60ms);
+    }
+    ASSERT_TRUE(s.xdotool({QStringLiteral("mousemove"), QString::number(to.x() + 2), QString::number(to.y())}));
+    ASSERT_TRUE(s.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    EXPECT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)"), QStringLiteral("Navrail (not installed)"), QStringLiteral("Shellpane")}));
+
+    // Got It: the help goes, and the next start opens no shelf.
+    window = shelf();
+    ASSERT_TRUE(s.click(MenuCrawler::centre(window.value(QStringLiteral("gotItRect")))));
+    ASSERT_TRUE(waitFor([&] { return !shelf().contains(QStringLiteral("gotItRect")); })) << s.report();
+    const qsizetype shown = s.programWindows().size();
+    // File > Quit (the terminal pane may hold the keyboard, and takes Ctrl+Q for itself).
+    MenuCrawler quit(s, QStringLiteral("quit"));
+    ASSERT_TRUE(quit.perform(QStringLiteral("terminateAction:"), 0));
+    ASSERT_TRUE(waitFor([&] { return !s.running() || s.programWindows().size() > shown; })) << "no question; " << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("Return")));
+    ASSERT_TRUE(s.waitForExit()) << s.report();
+    ASSERT_TRUE(launchOnSandbox());
+    // The shelf that opened by itself came a second after launch: two seconds show none.
+    EXPECT_FALSE(waitFor([&] { return !shelf().isEmpty(); }, 2500ms)) << "the shelf opened again";
+    // The terminal pane came back with the window.
+    EXPECT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)"), QStringLiteral("Navrail (not installed)"), QStringLiteral("Shellpane")}));
+    // Window > Modules Shelf shows it, without the help.
+    MenuCrawler crawler(s, QStringLiteral("shelf"));
+    ASSERT_TRUE(crawler.perform(QStringLiteral("showModulesShelf:"), 0));
+    ASSERT_TRUE(waitFor([&] { return !shelf().isEmpty(); })) << s.report();
+    EXPECT_FALSE(shelf().contains(QStringLiteral("gotItRect")));
 }
