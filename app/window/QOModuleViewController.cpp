@@ -50,6 +50,9 @@ QOModulesController *QOModulesController::forWidget(const QWidget *widget)
 
 namespace {
 const QString kHidesHeader = QStringLiteral("hidesHeader");
+const QString kDropStackCollapseAction = QStringLiteral("QODropStackCollapseAction");
+const QString kDropStackCollapsed = QStringLiteral("QODropStackCollapsed");
+const QString kDropStackActionCollapsed = QStringLiteral("QODropStackActionCollapsed");
 const QString kCollapsed = QStringLiteral("collapsed");
 
 QOSplitViewController *controllerOfSplitView(QWidget *widget)
@@ -348,6 +351,7 @@ void QOModuleViewController::showModuleView()
         m_moduleView->setParent(nullptr);
     }
     m_moduleView = view;
+    observeDropStack();
     if (view) {
         delete m_notInstalled.data();
         view->setParent(m_content);
@@ -370,6 +374,89 @@ void QOModuleViewController::showModuleView()
         m_notInstalled->show();
     }
     layOut();
+}
+
+void QOModuleViewController::observeDropStack()
+{
+    if (m_infoModule)
+        return;
+    QWidget *sender = m_plugin ? m_plugin->mainViewController() : nullptr;
+    if (sender == m_dropStackSender)
+        return;
+    ZKNotificationCenter &center = ZKNotificationCenter::defaultCenter();
+    if (m_dropStackSender)
+        center.removeObservers(this, kDropStackCollapseAction, m_dropStackSender.data());
+    m_dropStackSender = sender;
+    if (sender)
+        center.addObserver(this, kDropStackCollapseAction, sender, [this](const ZKNotification &n) { toggleDropboxCollapse(n.userInfo); });
+}
+
+void QOModuleViewController::toggleDropboxCollapse(const QVariantMap &userInfo)
+{
+    QOSplitViewController *parentController = parentSplitViewController();
+    const QOSplitViewItemPtr item = parentController ? parentController->splitViewItemForViewController(this) : nullptr;
+    if (!item || !m_settings)
+        return;
+    QOSplitView *split = parentController->splitView();
+    if (split->isVertical())
+        return;
+    const bool want = userInfo.value(kDropStackCollapsed).toBool();
+    const bool is = item->holdingPriority() == kCollapsedPriority;
+    if (want == is)
+        return;
+    auto restingPriority = [this] {
+        const float saved = m_settings->holdingPriority();
+        return saved <= 0 ? kRestingPriority : saved;
+    };
+    if (userInfo.value(kDropStackActionCollapsed).toBool()) {
+        // The state follows a size the user gave the pane: only its priority changes.
+        if (want) {
+            if (m_settings->height() == 0)
+                m_settings->setHeight(kDropStackDefaultHeight);
+            m_settings->setHoldingPriority(item->holdingPriority());
+        }
+        item->setHoldingPriority(want ? kCollapsedPriority : restingPriority());
+        return;
+    }
+    // The drop stack's own command: the dividers around it move.
+    if (want) {
+        m_settings->setHeight(m_view->height());
+        m_settings->setHoldingPriority(item->holdingPriority());
+    }
+    const QList<QOSplitViewItemPtr> items = parentController->splitViewItems();
+    const int k = int(items.indexOf(item));
+    const int n = int(items.size());
+    const int collapsedHeight = kDropStackBody + (m_settings->hidesHeader() ? 0 : kDropStackHeader);
+    QList<std::pair<int, double>> moves;
+    if (k == n - 1) {
+        if (k > 0)
+            moves.append({k - 1, split->height() - (want ? collapsedHeight : m_settings->height())});
+    } else {
+        // The divider above stays; the one below follows at the pane's new height.
+        const double p = k > 0 ? split->positionOfDividerAtIndex(k - 1) : 0;
+        double h = collapsedHeight;
+        if (!want) {
+            h = m_settings->height();
+            if (h <= collapsedHeight) {
+                h += kDropStackGrowth;
+                m_settings->setHeight(h);
+            }
+        }
+        moves.append({k, p + h});
+    }
+    item->setHoldingPriority(kDropStackAnimatingPriority);
+    QPointer<QOModuleViewController> self(this);
+    std::weak_ptr<QOSplitViewItem> weakItem = item;
+    const float after = want ? kCollapsedPriority : restingPriority();
+    ZKAnimationContext::runAnimationGroup(
+        [&](ZKAnimationContext &) {
+            for (const auto &[index, position] : std::as_const(moves))
+                split->setPosition(position, index, true);
+        },
+        [weakItem, after] {
+            if (const QOSplitViewItemPtr i = weakItem.lock())
+                i->setHoldingPriority(after);
+        });
 }
 
 void QOModuleViewController::setSelectedTabIndex(qint64 index)

@@ -189,6 +189,20 @@ public:
     bool locksModule() const override;
     void headerExited() override;
 
+    // The drop stack's collapse: its module's view posts "QODropStackCollapseAction" with
+    // "QODropStackCollapsed" (the state it is now in) and "QODropStackActionCollapsed": YES when
+    // its state only follows a size the user gave it (the pane's holding priority follows: 390
+    // collapsed), NO for its own command (the dividers of its stacked split move: a collapsed drop
+    // stack is 22 px high, 38 with its header; expanding gives back its saved height, 40 more
+    // when that is no more than the collapsed height). The divider above a pane that is neither
+    // first nor last stays where it is. Nothing happens side by side, or for the state it is in.
+    static constexpr int kDropStackBody = 22;
+    static constexpr int kDropStackHeader = 16;
+    static constexpr double kDropStackDefaultHeight = 200;
+    static constexpr int kDropStackGrowth = 40;
+    static constexpr float kDropStackAnimatingPriority = 300;
+    void toggleDropboxCollapse(const QVariantMap &userInfo);
+
     // The pointer entered the pane at a point with these modifiers (the hidden header's strip).
     void mouseEntered(const QPoint &point, Qt::KeyboardModifiers modifiers);
 
@@ -212,6 +226,7 @@ private:
     void layOut();
     void frameChanged();
     void resetContentConstants();
+    void observeDropStack();
     std::unique_ptr<QOModulePluginWrapper> takePlugin();
     void finishMove(bool deleteRecord);
     int fullHeaderHeight() const;
@@ -247,6 +262,7 @@ private:
     QPointer<QWidget> m_draggingSourceWindow;
     bool m_copyDrag = false;
     bool m_moving = false;
+    QPointer<QWidget> m_dropStackSender;   // the module view whose collapse notices the pane hears
     int m_previewGeneration = 0;
     class BindingWatcher;
     QPointer<QObject> m_bindingWatcher;

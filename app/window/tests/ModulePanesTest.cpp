@@ -17,6 +17,7 @@
 #include "ZKDefaultDirectory.h"
 #include "ZKFileBrowsersManager.h"
 #include "ZKShelvesController.h"
+#include "ZKNotificationCenter.h"
 #include "ZKUserDefaults.h"
 
 #include <QAbstractAnimation>
@@ -34,6 +35,9 @@
 #include <QTest>
 #include <QUuid>
 #include <QVariantAnimation>
+
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -785,4 +789,76 @@ TEST_F(ModulePanes, ADragOutsideThePanesOffersTheShelfOfTheNearEdge)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay->hasSteppedAside(); }));
     EXPECT_TRUE(overlay->dropView()->isVisible());
     a->draggingSessionEnded(Qt::IgnoreAction, true);
+}
+
+// The drop stack's collapse notice, by the pane's place and the notice's two flags.
+TEST_F(ModulePanes, TheDropStacksCollapseNotice)
+{
+    enum class Place { Middle, Last, SideBySide };
+    struct Case {
+        const char *name;
+        Place place;
+        bool collapsed;        // the state the notice reports
+        bool followsSize;      // "QODropStackActionCollapsed"
+        bool startCollapsed;   // the pane's priority is 390 before
+        double savedHeight;
+        bool hidesHeader;
+        // Afterwards: the pane's priority, its saved height, and divider positions (index → where;
+        // "above" stays where it was when -2).
+        float priority;
+        double height;
+        double aboveDivider;   // -1: not checked, -2: unchanged
+        double belowDivider;   // relative to the divider above (middle) or the split's height (last); NaN: unchanged
+    };
+    const double unchanged = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"side by side: nothing", Place::SideBySide, true, false, false, 0, false, 380, 0, -2, unchanged},
+        {"the state it is in: nothing", Place::Middle, true, false, true, 120, false, 390, 120, -2, unchanged},
+        {"following the size, saved height 0", Place::Middle, true, true, false, 0, false, 390, 200, -2, unchanged},
+        {"following the size back open", Place::Middle, false, true, true, 150, false, 380, 150, -2, unchanged},
+        {"its own command collapses the last pane", Place::Last, true, false, false, 0, false, 390, -1, -1, 38},
+        {"without its header, to 22", Place::Last, true, false, false, 0, true, 390, -1, -1, 22},
+        {"its own command collapses a middle pane; the divider above stays", Place::Middle, true, false, false, 0, false, 390, -1, -2, 38},
+        {"expanding a middle pane of saved height 30 gives 70", Place::Middle, false, false, true, 30, false, 380, 70, -2, 70},
+    };
+    for (const Case &c : cases) {
+        QOPluginSettingsPtr x = moduleRecord(kProbe), stack = moduleRecord(kProbe), y = moduleRecord(kProbe);
+        stack->setHeight(c.savedHeight);
+        stack->setHidesHeader(c.hidesHeader);
+        QVariantList entries{x->identifier(), stack->identifier()};
+        if (c.place != Place::Last)
+            entries << y->identifier();
+        const QVariantList priorities(entries.size(), 380.0);
+        QVariantList totals;
+        for (int i = 0; i < entries.size(); ++i)
+            totals << 200.0 * (i + 1);
+        windowRecord(layout(c.place == Place::SideBySide, priorities, totals, entries));
+        OpenDocument d;
+        showAndSettle(d);
+        QOModuleViewController *pane = findPane(left(d), stack->identifier());
+        ASSERT_TRUE(pane) << c.name;
+        QOSplitView *split = left(d)->splitView();
+        const QOSplitViewItemPtr item = left(d)->splitViewItemForViewController(pane);
+        if (c.startCollapsed)
+            item->setHoldingPriority(390);
+        const double above = split->positionOfDividerAtIndex(0);
+        const double below = c.place == Place::Middle ? split->positionOfDividerAtIndex(1) : 0;
+        ZKNotificationCenter::defaultCenter().post(QStringLiteral("QODropStackCollapseAction"), pane->plugin()->mainViewController(),
+                                                   {{"QODropStackCollapsed", c.collapsed}, {"QODropStackActionCollapsed", c.followsSize}});
+        settle(d);
+        EXPECT_EQ(item->holdingPriority(), c.priority) << c.name;
+        if (c.height >= 0)
+            EXPECT_EQ(stack->height(), c.height) << c.name;
+        // A divider that does not move stays exactly where it was.
+        if (c.aboveDivider == -2)
+            EXPECT_EQ(split->positionOfDividerAtIndex(0), above) << c.name;
+        if (c.place == Place::Last && !std::isnan(c.belowDivider))
+            EXPECT_NEAR(split->positionOfDividerAtIndex(0), split->height() - c.belowDivider, 1.5) << c.name;
+        if (c.place == Place::Middle) {
+            if (std::isnan(c.belowDivider))
+                EXPECT_EQ(split->positionOfDividerAtIndex(1), below) << c.name;
+            else
+                EXPECT_NEAR(split->positionOfDividerAtIndex(1), above + c.belowDivider, 1.5) << c.name;
+        }
+    }
 }
