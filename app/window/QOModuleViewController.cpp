@@ -19,6 +19,7 @@
 #include "ZKShelvesController.h"
 
 #include <QAbstractItemView>
+#include <QBoxLayout>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -297,6 +298,22 @@ void QOModuleViewController::makeHeader()
         title = spec ? spec->displayName() : m_settings->bundleIdentifier().section(QLatin1Char('.'), -1);
     }
     updateHeaderWithTitle(title);
+    if (m_infoModule) {
+        // Info panes keep a collapse button, which turns the record's "collapsed".
+        m_collapseButton = new QToolButton(m_header);
+        m_collapseButton->setObjectName(QStringLiteral("moduleCollapse"));
+        m_collapseButton->setAutoRaise(true);
+        m_collapseButton->setFocusPolicy(Qt::NoFocus);
+        m_collapseButton->setFixedSize(kInfoHeaderHeight, kInfoHeaderHeight);
+        m_collapseButton->setArrowType(m_settings && m_settings->collapsed() ? Qt::RightArrow : Qt::DownArrow);
+        m_collapseButton->setCursor(Qt::PointingHandCursor);
+        if (auto *box = qobject_cast<QBoxLayout *>(m_header->layout()))
+            box->insertWidget(0, m_collapseButton, 0, Qt::AlignVCenter);
+        connect(m_collapseButton, &QToolButton::clicked, this, [this] {
+            if (m_settings)
+                m_settings->setCollapsed(!m_settings->collapsed());
+        });
+    }
     if (!m_infoModule)
         ZKNotificationCenter::defaultCenter().addObserver(this, kZKAppearanceMgrNotification, nullptr, [this](const ZKNotification &) {
             if (QToolButton *title = titleButton())
@@ -389,6 +406,81 @@ void QOModuleViewController::observeDropStack()
     m_dropStackSender = sender;
     if (sender)
         center.addObserver(this, kDropStackCollapseAction, sender, [this](const ZKNotification &n) { toggleDropboxCollapse(n.userInfo); });
+}
+
+void QOModuleViewController::collapsedChanged()
+{
+    if (!m_settings)
+        return;
+    const bool collapse = m_settings->collapsed();
+    if (m_collapseButton)
+        m_collapseButton->setArrowType(collapse ? Qt::RightArrow : Qt::DownArrow);
+    QOSplitViewController *parentController = parentSplitViewController();
+    const QOSplitViewItemPtr item = parentController ? parentController->splitViewItemForViewController(this) : nullptr;
+    QWidget *window = m_view ? m_view->window() : nullptr;
+    if (!item || !window || window == m_view) {
+        if (m_header)
+            m_header->setCollapsed(collapse);
+        return;
+    }
+    QRect frame = window->geometry();
+    if (collapse) {
+        const int h = m_view->height();
+        frame.setHeight(frame.height() - (h - kInfoHeaderHeight));   // the top edge stays
+        m_settings->setHeight(h);
+    } else {
+        frame.setHeight(frame.height() + int(m_settings->height()) - kInfoHeaderHeight);
+        item->setMaximumThickness(-1);
+        m_header->setCollapsed(false);
+    }
+    // The other panes keep their heights while the window changes.
+    for (const QOSplitViewItemPtr &other : parentController->splitViewItems()) {
+        if (other == item || other->holdingPriority() == kCollapsedPriority) {
+            other->setMinimumThickness(0);
+        } else if (QWidget *v = other->view()) {
+            other->setMinimumThickness(v->height());
+            other->setMaximumThickness(v->height());
+        }
+    }
+    QPointer<QOModuleViewController> self(this);
+    QPointer<QWidget> w = window;
+    QPointer<QOSplitViewController> P = parentController;
+    std::weak_ptr<QOSplitViewItem> weakItem = item;
+    const QRect from = window->geometry();
+    ZKAnimationContext::runAnimationGroup(
+        [&](ZKAnimationContext &) {
+            auto *animation = new QVariantAnimation;
+            animation->setStartValue(from);
+            animation->setEndValue(frame);
+            connect(animation, &QVariantAnimation::valueChanged, window, [w](const QVariant &v) {
+                if (w)
+                    w->setGeometry(v.toRect());
+            });
+            ZKAnimationContext::startAnimation(animation);
+        },
+        [self, w, P, weakItem, frame, collapse] {
+            const QOSplitViewItemPtr i = weakItem.lock();
+            if (!self || !i || !P)
+                return;
+            if (w)
+                w->setGeometry(frame);
+            if (collapse) {
+                i->setHoldingPriority(kCollapsedPriority);
+                i->setMinimumThickness(kInfoHeaderHeight);
+                i->setMaximumThickness(kInfoHeaderHeight);
+                self->m_header->setCollapsed(true);
+            } else {
+                for (const QOSplitViewItemPtr &other : P->splitViewItems())
+                    if (other != i && other->holdingPriority() != kCollapsedPriority) {
+                        other->setMinimumThickness(0);
+                        other->setMaximumThickness(-1);
+                    }
+                i->setMinimumThickness(0);
+                i->setMaximumThickness(-1);
+                const float saved = self->m_settings->holdingPriority();
+                i->setHoldingPriority(saved <= 0 || saved == kCollapsedPriority ? kRestingPriority : saved);
+            }
+        });
 }
 
 void QOModuleViewController::toggleDropboxCollapse(const QVariantMap &userInfo)
@@ -574,8 +666,8 @@ void QOModuleViewController::observeValueForKeyPath(const QString &keyPath, QOMa
         return;
     if (keyPath == kHidesHeader)
         setHeaderShown(!m_settings->hidesHeader(), true);
-    else if (keyPath == kCollapsed && m_header)
-        m_header->setCollapsed(m_settings->collapsed());
+    else if (keyPath == kCollapsed)
+        collapsedChanged();
 }
 
 bool QOModuleViewController::locksModule() const

@@ -201,6 +201,12 @@ public:
     static constexpr double kDropStackDefaultHeight = 200;
     static constexpr int kDropStackGrowth = 40;
     static constexpr float kDropStackAnimatingPriority = 300;
+    // The record's "collapsed" (info-module panes, whose header has a collapse button): the pane
+    // shrinks to its 16 px header and the window by as much, its top edge kept; the other panes of
+    // its split keep their heights. Expanding gives the pane its saved height back and the window
+    // grows by as much.
+    void collapsedChanged();
+    QToolButton *collapseButton() const { return m_collapseButton; }
     void toggleDropboxCollapse(const QVariantMap &userInfo);
 
     // The pointer entered the pane at a point with these modifiers (the hidden header's strip).
@@ -262,7 +268,8 @@ private:
     QPointer<QWidget> m_draggingSourceWindow;
     bool m_copyDrag = false;
     bool m_moving = false;
-    QPointer<QWidget> m_dropStackSender;   // the module view whose collapse notices the pane hears
+    QPointer<QWidget> m_dropStackSender;
+    QToolButton *m_collapseButton = nullptr;   // the module view whose collapse notices the pane hears
     int m_previewGeneration = 0;
     class BindingWatcher;
     QPointer<QObject> m_bindingWatcher;

@@ -30,6 +30,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -861,4 +862,57 @@ TEST_F(ModulePanes, TheDropStacksCollapseNotice)
                 EXPECT_NEAR(split->positionOfDividerAtIndex(1), above + c.belowDivider, 1.5) << c.name;
         }
     }
+}
+
+// An info pane collapses to its header by its record's flag (its header's collapse button), and
+// its window shrinks by as much, keeping its top edge; the other pane keeps its height.
+TEST_F(ModulePanes, AnInfoPaneCollapsesToItsHeaderAndTheWindowFollows)
+{
+    QWidget window;
+    QOPluginHost host(&window, ZKFileDescList{});
+    ASSERT_TRUE(host.hostsInfoModules());
+    auto *split = new QOSplitViewController(&window);
+    split->splitView()->setVertical(false);
+    split->splitView()->setParent(&window);
+    auto *layoutBox = new QVBoxLayout(&window);
+    layoutBox->setContentsMargins(0, 0, 0, 0);
+    layoutBox->addWidget(split->splitView());
+    const QOPluginSettingsPtr top = moduleRecord(kProbe), bottom = moduleRecord(kProbe);
+    auto *upper = new QOModuleViewController(top, &host, false);
+    auto *lower = new QOModuleViewController(bottom, &host, false);
+    for (QOModuleViewController *pane : {upper, lower}) {
+        auto item = std::make_shared<QOSplitViewItem>(pane->view(), pane);
+        item->setHoldingPriority(380);
+        split->addSplitViewItem(item);
+    }
+    window.setGeometry(100, 100, 300, 401);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    split->splitView()->setPosition(200, 0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(lower->collapseButton());
+    EXPECT_TRUE(upper->collapseButton());
+    const int lowerHeight = lower->view()->height();
+    const int upperHeight = upper->view()->height();
+    const QRect before = window.geometry();
+    const QOSplitViewItemPtr item = split->splitViewItemForViewController(lower);
+
+    lower->collapseButton()->click();
+    EXPECT_TRUE(bottom->collapsed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->holdingPriority() == 390; }));
+    EXPECT_EQ(window.geometry().top(), before.top());
+    EXPECT_EQ(window.height(), before.height() - (lowerHeight - 16));
+    EXPECT_EQ(bottom->height(), lowerHeight);
+    EXPECT_EQ(item->minimumThickness(), 16);
+    EXPECT_EQ(item->maximumThickness(), 16);
+    EXPECT_TRUE(lower->headerView()->isCollapsed());
+    EXPECT_EQ(upper->view()->height(), upperHeight);
+
+    lower->collapseButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->holdingPriority() == 380; }));
+    EXPECT_EQ(window.geometry().top(), before.top());
+    EXPECT_EQ(window.height(), before.height());
+    EXPECT_FALSE(lower->headerView()->isCollapsed());
+    EXPECT_EQ(upper->view()->height(), upperHeight);
+    EXPECT_NEAR(lower->view()->height(), lowerHeight, 1);
 }
