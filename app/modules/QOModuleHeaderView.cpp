@@ -50,6 +50,14 @@ QOModuleHeaderView::QOModuleHeaderView(QWidget *parent) : QWidget(parent)
     m_closeOpacity = new QGraphicsOpacityEffect(m_closeButton);
     for (QGraphicsOpacityEffect *effect : {m_preferencesOpacity, m_closeOpacity})
         effect->setOpacity(0);
+    // Faded out, the buttons are not drawn at all; they keep their room.
+    for (QToolButton *button : {m_preferencesButton, m_closeButton}) {
+        QSizePolicy policy = button->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(policy);
+        button->hide();
+    }
+    m_fadedOut = true;
     m_preferencesButton->setGraphicsEffect(m_preferencesOpacity);
     m_closeButton->setGraphicsEffect(m_closeOpacity);
     connect(m_preferencesButton, &QToolButton::clicked, this, [this] {
@@ -188,12 +196,28 @@ void QOModuleHeaderView::paintEvent(QPaintEvent *)
 void QOModuleHeaderView::fadeButtons(bool in)
 {
     m_buttonsShown = in;
-    for (QGraphicsOpacityEffect *effect : {m_preferencesOpacity, m_closeOpacity}) {
-        auto *animation = new QPropertyAnimation(effect, "opacity");
-        animation->setStartValue(effect->opacity());
-        animation->setEndValue(in ? 1.0 : 0.0);
-        ZKAnimationContext::startAnimation(animation);
+    if (in && m_fadedOut) {
+        m_fadedOut = false;
+        m_preferencesButton->show();
+        m_closeButton->show();
     }
+    QPointer<QOModuleHeaderView> self(this);
+    ZKAnimationContext::runAnimationGroup(
+        [&](ZKAnimationContext &) {
+            for (QGraphicsOpacityEffect *effect : {m_preferencesOpacity, m_closeOpacity}) {
+                auto *animation = new QPropertyAnimation(effect, "opacity");
+                animation->setStartValue(effect->opacity());
+                animation->setEndValue(in ? 1.0 : 0.0);
+                ZKAnimationContext::startAnimation(animation);
+            }
+        },
+        [self] {
+            if (!self || self->m_buttonsShown)
+                return;
+            self->m_fadedOut = true;
+            self->m_preferencesButton->hide();
+            self->m_closeButton->hide();
+        });
 }
 
 void QOModuleHeaderView::enterEvent(QEnterEvent *event)
@@ -213,7 +237,7 @@ void QOModuleHeaderView::leaveEvent(QEvent *event)
 
 Qt::CursorShape QOModuleHeaderView::cursorAt(const QPoint &point) const
 {
-    if (m_closeButton->isHidden())
+    if (m_closeButton->isHidden() && !m_fadedOut)
         return Qt::ArrowCursor;
     // Between the two buttons the strip can be grabbed, except over the title (and a little
     // around it), where its menu opens.

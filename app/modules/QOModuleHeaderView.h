@@ -116,6 +116,7 @@ private:
     qint64 m_selectionHighlightStyle = kSourceListStyle;
     bool m_collapsed = false;
     bool m_buttonsShown = false;
+    bool m_fadedOut = false;   // the buttons are hidden because they faded out
     QColor m_tint;
     QColor m_titleColor;
     std::unique_ptr<QMouseEvent> m_press;

@@ -338,9 +338,10 @@ void QOModuleViewController::updateHeaderWithTitle(const QString &title)
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setMenu(m_titleMenu);
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    // The menu opens under the title on a click (no menu arrow beside the name).
+    connect(button, &QToolButton::clicked, this, [this, button] {
+        m_titleMenu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    });
     if (m_infoModule) {
         QFont font = QApplication::font();
         font.setPixelSize(11);
