@@ -916,3 +916,62 @@ TEST_F(ModulePanes, AnInfoPaneCollapsesToItsHeaderAndTheWindowFollows)
     EXPECT_EQ(upper->view()->height(), upperHeight);
     EXPECT_NEAR(lower->view()->height(), lowerHeight, 1);
 }
+
+namespace {
+// The modules of a plain test window, as the drop overlay asks for them.
+class TestModules : public QOModulesController {
+public:
+    QList<QOModuleViewController *> panes;
+    Edge edge = EdgeNone;
+    void saveModulesConfiguration() override {}
+    QRectF targetFrame() const override { return {}; }
+    QOPluginHost *pluginHost() const override { return nullptr; }
+    QWidget *window() const override { return nullptr; }
+    QImage draggingImage() const override { return {}; }
+    void setDraggingImage(const QImage &) override {}
+    Edge affectedEdge() const override { return edge; }
+    void setAffectedEdge(Edge e) override { edge = e; }
+    Edge uncollapsedEdge() const override { return EdgeNone; }
+    void setUncollapsedEdge(Edge) override {}
+    QList<QOModuleViewController *> allModulePanes() const override { return panes; }
+};
+} // namespace
+
+// A pane of a host that takes only info modules refuses other modules, and takes info modules by
+// the top and bottom bands alone.
+TEST_F(ModulePanes, AnInfoPaneTakesOnlyInfoModules)
+{
+    QWidget window;
+    window.resize(300, 300);
+    QOPluginHost host(&window, ZKFileDescList{});
+    auto *pane = new QOModuleViewController(moduleRecord(kProbe), &host, false);
+    pane->setParent(&window);
+    pane->view()->setParent(&window);
+    pane->view()->setGeometry(0, 0, 300, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(pane->acceptsOnlyInfoModules());
+    TestModules modules;
+    modules.panes = {pane};
+    auto *drop = new QOModuleDropView(window.rect(), &window);
+    drop->show();
+    QOModuleDragViewController overlay(&modules);
+    overlay.setDropView(drop);
+    struct Case {
+        QString bundle;
+        QPoint at;
+        QOModuleDragViewController::Operation operation;
+    };
+    const Case cases[] = {
+        {QStringLiteral("com.velnor.Ombrix.Shellpane"), {150, 280}, QOModuleDragViewController::None},   // no info module
+        {kProbe, {150, 280}, QOModuleDragViewController::Move},                                        // bottom band
+        {kProbe, {10, 150}, QOModuleDragViewController::None},                                         // left: not here
+    };
+    for (const Case &c : cases) {
+        QMimeData data;
+        moduleRecord(c.bundle)->writeToDragData(&data);
+        overlay.draggingEntered(&data, c.at, true);
+        EXPECT_EQ(overlay.draggingUpdated(&data, c.at), c.operation) << c.bundle.toStdString() << " " << c.at.x();
+        overlay.draggingExited();
+    }
+}
