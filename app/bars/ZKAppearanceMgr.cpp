@@ -23,6 +23,21 @@ int ZKAppearanceMgr::barHeight() const
     return QFontMetrics(QApplication::font()).height() + kBarPadding;
 }
 
+QFont ZKAppearanceMgr::headerFont() const
+{
+    QFont font = QApplication::font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(qMax(7.0, font.pointSizeF() - 1));
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(qMax(9, font.pixelSize() - 1));
+    return font;
+}
+
+unsigned ZKAppearanceMgr::headerHeight() const
+{
+    return unsigned(QFontMetrics(headerFont()).height() + kHeaderPadding);
+}
+
 bool ZKAppearanceMgr::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == qApp && (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::StyleChange))

@@ -2,6 +2,7 @@
 #include "ZKStandardMenus.h"
 
 #include "QOCompressHelper.h"
+#include "QOModulesShelfController.h"
 #include "ZKSharedActionHandler.h"
 #include "ZKTerminalMgr.h"
 #include "ZKCommandHandler.h"
@@ -344,6 +345,7 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     QOModuleContextMenu::install();   // the context menus of module rows
     QOShelfsToggleButton::registerToolbarItem();
     setCommandCarrier(QStringLiteral("fileOperationsWindowAction:"), [](QObject *) { ZKFileOperationsManager::sharedInstance().toggleWindow(); });
+    setCommandCarrier(QStringLiteral("showModulesShelf:"), [](QObject *) { QOModulesShelfController::sharedController().showWindow(); });
     ZKFileBrowserDocument::setTerminationQuery([] { return attemptingToTerminate(); });
     // The View Options panel: View > Show View Options shows it or closes it (the item names
     // what it does).
@@ -472,6 +474,9 @@ QList<OmbrixAppController::LaunchStep> OmbrixAppController::launchSteps()
              QTimer::singleShot(kDelayedInitializeMsec, this, [this] {
                  installDesktopMenus();
                  installMenuPlugins();
+                 // The modules shelf opens by itself until its help has been acknowledged.
+                 if (QOModulesShelfController::shouldOpenAtLaunch())
+                     QOModulesShelfController::sharedController().showWindow();
              });
              QTimer::singleShot(kSlowDelayedInitializeMsec, this, [] {});
          }},

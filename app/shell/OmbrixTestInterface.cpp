@@ -2,11 +2,15 @@
 
 #include "Browser.h"
 #include "OmbrixBusAccess.h"
+#include "QOModulePluginWrapper.h"
+#include "QOModuleViewController.h"
+#include "QOModulesShelfController.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKMainMenu.h"
 #include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
 #include "ZKRevealer.h"
+#include "ZKShelvesController.h"
 #include "ZKToolbar.h"
 #include "ZKToolbarItem.h"
 #include "ZKToolbarItemIdentifiers.h"
@@ -22,6 +26,8 @@
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QListView>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -318,6 +324,65 @@ QJsonArray desktopValue()
     }
     return windows;
 }
+// The module panes of the shown browser windows, shelf by shelf.
+QJsonArray modulePanesValue()
+{
+    QJsonArray out;
+    for (QWidget *w : ZKRevealer::browserWindows(false)) {
+        auto *document = dynamic_cast<ZKFileBrowserDocument *>(ZKRevealer::documentWithWindow(w));
+        if (!document || !document->shelves() || !w->isVisible())
+            continue;
+        using Shelf = QOWindowSettings::Shelf;
+        const std::pair<Shelf, const char *> shelves[] = {{Shelf::Left, "left"}, {Shelf::Right, "right"}, {Shelf::Top, "top"}, {Shelf::Bottom, "bottom"}};
+        for (const auto &[shelf, name] : shelves) {
+            QOSplitViewItem *item = document->shelves()->splitViewItem(shelf);
+            for (QOModuleViewController *pane : document->shelves()->modulePanes(shelf)) {
+                QWidget *view = pane->view();
+                const bool shown = item && !item->isCollapsed() && view && view->isVisible();
+                QJsonObject p{
+                    {QStringLiteral("window"), QString::number(windowId(w))},
+                    {QStringLiteral("shelf"), QString::fromLatin1(name)},
+                    {QStringLiteral("identifier"), pane->identifier()},
+                    {QStringLiteral("bundle"), pane->settings() ? pane->settings()->bundleIdentifier() : QString()},
+                    {QStringLiteral("title"), pane->caption()},
+                    {QStringLiteral("installed"), pane->showsModule()},
+                    {QStringLiteral("empty"), pane->isPlaceholder()},
+                    {QStringLiteral("rect"), rectValue(shown ? globalRect(view) : QRect())},
+                };
+                if (QOModuleHeaderView *header = pane->headerView(); shown && header && header->isVisible()) {
+                    p.insert(QStringLiteral("headerRect"), rectValue(globalRect(header)));
+                    if (QWidget *title = pane->titleButton())
+                        p.insert(QStringLiteral("titleRect"), rectValue(globalRect(title)));
+                    p.insert(QStringLiteral("settingsRect"), rectValue(globalRect(header->preferencesButton())));
+                    p.insert(QStringLiteral("closeRect"), rectValue(globalRect(header->closeButton())));
+                }
+                out << p;
+            }
+        }
+    }
+    return out;
+}
+// The modules shelf window while it is shown ({} otherwise): its items and the help's button.
+QJsonObject modulesShelfValue()
+{
+    QOModulesShelfController &shelf = QOModulesShelfController::sharedController();
+    QWidget *window = shelf.window();
+    if (!window || !window->isVisible())
+        return {};
+    QJsonArray items;
+    QListView *list = shelf.collectionView();
+    for (int row = 0; list && row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        items << QJsonObject{{QStringLiteral("title"), index.data().toString()},
+                             {QStringLiteral("rect"), rectValue(globalRect(list->viewport(), list->visualRect(index)))}};
+    }
+    QJsonObject out{{QStringLiteral("id"), QString::number(windowId(window))},
+                    {QStringLiteral("rect"), rectValue(window->frameGeometry())},
+                    {QStringLiteral("items"), items}};
+    if (QWidget *gotIt = shelf.gotItButton(); gotIt && gotIt->isVisible())
+        out.insert(QStringLiteral("gotItRect"), rectValue(globalRect(gotIt)));
+    return out;
+}
 } // namespace
 
 QJsonObject OmbrixTestInterface::state()
@@ -329,6 +394,8 @@ QJsonObject OmbrixTestInterface::state()
         {QStringLiteral("focus"), focusValue()},     {QStringLiteral("browser"), browserValue()},
         {QStringLiteral("trashCan"), trashCanValue()},
         {QStringLiteral("desktop"), desktopValue()},
+        {QStringLiteral("modulePanes"), modulePanesValue()},
+        {QStringLiteral("modulesShelf"), modulesShelfValue()},
     };
 }
 

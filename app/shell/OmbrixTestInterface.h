@@ -24,7 +24,13 @@
 //                 is sliding open or shut (the pane commands are disabled until it has settled);
 //     "trashCan": {id, rect, iconSize, floating, translucent, canRect, count, badgeCharacters,
 //                 badgeRect, highlighted, eject} the trash can on the screen ({} while hidden):
-//                 the count its badge shows (0: none) and the characters its pill has room for.
+//                 the count its badge shows (0: none) and the characters its pill has room for;
+//     "modulePanes": [{window, shelf, identifier, bundle, title, installed, empty, rect, headerRect,
+//                 titleRect, settingsRect, closeRect}] the module panes of the shown browser windows'
+//                 shelves ("left", "right", "top", "bottom"), nested ones in order; rect is empty
+//                 while the pane is not shown, the header's parts are there while it shows;
+//     "modulesShelf": {id, rect, items: [{title, rect}], gotItRect} the modules shelf window while
+//                 it is shown ({} otherwise); gotItRect while its help shows.
 //   Perform(s action, i tag) -> b
 //                       what the key equivalent of the item with that action (and tag, when not
 //                       0) does: the item of an open menu, else of the main menu, is validated

@@ -12,6 +12,7 @@
 #include <QRectF>
 
 class QWidget;
+class QOModuleViewController;
 
 inline const QString kQOModuleDragStarted = QStringLiteral("QOModuleDragStarted");
 inline const QString kQOModuleDragEnded = QStringLiteral("QOModuleDragEnded");
@@ -34,6 +35,10 @@ public:
     virtual void setAffectedEdge(Edge edge) = 0;
     virtual Edge uncollapsedEdge() const = 0;
     virtual void setUncollapsedEdge(Edge edge) = 0;
+    // Panes came or went: the window's toolbar brings its items in step.
+    virtual void validateVisibleItems() {}
+    // Every module pane of the window.
+    virtual QList<QOModuleViewController *> allModulePanes() const { return {}; }
 
     // The modules controller of the window a widget is in (its document), or nullptr.
     static QOModulesController *forWidget(const QWidget *widget);

@@ -1,5 +1,7 @@
 #include "QOSplitView.h"
 
+#include <limits>
+
 #include "QOGeometry.h"
 #include "QOSplitViewController.h"
 #include "ZKAnimationContext.h"
@@ -268,14 +270,37 @@ void QOSplitView::distribute(int delta, const QOSplitViewItem *exclude)
         }
         if (delta <= 0)
             return;
-        QList<QOSplitViewItem *> lowest;
-        for (QOSplitViewItem *item : std::as_const(open))
-            if (item->m_holdingPriority == open.first()->m_holdingPriority)
-                lowest << item;
-        const int share = delta / int(lowest.size());
-        int rest = delta % int(lowest.size());
-        for (QOSplitViewItem *item : std::as_const(lowest))
-            item->m_extent += share + (rest-- > 0 ? 1 : 0);
+        // The lowest priority takes the growth, shared alike, as far as its largest extents allow;
+        // then the next priority.
+        auto roomOf = [](const QOSplitViewItem *item) {
+            return item->m_maximumThickness < 0 ? std::numeric_limits<int>::max() : item->m_maximumThickness - item->m_extent;
+        };
+        for (int first = 0; first < open.size() && delta > 0;) {
+            int last = first;
+            while (last < open.size() && open.at(last)->m_holdingPriority == open.at(first)->m_holdingPriority)
+                ++last;
+            while (delta > 0) {
+                QList<QOSplitViewItem *> room;
+                for (int i = first; i < last; ++i)
+                    if (roomOf(open.at(i)) > 0)
+                        room << open.at(i);
+                if (room.isEmpty())
+                    break;
+                const int share = delta / int(room.size());
+                int rest = delta % int(room.size());
+                for (QOSplitViewItem *item : std::as_const(room)) {
+                    const int want = share + (rest > 0 ? 1 : 0);
+                    if (rest > 0)
+                        --rest;
+                    const int give = std::min(want, roomOf(item));
+                    item->m_extent += give;
+                    delta -= give;
+                }
+            }
+            first = last;
+        }
+        if (delta > 0)
+            open.first()->m_extent += delta;
         return;
     }
 
@@ -468,6 +493,11 @@ void QOSplitView::applyPosition(double position, int index, bool byUser)
         ea = total;
     } else {
         ea = std::clamp(ea, std::min(a->m_minimumThickness, total), std::max(std::min(a->m_minimumThickness, total), total - b->m_minimumThickness));
+        if (a->m_maximumThickness >= 0)
+            ea = std::min(ea, std::max(a->m_maximumThickness, std::min(a->m_minimumThickness, total)));
+        if (b->m_maximumThickness >= 0)
+            ea = std::max(ea, total - std::max(b->m_maximumThickness, b->m_minimumThickness));
+        ea = std::clamp(ea, 0, total);
         eb = total - ea;
     }
 

@@ -8,6 +8,8 @@
 // - canCollapse: whether moving a divider onto the item's edge collapses it (an item collapses
 //   when a divider leaves it no more than half its minimum thickness);
 // - minimumThickness: the smallest extent along the split axis a divider may leave it;
+//   maximumThickness (-1: none) the largest a divider or a growing split view gives it (when every
+//   open item is at its largest, the lowest priority takes the rest all the same);
 // - holdingPriority: when the split view grows or shrinks, the open items of the lowest priority
 //   take the change, shared alike among equal ones; higher ones change only once the lower have
 //   reached their minimum thickness.
@@ -67,6 +69,9 @@ public:
     void setCanCollapse(bool can) { m_canCollapse = can; }
     int minimumThickness() const { return m_minimumThickness; }
     void setMinimumThickness(int thickness) { m_minimumThickness = qMax(0, thickness); }
+    // The largest extent the item takes when the split view grows or a divider moves; -1: none.
+    int maximumThickness() const { return m_maximumThickness; }
+    void setMaximumThickness(int thickness) { m_maximumThickness = thickness < 0 ? -1 : thickness; }
     float holdingPriority() const { return m_holdingPriority; }
     void setHoldingPriority(float priority) { m_holdingPriority = priority; }
 
@@ -81,6 +86,7 @@ private:
     bool m_collapsed = false;
     bool m_canCollapse = false;
     int m_minimumThickness = 0;
+    int m_maximumThickness = -1;
     float m_holdingPriority = kDefaultHoldingPriority;
     int m_extent = 0;       // along the split axis while open
     int m_openExtent = 0;   // the extent to return to when opened again

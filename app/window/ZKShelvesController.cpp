@@ -186,9 +186,36 @@ bool ZKShelvesController::shelfHasModules(Shelf shelf) const
 {
     if (m_windowSettings && !m_windowSettings->shelfLayout(shelf).value(kEntries).toList().isEmpty())
         return true;
-    // The stand-ins of modules not built yet count as module panes.
+    // Panes made without a record (no settings store) count as well.
     QOSplitViewController *controller = shelfController(shelf);
     return controller && !controller->splitViewItems().isEmpty();
+}
+
+QList<QOModuleViewController *> ZKShelvesController::modulePanesOf(QOSplitViewController *controller)
+{
+    QList<QOModuleViewController *> out;
+    if (!controller)
+        return out;
+    for (const QOSplitViewItemPtr &item : controller->splitViewItems()) {
+        if (auto *nested = qobject_cast<QOSplitViewController *>(item->viewController()))
+            out << modulePanesOf(nested);
+        else if (auto *pane = qobject_cast<QOModuleViewController *>(item->viewController()))
+            out << pane;
+    }
+    return out;
+}
+
+QList<QOModuleViewController *> ZKShelvesController::allModulePanes() const
+{
+    QList<QOModuleViewController *> out;
+    for (Shelf s : kAllShelves)
+        out << modulePanes(s);
+    return out;
+}
+
+QList<QOModuleViewController *> ZKShelvesController::modulePanes(Shelf shelf) const
+{
+    return modulePanesOf(shelfController(shelf));
 }
 
 void ZKShelvesController::findShelvesControl(ZKToolbar *bar)
@@ -525,7 +552,8 @@ void ZKShelvesController::addModuleDragView()
     m_dropView = new QOModuleDropView(QRect(), content);
     m_dropView->setGeometry(content->rect());
     new QOModuleDropViewSizer(m_dropView);
-    m_moduleDragViewController = std::make_unique<QOModuleDragViewController>();
+    m_moduleDragViewController = std::make_unique<QOModuleDragViewController>(this);
+    m_moduleDragViewController->setDropView(m_dropView);
     QWidget *view = m_moduleDragViewController->view();
     view->setParent(m_dropView);
     view->setGeometry(m_dropView->rect());
@@ -660,7 +688,8 @@ bool ZKShelvesController::makeUnsavedNewWindowShelf(QOSplitViewController *contr
     controller->splitView()->setVertical(false);
     const std::pair<QString, float> panes[] = {{kHoldshelfBundle, 390}, {kNavrailBundle, 380}};
     for (const auto &[bundle, priority] : panes) {
-        auto *pane = new QOModuleViewController(bundle);
+        auto *pane = new QOModuleViewController(bundle, pluginHost());
+        pluginHost()->addModulePlugin(pane->plugin());
         auto item = std::make_shared<QOSplitViewItem>(pane->view(), pane);
         item->setHoldingPriority(priority);
         controller->addSplitViewItem(item);

@@ -14,9 +14,11 @@
 // shelves control and the View menu), can be dragged wider or shut, open for a module dragged
 // over their edge, and keep their layout in the window's QOWindowSettings record (made for a new
 // window, turned from a whole-window layout of earlier versions, deleted with a closed window
-// while others remain). Until modules exist their panes are placeholders (QOModuleViewController).
+// while others remain). Their panes are module panes (QOModuleViewController): a module whose
+// bundle is not installed keeps its pane, which says so.
 // Main thread only.
 
+#include "QOModuleDragViewController.h"
 #include "QOModuleViewController.h"
 #include "QOModulesController.h"
 #include "QOShelfsToggleButton.h"
@@ -85,6 +87,10 @@ public:
     QOModuleDragViewController *moduleDragViewController() const { return m_moduleDragViewController.get(); }
     QWidget *moduleDropView() const { return m_dropView.data(); }
     QOShelfsToggleButton *shelvesControl() const { return m_shelvesControl; }
+    // The module panes of a shelf, nested ones included, in order along the split tree.
+    QList<QOModuleViewController *> modulePanes(Shelf shelf) const;
+    static QList<QOModuleViewController *> modulePanesOf(QOSplitViewController *controller);
+    QList<QOModuleViewController *> allModulePanes() const override;
     // Whether the shelf has module panes (or a record saying so).
     bool shelfHasModules(Shelf shelf) const;
     // The toolbar's shelves control, looked up again after the toolbar was arranged.
@@ -110,7 +116,7 @@ public:
     // tagged 0 left, 1 right, 2 bottom, 3 top.
     void toggleShelf(QObject *sender);
     // Brings the toolbar's shelves control in step: segment n selected exactly while shelf n is open.
-    void validateVisibleItems();
+    void validateVisibleItems() override;
 
     // Layouts (see QOWindowSettings).
     static void getSettingsOfContoller(QOSplitViewController *controller, QVariantMap &identifiers);

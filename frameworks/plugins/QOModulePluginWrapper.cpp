@@ -3,10 +3,22 @@
 #include "QOModulePlugin.h"
 #include "QOModulePluginHost.h"
 #include "QOSettings.h"
+#include "ZKListEditorController.h"
+#include "ZKLocalizedString.h"
 #include "ZKNotificationCenter.h"
+#include "ZKPromptForStringPanelController.h"
+#include "QOCoreDataManager.h"
+#include "QOModuleSettingsViewController.h"
+
+#include <algorithm>
 
 #include <QPointer>
 #include <QTimer>
+
+namespace {
+// Each entry of the list editor remembers the preset it stands for.
+const QString kPresetKey = QStringLiteral("preset");
+} // namespace
 
 std::unique_ptr<QOModulePluginWrapper> QOModulePluginWrapper::wrapper(const QOPluginSettingsPtr &settings,
                                                                       QOModulePluginHost *host, bool copied)
@@ -74,6 +86,20 @@ std::unique_ptr<QOModulePluginWrapper> QOModulePluginWrapper::wrapper(const QOPl
 QOModulePluginWrapper::~QOModulePluginWrapper()
 {
     ZKNotificationCenter::defaultCenter().removeObservers(this);
+    delete m_settingsPopover.data();
+}
+
+QOModuleSettingsViewController *QOModulePluginWrapper::settingsPopover()
+{
+    if (m_settingsPopoverMade)
+        return m_settingsPopover;
+    m_settingsPopoverMade = true;
+    const bool column = m_settings && m_settings->isColumn();
+    if (column && !settingsViewController())
+        return nullptr;
+    const bool assignable = !m_infoModule && answersBrowserEvents();
+    m_settingsPopover = new QOModuleSettingsViewController(this, assignable, column);
+    return m_settingsPopover;
 }
 
 bool QOModulePluginWrapper::answersBrowserEvents() const
@@ -119,7 +145,100 @@ void QOModulePluginWrapper::deleteSettings()
 void QOModulePluginWrapper::updateSettingsMenu()
 {
     m_identifiers = m_module && m_module->answers(QOModulePlugin::Presets) ? m_module->savedSettingsIdentifiers() : QStringList();
+    QStringList sorted = m_identifiers;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    m_presetNames.clear();
+    m_selectedPreset = -1;
+    for (QString name : std::as_const(sorted)) {
+        if (name.endsWith(kQOSelectedSettingsSuffix)) {
+            name.chop(kQOSelectedSettingsSuffix.size());
+            m_selectedPreset = int(m_presetNames.size());
+        }
+        m_presetNames << name;
+    }
+    m_settingsModified = false;
+    if (m_selectedPreset < 0 && m_module && m_module->answers(QOModulePlugin::Settings))
+        if (QOSettings *own = m_module->settings())
+            m_settingsModified = !own->isDefault(m_infoModule);
     Q_EMIT settingsMenuChanged();
+}
+
+void QOModulePluginWrapper::updateSettingsMenuLater()
+{
+    QPointer<QOModulePluginWrapper> self(this);
+    QTimer::singleShot(kPresetsRereadMsec, this, [self] {
+        if (self)
+            self->updateSettingsMenu();
+    });
+}
+
+void QOModulePluginWrapper::restoreSettings(const QString &name)
+{
+    if (m_module && m_module->answers(QOModulePlugin::Presets))
+        m_module->restoreSettingsWithIdentifier(name);
+}
+
+void QOModulePluginWrapper::saveSettings(QWidget *window)
+{
+    if (!m_module || !m_module->answers(QOModulePlugin::Presets))
+        return;
+    updateSettingsMenu();
+    ZKPromptForStringPanelController::Request request;
+    request.title = ZKLocalizedString(QStringLiteral("Save Module Settings"), QStringLiteral("preferencesUI"));
+    request.existingNames = m_presetNames;
+    request.parentWindow = window ? window->window() : nullptr;
+    QPointer<QOModulePluginWrapper> self(this);
+    request.callback = [self](bool ok, const QString &result, const QVariant &) {
+        if (!self || !ok || !self->m_module)
+            return;
+        self->m_module->saveSettingsWithIdentifier(result);
+        self->updateSettingsMenuLater();
+    };
+    ZKPromptForStringPanelController::panel(request);
+}
+
+void QOModulePluginWrapper::editSettings(QWidget *window)
+{
+    if (!m_module || !m_module->answers(QOModulePlugin::Presets))
+        return;
+    updateSettingsMenu();
+    QList<QVariantMap> list;
+    for (const QString &name : std::as_const(m_presetNames))
+        list << QVariantMap{{kZKListEditorNameKey, name}, {kPresetKey, name}};
+    QPointer<QOModulePluginWrapper> self(this);
+    ZKListEditorController::listEditor(window ? window->window() : nullptr,
+                                       ZKLocalizedString(QStringLiteral("Edit Module Settings"), QStringLiteral("preferencesUI")), list,
+                                       [self](const QList<QVariantMap> &edited) {
+                                           if (self)
+                                               self->applyEditedPresets(edited);
+                                       });
+}
+
+void QOModulePluginWrapper::applyEditedPresets(const QList<QVariantMap> &edited)
+{
+    if (!m_module || !m_module->answers(QOModulePlugin::Presets))
+        return;
+    QStringList kept, removed;
+    QList<std::pair<QString, QString>> renamed;
+    for (const QVariantMap &entry : edited) {
+        const QString preset = entry.value(kPresetKey).toString();
+        const QString name = entry.value(kZKListEditorNameKey).toString().trimmed();
+        kept << preset;
+        if (!name.isEmpty() && name != preset)
+            renamed.append({preset, name});
+    }
+    for (const QString &name : std::as_const(m_presetNames))
+        if (!kept.contains(name))
+            removed << name;
+    if (!removed.isEmpty())
+        m_module->deleteSettingsWithIdentifiers(removed);
+    // A renamed preset keeps its values under the new name; one whose new name is refused keeps
+    // the old one.
+    QOSettings *own = m_module->answers(QOModulePlugin::Settings) ? m_module->settings() : nullptr;
+    if (own)
+        for (const auto &[from, to] : std::as_const(renamed))
+            own->renameWithIdentifier(from, to);
+    updateSettingsMenuLater();
 }
 
 void QOModulePluginWrapper::paneSettingsChanged()

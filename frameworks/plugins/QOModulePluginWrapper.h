@@ -25,10 +25,13 @@
 #include "QOPluginSettings.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QVariantMap>
 #include <memory>
 
 class QOModulePlugin;
 class QOModulePluginHost;
+class QOModuleSettingsViewController;
 class QWidget;
 
 class QOModulePluginWrapper : public QObject {
@@ -66,12 +69,35 @@ public:
     // Reads the presets again; settingsMenuChanged() follows.
     void updateSettingsMenu();
 
+    // The presets as the settings popover lists them: the names sorted regardless of case, without
+    // the mark of the one equal to the current settings; the index of that one among them (the
+    // last marked in that order), else -1; and, without one, whether the settings differ from
+    // the defaults (asked as an info host's or a shelf's, as the pane sits).
+    const QStringList &presetNames() const { return m_presetNames; }
+    int selectedPreset() const { return m_selectedPreset; }
+    bool settingsModified() const { return m_settingsModified; }
+    // The pane's settings popover, made on the first call (null for a column pane whose module has
+    // no options view).
+    QOModuleSettingsViewController *settingsPopover();
+    // Applies the preset (a null name: the defaults).
+    void restoreSettings(const QString &name);
+    // Asks for a name over the window and saves the current settings under it.
+    void saveSettings(QWidget *window);
+    // Opens the list editor over the window: entries removed there are deleted, renamed ones
+    // renamed (a name taken, empty or in the form of a record identifier is refused and the preset
+    // keeps its name).
+    void editSettings(QWidget *window);
+    // What the edited list does to the presets, as editSettings applies it.
+    void applyEditedPresets(const QList<QVariantMap> &edited);
+    static constexpr int kPresetsRereadMsec = 1000;
+
 Q_SIGNALS:
     void settingsMenuChanged();
 
 private:
     QOModulePluginWrapper() = default;
     void paneSettingsChanged();
+    void updateSettingsMenuLater();
     bool answersBrowserEvents() const;
 
     QOModulePluginHost *m_host = nullptr;
@@ -79,6 +105,11 @@ private:
     std::unique_ptr<QOModulePlugin> m_module;
     QString m_displayName;
     QStringList m_identifiers;
+    QStringList m_presetNames;
+    int m_selectedPreset = -1;
+    bool m_settingsModified = false;
+    QPointer<QOModuleSettingsViewController> m_settingsPopover;
+    bool m_settingsPopoverMade = false;
     quint16 m_browserID = 0;
     bool m_infoModule = false;
 };

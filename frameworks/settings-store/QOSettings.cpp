@@ -180,6 +180,17 @@ QStringList QOSettings::savedIdentifiers() const
     return m->customIdentifiersWithObject(*this).value_or(QStringList());
 }
 
+QString QOSettings::presetNameRefusal(const QString &name) const
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("the name is empty");
+    if (identifierParsesAsUUID(name))
+        return QStringLiteral("the name has the form of a record identifier");
+    if (name == identifier())
+        return QStringLiteral("the name is this record's identifier");
+    return {};
+}
+
 bool QOSettings::saveWithIdentifier(const QString &name)
 {
     QOCoreDataManager *m = QOCoreDataManager::sharedManager();
@@ -189,12 +200,8 @@ bool QOSettings::saveWithIdentifier(const QString &name)
         ZKLog("QOSettings", "saveWithIdentifier:", QStringLiteral("preset name \"%1\" refused: %2").arg(name, why));
         return false;
     };
-    if (name.trimmed().isEmpty())
-        return refuse(QStringLiteral("the name is empty"));
-    if (identifierParsesAsUUID(name))
-        return refuse(QStringLiteral("the name has the form of a record identifier"));
-    if (name == identifier())
-        return refuse(QStringLiteral("the name is this record's identifier"));
+    if (const QString why = presetNameRefusal(name); !why.isEmpty())
+        return refuse(why);
     const std::shared_ptr<QOManagedObject> existing = m->objectWithClass(entity().name, name);
     if (existing) {
         if (!existing->isPreset())
@@ -231,6 +238,28 @@ void QOSettings::restoreWithIdentifier(const QString &name)
         if (v != valueForKey(key))
             setValue(v, key);
     }
+}
+
+bool QOSettings::renameWithIdentifier(const QString &from, const QString &to)
+{
+    QOCoreDataManager *m = QOCoreDataManager::sharedManager();
+    if (!m)
+        return false;
+    auto refuse = [&](const QString &why) {
+        ZKLog("QOSettings", "renameWithIdentifier:", QStringLiteral("preset \"%1\" not renamed \"%2\": %3").arg(from, to, why));
+        return false;
+    };
+    if (const QString why = presetNameRefusal(to); !why.isEmpty())
+        return refuse(why);
+    const auto found = std::dynamic_pointer_cast<QOSettings>(m->objectWithClass(entity().name, from));
+    if (!found || !found->isPreset())
+        return refuse(QStringLiteral("there is no such preset"));
+    if (from == to)
+        return true;
+    if (m->objectWithClass(entity().name, to))
+        return refuse(QStringLiteral("the name is taken"));
+    found->setIdentifier(to);
+    return true;
 }
 
 void QOSettings::deleteWithIdentifier(const QString &name)

@@ -75,6 +75,10 @@ public:
     bool saveWithIdentifier(const QString &name);
     // Copies the preset's values into this record; a null name restores the defaults.
     void restoreWithIdentifier(const QString &name);
+    // Gives the preset `from` of this record's kind the name `to`, its values unchanged. Refused
+    // (false, logged) when there is no such preset, and for a name saveWithIdentifier refuses or
+    // one already taken by any record of this kind.
+    bool renameWithIdentifier(const QString &from, const QString &to);
     // Deletes the presets of this record's kind with that name (names).
     void deleteWithIdentifier(const QString &name);
     void deleteWithIdentifiers(const QStringList &names);
@@ -87,6 +91,8 @@ protected:
     static std::shared_ptr<QOManagedObject> emptySettingsWithClass(const QString &className);
 
 private:
+    // Why a preset may not take the name (empty when it may).
+    QString presetNameRefusal(const QString &name) const;
     struct WeakObserver {
         QOKeyValueObserver *observer;
         std::weak_ptr<void> token;

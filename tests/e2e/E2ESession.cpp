@@ -196,6 +196,14 @@ E2ESession::E2ESession(SessionOptions options) : m_options(options)
     for (const char *sub : {"/home/.config", "/home/.local/share", "/home/.cache", "/home/.local/state", "/run"})
         QDir().mkpath(m_root + QLatin1String(sub));
     QFile::setPermissions(m_root + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!m_options.modulesShelfAtLaunch) {
+        QDir().mkpath(m_home + QStringLiteral("/.config/Ombrix"));
+        QFile defaults(m_home + QStringLiteral("/.config/Ombrix/com.velnor.Ombrix.plist"));
+        if (defaults.open(QIODevice::WriteOnly))
+            defaults.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                           "<plist version=\"1.0\"><dict><key>QOModulesWindowDismissed</key><true/></dict></plist>\n");
+    }
 
     for (const char *tool : {"Xvfb", "openbox", "xdotool", "dbus-daemon"}) {
         if (::system((QByteArray("command -v ") + tool + " >/dev/null 2>&1").constData()) != 0) {

@@ -68,6 +68,9 @@ inline const QString kTestInterface = QStringLiteral("org.ombrix.Ombrix.Test1");
 struct SessionOptions {
     QSize screen{1400, 1000};
     int screens = 1;   // X screens of that size (":N.0", ":N.1"…)
+    // Whether the program opens its modules shelf a second after launch, as on a first start; the
+    // cases start with its help acknowledged so that the window does not stand in their way.
+    bool modulesShelfAtLaunch = false;
 };
 
 // A program the session started beside Ombrix (a clipboard client, say); see E2ESession::spawn.

@@ -31,6 +31,8 @@ inline QString uri(const QString &path)
 
 class SandboxSession : public ::testing::Test {
 protected:
+    explicit SandboxSession(e2e::SessionOptions options = {}) : s(options) {}
+
     void SetUp() override
     {
         if (!s.missingTool().isEmpty())

@@ -19,6 +19,7 @@
 #include "QOModuleViewController.h"
 #include "QOPluginSettings.h"
 #include "QOShelfsToggleButton.h"
+#include "ShelfLayouts.h"
 #include "TestDir.h"
 #include "ZKBrowserUndoManager.h"
 #include "ZKCombiView.h"
@@ -45,23 +46,6 @@ namespace {
 
 using Shelf = QOWindowSettings::Shelf;
 const QString kPlaceholder = QStringLiteral("00000000-0000-0000-0000-000000000000");
-
-QString newIdentifier()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
-
-QOPluginSettingsPtr moduleRecord(const QString &bundle)
-{
-    QOPluginSettingsPtr record = QOPluginSettings::create();
-    record->setBundleIdentifier(bundle);
-    return record;
-}
-
-QVariantMap layout(bool sideBySide, const QVariantList &priorities, const QVariantList &totals, const QVariantList &entries)
-{
-    return {{"0", sideBySide}, {"1", priorities}, {"2", totals}, {"3", entries}};
-}
 
 // The panes of a split view controller, as identifiers (a nested split as "[...]").
 QStringList panes(QOSplitViewController *controller)

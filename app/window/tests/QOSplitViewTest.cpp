@@ -274,6 +274,33 @@ TEST(QOSplitView, ResizesGoToTheLowestHoldingPriority)
         EXPECT_EQ(split.extents(), c.expected) << c.what;
     }
 
+    // Largest extents: the lowest priority grows up to its largest, the next one takes the rest; when
+    // all are at their largest the lowest takes it all the same. A divider stops there too.
+    struct Capped {
+        const char *what;
+        QList<int> maximum;
+        QList<int> expected;
+    };
+    const Capped capped[] = {
+        {"the lowest up to its largest", {320, -1}, {320, 280}},
+        {"no largest", {-1, -1}, {400, 200}},
+        {"both at their largest", {320, 210}, {390, 210}},
+    };
+    for (const Capped &c : capped) {
+        Split split({{300, 7}, {200, 9}}, QSize(501, 100));
+        for (int i = 0; i < c.maximum.size(); ++i)
+            split.items[i]->setMaximumThickness(c.maximum.at(i));
+        split.window.resize(601, 100);
+        split.view()->resize(601, 100);
+        EXPECT_EQ(split.extents(), c.expected) << c.what;
+    }
+    {
+        Split split({{300, 7}, {200, 9}}, QSize(501, 100));
+        split.items[1]->setMaximumThickness(250);
+        split.view()->setPosition(100, 0);
+        EXPECT_EQ(split.extents(), (QList<int>{250, 250}));
+    }
+
     // A window resized with a collapsed shelf: the collapsed item stays shut and takes nothing.
     Split split({{200, 395, 0, true}, {500, 300, 180}, {150, 394, 0, true}}, QSize(852, 100));
     split.items[2]->setCollapsed(true);
