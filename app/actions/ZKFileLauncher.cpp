@@ -2,6 +2,7 @@
 
 #include "QOCompressManager.h"
 #include "QOTrashManager.h"
+#include "ZKDocumentController.h"
 #include "ZKLocalizedString.h"
 #include "ZKLog.h"
 #include "ZKRevealParameters.h"
@@ -147,6 +148,12 @@ ZKFileLauncher::ZKFileLauncher() : m_loggingBackEnd(std::make_unique<LoggingBack
 
 void ZKFileLauncher::setBackEnd(ZKLaunchBackEnd *backEnd) { m_backEnd = backEnd; }
 
+void ZKLaunchBackEnd::openInTextEditor(const ZKFileDescList &descs)
+{
+    for (const ZKFileDescPtr &d : descs)
+        ZKDocumentController::sharedDocumentController().openDocument(d->path());
+}
+
 ZKLaunchBackEnd *ZKFileLauncher::backEnd() const { return m_backEnd ? m_backEnd : m_loggingBackEnd.get(); }
 
 // ---- Tests ----------------------------------------------------------------------------------------
@@ -163,8 +170,7 @@ bool ZKFileLauncher::shouldExpandFile(const ZKFileDescPtr &desc) const
 
 bool ZKFileLauncher::shouldOpenFileInTextEditor(const ZKFileDescPtr &desc) const
 {
-    // The text editor is the text/plain handler until Ombrix has its own: only the documents the
-    // desktop's text editor would open anyway go there.
+    // The built-in editor takes the documents the desktop's text editor would open.
     // A program (an executable script) is never taken for a document: it is run after asking.
     if (!desc || desc->isAlias() || isProgram(desc) || !boolDefault(kOpenTextEditDocumentsInTextEditor))
         return false;
@@ -399,8 +405,14 @@ void ZKFileLauncher::carryOut(Routes &routes, const QString &application, QWidge
     ZKLaunchBackEnd *hands = backEnd();
     if (!routes.archives.isEmpty())
         hands->expandArchives(routes.archives);
-    if (!routes.textEditor.isEmpty())
-        hands->launchDescs(routes.textEditor, hands->defaultApplicationForType(QStringLiteral("text/plain")), launchFlags);
+    if (!routes.textEditor.isEmpty()) {
+        // The built-in editor, unless the person named another one.
+        const QString editor = ZKUserDefaults::standardUserDefaults().stringForKey(QStringLiteral("textEditorApplicationPath"));
+        if (!editor.isEmpty())
+            launchItems(routes.textEditor, nullptr, editor, window, launchFlags);
+        else
+            hands->openInTextEditor(routes.textEditor);
+    }
     // Saved searches open like documents until Ombrix runs them in a browser.
     if (!routes.savedSearches.isEmpty())
         hands->launchDescs(routes.savedSearches, QString(), launchFlags);

@@ -1,0 +1,94 @@
+// The built-in text editor in the real program: a file opened from its context menu, edited and
+// saved in its own encoding; a new text file typed and saved through the Save panel.
+
+#include "SandboxSession.h"
+
+#include <QJsonArray>
+
+using namespace e2e;
+
+class TextEditor : public SandboxSession {
+protected:
+    QJsonObject state()
+    {
+        const QDBusMessage reply = s.call(kAppPath, kTestInterface, QStringLiteral("State"));
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return {};
+        return QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).object();
+    }
+
+    // The first shown window of the class whose title contains `title`; {} when there is none.
+    QJsonObject window(const QString &cls, const QString &title = {})
+    {
+        for (const QJsonValue v : state().value(QStringLiteral("windows")).toArray()) {
+            const QJsonObject w = v.toObject();
+            if (w.value(QStringLiteral("class")).toString() == cls && w.value(QStringLiteral("title")).toString().contains(title))
+                return w;
+        }
+        return {};
+    }
+
+    // Waits for the window, then gives it the keyboard.
+    ::testing::AssertionResult focusWindow(const QString &cls, const QString &title = {})
+    {
+        QJsonObject w;
+        if (!waitFor([&] { return !(w = window(cls, title)).isEmpty(); }))
+            return ::testing::AssertionFailure() << "no " << cls.toStdString() << " window " << title.toStdString() << "; " << s.report();
+        const qulonglong id = w.value(QStringLiteral("id")).toString().toULongLong();
+        if (!waitFor([&] {
+                s.activate(id);
+                return window(cls, title).value(QStringLiteral("active")).toBool();
+            }))
+            return ::testing::AssertionFailure() << "the window never became active; " << s.report();
+        return ::testing::AssertionSuccess();
+    }
+
+    bool perform(const QString &action)
+    {
+        const QDBusMessage reply = s.call(kAppPath, kTestInterface, QStringLiteral("Perform"), {action, 0});
+        return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+    }
+};
+
+TEST_F(TextEditor, AFileOpenedFromItsContextMenuIsSavedInItsOwnEncoding)
+{
+    // "日本語のメモ" in Shift_JIS, with the line break of Windows where such files come from.
+    const QByteArray memo("\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x81\x83\x82\r\n");
+    const QString path = s.file(QStringLiteral("sandbox/memo.txt"), memo);
+    ASSERT_TRUE(launchOnSandbox());
+    const QPoint row = s.itemPoint(path);
+    ASSERT_FALSE(row.isNull()) << s.report();
+    ASSERT_TRUE(s.click(row, 3));
+    ASSERT_TRUE(waitFor([&] { return !state().value(QStringLiteral("menus")).toArray().isEmpty(); })) << "no context menu; " << s.report();
+    ASSERT_TRUE(perform(QStringLiteral("openInTextEditAction:"))) << s.report();
+    ASSERT_TRUE(focusWindow(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("memo.txt")));
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+Home")));
+    ASSERT_TRUE(s.type(QStringLiteral("ok ")));
+    ASSERT_TRUE(waitFor([&] { return window(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("memo.txt")).value(QStringLiteral("title")).toString().contains(QLatin1Char('*')); }))
+        << "the window never showed the edit; " << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+s")));
+    EXPECT_TRUE(waitFor([&] { return s.read(QStringLiteral("sandbox/memo.txt")) == "ok " + memo; }))
+        << s.read(QStringLiteral("sandbox/memo.txt")).toHex().constData() << "; " << s.report();
+    EXPECT_TRUE(s.alive());
+}
+
+TEST_F(TextEditor, ANewTextFileIsTypedAndSavedThroughTheSavePanel)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(perform(QStringLiteral("newTextFileAction:"))) << s.report();
+    ASSERT_TRUE(focusWindow(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("Untitled")));
+    ASSERT_TRUE(s.type(QStringLiteral("Grüße aus dem Editor")));
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+s")));
+    ASSERT_TRUE(waitFor([&] { return !window(QStringLiteral("QFileDialog")).isEmpty(); })) << "no Save panel; " << s.report();
+    const QString target = s.path(QStringLiteral("sandbox/greeting.txt"));
+    ASSERT_TRUE(waitFor([&] { return state().value(QStringLiteral("focus")).toObject().value(QStringLiteral("widget")).toString() == QLatin1String("QLineEdit"); }))
+        << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(s.type(target));
+    ASSERT_TRUE(s.key(QStringLiteral("Return")));
+    // New documents are written as UTF-8.
+    EXPECT_TRUE(waitFor([&] { return s.read(QStringLiteral("sandbox/greeting.txt")) == QStringLiteral("Grüße aus dem Editor").toUtf8(); }))
+        << s.read(QStringLiteral("sandbox/greeting.txt")).constData() << "; " << s.report();
+    EXPECT_TRUE(waitFor([&] { return !window(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("greeting.txt")).isEmpty(); })) << s.report();
+    EXPECT_TRUE(s.alive());
+}
