@@ -20,6 +20,7 @@
 #include "ZKBrowserUndoManager.h"
 #include "ZKDefaultFileViewer.h"
 #include "ZKFileBrowserDocument.h"
+#include "ZKDisplayInTextEditorNotificationHandler.h"
 #include "ZKDocumentController.h"
 #include "ZKFileBrowsersManager.h"
 #include "ZKFileOperationsManager.h"
@@ -345,6 +346,11 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     // browser, and the text files New File makes.
     setCommandCarrier(QStringLiteral("newTextFileAction:"), [](QObject *) { ZKDocumentController::sharedDocumentController().newDocument(); });
     setCommandCarrier(QStringLiteral("openTextDocument:"), [](QObject *) { ZKDocumentController::sharedDocumentController().runOpenPanel(nullptr); });
+    ZKDocumentController::sharedDocumentController().setRevealer([](const QString &path) {
+        if (const ZKFileDescPtr file = ZKFileDesc::descNoResolve(path))
+            ZKRevealer::revealParentAndSelectItems({file}, nullptr, nullptr, ZKRevealer::behaviorFromUserDefaults());
+    });
+    ZKDisplayInTextEditorNotificationHandler::install();   // any part of Ombrix shows a text through it
     BrowserActions::setTextEditorOpener([](const ZKFileDescPtr &file) {
         const QString editor = ZKUserDefaults::standardUserDefaults().stringForKey(QStringLiteral("textEditorApplicationPath"));
         if (!file)

@@ -41,10 +41,22 @@ public:
     // The folder a save panel starts in for an untitled document.
     QString defaultFolder() const;
 
+    // Shows a document's file selected in a browser (File > Show in Folder); set by the
+    // application, unset the command is disabled.
+    using Revealer = std::function<void(const QString &path)>;
+    void setRevealer(Revealer revealer) { m_revealer = std::move(revealer); }
+    bool canReveal() const { return bool(m_revealer); }
+    void reveal(const QString &path) const
+    {
+        if (m_revealer && !path.isEmpty())
+            m_revealer(path);
+    }
+
 private:
     ZKDocumentController() = default;
     ZKTextDocumentWindow *show(ZKTextDocumentWindow *window);
     int nextUntitledNumber() const;
 
     QList<QPointer<ZKTextDocumentWindow>> m_windows;
+    Revealer m_revealer;
 };

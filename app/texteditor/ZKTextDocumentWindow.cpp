@@ -66,10 +66,14 @@ void ZKTextDocumentWindow::buildMenus()
     file->addAction(tr("Save As…"), QKeySequence::SaveAs, this, [this] { saveDocumentAs(); })->setObjectName(QStringLiteral("saveDocumentAs:"));
     QAction *revert = file->addAction(tr("Revert to Saved"), this, [this] { m_document->revertToSaved(); });
     revert->setObjectName(QStringLiteral("revertDocumentToSaved:"));
-    connect(file, &QMenu::aboutToShow, this, [this, save, revert] {
+    file->addSeparator();
+    QAction *reveal = file->addAction(tr("Show in Folder"), this, [this, &controller] { controller.reveal(m_document->filePath()); });
+    reveal->setObjectName(QStringLiteral("showInFolder:"));
+    connect(file, &QMenu::aboutToShow, this, [this, save, revert, reveal, &controller] {
         const bool busy = m_document->isReading() || m_document->isSaving();
         save->setEnabled(!busy);
         revert->setEnabled(!busy && !m_document->filePath().isEmpty() && m_document->isDocumentEdited());
+        reveal->setEnabled(controller.canReveal() && !m_document->filePath().isEmpty());
     });
     // Closed menus leave the shortcuts on: the commands check the state themselves.
     connect(file, &QMenu::aboutToHide, this, [save, revert] {

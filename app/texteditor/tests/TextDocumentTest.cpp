@@ -1,7 +1,9 @@
 // The editor's documents over real files: reading, saving in place and as a new file, the
 // encodings kept or changed, files that must not be written, and the close question.
 
+#include "ZKDisplayInTextEditorNotificationHandler.h"
 #include "ZKDocumentController.h"
+#include "ZKNotificationCenter.h"
 #include "ZKSimpleAlert.h"
 #include "ZKTextCodec.h"
 #include "ZKTextDocument.h"
@@ -10,7 +12,9 @@
 #include "TestDir.h"
 #include "Unprivileged.h"
 
+#include <QAction>
 #include <QFileDialog>
+#include <QMenu>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -21,6 +25,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -332,4 +337,62 @@ TEST(TextDocument, ASaveThatDiesOrRunsOutOfRoomLeavesTheOriginalWhole)
     ASSERT_TRUE(ZKTextDocument::writeFile(path, text, QOUTF8StringEncoding, false).ok);
     EXPECT_EQ(QFileInfo(path).size(), 1 << 20);
     EXPECT_EQ(namesIn(d.path()), QStringList{QStringLiteral("keep.txt")});
+}
+
+TEST(TextDocument, TheDisplayNoticeShowsItsTextInANewCleanDocument)
+{
+    ZKDocumentController &controller = ZKDocumentController::sharedDocumentController();
+    ZKDisplayInTextEditorNotificationHandler::install();
+    const auto windowsShowing = [&](const QString &text) {
+        QList<ZKTextDocumentWindow *> out;
+        for (ZKTextDocumentWindow *w : controller.documentWindows())
+            if (w->document()->string() == text)
+                out << w;
+        return out;
+    };
+    const int before = controller.documentWindows().size();
+    // Posted on the main thread, and from a worker.
+    ZKNotificationCenter::defaultCenter().post(kZKDisplayInTextEditorNotification, nullptr, {{QStringLiteral("text"), QStringLiteral("report one\n")}});
+    std::thread([] {
+        ZKNotificationCenter::defaultCenter().post(kZKDisplayInTextEditorNotification, nullptr, {{QStringLiteral("text"), QStringLiteral("report two\n")}});
+    }).join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowsShowing(QStringLiteral("report two\n")).size() == 1; }, kWaitMsec));
+    ASSERT_EQ(windowsShowing(QStringLiteral("report one\n")).size(), 1);
+    for (const QString &text : {QStringLiteral("report one\n"), QStringLiteral("report two\n")}) {
+        ZKTextDocumentWindow *w = windowsShowing(text).first();
+        EXPECT_FALSE(w->document()->isDocumentEdited());
+        EXPECT_TRUE(w->document()->filePath().isEmpty());
+        EXPECT_EQ(w->textView()->font().pointSizeF(), ZKDisplayInTextEditorNotificationHandler::kFontSize);
+    }
+    // Without a string under "text" nothing opens.
+    ZKNotificationCenter::defaultCenter().post(kZKDisplayInTextEditorNotification, nullptr, {{QStringLiteral("text"), 42}});
+    ZKNotificationCenter::defaultCenter().post(kZKDisplayInTextEditorNotification, nullptr, {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller.documentWindows().size(), before + 2);
+    ZKDisplayInTextEditorNotificationHandler::uninstall();
+    controller.closeAllDiscarding();
+}
+
+TEST(TextDocument, ShowInFolderRevealsTheDocumentsFile)
+{
+    TestDir d;
+    const QString path = d.file(QStringLiteral("shown.txt"), "x\n");
+    ZKDocumentController &controller = ZKDocumentController::sharedDocumentController();
+    QStringList revealed;
+    controller.setRevealer([&](const QString &p) { revealed << p; });
+    ZKTextDocumentWindow *untitled = controller.newDocument();
+    ZKTextDocumentWindow *window = controller.openDocument(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->document()->isReading(); }, kWaitMsec));
+    const auto item = [](ZKTextDocumentWindow *w) {
+        QAction *a = w->findChild<QAction *>(QStringLiteral("showInFolder:"));
+        Q_EMIT qobject_cast<QMenu *>(a->parent())->aboutToShow();
+        return a;
+    };
+    EXPECT_FALSE(item(untitled)->isEnabled());
+    ASSERT_TRUE(item(window)->isEnabled());
+    item(window)->trigger();
+    EXPECT_EQ(revealed, QStringList{path});
+    controller.setRevealer({});
+    EXPECT_FALSE(item(window)->isEnabled());
+    controller.closeAllDiscarding();
 }
