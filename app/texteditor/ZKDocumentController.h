@@ -52,6 +52,10 @@ public:
             m_revealer(path);
     }
 
+    // The find string the editor windows share (Use Selection for Find in one, Find Next in another).
+    const QString &findString() const { return m_findString; }
+    void setFindString(const QString &s) { m_findString = s; }
+
 private:
     ZKDocumentController() = default;
     ZKTextDocumentWindow *show(ZKTextDocumentWindow *window);
@@ -59,4 +63,5 @@ private:
 
     QList<QPointer<ZKTextDocumentWindow>> m_windows;
     Revealer m_revealer;
+    QString m_findString;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// The window of a text document: the text, and a menu bar of its own with the editor's File and
-// Edit commands. Closing a window whose document has unsaved edits asks first (Save, Cancel,
+// The window of a text document: the text, a find bar under it, and a menu bar of its own with
+// the editor's File, Edit (with Find) and Format commands. Closing a window whose document has unsaved edits asks first (Save, Cancel,
 // Don't Save); a save that fails says why in an alert and leaves the document edited.
 //
 // Save As offers a file panel with the encoding to write (ZKEncodingAccessory's choices); a
@@ -10,7 +10,9 @@
 #include <QMainWindow>
 #include <functional>
 
+class QAction;
 class QComboBox;
+class QLineEdit;
 class QPlainTextEdit;
 class ZKTextDocument;
 
@@ -31,8 +33,23 @@ public:
     // Closes without the question (the edits are dropped).
     void closeDiscarding();
 
+    // Find: selects the next (or previous) occurrence of the find string, from the selection on,
+    // round the end of the text; false (and a beep) when there is none. The find string is one
+    // for the whole application (ZKDocumentController::findString).
+    bool findNext(bool backwards = false);
+    // The selection becomes the find string.
+    void useSelectionForFind();
+    QWidget *findBar() const { return m_findBar; }
+
+    // Format > Prevent Editing / Allow Editing, Show Invisible Characters.
+    bool preventsEditing() const { return m_preventEditing; }
+    void setPreventsEditing(bool prevent);
+    bool showsInvisibleCharacters() const;
+    void setShowsInvisibleCharacters(bool show);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenus();
@@ -40,8 +57,15 @@ private:
     void runSavePanel(std::function<void(bool)> then);
     void save(const QString &path, unsigned encoding, std::function<void(bool)> then);
 
+    void buildFindBar();
+    void showFindBar();
+
     ZKTextDocument *m_document;
     QPlainTextEdit *m_view;
+    QWidget *m_findBar = nullptr;
+    QLineEdit *m_findField = nullptr;
+    bool m_preventEditing = false;
+    QList<QAction *> m_ownKeys;   // the commands whose keys win over the application's here
     bool m_discard = false;
     bool m_asking = false;
 };

@@ -3,6 +3,7 @@
 
 #include "SandboxSession.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 
 using namespace e2e;
@@ -43,6 +44,20 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Right-clicks the item in the front window and chooses Open with Text Editor; waits for its
+    // editor window and gives it the keyboard.
+    ::testing::AssertionResult openWithTextEditor(const QString &path)
+    {
+        const QPoint row = s.itemPoint(path);
+        if (row.isNull())
+            return ::testing::AssertionFailure() << "no row for " << path.toStdString() << "; " << s.report();
+        if (!s.click(row, 3) || !waitFor([&] { return !state().value(QStringLiteral("menus")).toArray().isEmpty(); }))
+            return ::testing::AssertionFailure() << "no context menu; " << s.report();
+        if (!perform(QStringLiteral("openInTextEditAction:")))
+            return ::testing::AssertionFailure() << "Open with Text Editor refused; " << s.report();
+        return focusWindow(QStringLiteral("ZKTextDocumentWindow"), QFileInfo(path).fileName());
+    }
+
     bool perform(const QString &action)
     {
         const QDBusMessage reply = s.call(kAppPath, kTestInterface, QStringLiteral("Perform"), {action, 0});
@@ -56,12 +71,7 @@ TEST_F(TextEditor, AFileOpenedFromItsContextMenuIsSavedInItsOwnEncoding)
     const QByteArray memo("\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x81\x83\x82\r\n");
     const QString path = s.file(QStringLiteral("sandbox/memo.txt"), memo);
     ASSERT_TRUE(launchOnSandbox());
-    const QPoint row = s.itemPoint(path);
-    ASSERT_FALSE(row.isNull()) << s.report();
-    ASSERT_TRUE(s.click(row, 3));
-    ASSERT_TRUE(waitFor([&] { return !state().value(QStringLiteral("menus")).toArray().isEmpty(); })) << "no context menu; " << s.report();
-    ASSERT_TRUE(perform(QStringLiteral("openInTextEditAction:"))) << s.report();
-    ASSERT_TRUE(focusWindow(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("memo.txt")));
+    ASSERT_TRUE(openWithTextEditor(path));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+Home")));
     ASSERT_TRUE(s.type(QStringLiteral("ok ")));
     ASSERT_TRUE(waitFor([&] { return window(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("memo.txt")).value(QStringLiteral("title")).toString().contains(QLatin1Char('*')); }))
@@ -91,4 +101,24 @@ TEST_F(TextEditor, ANewTextFileIsTypedAndSavedThroughTheSavePanel)
         << s.read(QStringLiteral("sandbox/greeting.txt")).constData() << "; " << s.report();
     EXPECT_TRUE(waitFor([&] { return !window(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("greeting.txt")).isEmpty(); })) << s.report();
     EXPECT_TRUE(s.alive());
+}
+
+TEST_F(TextEditor, FindSelectsTheWordThatTypingThenReplaces)
+{
+    const QString path = s.file(QStringLiteral("sandbox/list.txt"), "alpha\nbeta\ngamma\n");
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(openWithTextEditor(path));
+    // Edit > Find > Find… opens the bar; Return finds, Escape goes back to the text.
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+f")));
+    ASSERT_TRUE(waitFor([&] { return state().value(QStringLiteral("focus")).toObject().value(QStringLiteral("widget")).toString() == QLatin1String("QLineEdit"); }))
+        << "no find field; " << s.report();
+    ASSERT_TRUE(s.type(QStringLiteral("beta")));
+    ASSERT_TRUE(s.key(QStringLiteral("Return")));
+    ASSERT_TRUE(s.key(QStringLiteral("Escape")));
+    ASSERT_TRUE(waitFor([&] { return state().value(QStringLiteral("focus")).toObject().value(QStringLiteral("widget")).toString() != QLatin1String("QLineEdit"); }))
+        << s.report();
+    ASSERT_TRUE(s.type(QStringLiteral("BETA")));
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+s")));
+    EXPECT_TRUE(waitFor([&] { return s.read(QStringLiteral("sandbox/list.txt")) == "alpha\nBETA\ngamma\n"; }))
+        << s.read(QStringLiteral("sandbox/list.txt")).constData() << "; " << s.report();
 }

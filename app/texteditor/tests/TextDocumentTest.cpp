@@ -396,3 +396,65 @@ TEST(TextDocument, ShowInFolderRevealsTheDocumentsFile)
     EXPECT_FALSE(item(window)->isEnabled());
     controller.closeAllDiscarding();
 }
+
+TEST(TextDocument, FindGoesRoundTheTextAndItsStringIsSharedByTheWindows)
+{
+    ZKDocumentController &controller = ZKDocumentController::sharedDocumentController();
+    ZKTextDocumentWindow *first = controller.documentWithString(QStringLiteral("alpha beta Alpha gamma alpha"));
+    ZKTextDocumentWindow *second = controller.documentWithString(QStringLiteral("no match here, then alpha"));
+    QTextCursor cursor(first->document()->textDocument());
+    cursor.setPosition(5, QTextCursor::KeepAnchor);   // "alpha"
+    first->textView()->setTextCursor(cursor);
+    first->useSelectionForFind();
+    EXPECT_EQ(controller.findString(), QStringLiteral("alpha"));
+    // Forward from the selection (any case), round the end, and back.
+    const auto selectionStart = [](ZKTextDocumentWindow *w) { return w->textView()->textCursor().selectionStart(); };
+    const struct {
+        bool backwards;
+        int start;
+    } steps[] = {{false, 11}, {false, 23}, {false, 0}, {true, 23}, {true, 11}};
+    for (const auto &step : steps) {
+        ASSERT_TRUE(first->findNext(step.backwards));
+        EXPECT_EQ(selectionStart(first), step.start);
+        EXPECT_EQ(first->textView()->textCursor().selectedText().toLower(), QStringLiteral("alpha"));
+    }
+    // The other window finds what was chosen in the first.
+    ASSERT_TRUE(second->findNext());
+    EXPECT_EQ(selectionStart(second), 20);
+    // Nothing to find: the selection stays.
+    controller.setFindString(QStringLiteral("omega"));
+    EXPECT_FALSE(second->findNext());
+    EXPECT_EQ(selectionStart(second), 20);
+    // With no find string, Find Next shows the find bar.
+    controller.setFindString(QString());
+    EXPECT_FALSE(first->findNext());
+    EXPECT_TRUE(first->findBar()->isVisible());
+    controller.closeAllDiscarding();
+}
+
+TEST(TextDocument, FormatPreventsEditingAndShowsInvisibleCharacters)
+{
+    ZKTextDocumentWindow *window = ZKDocumentController::sharedDocumentController().documentWithString(QStringLiteral("a\tb c\n"));
+    QAction *readOnly = window->findChild<QAction *>(QStringLiteral("toggleReadOnly:"));
+    QAction *invisibles = window->findChild<QAction *>(QStringLiteral("toggleShowInvisibleCharacters:"));
+    auto *format = qobject_cast<QMenu *>(readOnly->parent());
+    Q_EMIT format->aboutToShow();
+    EXPECT_EQ(readOnly->text(), QStringLiteral("Prevent Editing"));
+    EXPECT_FALSE(window->textView()->isReadOnly());
+    readOnly->trigger();
+    Q_EMIT format->aboutToShow();
+    EXPECT_TRUE(window->textView()->isReadOnly());
+    EXPECT_EQ(readOnly->text(), QStringLiteral("Allow Editing"));
+    readOnly->trigger();
+    EXPECT_FALSE(window->textView()->isReadOnly());
+
+    EXPECT_FALSE(invisibles->isChecked());
+    invisibles->trigger();
+    EXPECT_TRUE(window->showsInvisibleCharacters());
+    EXPECT_TRUE(window->document()->textDocument()->defaultTextOption().flags() & QTextOption::ShowTabsAndSpaces);
+    invisibles->trigger();
+    Q_EMIT format->aboutToShow();
+    EXPECT_FALSE(window->showsInvisibleCharacters());
+    EXPECT_FALSE(invisibles->isChecked());
+    window->closeDiscarding();
+}
