@@ -122,3 +122,44 @@ TEST_F(TextEditor, FindSelectsTheWordThatTypingThenReplaces)
     EXPECT_TRUE(waitFor([&] { return s.read(QStringLiteral("sandbox/list.txt")) == "alpha\nBETA\ngamma\n"; }))
         << s.read(QStringLiteral("sandbox/list.txt")).constData() << "; " << s.report();
 }
+
+TEST_F(TextEditor, QuittingWithUnsavedChangesAsksAndCanBeCancelled)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(perform(QStringLiteral("newTextFileAction:"))) << s.report();
+    ASSERT_TRUE(focusWindow(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("Untitled")));
+    ASSERT_TRUE(s.type(QStringLiteral("draft")));
+    // Each alert is a window of its own; the next one is told apart from the last by its id.
+    QString lastAlert;
+    const auto nextAlert = [&] {
+        QString id;
+        const bool shown = waitFor([&] {
+            const QJsonObject alert = window(QStringLiteral("QMessageBox"));
+            id = alert.value(QStringLiteral("id")).toString();
+            return !alert.isEmpty() && id != lastAlert && alert.value(QStringLiteral("active")).toBool();
+        });
+        lastAlert = id;
+        return shown;
+    };
+    // File > Quit asks whether to quit, then about the unsaved document: Cancel keeps both.
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+q")));
+    ASSERT_TRUE(nextAlert()) << "no quit question; " << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("Return")));
+    ASSERT_TRUE(nextAlert()) << "no question about the unsaved document; " << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("Escape")));
+    ASSERT_TRUE(waitFor([&] { return window(QStringLiteral("QMessageBox")).isEmpty(); })) << s.report();
+    EXPECT_TRUE(s.alive());
+    EXPECT_FALSE(window(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("Untitled")).isEmpty());
+
+    // Review Changes (the default) has the window ask about its document; Cancel there keeps it.
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+q")));
+    ASSERT_TRUE(nextAlert()) << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("Return")));
+    ASSERT_TRUE(nextAlert()) << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("Return")));
+    ASSERT_TRUE(nextAlert()) << "the window did not ask about its document; " << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("Escape")));
+    ASSERT_TRUE(waitFor([&] { return window(QStringLiteral("QMessageBox")).isEmpty(); })) << s.report();
+    EXPECT_TRUE(s.alive());
+    EXPECT_FALSE(window(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("Untitled")).isEmpty());
+}
