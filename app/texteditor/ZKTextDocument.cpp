@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPlainTextDocumentLayout>
 #include <QRegularExpression>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <cerrno>
 #include <cstring>
@@ -118,6 +119,8 @@ void ZKTextDocument::readFromFile(const QString &path, QOStringEncoding encoding
 {
     m_path = QFileInfo(path).absoluteFilePath();
     m_reading = true;
+    m_loading.clear();
+    m_loadedUpTo = 0;
     m_text->clear();
     m_text->setModified(false);
     Q_EMIT stateChanged();
@@ -129,20 +132,58 @@ void ZKTextDocument::readFromFile(const QString &path, QOStringEncoding encoding
         ZKPerform::onMainThread([self, generation, r = std::move(r)]() mutable {
             if (!self || generation != self->m_generation)
                 return;
-            self->m_reading = false;
-            if (r.ok) {
-                self->m_encoding = r.decoded.encoding;
-                self->m_byteOrderMark = r.decoded.byteOrderMark;
-                self->m_saveToNewFile = r.decoded.lossy;
-                self->m_lineBreak = lineBreakOf(r.decoded.text);
-                self->m_text->setPlainText(r.decoded.text);
-                self->m_text->clearUndoRedoStacks();
-                self->m_text->setModified(false);
+            if (!r.ok) {
+                self->m_reading = false;
+                Q_EMIT self->stateChanged();
+                Q_EMIT self->readFinished(false, r.error);
+                return;
             }
-            Q_EMIT self->stateChanged();
-            Q_EMIT self->readFinished(r.ok, r.error);
+            self->m_encoding = r.decoded.encoding;
+            self->m_byteOrderMark = r.decoded.byteOrderMark;
+            self->m_saveToNewFile = r.decoded.lossy;
+            self->m_lineBreak = lineBreakOf(r.decoded.text);
+            self->m_text->setUndoRedoEnabled(false);
+            self->m_loading = std::move(r.decoded.text);
+            self->m_loadedUpTo = 0;
+            self->loadNextPart(generation);
         });
     });
+}
+
+void ZKTextDocument::loadNextPart(quint64 generation)
+{
+    if (generation != m_generation)
+        return;   // a newer read took over
+    // A part ends with a line, the first to end past kLoadPartLength (a "\r\n" stays whole). A
+    // line never goes in piecewise: adding to the end of a long line again and again costs more
+    // each time, while a line taken whole costs once.
+    const qsizetype from = m_loadedUpTo;
+    qsizetype to = std::min(m_loading.size(), from + kLoadPartLength);
+    if (to < m_loading.size()) {
+        const qsizetype lineEnd = m_loading.indexOf(QLatin1Char('\n'), to - 1);
+        to = lineEnd >= 0 ? lineEnd + 1 : m_loading.size();
+    }
+    const QStringView part = QStringView(m_loading).sliced(from, to - from);
+    if (from == 0) {
+        m_text->setPlainText(part.toString());
+    } else {
+        QTextCursor end(m_text);
+        end.movePosition(QTextCursor::End);
+        end.insertText(part.toString());
+    }
+    m_loadedUpTo = to;
+    if (to < m_loading.size()) {
+        ZKPerform::nextTurn(this, [this, generation] { loadNextPart(generation); });
+        return;
+    }
+    m_loading.clear();
+    m_loading.squeeze();
+    m_loadedUpTo = 0;
+    m_text->setUndoRedoEnabled(true);
+    m_text->setModified(false);
+    m_reading = false;
+    Q_EMIT stateChanged();
+    Q_EMIT readFinished(true, QString());
 }
 
 void ZKTextDocument::revertToSaved()

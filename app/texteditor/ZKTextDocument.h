@@ -2,8 +2,10 @@
 // The document of the built-in text editor: plain text read from a file in any encoding the
 // system decodes, edited in a window (ZKTextDocumentWindow) and saved back.
 //
-// Reading runs on a worker (a file on a hung mount never stops the windows); the document is
-// read-only until the read ends, so that a Save in the meantime cannot replace the file with the
+// Reading runs on a worker (a file on a hung mount never stops the windows); the text then goes
+// into the document a part at a time, one part per turn of the event loop, so the first screen
+// shows at once and a big file never holds the windows still. The document is read-only until
+// the last part is in, so that a Save in the meantime cannot replace the file with the
 // empty text shown so far. What was read keeps its encoding (and its byte-order mark) for saving
 // while that encoding holds the text; otherwise, and for new documents, it is saved as UTF-8.
 // A read that had to replace invalid bytes marks the document "save to a new file": Save asks
@@ -93,6 +95,12 @@ private:
     QOStringEncoding m_encoding = 0;
     bool m_byteOrderMark = false;
     QString m_lineBreak = QStringLiteral("\n");   // the file's own, written back on save
+    // One part of a read text taken in per turn of the event loop: a few thousand lines, enough
+    // to fill the screen at once, little enough for the turn to stay short.
+    static constexpr qsizetype kLoadPartLength = 128 * 1024;
+    void loadNextPart(quint64 generation);
+    QString m_loading;   // the text read, while it goes in
+    qsizetype m_loadedUpTo = 0;
     bool m_reading = false;
     bool m_saving = false;
     bool m_saveToNewFile = false;

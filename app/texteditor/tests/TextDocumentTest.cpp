@@ -458,3 +458,31 @@ TEST(TextDocument, FormatPreventsEditingAndShowsInvisibleCharacters)
     EXPECT_FALSE(invisibles->isChecked());
     window->closeDiscarding();
 }
+
+TEST(TextDocument, ABigFileShowsItsFirstLinesWhileTheRestGoesInAndComesBackWhole)
+{
+    TestDir d;
+    // Windows lines with characters of two UTF-16 units, over many parts of the load.
+    QByteArray bytes;
+    for (int i = 0; i < 60000; ++i)
+        bytes += QByteArray("line ") + QByteArray::number(i) + " \xF0\x9F\x98\x80 caf\xC3\xA9\r\n";
+    const QString path = d.file(QStringLiteral("big.txt"), bytes);
+    ZKTextDocument doc;
+    bool sawPartial = false, finished = false;
+    QObject::connect(&doc, &ZKTextDocument::readFinished, &doc, [&](bool ok, const QString &) { finished = ok; });
+    doc.readFromFile(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        // Some lines show before the read has ended; the document stays read-only meanwhile.
+        if (doc.isReading() && doc.textDocument()->blockCount() > 1 && doc.textDocument()->blockCount() < 60000)
+            sawPartial = true;
+        return finished;
+    }, kWaitMsec));
+    EXPECT_TRUE(sawPartial);
+    EXPECT_EQ(doc.textDocument()->blockCount(), 60001);
+    EXPECT_FALSE(doc.isDocumentEdited());
+    EXPECT_FALSE(doc.textDocument()->isUndoAvailable());
+    typeAtStart(doc, QStringLiteral("x"));
+    EXPECT_TRUE(doc.textDocument()->isUndoAvailable());
+    ASSERT_TRUE(saveAndWait(doc, path).ok);
+    EXPECT_EQ(d.read(QStringLiteral("big.txt")), "x" + bytes);
+}
