@@ -3,6 +3,7 @@
 
 #include "ZKDisplayInTextEditorNotificationHandler.h"
 #include "ZKDocumentController.h"
+#include "ZKEncodingAccessory.h"
 #include "ZKNotificationCenter.h"
 #include "ZKSimpleAlert.h"
 #include "ZKTextCodec.h"
@@ -13,6 +14,7 @@
 #include "Unprivileged.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QMenu>
 #include <QFileInfo>
@@ -485,4 +487,40 @@ TEST(TextDocument, ABigFileShowsItsFirstLinesWhileTheRestGoesInAndComesBackWhole
     EXPECT_TRUE(doc.textDocument()->isUndoAvailable());
     ASSERT_TRUE(saveAndWait(doc, path).ok);
     EXPECT_EQ(d.read(QStringLiteral("big.txt")), "x" + bytes);
+}
+
+TEST(TextDocument, SaveAsWritesTheEncodingChosenInThePanelAndRevertReadsTheFileAgain)
+{
+    TestDir d;
+    ZKTextDocumentWindow *window = ZKDocumentController::sharedDocumentController().newDocument();
+    typeAtStart(*window->document(), QStringLiteral("Grüße\n"));
+    bool ended = false, saved = false;
+    window->saveDocument([&](bool ok) {
+        ended = true;
+        saved = ok;
+    });
+    // An untitled document saves through the panel, its encoding pop-up offering UTF-8 first.
+    auto *panel = window->findChild<QFileDialog *>(QStringLiteral("ZKTextDocumentSavePanel"));
+    ASSERT_NE(panel, nullptr);
+    auto *accessory = panel->findChild<ZKEncodingAccessory *>();
+    ASSERT_NE(accessory, nullptr);
+    EXPECT_EQ(accessory->encoding(), QOUTF8StringEncoding);
+    accessory->popUp()->setCurrentIndex(accessory->popUp()->findData(QOISOLatin1StringEncoding));
+    const QString path = d.abs(QStringLiteral("latin.txt"));
+    panel->selectFile(path);
+    QMetaObject::invokeMethod(panel, "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, kWaitMsec));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(d.read(QStringLiteral("latin.txt")), QByteArray("Gr\xFC\xDF" "e\n"));
+    EXPECT_EQ(window->document()->filePath(), path);
+    EXPECT_EQ(window->document()->encoding(), QOISOLatin1StringEncoding);
+    EXPECT_FALSE(window->isWindowModified());
+
+    // Revert drops the edits and shows the file again, in its encoding.
+    typeAtStart(*window->document(), QStringLiteral("lost "));
+    window->document()->revertToSaved();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->document()->isReading(); }, kWaitMsec));
+    EXPECT_EQ(window->document()->string(), QStringLiteral("Grüße\n"));
+    EXPECT_FALSE(window->document()->isDocumentEdited());
+    window->closeDiscarding();
 }
