@@ -97,7 +97,7 @@ private:
     QString m_lineBreak = QStringLiteral("\n");   // the file's own, written back on save
     // One part of a read text taken in per turn of the event loop: a few thousand lines, enough
     // to fill the screen at once, little enough for the turn to stay short.
-    static constexpr qsizetype kLoadPartLength = 128 * 1024;
+    static constexpr qsizetype kLoadPartLength = 64 * 1024;
     void loadNextPart(quint64 generation);
     QString m_loading;   // the text read, while it goes in
     qsizetype m_loadedUpTo = 0;
