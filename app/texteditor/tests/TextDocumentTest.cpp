@@ -524,3 +524,31 @@ TEST(TextDocument, SaveAsWritesTheEncodingChosenInThePanelAndRevertReadsTheFileA
     EXPECT_FALSE(window->document()->isDocumentEdited());
     window->closeDiscarding();
 }
+
+TEST(TextDocument, TheEncodingChosenInTheOpenPanelWinsOverTheDetector)
+{
+    TestDir d;
+    // Valid UTF-8, which the detector takes for UTF-8; the person knows it is Latin-1.
+    const QString path = d.file(QStringLiteral("mixed.txt"), QByteArray("\xC3\xA9t\xC3\xA9\n"));
+    ZKDocumentController &controller = ZKDocumentController::sharedDocumentController();
+    QWidget parent;
+    controller.runOpenPanel(&parent);
+    auto *panel = parent.findChild<QFileDialog *>(QStringLiteral("ZKTextDocumentOpenPanel"));
+    ASSERT_NE(panel, nullptr);
+    auto *accessory = panel->findChild<ZKEncodingAccessory *>();
+    ASSERT_NE(accessory, nullptr);
+    EXPECT_EQ(accessory->encoding(), 0u);   // "Automatic" first
+    accessory->popUp()->setCurrentIndex(accessory->popUp()->findData(QOISOLatin1StringEncoding));
+    panel->selectFile(path);
+    QMetaObject::invokeMethod(panel, "accept");
+    ZKTextDocumentWindow *window = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (ZKTextDocumentWindow *w : controller.documentWindows())
+            if (w->document()->filePath() == path && !w->document()->isReading())
+                window = w;
+        return window != nullptr;
+    }, kWaitMsec));
+    EXPECT_EQ(window->document()->string(), QStringLiteral("Ã©tÃ©\n"));
+    EXPECT_EQ(window->document()->encoding(), QOISOLatin1StringEncoding);
+    window->closeDiscarding();
+}
