@@ -73,7 +73,7 @@ ZKTextDocumentWindow::~ZKTextDocumentWindow() = default;
 void ZKTextDocumentWindow::buildMenus()
 {
     ZKDocumentController &controller = ZKDocumentController::sharedDocumentController();
-    QMenu *file = menuBar()->addMenu(tr("File"));
+    QMenu *file = menuBar()->addMenu(tr("&File"));
     m_ownKeys << file->addAction(tr("New Text File"), QKeySequence::New, this, [&controller] { controller.newDocument(); });
     m_ownKeys << file->addAction(tr("Open…"), QKeySequence::Open, this, [this, &controller] { controller.runOpenPanel(this); });
     file->addSeparator();
@@ -86,7 +86,7 @@ void ZKTextDocumentWindow::buildMenus()
     QAction *revert = file->addAction(tr("Revert to Saved"), this, [this] { m_document->revertToSaved(); });
     revert->setObjectName(QStringLiteral("revertDocumentToSaved:"));
     file->addSeparator();
-    QAction *reveal = file->addAction(tr("Show in Folder"), this, [this, &controller] { controller.reveal(m_document->filePath()); });
+    QAction *reveal = file->addAction(tr("S&how in Folder"), this, [this, &controller] { controller.reveal(m_document->filePath()); });
     reveal->setObjectName(QStringLiteral("showInFolder:"));
     connect(file, &QMenu::aboutToShow, this, [this, save, revert, reveal, &controller] {
         const bool busy = m_document->isReading() || m_document->isSaving();
@@ -100,7 +100,7 @@ void ZKTextDocumentWindow::buildMenus()
         revert->setEnabled(true);
     });
 
-    QMenu *edit = menuBar()->addMenu(tr("Edit"));
+    QMenu *edit = menuBar()->addMenu(tr("&Edit"));
     QAction *undo = edit->addAction(tr("Undo"), QKeySequence::Undo, m_view, &QPlainTextEdit::undo);
     QAction *redo = edit->addAction(tr("Redo"), QKeySequence::Redo, m_view, &QPlainTextEdit::redo);
     edit->addSeparator();
@@ -131,7 +131,7 @@ void ZKTextDocumentWindow::buildMenus()
               << find->addAction(tr("Find Previous"), QKeySequence::FindPrevious, this, [this] { findNext(true); }) << useSelection
               << find->addAction(tr("Jump to Selection"), QKeySequence(Qt::CTRL | Qt::Key_J), this, [this] { m_view->ensureCursorVisible(); });
 
-    QMenu *format = menuBar()->addMenu(tr("Format"));
+    QMenu *format = menuBar()->addMenu(tr("F&ormat"));
     m_ownKeys << format->addAction(tr("Font…"), QKeySequence(Qt::CTRL | Qt::Key_T), this, [this] {
         auto *panel = new QFontDialog(m_view->font(), this);
         panel->setAttribute(Qt::WA_DeleteOnClose);
@@ -140,14 +140,14 @@ void ZKTextDocumentWindow::buildMenus()
         panel->open();
     });
     format->addSeparator();
-    QAction *readOnly = format->addAction(tr("Prevent Editing"), this, [this] { setPreventsEditing(!m_preventEditing); });
+    QAction *readOnly = format->addAction(tr("&Prevent Editing"), this, [this] { setPreventsEditing(!m_preventEditing); });
     readOnly->setObjectName(QStringLiteral("toggleReadOnly:"));
-    QAction *invisibles = format->addAction(tr("Show Invisible Characters"), this, [this](bool on) { setShowsInvisibleCharacters(on); });
+    QAction *invisibles = format->addAction(tr("Show &Invisible Characters"), this, [this](bool on) { setShowsInvisibleCharacters(on); });
     invisibles->setObjectName(QStringLiteral("toggleShowInvisibleCharacters:"));
     invisibles->setCheckable(true);
     connect(format, &QMenu::aboutToShow, this, [this, readOnly, invisibles] {
         // The item names what it does now.
-        readOnly->setText(m_preventEditing ? tr("Allow Editing") : tr("Prevent Editing"));
+        readOnly->setText(m_preventEditing ? tr("&Allow Editing") : tr("&Prevent Editing"));
         invisibles->setChecked(showsInvisibleCharacters());
     });
 }

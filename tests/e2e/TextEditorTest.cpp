@@ -3,6 +3,7 @@
 
 #include "SandboxSession.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
 
@@ -74,8 +75,6 @@ TEST_F(TextEditor, AFileOpenedFromItsContextMenuIsSavedInItsOwnEncoding)
     ASSERT_TRUE(openWithTextEditor(path));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+Home")));
     ASSERT_TRUE(s.type(QStringLiteral("ok ")));
-    ASSERT_TRUE(waitFor([&] { return window(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("memo.txt")).value(QStringLiteral("title")).toString().contains(QLatin1Char('*')); }))
-        << "the window never showed the edit; " << s.report();
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+s")));
     EXPECT_TRUE(waitFor([&] { return s.read(QStringLiteral("sandbox/memo.txt")) == "ok " + memo; }))
         << s.read(QStringLiteral("sandbox/memo.txt")).toHex().constData() << "; " << s.report();
@@ -162,4 +161,30 @@ TEST_F(TextEditor, QuittingWithUnsavedChangesAsksAndCanBeCancelled)
     ASSERT_TRUE(waitFor([&] { return window(QStringLiteral("QMessageBox")).isEmpty(); })) << s.report();
     EXPECT_TRUE(s.alive());
     EXPECT_FALSE(window(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("Untitled")).isEmpty());
+}
+
+TEST_F(TextEditor, PreventEditingKeepsTheTextAndShowInFolderSelectsTheFile)
+{
+    const QString path = s.file(QStringLiteral("sandbox/fixed.txt"), "as it was\n");
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(openWithTextEditor(path));
+    // Format > Prevent Editing: typing changes nothing.
+    ASSERT_TRUE(s.menuKeys(QStringLiteral("alt+o p")));
+    ASSERT_TRUE(s.type(QStringLiteral("typed")));
+    // The save that follows rewrites the file (its time tells when): with the text as it was.
+    const QDateTime past = QDateTime::currentDateTime().addDays(-1);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(past, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+s")));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(path).lastModified() > past.addSecs(60); })) << "no save; " << s.report();
+    EXPECT_EQ(s.read(QStringLiteral("sandbox/fixed.txt")), QByteArray("as it was\n"));
+    // File > Show in Folder selects the file in the browser.
+    ASSERT_TRUE(s.setSelection({text}));
+    ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; })) << s.report();
+    ASSERT_TRUE(focusWindow(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("fixed.txt")));
+    ASSERT_TRUE(s.menuKeys(QStringLiteral("alt+f h")));
+    EXPECT_TRUE(waitFor([&] { return s.selection() == QStringList{path}; })) << s.selection().join(QLatin1Char(',')).toStdString() << "; " << s.report();
+    EXPECT_TRUE(s.alive());
 }

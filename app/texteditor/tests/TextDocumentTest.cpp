@@ -441,12 +441,12 @@ TEST(TextDocument, FormatPreventsEditingAndShowsInvisibleCharacters)
     QAction *invisibles = window->findChild<QAction *>(QStringLiteral("toggleShowInvisibleCharacters:"));
     auto *format = qobject_cast<QMenu *>(readOnly->parent());
     Q_EMIT format->aboutToShow();
-    EXPECT_EQ(readOnly->text(), QStringLiteral("Prevent Editing"));
+    EXPECT_EQ(readOnly->text(), QStringLiteral("&Prevent Editing"));
     EXPECT_FALSE(window->textView()->isReadOnly());
     readOnly->trigger();
     Q_EMIT format->aboutToShow();
     EXPECT_TRUE(window->textView()->isReadOnly());
-    EXPECT_EQ(readOnly->text(), QStringLiteral("Allow Editing"));
+    EXPECT_EQ(readOnly->text(), QStringLiteral("&Allow Editing"));
     readOnly->trigger();
     EXPECT_FALSE(window->textView()->isReadOnly());
 
