@@ -3,6 +3,7 @@
 
 #include "QOCompressManager.h"
 #include "QOTrashManager.h"
+#include "ZKDocumentController.h"
 #include "ZKLocalizedString.h"
 #include "ZKLog.h"
 #include "ZKRevealParameters.h"
@@ -152,6 +153,12 @@ ZKFileLauncher::ZKFileLauncher() : m_loggingBackEnd(std::make_unique<LoggingBack
 
 void ZKFileLauncher::setBackEnd(ZKLaunchBackEnd *backEnd) { m_backEnd = backEnd; }
 
+void ZKLaunchBackEnd::openInTextEditor(const ZKFileDescList &descs)
+{
+    for (const ZKFileDescPtr &d : descs)
+        ZKDocumentController::sharedDocumentController().openDocument(d->path());
+}
+
 ZKLaunchBackEnd *ZKFileLauncher::backEnd() const { return m_backEnd ? m_backEnd : m_loggingBackEnd.get(); }
 
 // ---- Tests ----------------------------------------------------------------------------------------
@@ -168,8 +175,7 @@ bool ZKFileLauncher::shouldExpandFile(const ZKFileDescPtr &desc) const
 
 bool ZKFileLauncher::shouldOpenFileInTextEditor(const ZKFileDescPtr &desc) const
 {
-    // The text editor is the text/plain handler until Ombrix has its own: only the documents the
-    // desktop's text editor would open anyway go there.
+    // The built-in editor takes the documents the desktop's text editor would open.
     // A program (an executable script) is never taken for a document: it is run after asking.
     if (!desc || desc->isAlias() || isProgram(desc) || !boolDefault(kOpenTextEditDocumentsInTextEditor))
         return false;
@@ -404,8 +410,14 @@ void ZKFileLauncher::carryOut(Routes &routes, const QString &application, QWidge
     ZKLaunchBackEnd *hands = backEnd();
     if (!routes.archives.isEmpty())
         hands->expandArchives(routes.archives);
-    if (!routes.textEditor.isEmpty())
-        hands->launchDescs(routes.textEditor, hands->defaultApplicationForType(QStringLiteral("text/plain")), launchFlags);
+    if (!routes.textEditor.isEmpty()) {
+        // The built-in editor, unless the person named another one.
+        const QString editor = ZKUserDefaults::standardUserDefaults().stringForKey(QStringLiteral("textEditorApplicationPath"));
+        if (!editor.isEmpty())
+            launchItems(routes.textEditor, nullptr, editor, window, launchFlags);
+        else
+            hands->openInTextEditor(routes.textEditor);
+    }
     if (!routes.savedSearches.isEmpty())
         hands->runSavedSearches(routes.savedSearches, window, m_params);
     for (const ZKFileDescPtr &location : std::as_const(routes.locations))

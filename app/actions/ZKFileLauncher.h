@@ -3,7 +3,8 @@
 // Ombrix handles an item itself or hands it to its application:
 //
 //   1. archives Ombrix can expand ("kDecompressWithOmbrix") expand in the active browser;
-//   2. documents for the text editor open in the text/plain handler;
+//   2. documents for the text editor open in the built-in one (ZKDocumentController), or in the
+//      application the user default "textEditorApplicationPath" names;
 //   3. saved searches ("….savedQOSearch", "….cannedSearch") run in a browser: the first in the
 //      window's browser (else the active one), the others in new windows;
 //   4. images for the image viewer go to the image plug-in when one is installed;
@@ -66,6 +67,8 @@ public:
     virtual QString defaultApplicationForType(const QString &mimeType) = 0;
     // Whether a ".desktop" file lies in one of the application folders.
     virtual bool isInApplicationFolders(const ZKFileDescPtr &desc) = 0;
+    // Opens the documents in the built-in text editor (each in a window of its own).
+    virtual void openInTextEditor(const ZKFileDescList &descs);
 };
 
 class ZKFileLauncher : public QObject {

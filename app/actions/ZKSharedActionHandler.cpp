@@ -17,6 +17,7 @@
 #include "ZKFileDescArray.h"
 #include "ZKFileLauncher.h"
 #include "ZKFileMetadata.h"
+#include "ZKDocumentController.h"
 #include "ZKLaunchServices.h"
 #include "ZKLocalizedString.h"
 #include "ZKMenuItem.h"
@@ -542,21 +543,31 @@ void ZKSharedActionHandler::secureDeleteAction(QObject *)
 
 void ZKSharedActionHandler::openTextDocument(QObject *)
 {
-    // The built-in editor is not there yet: the desktop's handler of plain text opens them.
-    const ZKFileDescList descs = selection(true);
-    const ZKDesktopEntryPtr editor = ZKLaunchServices::defaultApplicationForMimeType(QStringLiteral("text/plain"));
-    if (!editor || !ZKLaunchServices::launchEntry(editor, descs))
-        QApplication::beep();
+    openInTextEditor(selection(true));
 }
 
-void ZKSharedActionHandler::openInTextEditAction(QObject *sender)
+void ZKSharedActionHandler::openInTextEditAction(QObject *)
 {
     const QString editor = ZKUserDefaults::standardUserDefaults().stringForKey(QStringLiteral("textEditorApplicationPath"));
     if (!editor.isEmpty()) {
         ZKFileLauncher::sharedInstance().launchItems(selection(true), editor, sheetWindow());
         return;
     }
-    openTextDocument(sender);
+    openInTextEditor(selection(true));
+}
+
+void ZKSharedActionHandler::openInTextEditor(const ZKFileDescList &descs)
+{
+    // Each file opens in the built-in editor; with none that it can open, the Open panel asks.
+    ZKDocumentController &controller = ZKDocumentController::sharedDocumentController();
+    bool opened = false;
+    for (const ZKFileDescPtr &desc : descs)
+        if (desc && ZKDocumentController::canOpen(desc->path())) {
+            controller.openDocument(desc->path());
+            opened = true;
+        }
+    if (!opened)
+        controller.runOpenPanel(sheetWindow());
 }
 
 void ZKSharedActionHandler::openInApplicationAction(QObject *sender)

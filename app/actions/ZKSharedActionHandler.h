@@ -164,6 +164,8 @@ public:
     QOPluginHost *tagsPluginHost() const;
 
 private:
+    // The files open in the built-in text editor (the Open panel when none can).
+    void openInTextEditor(const ZKFileDescList &descs);
     ZKFileDescList selection(bool resolveAliases) const;
     QString notificationName() const;
     // The selection when CUPS prints every item itself ("lp"), else empty.

@@ -21,6 +21,8 @@
 #include "ZKBrowserUndoManager.h"
 #include "ZKDefaultFileViewer.h"
 #include "ZKFileBrowserDocument.h"
+#include "ZKDisplayInTextEditorNotificationHandler.h"
+#include "ZKDocumentController.h"
 #include "ZKFileBrowsersManager.h"
 #include "ZKFileOperationsManager.h"
 #include "ZKFileServerRequest.h"
@@ -32,6 +34,10 @@
 #include "ZKQuitDisabler.h"
 #include "ZKSettingsMigration.h"
 #include "ZKSimpleAlert.h"
+#include "ZKTextDocument.h"
+#include "ZKTextDocumentWindow.h"
+#include "ZKFileLauncher.h"
+#include "BrowserActions.h"
 #include "ZKTabSetManager.h"
 #include "ZKUserDefaults.h"
 #include "ZKVolumeMountMgr.h"
@@ -346,6 +352,24 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
     QOShelfsToggleButton::registerToolbarItem();
     setCommandCarrier(QStringLiteral("fileOperationsWindowAction:"), [](QObject *) { ZKFileOperationsManager::sharedInstance().toggleWindow(); });
     setCommandCarrier(QStringLiteral("showModulesShelf:"), [](QObject *) { QOModulesShelfController::sharedController().showWindow(); });
+    // The built-in text editor: File > New Text File, File > Open Text Document without a
+    // browser, and the text files New File makes.
+    setCommandCarrier(QStringLiteral("newTextFileAction:"), [](QObject *) { ZKDocumentController::sharedDocumentController().newDocument(); });
+    setCommandCarrier(QStringLiteral("openTextDocument:"), [](QObject *) { ZKDocumentController::sharedDocumentController().runOpenPanel(nullptr); });
+    ZKDocumentController::sharedDocumentController().setRevealer([](const QString &path) {
+        if (const ZKFileDescPtr file = ZKFileDesc::descNoResolve(path))
+            ZKRevealer::revealParentAndSelectItems({file}, nullptr, nullptr, ZKRevealer::behaviorFromUserDefaults());
+    });
+    ZKDisplayInTextEditorNotificationHandler::install();   // any part of Ombrix shows a text through it
+    BrowserActions::setTextEditorOpener([](const ZKFileDescPtr &file) {
+        const QString editor = ZKUserDefaults::standardUserDefaults().stringForKey(QStringLiteral("textEditorApplicationPath"));
+        if (!file)
+            return;
+        if (editor.isEmpty())
+            ZKDocumentController::sharedDocumentController().openDocument(file->path());
+        else
+            ZKFileLauncher::sharedInstance().launchItems({file}, editor, nullptr);
+    });
     ZKFileBrowserDocument::setTerminationQuery([] { return attemptingToTerminate(); });
     // The View Options panel: View > Show View Options shows it or closes it (the item names
     // what it does).
@@ -590,6 +614,33 @@ bool OmbrixAppController::askUserBeforeTerminate()
     return true;
 }
 
+bool OmbrixAppController::reviewEditedDocuments()
+{
+    ZKSimpleAlert::Alert alert;
+    alert.message = tr("You have text documents with unsaved changes. Do you want to review these changes before quitting?");
+    alert.subMessage = tr("If you don’t review your documents, all your changes will be lost.");
+    alert.buttons = {tr("Review Changes…"), tr("Cancel"), tr("Discard Changes")};
+    alert.escapeButton = 1;
+    alert.result = [controller = QPointer<OmbrixAppController>(this)](int button, bool) {
+        ZKDocumentController &documents = ZKDocumentController::sharedDocumentController();
+        if (button == 0) {
+            // Each edited window asks its own question; the quit is chosen again afterwards.
+            for (ZKTextDocumentWindow *window : documents.documentWindows())
+                if (window->document()->isDocumentEdited()) {
+                    window->raise();
+                    window->activateWindow();
+                    window->close();
+                }
+        } else if (button == 2) {
+            documents.closeAllDiscarding();
+            if (controller)
+                controller->doTerminate();
+        }
+    };
+    ZKSimpleAlert::runAlert(alert);
+    return true;
+}
+
 void OmbrixAppController::doTerminate()
 {
     m_attemptingToTerminate = true;
@@ -618,6 +669,9 @@ bool OmbrixAppController::applicationShouldTerminate()
         ZKSimpleAlert::runAlert(alert);
         terminate = false;
     }
+    // Documents with unsaved edits: each window asks about its own, and the quit waits.
+    if (terminate && ZKDocumentController::sharedDocumentController().hasEditedDocuments())
+        terminate = !reviewEditedDocuments();
     m_systemWillPowerOff = false;
     return terminate;
 }

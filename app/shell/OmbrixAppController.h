@@ -99,6 +99,8 @@ public:
     // ---- Quitting
     void terminateAction();
     bool askUserBeforeTerminate();
+    // Asks what becomes of the text documents with unsaved edits; true: the quit waits.
+    bool reviewEditedDocuments();
     void doTerminate();
     // One termination request: asks applicationShouldTerminate(), and when it agrees saves and
     // ends the event loop. False when refused.

@@ -94,7 +94,8 @@ bool ZKAtomicFile::write(const QString &path, const QByteArray &data, QString *e
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     mode_t mode = newFileMode;
     struct stat st;
-    if (::stat(target.constData(), &st) == 0)
+    const bool existed = ::stat(target.constData(), &st) == 0;
+    if (existed)
         mode = st.st_mode & 07777;
 
     QByteArray tmp;
@@ -118,6 +119,10 @@ bool ZKAtomicFile::write(const QString &path, const QByteArray &data, QString *e
         p += n;
         left -= n;
     }
+    // The new file takes the owner and group of the one it replaces where the process may give
+    // them (root may; others keep their own user, and may keep a group of theirs).
+    if (ok && existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0)
+        (void)::fchown(fd, uid_t(-1), st.st_gid);
     if (ok)
         ok = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     if (!ok && error)

@@ -54,6 +54,11 @@ struct RecordingBackEnd : ZKLaunchBackEnd {
     {
         calls << QStringLiteral("search ") + names(searches);
     }
+    void openInTextEditor(const ZKFileDescList &descs) override
+    {
+        launched += descs;
+        calls << QStringLiteral("edit ") + names(descs);
+    }
     QUrl locationURL(const ZKFileDescPtr &desc) override { return locations.value(desc->name()); }
     QString defaultApplication(const ZKFileDescPtr &desc, QStringList *categories) override
     {
@@ -130,9 +135,16 @@ TEST_F(OpeningTest, EachKindTakesItsRouteAndTheRoutesRunInOrder)
     hands.locations.insert(QStringLiteral("site.url"), QUrl(QStringLiteral("https://example.org/")));
     launch({made("notes.txt"), made("x.zip"), made("q.savedQOSearch"), made("site.url"),
             installedLauncher(QStringLiteral("tool.desktop"), 0755)});
-    EXPECT_EQ(hands.calls, (QStringList{"expand x.zip", "launch editor.desktop:notes.txt", "search q.savedQOSearch",
+    EXPECT_EQ(hands.calls, (QStringList{"expand x.zip", "edit notes.txt", "search q.savedQOSearch",
                                         "show https://example.org/", "run tool.desktop"}));
     EXPECT_TRUE(alerts.isEmpty());
+
+    // With another text editor named in the settings, its documents go to that one.
+    hands.calls.clear();
+    ZKUserDefaults::standardUserDefaults().setObject(QStringLiteral("textEditorApplicationPath"), QStringLiteral("other-editor.desktop"));
+    launch({made("more.txt")});
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("textEditorApplicationPath"));
+    EXPECT_EQ(hands.calls, QStringList{"launch other-editor.desktop:more.txt"});
 
     // With an application every item goes to it unexamined; a program is not run.
     hands.calls.clear();
@@ -323,9 +335,9 @@ TEST_F(OpeningTest, LinksOntoNetworkVolumesOpenTheirOriginalsAfterTheWorkerAndOn
 
     // The other items open at once; the original on the network volume once the worker found it.
     launch({report, made("doc.txt")});
-    EXPECT_EQ(hands.calls, QStringList{"launch editor.desktop:doc.txt"});
+    EXPECT_EQ(hands.calls, QStringList{"edit doc.txt"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.isResolvingServerAliases(); }, 20000));
-    EXPECT_EQ(hands.calls, (QStringList{"launch editor.desktop:doc.txt", "launch editor.desktop:report.txt"}));
+    EXPECT_EQ(hands.calls, (QStringList{"edit doc.txt", "edit report.txt"}));
 
     // A newer batch replaces one under way; an original that is gone opens nothing.
     hands.calls.clear();
@@ -333,7 +345,7 @@ TEST_F(OpeningTest, LinksOntoNetworkVolumesOpenTheirOriginalsAfterTheWorkerAndOn
     launch({gone, report});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.isResolvingServerAliases(); }, 20000));
     QTest::qWait(50);   // a dropped batch's answer has come back by now too
-    EXPECT_EQ(hands.calls, QStringList{"launch editor.desktop:report.txt"});
+    EXPECT_EQ(hands.calls, QStringList{"edit report.txt"});
     ZKFileLauncher::setNetworkPathTest({});
 }
 
