@@ -60,6 +60,9 @@ public:
         return c ? std::span<ZKSizeNode>(c, m_childCount) : std::span<ZKSizeNode>();
     }
 
+    // The child with that name, or null (a scan of the children).
+    ZKSizeNode *childNamed(const char *name) const;
+
 private:
     friend class ZKSizeWalker;
     enum Flag : quint8 { Listed = 1, Finished = 2, Partial = 4, Removed = 8 };

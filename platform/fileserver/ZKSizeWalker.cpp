@@ -70,6 +70,14 @@ QString ZKSizeNode::name() const
     return m_name ? QFile::decodeName(QByteArray(m_name)) : QString();
 }
 
+ZKSizeNode *ZKSizeNode::childNamed(const char *name) const
+{
+    for (ZKSizeNode &c : children())
+        if (std::strcmp(c.m_name, name) == 0)
+            return &c;
+    return nullptr;
+}
+
 QByteArray ZKSizeNode::path() const
 {
     std::vector<const ZKSizeNode *> chain;

@@ -24,12 +24,9 @@ namespace {
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 
-ZKSizeNode *childNamed(ZKSizeNode *folder, const char *name)
+ZKSizeNode *childNamed(const ZKSizeNode *folder, const char *name)
 {
-    for (ZKSizeNode &c : folder->children())
-        if (qstrcmp(c.nameBytes(), name) == 0)
-            return &c;
-    return nullptr;
+    return folder->childNamed(name);
 }
 
 // A window on `path`, its walk finished.

@@ -32,12 +32,9 @@ quint64 findTotal(const QString &dir)
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 
-ZKSizeNode *childNamed(ZKSizeNode *folder, const char *name)
+ZKSizeNode *childNamed(const ZKSizeNode *folder, const char *name)
 {
-    for (ZKSizeNode &c : folder->children())
-        if (qstrcmp(c.nameBytes(), name) == 0)
-            return &c;
-    return nullptr;
+    return folder->childNamed(name);
 }
 
 // Every finished folder's total is the sum of its children that are still in the tree (no recursion:
