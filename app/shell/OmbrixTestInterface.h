@@ -25,6 +25,9 @@
 //     "trashCan": {id, rect, iconSize, floating, translucent, canRect, count, badgeCharacters,
 //                 badgeRect, highlighted, eject} the trash can on the screen ({} while hidden):
 //                 the count its badge shows (0: none) and the characters its pill has room for.
+//     "sizeBrowsers": [{id, title, done, toolbar: [{identifier, enabled, rect}], columns: [[{name,
+//                 size, calculating, selected, rect}]]}] the size browser windows: whether the walk
+//                 ended, the toolbar's items and each column's rows in the order shown.
 //   Perform(s action, i tag) -> b
 //                       what the key equivalent of the item with that action (and tag, when not
 //                       0) does: the item of an open menu, else of the main menu, is validated

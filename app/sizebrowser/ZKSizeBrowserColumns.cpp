@@ -40,6 +40,11 @@ int ZKSizeBrowserColumn::rowHeight() const
     return qMax(14, fontMetrics().height() + 2);
 }
 
+QRect ZKSizeBrowserColumn::rowRect(size_t row) const
+{
+    return QRect(0, int(row) * rowHeight() - verticalScrollBar()->value(), viewport()->width(), rowHeight());
+}
+
 bool ZKSizeBrowserColumn::refresh()
 {
     // Cheap check first: the same children with the same values need neither sort nor paint.
@@ -108,17 +113,16 @@ void ZKSizeBrowserColumn::paintEvent(QPaintEvent *)
 {
     QPainter p(viewport());
     const int h = rowHeight();
-    const int top = verticalScrollBar()->value();
     const int w = viewport()->width();
-    const size_t first = size_t(top / h);
+    const size_t first = size_t(verticalScrollBar()->value() / h);
     const QPalette &pal = palette();
     for (size_t i = first; i < m_rows.size(); ++i) {
-        const int y = int(i) * h - top;
+        const QRect back = rowRect(i);
+        const int y = back.y();
         if (y > viewport()->height())
             break;
         const ZKSizeNode *n = m_rows[i];
         const bool selected = n == m_selected;
-        const QRect back(0, y, w, h);
         if (selected)
             p.fillRect(back, pal.color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
         else

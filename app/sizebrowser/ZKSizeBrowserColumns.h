@@ -22,6 +22,8 @@ public:
     // Answers whether it did.
     bool refresh();
     int rowHeight() const;
+    // Where a row is drawn, in the viewport's coordinates.
+    QRect rowRect(size_t row) const;
     static constexpr int kSizeBoxWidth = 64;
     static constexpr int kIconWidth = 14;
 

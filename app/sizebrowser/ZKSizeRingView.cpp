@@ -22,7 +22,7 @@ void ZKSizeRingView::setFolder(ZKSizeNode *folder)
     refresh();
 }
 
-void ZKSizeRingView::layoutRing(ZKSizeNode *parent, int ring, double start, double span, quint64 total)
+void ZKSizeRingView::layoutRing(ZKSizeNode *parent, int ring, double start, double span, quint64 total, int hue)
 {
     std::vector<ZKSizeNode *> children;
     ZKSizeBrowserModel::sortedChildren(parent, children);
@@ -36,20 +36,21 @@ void ZKSizeRingView::layoutRing(ZKSizeNode *parent, int ring, double start, doub
             otherBytes += c->bytes();
             continue;
         }
-        m_segments.push_back({c, ring, at, s, c->bytes()});
+        const int own = ring == 0 ? int(m_segments.size() * 47) % 360 : hue;
+        m_segments.push_back({c, ring, at, s, c->bytes(), own});
         if (ring == 0 && c->kind() == ZKSizeNode::Folder)
-            layoutRing(c, 1, at, s, c->bytes());
+            layoutRing(c, 1, at, s, c->bytes(), own);
         at += s;
     }
     if (otherBytes)
-        m_segments.push_back({nullptr, ring, at, qMin(span - (at - start), span * double(otherBytes) / double(total)), otherBytes});
+        m_segments.push_back({nullptr, ring, at, qMin(span - (at - start), span * double(otherBytes) / double(total)), otherBytes, -1});
 }
 
 void ZKSizeRingView::refresh()
 {
     m_segments.clear();
     if (m_folder && m_folder->isCounted() && m_folder->bytes() > 0)
-        layoutRing(m_folder, 0, 0, 360, m_folder->bytes());
+        layoutRing(m_folder, 0, 0, 360, m_folder->bytes(), 0);
     update();
 }
 
@@ -95,7 +96,6 @@ void ZKSizeRingView::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c = QRectF(rect()).center();
-    int index = 0;
     for (const Segment &s : m_segments) {
         const QRectF outer = ringRect(s.ring);
         const double innerR = holeRadius() + ringWidth() * s.ring;
@@ -106,13 +106,12 @@ void ZKSizeRingView::paintEvent(QPaintEvent *)
         path.arcTo(outer, qtStart, -s.span);
         path.arcTo(QRectF(c.x() - innerR, c.y() - innerR, 2 * innerR, 2 * innerR), qtStart - s.span, s.span);
         path.closeSubpath();
-        QColor color = s.node ? QColor::fromHsv((index * 47) % 360, s.ring ? 110 : 170, s.ring ? 235 : 215) : QColor(190, 190, 190);
+        QColor color = s.node ? QColor::fromHsv(s.hue, s.ring ? 90 : 170, s.ring ? 240 : 215) : QColor(190, 190, 190);
         if (s.node && s.node->isHidden())
             color.setAlphaF(0.5);
         p.fillPath(path, color);
         p.setPen(QPen(palette().color(QPalette::Window), 1));
         p.drawPath(path);
-        ++index;
     }
     if (m_folder) {
         p.setPen(palette().color(QPalette::Text));

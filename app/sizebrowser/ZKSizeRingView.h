@@ -23,6 +23,7 @@ public:
         int ring;              // 0 inner, 1 outer
         double start, span;    // degrees, clockwise from 12 o'clock
         quint64 bytes;
+        int hue;               // an outer segment shares its parent's
     };
     const std::vector<Segment> &segments() const { return m_segments; }
     // The segment under a point of the widget, or null.
@@ -38,7 +39,7 @@ protected:
     void mousePressEvent(QMouseEvent *) override;
 
 private:
-    void layoutRing(ZKSizeNode *parent, int ring, double start, double span, quint64 total);
+    void layoutRing(ZKSizeNode *parent, int ring, double start, double span, quint64 total, int hue);
     QRectF ringRect(int ring) const;
     double holeRadius() const;
     double ringWidth() const;
