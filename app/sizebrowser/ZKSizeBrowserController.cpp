@@ -112,6 +112,7 @@ ZKSizeBrowserController::ZKSizeBrowserController(const ZKFileDescPtr &folder)
     connect(m_ring, &ZKSizeRingView::nodeClicked, m_columns, &ZKSizeBrowserColumns::selectNode);
     connect(m_model, &ZKSizeBrowserModel::treeChanged, this, &ZKSizeBrowserController::batch);
     m_frame = ZKWindowSaveHelper::helper(this, QString::fromLatin1(kAutosaveName));
+    m_columns->columns().first()->setFocus();
     validateToolbar();
 
     QPointer<ZKSizeBrowserController> guard(this);

@@ -185,6 +185,21 @@ void ZKSizeWalker::State::list(const Task &task, std::vector<Entry> &entries, st
     ZKSizeNode *folder = task.folder;
     const int fd = task.parent ? ::openat(task.parent->fd, folder->m_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW)
                                : ::open(rootPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && folder == &root && errno == ENOTDIR) {
+        // Not a folder: nothing to list, and its size stays unknown.
+        root.m_flags.fetch_or(ZKSizeNode::Finished, std::memory_order_release);
+        root.m_pending.store(0);
+        generation.fetch_add(1, std::memory_order_relaxed);
+        notifyRootListed();
+        return;
+    }
+    if (fd >= 0 && folder == &root) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0) {
+            rootDev = st.st_dev;
+            firstTime(st.st_dev, st.st_ino);
+        }
+    }
     if (fd < 0) {
         markPartial(folder);
         folder->m_flags.fetch_or(ZKSizeNode::Listed, std::memory_order_release);
@@ -336,15 +351,8 @@ ZKSizeWalker::ZKSizeWalker(const QByteArray &rootPath) : m_state(std::make_share
     s.root.m_name = s.rootPath.constData();
     s.root.m_kind = ZKSizeNode::Folder;
     s.root.m_pending.store(1);
-    struct stat st;
-    if (::stat(rootPath.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        s.rootDev = st.st_dev;
-        s.firstTime(st.st_dev, st.st_ino);
-        s.stack.push_back({&s.root, nullptr});
-    } else {
-        // Not a folder: nothing to list, and its size stays unknown.
-        s.root.m_flags.store(ZKSizeNode::Finished);
-    }
+    // Even the root is looked at on the workers: the caller's thread never waits on a slow mount.
+    s.stack.push_back({&s.root, nullptr});
 }
 
 ZKSizeWalker::~ZKSizeWalker()
