@@ -7,6 +7,7 @@
 #include "ZKRevealer.h"
 #include "ZKSizeBrowserColumns.h"
 #include "ZKSizeBrowserModel.h"
+#include "ZKSizeBrowserPathBar.h"
 #include "ZKSizeRingView.h"
 #include "ZKToolbarItemIdentifiers.h"
 #include "ZKWindowSaveHelper.h"
@@ -104,7 +105,13 @@ ZKSizeBrowserController::ZKSizeBrowserController(const ZKFileDescPtr &folder)
     split->addWidget(m_ring);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
-    setCentralWidget(split);
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new ZKSizeBrowserPathBar(folder));
+    layout->addWidget(split, 1);
+    setCentralWidget(central);
     m_info = new QLabel;
     statusBar()->addWidget(m_info, 1);
 

@@ -6,6 +6,7 @@
 #include "ZKSizeBrowserColumns.h"
 #include "ZKSizeBrowserController.h"
 #include "ZKSizeBrowserModel.h"
+#include "ZKSizeBrowserPathBar.h"
 #include "ZKSizeRingView.h"
 #include "ZKToolbarItemIdentifiers.h"
 
@@ -104,6 +105,14 @@ TEST(ZKSizeBrowserWindow, OpensOncePerFolderWithItsTitleAndColumnsFillLargestFir
     EXPECT_EQ(c->windowTitle(), QStringLiteral("Size Browser: \"tree\""));
     EXPECT_EQ(ZKSizeBrowserController::sizeBrowser(ZKFileDesc::descNoResolve(d.abs("tree"))), c);
     EXPECT_EQ(ZKSizeBrowserController::openBrowsers().size(), 1);
+    // The path control: the folders from "/" down to this one, the last one shown as selected.
+    const ZKSizeBrowserPathBar *path = c->findChild<ZKSizeBrowserPathBar *>();
+    ASSERT_TRUE(path);
+    ASSERT_FALSE(path->items().isEmpty());
+    EXPECT_EQ(path->items().first()->title(), QStringLiteral("/"));
+    EXPECT_EQ(path->items().last()->title(), QStringLiteral("tree"));
+    EXPECT_EQ(path->selectedItem(), path->items().last().get());
+    EXPECT_EQ(path->items().size(), d.abs("tree").count(QLatin1Char('/')) + 1);
     ASSERT_EQ(c->columns()->columns().size(), 1);
     EXPECT_EQ(rowNames(c->columns()->columns()[0]), (QStringList{"photos", ".cache", "notes.txt"}));
     EXPECT_EQ(c->model()->root()->bytes(), 49300u);
