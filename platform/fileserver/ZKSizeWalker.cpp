@@ -201,7 +201,8 @@ void ZKSizeWalker::State::list(const Task &task, std::vector<Entry> &entries, st
         }
     }
     if (fd < 0) {
-        markPartial(folder);
+        if (errno != ENOENT)   // gone since its folder was listed: nothing to count, nothing missed
+            markPartial(folder);
         folder->m_flags.fetch_or(ZKSizeNode::Listed, std::memory_order_release);
         finishOne(folder);
         if (folder == &root)

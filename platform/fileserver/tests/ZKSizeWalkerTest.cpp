@@ -316,6 +316,36 @@ TEST(ZKSizeWalker, FolderRemovedBeforeItIsCountedChargesNothingAndGetsNoLaterTot
     EXPECT_EQ(w.root()->bytes(), 6040u);
 }
 
+// Items come and go while the walk runs: a folder removed after its parent was listed counts 0 and
+// is no reading failure; what is made behind the walk is not counted.
+TEST(ZKSizeWalker, ItemsDeletedOrMadeDuringTheWalkAreNoErrors)
+{
+    TestDir d;
+    d.file("gone/inner/file", QByteArray(500, 'g'));
+    d.file("stays/file", QByteArray(70, 's'));
+    ZKSizeWalker w(native(d.path()));
+    std::atomic<bool> ended{false};
+    ZKSizeWalker::Callbacks callbacks;
+    // On the worker, after the root is listed and before any subfolder is.
+    callbacks.rootListed = [&] {
+        EXPECT_TRUE(QDir(d.abs("gone")).removeRecursively());
+        d.file("late", QByteArray(900, 'l'));
+    };
+    callbacks.finished = [&](bool) { ended = true; };
+    w.start(callbacks, 2);
+    for (int i = 0; i < 10000 && !ended; ++i)
+        ::usleep(1000);
+    ASSERT_TRUE(ended);
+    ZKSizeNode *gone = childNamed(w.root(), "gone");
+    ASSERT_TRUE(gone);
+    EXPECT_TRUE(gone->isFinished());
+    EXPECT_FALSE(gone->isPartial());
+    EXPECT_FALSE(w.root()->isPartial());
+    EXPECT_EQ(gone->bytes(), 0u);
+    EXPECT_EQ(childNamed(w.root(), "late"), nullptr);
+    EXPECT_EQ(w.root()->bytes(), 70u);
+}
+
 TEST(ZKSizeWalker, StoppedWalkCallsNothingBackAndLeavesFoldersUnderWayCalculating)
 {
     TestDir d;
