@@ -122,7 +122,6 @@ ZKSizeBrowserController::ZKSizeBrowserController(const ZKFileDescPtr &folder)
     m_columns->columns().first()->setFocus();
     validateToolbar();
 
-    QPointer<ZKSizeBrowserController> guard(this);
     m_model->start([this] { batch(); },
                    [this] {
                        m_walkDone = true;

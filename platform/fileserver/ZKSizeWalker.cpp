@@ -34,6 +34,11 @@ struct LinuxDirent64 {
     char d_name[];
 };
 
+} // namespace
+
+// The walk's own types (named, as the state that holds them is).
+namespace ZKSizeWalkParts {
+
 // An open folder; its subfolders are opened through it while any of them waits in the stack.
 struct Dir {
     explicit Dir(int f) : fd(f) {}
@@ -63,7 +68,7 @@ struct Entry {
     ZKSizeNode::Kind kind;
 };
 
-} // namespace
+} // namespace ZKSizeWalkParts
 
 QString ZKSizeNode::name() const
 {
@@ -99,7 +104,7 @@ struct ZKSizeWalker::State {
 
     std::mutex mutex;   // guards the stack, active and the storage
     std::condition_variable wake;
-    std::vector<Task> stack;
+    std::vector<ZKSizeWalkParts::Task> stack;
     int active = 0;
     std::vector<std::unique_ptr<ZKSizeNode[]>> arrays;
     std::vector<std::unique_ptr<char[]>> names;
@@ -108,7 +113,7 @@ struct ZKSizeWalker::State {
     const std::atomic<bool> *externalStop = nullptr;
 
     std::mutex seenMutex;
-    std::unordered_set<NodeId, NodeIdHash> seen;
+    std::unordered_set<ZKSizeWalkParts::NodeId, ZKSizeWalkParts::NodeIdHash> seen;
 
     // Workers add to the totals under a shared lock, removals take it alone: a removal sees no add
     // half-way up the chain.
@@ -134,7 +139,7 @@ struct ZKSizeWalker::State {
     }
 
     void work();
-    void list(const Task &task, std::vector<Entry> &entries, std::vector<char> &nameBuffer, std::vector<char> &dirents);
+    void list(const ZKSizeWalkParts::Task &task, std::vector<ZKSizeWalkParts::Entry> &entries, std::vector<char> &nameBuffer, std::vector<char> &dirents);
     void addBytes(ZKSizeNode *folder, quint64 bytes);
     void markPartial(ZKSizeNode *folder);
     void finishOne(ZKSizeNode *folder);
@@ -179,7 +184,7 @@ void ZKSizeWalker::State::notifyRootListed()
         callbacks.rootListed();
 }
 
-void ZKSizeWalker::State::list(const Task &task, std::vector<Entry> &entries, std::vector<char> &nameBuffer,
+void ZKSizeWalker::State::list(const ZKSizeWalkParts::Task &task, std::vector<ZKSizeWalkParts::Entry> &entries, std::vector<char> &nameBuffer,
                                std::vector<char> &dirents)
 {
     ZKSizeNode *folder = task.folder;
@@ -209,7 +214,7 @@ void ZKSizeWalker::State::list(const Task &task, std::vector<Entry> &entries, st
             notifyRootListed();
         return;
     }
-    auto dir = std::make_shared<Dir>(fd);
+    auto dir = std::make_shared<ZKSizeWalkParts::Dir>(fd);
 
     entries.clear();
     nameBuffer.clear();
@@ -242,7 +247,7 @@ void ZKSizeWalker::State::list(const Task &task, std::vector<Entry> &entries, st
             }
             items.fetch_add(1, std::memory_order_relaxed);
             const quint64 dev = ::makedev(sx.stx_dev_major, sx.stx_dev_minor);
-            Entry e{nameBuffer.size(), std::strlen(name), 0, ZKSizeNode::File};
+            ZKSizeWalkParts::Entry e{nameBuffer.size(), std::strlen(name), 0, ZKSizeNode::File};
             if (S_ISDIR(sx.stx_mode)) {
                 const bool mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
                                        && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
@@ -276,7 +281,7 @@ void ZKSizeWalker::State::list(const Task &task, std::vector<Entry> &entries, st
         std::memcpy(names.get(), nameBuffer.data(), nameBuffer.size());
     for (size_t i = 0; i < count; ++i) {
         ZKSizeNode &c = children[i];
-        const Entry &e = entries[i];
+        const ZKSizeWalkParts::Entry &e = entries[i];
         c.m_parent = folder;
         c.m_name = names.get() + e.nameOffset;
         c.m_kind = e.kind;
@@ -318,11 +323,11 @@ void ZKSizeWalker::State::list(const Task &task, std::vector<Entry> &entries, st
 
 void ZKSizeWalker::State::work()
 {
-    std::vector<Entry> entries;
+    std::vector<ZKSizeWalkParts::Entry> entries;
     std::vector<char> nameBuffer;
     std::vector<char> dirents(kDirentBuffer);
     for (;;) {
-        Task task;
+        ZKSizeWalkParts::Task task;
         {
             std::unique_lock lock(mutex);
             wake.wait(lock, [&] { return isStopped() || !stack.empty() || active == 0; });
