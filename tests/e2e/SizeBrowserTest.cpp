@@ -86,3 +86,33 @@ TEST_F(SizeBrowser, WindowMenuOpensItOnTheFolderShownLargestFirstAndMoveToTrashF
     EXPECT_FALSE(s.exists(QStringLiteral("sandbox/beta")));
     EXPECT_TRUE(s.alive());
 }
+
+// The size browser command on two selected folders (its key equivalent, as the toolbar's item
+// and the Window menu's send it): one window each, enabled in the toolbar; choosing it again brings
+// those windows back rather than opening more.
+TEST_F(SizeBrowser, OneWindowPerSelectedFolderAndNoMoreWhenAskedAgain)
+{
+    s.file(QStringLiteral("sandbox/alpha/inner/deep.bin"), QByteArray(5000, 'd'));
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(s.setSelection({alpha, beta}));
+    ASSERT_TRUE(waitFor([&] {
+        for (const QJsonValue &v : crawler.state().value(QStringLiteral("toolbar")).toArray())
+            if (v.toObject().value(QStringLiteral("identifier")).toString() == QLatin1String("Size Browser"))
+                return v.toObject().value(QStringLiteral("enabled")).toBool();
+        return false;
+    })) << "no enabled Size Browser item; " << s.report();
+    const auto titles = [&] {
+        QStringList out;
+        for (const QJsonValue &b : browsers())
+            out << b.toObject().value(QStringLiteral("title")).toString();
+        out.sort();
+        return out;
+    };
+    const QStringList expected{QStringLiteral("Size Browser: \"alpha\""), QStringLiteral("Size Browser: \"beta\"")};
+    ASSERT_TRUE(crawler.perform(QStringLiteral("sizeBrowserAction:"), 0)) << s.report();
+    ASSERT_TRUE(waitFor([&] { return titles() == expected; })) << titles().join(',').toStdString() << "; " << s.report();
+    ASSERT_TRUE(s.activate(s.programWindows().value(0)));
+    crawler.perform(QStringLiteral("sizeBrowserAction:"), 0);
+    EXPECT_EQ(titles(), expected);
+    EXPECT_TRUE(s.alive());
+}
