@@ -136,6 +136,7 @@ public:
     void showGetInfoPanelAction(QObject *sender);
     void showGetSummaryInfoPanelAction(QObject *sender);
     void compareItemsAction(QObject *sender);
+    void sizeBrowserAction(QObject *sender);
     void deleteSubversionDirectories(QObject *sender);
     void showSubversionDirectories(QObject *sender);
     void renameUnitTestAction(QObject *sender);
@@ -155,6 +156,7 @@ public:
     static void setTextEditorOpener(TextEditorOpener opener);
 
 private:
+    ZKFileDescList sizeBrowserFolders() const;
     void registerCommands();
     void registerBrowserCommands();
     void registerCommand(const char *action, void (BrowserActions::*method)(QObject *), Validator validate);

@@ -21,6 +21,7 @@
 #include "ZKMenuItem.h"
 #include "ZKRevealer.h"
 #include "ZKSimpleAlert.h"
+#include "ZKSizeBrowserController.h"
 #include "ZKToolbarItemIdentifiers.h"
 
 #include <QAction>
@@ -189,6 +190,8 @@ void BrowserActions::registerBrowserCommands()
     registerCommand("showGetSummaryInfoPanelAction:", &BrowserActions::showGetSummaryInfoPanelAction, sharedRule("showGetSummaryInfoPanelAction:"));
     registerCommand("compareItemsAction:", &BrowserActions::compareItemsAction,
         [n](QObject *) { return n() == 2 && !ZKCommandHandler::opendiffToolPath(false).isEmpty(); });
+    registerCommand("sizeBrowserAction:", &BrowserActions::sizeBrowserAction,
+        [this](QObject *) { return !sizeBrowserFolders().isEmpty(); });
 
     // The Debug menu.
     const auto folderSelected = [this, n](QObject *) { return n() > 0 && m_browserModel->isDirectorySelected(false); };
@@ -418,6 +421,28 @@ void BrowserActions::showGetInfo(bool summary)
 void BrowserActions::showGetInfoPanelAction(QObject *) { showGetInfo(false); }
 void BrowserActions::showGetSummaryInfoPanelAction(QObject *) { showGetInfo(true); }
 
+// The folders a size browser opens on: the selected folders, else the folder shown (not the computer).
+ZKFileDescList BrowserActions::sizeBrowserFolders() const
+{
+    if (m_browserModel->numItemsSelected() > 0)
+        return directoriesOf(m_browserModel->selectedDescs(false));
+    const ZKFileDescPtr shown = m_browserModel->containingDirectory();
+    if (shown && !shown->isComputer())
+        return {shown};
+    return {};
+}
+
+void BrowserActions::sizeBrowserAction(QObject *)
+{
+    // One window per distinct folder.
+    QSet<QByteArray> opened;
+    for (const ZKFileDescPtr &folder : sizeBrowserFolders())
+        if (!opened.contains(folder->nativePath())) {
+            opened.insert(folder->nativePath());
+            ZKSizeBrowserController::sizeBrowser(folder);
+        }
+}
+
 void BrowserActions::compareItemsAction(QObject *)
 {
     const ZKFileDescList descs = m_browserModel->selectedDescs(true);
@@ -508,10 +533,11 @@ bool BrowserActions::validateToolbarItem(const QString &identifier, QObject *ite
         return destFolderForNewFile(false) != nullptr;
     if (identifier == ZKOpenToolbarItemIdentifier)
         return n > 0;
-    // Converting images needs the image editor, and the size browser a window of its own: this
-    // system has neither yet.
-    if (identifier == ZKConvertImageToolbarItemIdentifier || identifier == ZKSizeBrowserToolbarItemIdentifier)
+    // Converting images needs the image editor, which this system does not have yet.
+    if (identifier == ZKConvertImageToolbarItemIdentifier)
         return false;
+    if (identifier == ZKSizeBrowserToolbarItemIdentifier)
+        return !sizeBrowserFolders().isEmpty();
     if (identifier == ZKGetInfoToolbarItemIdentifier)
         return ZKCommandHandler::canGetInfo() && (n > 0 || m_browserModel->containingDirectory());
     return true;

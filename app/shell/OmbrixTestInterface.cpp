@@ -11,6 +11,9 @@
 #include "ZKMenuItem.h"
 #include "ZKRevealer.h"
 #include "ZKShelvesController.h"
+#include "ZKSizeBrowserColumns.h"
+#include "ZKSizeBrowserController.h"
+#include "ZKSizeBrowserModel.h"
 #include "ZKToolbar.h"
 #include "ZKToolbarItem.h"
 #include "ZKToolbarItemIdentifiers.h"
@@ -32,6 +35,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
+#include <QToolBar>
 
 namespace {
 QJsonArray rectValue(const QRect &r)
@@ -385,6 +389,40 @@ QJsonObject modulesShelfValue()
 }
 } // namespace
 
+// The size browser windows: their toolbar items and the rows of their columns as shown.
+QJsonArray sizeBrowsersValue()
+{
+    QJsonArray out;
+    for (ZKSizeBrowserController *c : ZKSizeBrowserController::openBrowsers()) {
+        QJsonArray toolbar;
+        for (QToolBar *bar : c->findChildren<QToolBar *>())
+            for (QAction *a : bar->actions())
+                if (QWidget *button = bar->widgetForAction(a))
+                    toolbar << QJsonObject{{QStringLiteral("identifier"), a->data().toString()},
+                                           {QStringLiteral("enabled"), a->isEnabled()},
+                                           {QStringLiteral("rect"), rectValue(globalRect(button))}};
+        QJsonArray columns;
+        for (const ZKSizeBrowserColumn *column : c->columns()->columns()) {
+            QJsonArray rows;
+            for (size_t i = 0; i < column->rows().size(); ++i) {
+                const ZKSizeNode *n = column->rows()[i];
+                rows << QJsonObject{{QStringLiteral("name"), n->name()},
+                                    {QStringLiteral("size"), ZKSizeBrowserModel::sizeText(n)},
+                                    {QStringLiteral("calculating"), n->isCalculating()},
+                                    {QStringLiteral("selected"), n == column->selectedNode()},
+                                    {QStringLiteral("rect"), rectValue(globalRect(column->viewport(), column->rowRect(i)))}};
+            }
+            columns << rows;
+        }
+        out << QJsonObject{{QStringLiteral("id"), QString::number(windowId(c))},
+                           {QStringLiteral("title"), c->windowTitle()},
+                           {QStringLiteral("done"), c->isWalkDone()},
+                           {QStringLiteral("toolbar"), toolbar},
+                           {QStringLiteral("columns"), columns}};
+    }
+    return out;
+}
+
 QJsonObject OmbrixTestInterface::state()
 {
     return QJsonObject{
@@ -396,6 +434,7 @@ QJsonObject OmbrixTestInterface::state()
         {QStringLiteral("desktop"), desktopValue()},
         {QStringLiteral("modulePanes"), modulePanesValue()},
         {QStringLiteral("modulesShelf"), modulesShelfValue()},
+        {QStringLiteral("sizeBrowsers"), sizeBrowsersValue()},
     };
 }
 

@@ -30,7 +30,10 @@
 //                 shelves ("left", "right", "top", "bottom"), nested ones in order; rect is empty
 //                 while the pane is not shown, the header's parts are there while it shows;
 //     "modulesShelf": {id, rect, items: [{title, rect}], gotItRect} the modules shelf window while
-//                 it is shown ({} otherwise); gotItRect while its help shows.
+//                 it is shown ({} otherwise); gotItRect while its help shows;
+//     "sizeBrowsers": [{id, title, done, toolbar: [{identifier, enabled, rect}], columns: [[{name,
+//                 size, calculating, selected, rect}]]}] the size browser windows: whether the walk
+//                 ended, the toolbar's items and each column's rows in the order shown.
 //   Perform(s action, i tag) -> b
 //                       what the key equivalent of the item with that action (and tag, when not
 //                       0) does: the item of an open menu, else of the main menu, is validated

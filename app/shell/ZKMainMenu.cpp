@@ -231,6 +231,7 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {window, QObject::tr("Combine Windows"), QStringLiteral("changeTabOptions:"), kCombineWindowsTag, {}},
         {window, sep, {}, 0, {}},
         {window, QObject::tr("File Operations"), QStringLiteral("fileOperationsWindowAction:"), 0, {}},
+        {window, QObject::tr("Size Browser"), QStringLiteral("sizeBrowserAction:"), 0, {}},
         {window, QObject::tr("Modules Shelf"), QStringLiteral("showModulesShelf:"), 0, {}},
         {window, QObject::tr("Application Launcher"), QStringLiteral("launchApplicationPanelAction:"), 0, {}},
         {window, QObject::tr("Desktop Trash Can"), QStringLiteral("showTrashAction:"), 0, {}},

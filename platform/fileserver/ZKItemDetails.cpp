@@ -7,6 +7,7 @@
 #include "ZKListingPool.h"
 #include "ZKLocalizedString.h"
 #include "ZKPerform.h"
+#include "ZKSizeWalker.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,8 +29,6 @@ namespace {
 
 // Items whose details one job reads.
 constexpr int kDetailBatch = 256;
-// A folder walk stops going deeper than this (a loop through bind mounts cannot trap it).
-constexpr int kMaxWalkDepth = 256;
 
 QMimeDatabase &mimeDb()
 {
@@ -248,62 +247,7 @@ QString ZKItemDetails::sizeText(qint64 bytes)
 
 void ZKItemDetails::folderSize(const QByteArray &root, const std::atomic<bool> &cancelled, qint64 *bytes, qint64 *items)
 {
-    *bytes = 0;
-    *items = 0;
-    struct stat rs;
-    if (::lstat(root.constData(), &rs) != 0 || !S_ISDIR(rs.st_mode))
-        return;
-    QSet<QPair<quint64, quint64>> seen;
-    // Depth-first with an explicit stack of open folders (one descriptor per level).
-    struct Level { int fd; DIR *dir; };
-    QList<Level> stack;
-    const int rootFd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (rootFd < 0)
-        return;
-    if (DIR *d = ::fdopendir(rootFd))
-        stack.append({rootFd, d});
-    else {
-        ::close(rootFd);
-        return;
-    }
-    while (!stack.isEmpty()) {
-        if (cancelled.load(std::memory_order_relaxed))
-            break;
-        Level &top = stack.last();
-        const dirent *e = ::readdir(top.dir);
-        if (!e) {
-            ::closedir(top.dir);
-            stack.removeLast();
-            continue;
-        }
-        const char *n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        struct stat st;
-        if (::fstatat(top.fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        ++*items;
-        if (st.st_nlink > 1 && !S_ISDIR(st.st_mode)) {
-            if (seen.contains({quint64(st.st_dev), quint64(st.st_ino)}))
-                continue;
-            seen.insert({quint64(st.st_dev), quint64(st.st_ino)});
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            *bytes += st.st_size;
-            continue;
-        }
-        if (st.st_dev != rs.st_dev || stack.size() >= kMaxWalkDepth)
-            continue;
-        const int fd = ::openat(top.fd, n, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            continue;
-        if (DIR *d = ::fdopendir(fd))
-            stack.append({fd, d});
-        else
-            ::close(fd);
-    }
-    for (const Level &l : stack)
-        ::closedir(l.dir);
+    ZKSizeWalker::folderSize(root, cancelled, bytes, items);
 }
 
 std::shared_ptr<ZKItemDetails::SizeJob> ZKItemDetails::computeFolderSizes(const ZKFileServerItemList &folders,

@@ -48,6 +48,11 @@ QThreadPool *pool()
 
 } // namespace
 
+void ZKListingPool::becomeJobThread()
+{
+    makeThisThreadAReadingThread();
+}
+
 void ZKListingPool::run(std::function<void()> job)
 {
     QThreadPool *p = pool();

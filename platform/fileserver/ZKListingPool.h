@@ -20,6 +20,9 @@ constexpr int kMaxJobThreads = 6;
 // more: beside other programs at the process's niceness a read 5 nicer got a quarter of a CPU per
 // thread, and four busy programs made a 100,000-item folder's read four to seven times slower.
 constexpr int kJobNiceness = 2;
+// Gives the calling thread the pool's scheduling class and niceness (threads of walks that run
+// beside the pool, such as the size walker's).
+void becomeJobThread();
 // Queues a job; after the pool has stopped the job is dropped unrun.
 void run(std::function<void()> job);
 }

@@ -13,6 +13,7 @@
 #include "ZKCommonViewOptionsModel.h"
 #include "ZKFileServerAttributes.h"
 #include "ZKMenuItem.h"
+#include "ZKSizeBrowserController.h"
 #include "ZKToolbarItemIdentifiers.h"
 #include "ZKSimpleAlert.h"
 #include "ZKUserDefaults.h"
@@ -410,11 +411,32 @@ TEST_F(BrowserCommandsTest, DeveloperCommands)
     })) << QDir(d.abs("f/rename-test-folder")).entryList(QDir::Files).join(',').toStdString();
 }
 
+// One size browser window per selected folder; asking again brings the same windows forward.
+TEST_F(BrowserCommandsTest, SizeBrowserOpensOneWindowPerSelectedFolder)
+{
+    d.file("f/one/a", "aaa");
+    d.file("f/two/b", "b");
+    d.file("f/plain.txt");
+    ActionsWindow w(d.abs("f"));
+    w.select({"one", "two", "plain.txt"});
+    w.perform("sizeBrowserAction:");
+    w.perform("sizeBrowserAction:");
+    QStringList titles;
+    for (ZKSizeBrowserController *c : ZKSizeBrowserController::openBrowsers())
+        titles << c->windowTitle();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"Size Browser: \"one\"", "Size Browser: \"two\""}));
+    for (ZKSizeBrowserController *c : ZKSizeBrowserController::openBrowsers())
+        c->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // The toolbar items the browser decides, asked through the window as the toolbar asks.
 TEST_F(BrowserCommandsTest, ToolbarItemRules)
 {
     d.file("f/plain.txt");
     d.file("f/frozen.txt");
+    d.dir("f/sub");
     lock(d.abs("f/frozen.txt"));
     ActionsWindow w(d.abs("f"));
     QAction showHidden;
@@ -434,7 +456,9 @@ TEST_F(BrowserCommandsTest, ToolbarItemRules)
         {{}, ZKEjectToolbarItemIdentifier, false},
         {{"plain.txt"}, ZKEjectToolbarItemIdentifier, false},
         {{"plain.txt"}, ZKConvertImageToolbarItemIdentifier, false},
-        {{"plain.txt"}, ZKSizeBrowserToolbarItemIdentifier, false},
+        {{"plain.txt"}, ZKSizeBrowserToolbarItemIdentifier, false},   // no folder in the selection
+        {{"sub"}, ZKSizeBrowserToolbarItemIdentifier, true},
+        {{}, ZKSizeBrowserToolbarItemIdentifier, true},                // the folder shown
         {{}, ZKShowInvisiblesToolbarItemIdentifier, true},
         {{}, ZKReloadToolbarItemIdentifier, true},
     };
