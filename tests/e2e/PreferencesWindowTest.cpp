@@ -1,0 +1,98 @@
+// Edit > Preferences… in the real program: the window opens on the Features pane, a setting
+// changed there is written at once and is still there after a restart, and the window opens again
+// on the pane it showed.
+
+#include "SandboxSession.h"
+#include "ZKUserDefaults.h"
+
+#include <QJsonArray>
+
+using namespace e2e;
+
+namespace {
+const QString kSettings = QStringLiteral(".config/Ombrix/com.velnor.Ombrix.plist");
+const QString kPreferencesClass = QStringLiteral("ZKPreferencesController");
+} // namespace
+
+class PreferencesWindow : public SandboxSession {
+protected:
+    QJsonObject state()
+    {
+        const QDBusMessage reply = s.call(kAppPath, kTestInterface, QStringLiteral("State"));
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return {};
+        return QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).object();
+    }
+    // The preferences window of State's list, or an empty object.
+    QJsonObject preferencesWindow()
+    {
+        for (const QJsonValue &w : state().value(QStringLiteral("windows")).toArray())
+            if (w.toObject().value(QStringLiteral("class")).toString() == kPreferencesClass)
+                return w.toObject();
+        return {};
+    }
+    ::testing::AssertionResult waitForPreferences(const QString &title)
+    {
+        QJsonObject window;
+        if (waitFor([&] {
+                window = preferencesWindow();
+                return !s.running() || window.value(QStringLiteral("title")).toString() == title;
+            }) && s.running())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "preferences window: " << QJsonDocument(window).toJson().toStdString() << s.report();
+    }
+    QString focusedWidgetClass()
+    {
+        return state().value(QStringLiteral("focus")).toObject().value(QStringLiteral("widget")).toString();
+    }
+    // The value stored under `key` in the settings file, invalid while none is.
+    QVariant stored(const QString &key)
+    {
+        if (!s.exists(kSettings))
+            return {};
+        ZKUserDefaults file(s.path(kSettings));
+        return file.hasStoredValue(key) ? file.objectForKey(key) : QVariant();
+    }
+};
+
+TEST_F(PreferencesWindow, OpensFromTheMenuAndKeepsWhatIsChangedThere)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    // Edit > Preferences… by its shortcut.
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+comma")));
+    ASSERT_TRUE(waitForPreferences(QStringLiteral("Features")));
+    const QString window = preferencesWindow().value(QStringLiteral("id")).toString();
+    ASSERT_TRUE(waitFor([&] { return preferencesWindow().value(QStringLiteral("active")).toBool(); })) << s.report();
+
+    // From the table of sub-panes through the format pop-up to the first check box ("put the
+    // archive beside the compressed items", on by default), which a space turns off.
+    ASSERT_TRUE(waitFor([&] { return !focusedWidgetClass().isEmpty(); })) << s.report();
+    for (int tab = 0; tab < 4 && focusedWidgetClass() != QLatin1String("QCheckBox"); ++tab) {
+        const QString before = focusedWidgetClass();
+        ASSERT_TRUE(s.key(QStringLiteral("Tab")));
+        ASSERT_TRUE(waitFor([&] { return focusedWidgetClass() != before; })) << s.report();
+    }
+    ASSERT_EQ(focusedWidgetClass(), QStringLiteral("QCheckBox")) << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("space")));
+    const QString key = QStringLiteral("kCompressInSameDirectory");
+    EXPECT_TRUE(waitFor([&] { return stored(key).isValid(); })) << s.report();
+    EXPECT_EQ(stored(key), QVariant(false));
+    EXPECT_EQ(stored(QStringLiteral("ZKPreferencesController-viewID")), QVariant(QStringLiteral("Features")));
+
+    // Closed, it opens again from the menu's item.
+    const QDBusMessage closed = s.call(kAppPath, kTestInterface, QStringLiteral("CloseWindow"), {window.toULongLong()});
+    ASSERT_TRUE(closed.arguments().value(0).toBool()) << s.report();
+    ASSERT_TRUE(waitFor([&] { return preferencesWindow().isEmpty(); })) << s.report();
+    const QDBusMessage shown = s.call(kAppPath, kTestInterface, QStringLiteral("Perform"), {QStringLiteral("showPreferencesPanel:"), 0});
+    ASSERT_TRUE(shown.arguments().value(0).toBool()) << "Edit > Preferences… was refused; " << s.report();
+    ASSERT_TRUE(waitForPreferences(QStringLiteral("Features")));
+
+    // After a restart the change holds.
+    s.stop();
+    ASSERT_TRUE(s.launch({sandbox}));
+    ASSERT_TRUE(s.waitForTarget(sandbox));
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+comma")));
+    ASSERT_TRUE(waitForPreferences(QStringLiteral("Features")));
+    EXPECT_EQ(stored(key), QVariant(false));
+    EXPECT_TRUE(s.alive());
+}
