@@ -1,6 +1,7 @@
 #include "ZKPreferencesController.h"
 
 #include "ZKCompressionPrefsView.h"
+#include "ZKKeyboardPrefsView.h"
 #include "ZKUserDefaults.h"
 #include "ZKWindowSaveHelper.h"
 
@@ -40,14 +41,18 @@ QMap<QString, ZKPreferencesController::ViewFactory> &paneFactories()
     return factories;
 }
 
+// The sub-panes this framework brings.
+QMap<int, ZKPreferencesController::ViewFactory> builtInFeatures()
+{
+    return {
+        {ZKPreferencesController::Compression, [] { return new ZKCompressionPrefsView; }},
+        {ZKPreferencesController::Keyboard, [] { return new ZKKeyboardPrefsView; }},
+    };
+}
+
 QMap<int, ZKPreferencesController::ViewFactory> &featureFactories()
 {
-    static QMap<int, ZKPreferencesController::ViewFactory> factories;
-    static bool filled = false;
-    if (!filled) {
-        filled = true;
-        factories.insert(ZKPreferencesController::Compression, [] { return new ZKCompressionPrefsView; });
-    }
+    static QMap<int, ZKPreferencesController::ViewFactory> factories = builtInFeatures();
     return factories;
 }
 
@@ -115,8 +120,7 @@ void ZKPreferencesController::setFeatureFactory(int identifier, ViewFactory fact
 void ZKPreferencesController::resetFactories()
 {
     paneFactories().clear();
-    featureFactories().clear();
-    featureFactories().insert(Compression, [] { return new ZKCompressionPrefsView; });
+    featureFactories() = builtInFeatures();
 }
 
 ZKPreferencesController *ZKPreferencesController::show(int panel)
@@ -445,12 +449,25 @@ void ZKPreferencesController::showPanel(int panel)
     installView(kFeatures);
 }
 
+namespace {
+ZKPrefsKeyFilterClient *keyClient(const QString &viewID, QWidget *shownFeature)
+{
+    if (viewID != ZKPreferencesController::kFeatures || !shownFeature || !shownFeature->isVisible())
+        return nullptr;
+    return dynamic_cast<ZKPrefsKeyFilterClient *>(shownFeature);
+}
+} // namespace
+
 bool ZKPreferencesController::keyFilter_handleKeyEvent(QKeyEvent *event)
 {
-    if (m_currentViewID != kFeatures || !m_shownFeature || !m_shownFeature->isVisible())
-        return false;
-    auto *client = dynamic_cast<ZKPrefsKeyFilterClient *>(m_shownFeature);
+    ZKPrefsKeyFilterClient *client = keyClient(m_currentViewID, m_shownFeature);
     return client && client->keyFilter_handleKeyEvent(event);
+}
+
+bool ZKPreferencesController::keyFilter_intercepts(QKeyEvent *event)
+{
+    ZKPrefsKeyFilterClient *client = keyClient(m_currentViewID, m_shownFeature);
+    return client && client->keyFilter_intercepts(event);
 }
 
 void ZKPreferencesController::validateToolbarItems()
@@ -482,8 +499,13 @@ bool ZKPreferencesController::eventFilter(QObject *watched, QEvent *event)
         else if (watched == m_featuresView)
             layOutFeaturesView();
     }
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->window() == this) {
+    const bool inThisWindow = watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this;
+    // A key the sub-pane takes is kept from the shortcuts; its key press follows.
+    if (event->type() == QEvent::ShortcutOverride && inThisWindow && keyFilter_intercepts(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && inThisWindow) {
         if (keyFilter_handleKeyEvent(static_cast<QKeyEvent *>(event))) {
             event->accept();
             return true;

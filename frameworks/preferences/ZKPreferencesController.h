@@ -33,9 +33,11 @@ class QToolBar;
 class ZKWindowSaveHelper;
 
 // A sub-pane that captures keys while it is shown answers them here; true: the key is consumed.
+// Whether it takes a key press before the application's shortcuts see it is asked first.
 class ZKPrefsKeyFilterClient {
 public:
     virtual ~ZKPrefsKeyFilterClient() = default;
+    virtual bool keyFilter_intercepts(QKeyEvent *) { return false; }
     virtual bool keyFilter_handleKeyEvent(QKeyEvent *event) = 0;
 };
 
@@ -90,6 +92,8 @@ public:
 
     // Offers a key press to the shown sub-pane when it captures keys; true when it consumed it.
     bool keyFilter_handleKeyEvent(QKeyEvent *event);
+    // Whether the shown sub-pane takes that key press before the shortcuts.
+    bool keyFilter_intercepts(QKeyEvent *event);
 
     // What the window shows.
     QString currentViewID() const { return m_currentViewID; }

@@ -96,3 +96,40 @@ TEST_F(PreferencesWindow, OpensFromTheMenuAndKeepsWhatIsChangedThere)
     EXPECT_EQ(stored(key), QVariant(false));
     EXPECT_TRUE(s.alive());
 }
+
+// Keyboard: View > as Icons gets Ctrl+Alt+K of its own in the outline of the menus; the key shows
+// the icons at once, and again after a restart.
+TEST_F(PreferencesWindow, AShortcutOfOnesOwnWorksAtOnceAndAfterARestart)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+comma")));
+    ASSERT_TRUE(waitForPreferences(QStringLiteral("Features")));
+    ASSERT_TRUE(waitFor([&] { return focusedWidgetClass() == QLatin1String("QListWidget"); })) << s.report();
+    // The Keyboard row follows Compression; then into the outline.
+    ASSERT_TRUE(s.key(QStringLiteral("Down")));
+    ASSERT_TRUE(s.key(QStringLiteral("Tab")));
+    ASSERT_TRUE(waitFor([&] { return focusedWidgetClass() == QLatin1String("QTreeWidget"); })) << s.report();
+    // File, Edit, View: open View, its first command is as Icons.
+    ASSERT_TRUE(s.key(QStringLiteral("Home")));
+    ASSERT_TRUE(s.key(QStringLiteral("Down Down Right Down")));
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+alt+k")));
+    ASSERT_TRUE(waitFor([&] { return stored(QStringLiteral("ZKMenuKeys")).isValid(); })) << s.report();
+    EXPECT_EQ(stored(QStringLiteral("ZKMenuKeys")).toMap().value(QStringLiteral("View > as Icons")),
+              QVariant(QVariantList{QStringLiteral("k"), qint64(0x180000)}));
+
+    const QString window = preferencesWindow().value(QStringLiteral("id")).toString();
+    ASSERT_TRUE(s.call(kAppPath, kTestInterface, QStringLiteral("CloseWindow"), {window.toULongLong()}).arguments().value(0).toBool());
+    ASSERT_TRUE(waitFor([&] { return preferencesWindow().isEmpty(); })) << s.report();
+    ASSERT_EQ(s.currentView(), QStringLiteral("list view"));
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+alt+k")));
+    EXPECT_TRUE(waitFor([&] { return s.currentView() == QLatin1String("icon view"); })) << s.report();
+
+    s.stop();
+    ASSERT_TRUE(s.launch({sandbox}));
+    ASSERT_TRUE(s.waitForTarget(sandbox));
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+2")));
+    ASSERT_TRUE(waitFor([&] { return s.currentView() == QLatin1String("list view"); })) << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+alt+k")));
+    EXPECT_TRUE(waitFor([&] { return s.currentView() == QLatin1String("icon view"); })) << s.report();
+    EXPECT_TRUE(s.alive());
+}

@@ -105,8 +105,10 @@ TEST(ZKPreferencesController, OffersOnlyPanesAndRowsThatHaveViews)
         if (a->isVisible())
             items << a->text();
     EXPECT_EQ(items, QStringList{QStringLiteral("Features")});
-    ASSERT_EQ(window->featuresTable()->count(), 1);
-    EXPECT_EQ(window->featuresTable()->item(0)->text(), QStringLiteral("Compression"));
+    QStringList rows;
+    for (int row = 0; row < window->featuresTable()->count(); ++row)
+        rows << window->featuresTable()->item(row)->text();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Compression"), QStringLiteral("Keyboard")}));
     EXPECT_EQ(window->featuresTitle(), QStringLiteral("Compression"));
     // A pane that has no view is not switched to: nothing changes.
     const QSize before = window->contentView()->size();
@@ -221,8 +223,9 @@ TEST(ZKPreferencesController, ARowChosenInTheTableIsShownNextTime)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_EQ(selectedRow(window), 0);
     QListWidget *table = window->featuresTable();
-    ASSERT_EQ(table->count(), 2);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(1)).center());
+    // Compression, Keyboard, Text Editor.
+    ASSERT_EQ(table->count(), 3);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(2)).center());
     window->finishResize();
     EXPECT_EQ(window->model()->selectedIndex(), ZKPreferencesController::TextEditor);
     EXPECT_EQ(window->featuresTitle(), QStringLiteral("Text Editor"));
