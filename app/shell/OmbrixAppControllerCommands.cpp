@@ -185,7 +185,7 @@ const QStringList &OmbrixAppController::commandsOfGroup(CommandGroup group)
         QStringLiteral("showLicenseAgreement:"), QStringLiteral("homepageAction:"), QStringLiteral("showSupportAction:"),
         QStringLiteral("showHelpAction:"), QStringLiteral("showHelpVideosAction:"), QStringLiteral("showMacHelpAction:"),
         QStringLiteral("launchApplicationPanelAction:"), QStringLiteral("checkForUpdates:"),
-        QStringLiteral("showPreferencesPanel:"),
+        QStringLiteral("showPreferencesPanel:"), QStringLiteral("editContextualMenuAction:"),
         // The Debug menu's own items.
         QStringLiteral("reportIssue:"), QStringLiteral("testExceptionHandlerAction:"), QStringLiteral("testCrashReporterAction:"),
         QStringLiteral("emptyCachesAction:"), QStringLiteral("verifyApplicationAction:"),
@@ -464,6 +464,9 @@ void OmbrixAppController::registerCommands()
              ZKApplicationLauncherController::launch();
          }},
         {QStringLiteral("showPreferencesPanel:"), [](QObject *) { ZKPreferencesController::show(ZKPreferencesController::ShowStoredPanel); }},
+        {QStringLiteral("editContextualMenuAction:"), [](QObject *) {
+             ZKPreferencesController::show(ZKPreferencesController::ShowContextualMenu);
+         }},
         {QStringLiteral("checkForUpdates:"), [](QObject *) {
              ZKSoftwareUpdater::sharedUpdater().checkForUpdates(QGuiApplication::queryKeyboardModifiers());
          }},

@@ -1,6 +1,7 @@
 #include "ZKPreferencesController.h"
 
 #include "ZKCompressionPrefsView.h"
+#include "ZKContextMenuPrefsView.h"
 #include "ZKKeyboardPrefsView.h"
 #include "ZKUserDefaults.h"
 #include "ZKWindowSaveHelper.h"
@@ -47,6 +48,7 @@ QMap<int, ZKPreferencesController::ViewFactory> builtInFeatures()
     return {
         {ZKPreferencesController::Compression, [] { return new ZKCompressionPrefsView; }},
         {ZKPreferencesController::Keyboard, [] { return new ZKKeyboardPrefsView; }},
+        {ZKPreferencesController::ContextualMenu, [] { return new ZKContextMenuPrefsView; }},
     };
 }
 

@@ -2,6 +2,7 @@
 // changed there is written at once and is still there after a restart, and the window opens again
 // on the pane it showed.
 
+#include "MenuCrawler.h"
 #include "SandboxSession.h"
 #include "ZKUserDefaults.h"
 
@@ -131,5 +132,54 @@ TEST_F(PreferencesWindow, AShortcutOfOnesOwnWorksAtOnceAndAfterARestart)
     ASSERT_TRUE(waitFor([&] { return s.currentView() == QLatin1String("list view"); })) << s.report();
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+alt+k")));
     EXPECT_TRUE(waitFor([&] { return s.currentView() == QLatin1String("icon view"); })) << s.report();
+    EXPECT_TRUE(s.alive());
+}
+
+// A file's contextual menu: Edit Contextual Menu… opens the preferences on the Contextual Menu
+// page; a command deleted there is gone from the next contextual menu.
+TEST_F(PreferencesWindow, EditContextualMenuOpensItsPage)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(s.setSelection({text}));
+    MenuCrawler c(s, QStringLiteral("preferences"));
+    const auto openContextualMenu = [&] {
+        QRect selection;
+        waitFor([&] {
+            selection = MenuCrawler::rect(c.state().value(QStringLiteral("browser")).toObject().value(QStringLiteral("selectionRect")));
+            return !selection.isEmpty();
+        });
+        if (selection.isEmpty() || !c.click(selection.center(), 3))
+            return QJsonObject();
+        return c.waitForActiveMenu();
+    };
+    QJsonObject menu = openContextualMenu();
+    ASSERT_FALSE(menu.isEmpty()) << s.report();
+    const QJsonObject edit = menuItemTitled(menu, QStringLiteral("Edit Contextual Menu…"));
+    ASSERT_TRUE(edit.value(QStringLiteral("enabled")).toBool()) << s.report();
+    ASSERT_FALSE(menuItemTitled(menu, QStringLiteral("Open")).isEmpty());
+    ASSERT_TRUE(c.click(MenuCrawler::centre(edit.value(QStringLiteral("rect")))));
+    ASSERT_TRUE(waitForPreferences(QStringLiteral("Features")));
+    EXPECT_TRUE(waitFor([&] { return stored(QStringLiteral("ZKPreferencesController-selectedIndex")) == QVariant(6); })) << s.report();
+
+    // The edited list has the focus path: table of pages, pop-up, list. Its first row (Open)
+    // selected and deleted.
+    ASSERT_TRUE(waitFor([&] { return preferencesWindow().value(QStringLiteral("active")).toBool(); })) << s.report();
+    for (int tab = 0; tab < 4 && focusedWidgetClass() != QLatin1String("ZKContextMenuTable"); ++tab) {
+        const QString before = focusedWidgetClass();
+        ASSERT_TRUE(s.key(QStringLiteral("Tab")));
+        ASSERT_TRUE(waitFor([&] { return focusedWidgetClass() != before; })) << s.report();
+    }
+    ASSERT_EQ(focusedWidgetClass(), QStringLiteral("ZKContextMenuTable")) << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("Home space Delete")));
+    ASSERT_TRUE(waitFor([&] { return stored(QStringLiteral("ZKContextualMenuItems")).isValid(); })) << s.report();
+    EXPECT_NE(stored(QStringLiteral("ZKContextualMenuItems")).toList().value(0).toMap().value(QStringLiteral("id")), QVariant(QStringLiteral("open")));
+
+    const QString window = preferencesWindow().value(QStringLiteral("id")).toString();
+    ASSERT_TRUE(s.call(kAppPath, kTestInterface, QStringLiteral("CloseWindow"), {window.toULongLong()}).arguments().value(0).toBool());
+    ASSERT_TRUE(waitFor([&] { return preferencesWindow().isEmpty(); })) << s.report();
+    menu = openContextualMenu();
+    ASSERT_FALSE(menu.isEmpty()) << s.report();
+    EXPECT_TRUE(menuItemTitled(menu, QStringLiteral("Open")).isEmpty());
+    EXPECT_FALSE(menuItemTitled(menu, QStringLiteral("Edit Contextual Menu…")).isEmpty());
     EXPECT_TRUE(s.alive());
 }

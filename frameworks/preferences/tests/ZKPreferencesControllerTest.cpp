@@ -108,7 +108,7 @@ TEST(ZKPreferencesController, OffersOnlyPanesAndRowsThatHaveViews)
     QStringList rows;
     for (int row = 0; row < window->featuresTable()->count(); ++row)
         rows << window->featuresTable()->item(row)->text();
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("Compression"), QStringLiteral("Keyboard")}));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Compression"), QStringLiteral("Keyboard"), QStringLiteral("Contextual Menu")}));
     EXPECT_EQ(window->featuresTitle(), QStringLiteral("Compression"));
     // A pane that has no view is not switched to: nothing changes.
     const QSize before = window->contentView()->size();
@@ -223,8 +223,8 @@ TEST(ZKPreferencesController, ARowChosenInTheTableIsShownNextTime)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_EQ(selectedRow(window), 0);
     QListWidget *table = window->featuresTable();
-    // Compression, Keyboard, Text Editor.
-    ASSERT_EQ(table->count(), 3);
+    // Compression, Keyboard, Text Editor, Contextual Menu.
+    ASSERT_EQ(table->count(), 4);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(2)).center());
     window->finishResize();
     EXPECT_EQ(window->model()->selectedIndex(), ZKPreferencesController::TextEditor);
