@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -91,11 +92,43 @@ ZKKeyboardPrefsView::ZKKeyboardPrefsView(QWidget *parent)
     };
     m_returnKey = popUp(kZKReturnKeyStartsRename, tr("Return key:"));
     m_enterKey = popUp(kZKEnterKeyStartsRename, tr("Enter key:"));
+
+    // The global keys: a pop-up of the choices beside the switch that turns the key on.
+    using Setter = bool (ZKFKeyPrefModel::*)(const ZKFKeyPrefItem &);
+    auto globalKey = [&](const QString &key, const QString &label, const ZKFKeyPrefItem &current, Setter setter) {
+        auto *row = new QHBoxLayout;
+        const QString enabledKey = key + QStringLiteral("Enabled");
+        auto *enabled = new QCheckBox(tr("On"), this);
+        enabled->setObjectName(enabledKey);
+        enabled->setChecked(ZKUserDefaults::standardUserDefaults().boolForKey(enabledKey));
+        connect(enabled, &QCheckBox::clicked, this, [enabledKey](bool on) { ZKUserDefaults::standardUserDefaults().setBool(enabledKey, on); });
+        auto *box = new QComboBox(this);
+        box->setObjectName(key);
+        const QList<ZKFKeyPrefItem> &items = m_fKeyModel->FKeyMenuContents();
+        for (const ZKFKeyPrefItem &item : items)
+            box->addItem(item.title);
+        box->setCurrentIndex(int(items.indexOf(current)));
+        connect(box, &QComboBox::activated, this, [this, box, setter, key](int index) {
+            const QList<ZKFKeyPrefItem> &items = m_fKeyModel->FKeyMenuContents();
+            if (index < 0 || index >= items.size() || !(m_fKeyModel.get()->*setter)(items.at(index))) {
+                // Refused: the pop-up shows the key that stays.
+                const ZKFKeyPrefItem &kept = key == kZKRevealFKey ? m_fKeyModel->revealFKey() : m_fKeyModel->applicationLauncherFKey();
+                box->setCurrentIndex(int(items.indexOf(kept)));
+            }
+        });
+        row->addWidget(enabled);
+        row->addWidget(box, 1);
+        form->addRow(label, row);
+        return box;
+    };
+    m_revealKey = globalKey(kZKRevealFKey, tr("Reveal key:"), m_fKeyModel->revealFKey(), &ZKFKeyPrefModel::setRevealFKey);
+    m_launcherKey = globalKey(kZKApplicationLauncherFKey, tr("Application Launcher key:"), m_fKeyModel->applicationLauncherFKey(),
+                              &ZKFKeyPrefModel::setApplicationLauncherFKey);
     layout->addLayout(form);
 
     reload();
     updateRestoreTitle();
-    setFixedSize(520, 440);
+    setFixedSize(520, 500);
 }
 
 void ZKKeyboardPrefsView::reload()

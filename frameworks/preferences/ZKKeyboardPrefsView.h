@@ -3,7 +3,9 @@
 // command and pressing a key combination gives it that shortcut (kept by ZKMenuKeyManager), and
 // the restore button puts back the factory shortcut of the selected command, or of all of them
 // (no selection, or Alt held). Two pop-ups say what Return and Enter do in a browser
-// ("kReturnKeyStartsRename", "kEnterKeyStartsRename": open the selection, or rename it).
+// ("kReturnKeyStartsRename", "kEnterKeyStartsRename": open the selection, or rename it), two more
+// the global keys of reveal and the application launcher (ZKFKeyPrefModel), each with its switch
+// ("revealFKeyEnabled", "applicationLauncherFKeyEnabled").
 //
 // Capturing, while the pane shows in the active window and a row is selected:
 // - the arrows, Home, End, Page Up and Page Down without modifiers move in the outline;
@@ -14,6 +16,7 @@
 // The key is what the keyboard layout types for the key, with Shift when it types the same
 // character (Ctrl+Shift+1 on a US layout is Ctrl+!). Shortcuts show as Qt writes them.
 
+#include "ZKFKeyPrefModel.h"
 #include "ZKMenuKeyEntry.h"
 #include "ZKPreferencesController.h"
 
@@ -51,6 +54,9 @@ public:
     QPushButton *restoreDefaultButton() const { return m_restore; }
     QComboBox *returnKeyPopUp() const { return m_returnKey; }
     QComboBox *enterKeyPopUp() const { return m_enterKey; }
+    QComboBox *revealKeyPopUp() const { return m_revealKey; }
+    QComboBox *launcherKeyPopUp() const { return m_launcherKey; }
+    ZKFKeyPrefModel *fKeyModel() const { return m_fKeyModel.get(); }
     // The row of a menu item, or null.
     QTreeWidgetItem *rowOfMenuItem(const QAction *item) const;
     // Builds the outline again from the menus.
@@ -67,6 +73,9 @@ private:
     QPushButton *m_restore = nullptr;
     QComboBox *m_returnKey = nullptr;
     QComboBox *m_enterKey = nullptr;
+    QComboBox *m_revealKey = nullptr;
+    QComboBox *m_launcherKey = nullptr;
+    std::unique_ptr<ZKFKeyPrefModel> m_fKeyModel = ZKFKeyPrefModel::model();
     QHash<QTreeWidgetItem *, QPointer<QAction>> m_items;
     const ZKKeyboardLayout *m_layout = nullptr;
 };

@@ -225,3 +225,49 @@ TEST_F(KeyboardPane, ReturnAndEnterPopUps)
         EXPECT_EQ(c.popUp->currentIndex(), 1);
     }
 }
+
+TEST_F(KeyboardPane, GlobalKeysOneKeyForOneCommand)
+{
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    QComboBox *reveal = pane->revealKeyPopUp();
+    QComboBox *launcher = pane->launcherKeyPopUp();
+    ASSERT_EQ(reveal->count(), 34);
+    struct Title {
+        int index;
+        const char *title;
+    };
+    for (const Title &t : {Title{0, "F1 Key"}, Title{14, "F15 Key"}, Title{15, "Ctrl+F1 Key"}, Title{30, "Double Ctrl"},
+                           Title{31, "Double Shift"}, Title{32, "Double Alt"}, Title{33, "Double Meta"}})
+        EXPECT_EQ(reveal->itemText(t.index), QString::fromLatin1(t.title));
+
+    auto choose = [](QComboBox *box, const QString &title) {
+        const int index = box->findText(title);
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+    };
+    choose(reveal, QStringLiteral("Double Alt"));
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("revealFKey")), 63270);
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("revealFKeyModifiers")), 524288);
+    choose(launcher, QStringLiteral("F12 Key"));
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("applicationLauncherFKey")), 0xF70F);
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("applicationLauncherFKeyModifiers")), 0);
+
+    // The launcher's key for reveal, and reveal's for the launcher: refused, both keep theirs.
+    choose(reveal, QStringLiteral("F12 Key"));
+    choose(launcher, QStringLiteral("Double Alt"));
+    EXPECT_EQ(reveal->currentText(), QStringLiteral("Double Alt"));
+    EXPECT_EQ(launcher->currentText(), QStringLiteral("F12 Key"));
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("revealFKey")), 63270);
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("applicationLauncherFKey")), 0xF70F);
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("applicationLauncherFKeyModifiers")), 0);
+
+    // A stored key that is no choice (a double Fn, text) shows no choice.
+    for (const QVariant &stored : {QVariant(63270), QVariant(QStringLiteral("F5"))}) {
+        defaults.setObject(QStringLiteral("revealFKey"), stored);
+        defaults.setInteger(QStringLiteral("revealFKeyModifiers"), 0x800000);
+        ZKKeyboardPrefsView fresh;
+        EXPECT_EQ(fresh.revealKeyPopUp()->currentIndex(), -1);
+    }
+    for (const char *key : {"revealFKey", "revealFKeyModifiers", "applicationLauncherFKey", "applicationLauncherFKeyModifiers"})
+        defaults.removeObjectForKey(QString::fromLatin1(key));
+}
