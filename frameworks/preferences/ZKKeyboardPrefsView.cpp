@@ -3,6 +3,8 @@
 #include "ZKKeyboardLayout.h"
 #include "ZKMenuExtensions.h"
 #include "ZKMenuKeyManager.h"
+#include "ZKSchemeHandlers.h"
+#include "ZKSimpleAlert.h"
 #include "ZKUserDefaults.h"
 
 #include <QAction>
@@ -12,6 +14,7 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -126,9 +129,52 @@ ZKKeyboardPrefsView::ZKKeyboardPrefsView(QWidget *parent)
                               &ZKFKeyPrefModel::setApplicationLauncherFKey);
     layout->addLayout(form);
 
+    // Ombrix as the program of ftp and afp addresses and of folders, as the desktop answers.
+    auto *handlers = new QHBoxLayout;
+    handlers->addWidget(new QLabel(tr("Open with Ombrix:"), this));
+    ZKSchemeHandlers &schemes = ZKSchemeHandlers::sharedInstance();
+    for (const auto &[scheme, title] : {std::pair{QStringLiteral("ftp"), tr("ftp addresses")}, std::pair{QStringLiteral("afp"), tr("afp addresses")},
+                                        std::pair{QStringLiteral("file"), tr("folders")}}) {
+        auto *box = new QCheckBox(title, this);
+        box->setObjectName(scheme + QStringLiteral("Handler"));
+        box->setEnabled(false);
+        m_schemeSwitches.insert(scheme, box);
+        handlers->addWidget(box);
+        const auto show = [box](bool ombrix) {
+            box->setChecked(ombrix);
+            box->setEnabled(true);
+        };
+        // Folders: the setting the application's folder handler follows.
+        if (scheme == QLatin1String("file"))
+            show(ZKUserDefaults::standardUserDefaults().boolForKey(kZKOmbrixIsDefaultFileViewer));
+        else
+            schemes.query(scheme, box, show);
+        connect(box, &QCheckBox::clicked, this, [box, scheme](bool on) {
+            box->setEnabled(false);
+            ZKSchemeHandlers::sharedInstance().setOmbrixHandles(scheme, on);
+        });
+        connect(&schemes, &ZKSchemeHandlers::finished, box, [box, scheme, show](const QString &done, bool, const QString &message) {
+            if (done != scheme)
+                return;
+            if (!message.isEmpty()) {
+                ZKSimpleAlert::Alert alert;
+                alert.message = tr("Ombrix could not change the program that opens %1.").arg(box->text());
+                alert.subMessage = message;
+                ZKSimpleAlert::runAlert(alert);
+            }
+            // What the desktop answers now.
+            if (scheme == QLatin1String("file"))
+                show(ZKUserDefaults::standardUserDefaults().boolForKey(kZKOmbrixIsDefaultFileViewer));
+            else
+                ZKSchemeHandlers::sharedInstance().query(scheme, box, show);
+        });
+    }
+    handlers->addStretch(1);
+    layout->addLayout(handlers);
+
     reload();
     updateRestoreTitle();
-    setFixedSize(520, 500);
+    setFixedSize(560, 520);
 }
 
 void ZKKeyboardPrefsView::reload()

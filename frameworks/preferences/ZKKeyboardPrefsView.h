@@ -5,7 +5,9 @@
 // (no selection, or Alt held). Two pop-ups say what Return and Enter do in a browser
 // ("kReturnKeyStartsRename", "kEnterKeyStartsRename": open the selection, or rename it), two more
 // the global keys of reveal and the application launcher (ZKFKeyPrefModel), each with its switch
-// ("revealFKeyEnabled", "applicationLauncherFKeyEnabled").
+// ("revealFKeyEnabled", "applicationLauncherFKeyEnabled"), and three switches make Ombrix the
+// desktop's handler of ftp and afp addresses and of folders (ZKSchemeHandlers; each shows what the
+// desktop answers, and a change that fails is told in an alert).
 //
 // Capturing, while the pane shows in the active window and a row is selected:
 // - the arrows, Home, End, Page Up and Page Down without modifiers move in the outline;
@@ -23,6 +25,7 @@
 #include <QHash>
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QPushButton;
 class QTreeWidget;
@@ -57,6 +60,8 @@ public:
     QComboBox *revealKeyPopUp() const { return m_revealKey; }
     QComboBox *launcherKeyPopUp() const { return m_launcherKey; }
     ZKFKeyPrefModel *fKeyModel() const { return m_fKeyModel.get(); }
+    // The switch of "ftp", "afp" or "file".
+    QCheckBox *schemeSwitch(const QString &scheme) const { return m_schemeSwitches.value(scheme); }
     // The row of a menu item, or null.
     QTreeWidgetItem *rowOfMenuItem(const QAction *item) const;
     // Builds the outline again from the menus.
@@ -76,6 +81,7 @@ private:
     QComboBox *m_revealKey = nullptr;
     QComboBox *m_launcherKey = nullptr;
     std::unique_ptr<ZKFKeyPrefModel> m_fKeyModel = ZKFKeyPrefModel::model();
+    QHash<QString, QCheckBox *> m_schemeSwitches;
     QHash<QTreeWidgetItem *, QPointer<QAction>> m_items;
     const ZKKeyboardLayout *m_layout = nullptr;
 };

@@ -10,10 +10,17 @@
 #include "ZKMenuItem.h"
 #include "ZKMenuKeyManager.h"
 #include "ZKPreferencesController.h"
+#include "ZKSchemeHandlers.h"
+#include "ZKSimpleAlert.h"
 #include "PerTestReset.h"
 #include "ZKUserDefaults.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QComboBox>
@@ -270,4 +277,82 @@ TEST_F(KeyboardPane, GlobalKeysOneKeyForOneCommand)
     }
     for (const char *key : {"revealFKey", "revealFKeyModifiers", "applicationLauncherFKey", "applicationLauncherFKeyModifiers"})
         defaults.removeObjectForKey(QString::fromLatin1(key));
+}
+
+namespace {
+QString handlerOf(const QString &mimeType)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+} // namespace
+
+// The ftp and afp switches with the real xdg-mime under the test's own XDG folders: the handler
+// replaced is given back when the switch goes off; the folders switch is the folder-handler
+// setting; a mimeapps.list that is no list of applications is left alone and told in an alert.
+TEST_F(KeyboardPane, SchemeSwitches)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+        GTEST_SKIP() << "xdg-mime is not installed (package xdg-utils)";
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    ::unsetenv("DESKTOP_SESSION");
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString mimeapps = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/mimeapps.list");
+    writeFile(data + QStringLiteral("/applications/otherftp.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Other FTP\nExec=true %u\nMimeType=x-scheme-handler/ftp;\n");
+    writeFile(mimeapps, "[Default Applications]\nx-scheme-handler/ftp=otherftp.desktop;\n");
+    QList<ZKSimpleAlert::Alert> alerts;
+    ZKSimpleAlert::setPresenter([&](const ZKSimpleAlert::Alert &a) { alerts << a; });
+
+    QCheckBox *ftp = pane->schemeSwitch(QStringLiteral("ftp"));
+    QCheckBox *afp = pane->schemeSwitch(QStringLiteral("afp"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ftp->isEnabled() && afp->isEnabled(); }, 30000));
+    EXPECT_FALSE(ftp->isChecked());
+    const auto flip = [&](QCheckBox *box) {
+        const bool before = box->isChecked();
+        box->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->isEnabled(); }, 30000));
+        EXPECT_NE(box->isChecked(), before);
+    };
+    flip(ftp);
+    EXPECT_EQ(handlerOf(QStringLiteral("x-scheme-handler/ftp")), QStringLiteral("org.ombrix.Ombrix.desktop"));
+    flip(ftp);
+    EXPECT_EQ(handlerOf(QStringLiteral("x-scheme-handler/ftp")), QStringLiteral("otherftp.desktop"));
+    // afp had no handler: on, then off takes only Ombrix's line out.
+    flip(afp);
+    EXPECT_EQ(handlerOf(QStringLiteral("x-scheme-handler/afp")), QStringLiteral("org.ombrix.Ombrix.desktop"));
+    flip(afp);
+    EXPECT_EQ(handlerOf(QStringLiteral("x-scheme-handler/afp")), QString());
+    EXPECT_TRUE(alerts.isEmpty());
+
+    QCheckBox *folders = pane->schemeSwitch(QStringLiteral("file"));
+    folders->click();
+    EXPECT_EQ(ZKUserDefaults::standardUserDefaults().boolForKey(kZKOmbrixIsDefaultFileViewer), folders->isChecked());
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(kZKOmbrixIsDefaultFileViewer);
+
+    // A list that cannot be read: left as it is, and an alert.
+    flip(afp);
+    const QByteArray broken = "[Default Applications]\nthis line is no entry\n";
+    writeFile(mimeapps, broken);
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(kZKPreviousSchemeHandlers);
+    afp->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return afp->isEnabled(); }, 30000));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.first().subMessage.contains(QStringLiteral("not a list of applications"))) << alerts.first().subMessage.toStdString();
+    QFile f(mimeapps);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), broken);
+    ZKSimpleAlert::setPresenter({});
+    QFile::remove(mimeapps);
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(kZKPreviousSchemeHandlers);
 }
