@@ -5,6 +5,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMimeData>
 
 ZKContextMenuTable::ZKContextMenuTable(ZKContextMenuTableDelegate *delegate, bool acceptsDrops, QWidget *parent)
@@ -28,7 +29,30 @@ int ZKContextMenuTable::dropRowAt(QPoint pos) const
 
 void ZKContextMenuTable::startDrag(Qt::DropActions)
 {
-    const int row = currentRow();
+    dragRow(currentRow());
+}
+
+void ZKContextMenuTable::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPos = event->position().toPoint();
+    m_pressRow = event->button() == Qt::LeftButton ? indexAt(m_pressPos).row() : -1;
+    QListWidget::mousePressEvent(event);
+}
+
+void ZKContextMenuTable::mouseMoveEvent(QMouseEvent *event)
+{
+    if ((event->buttons() & Qt::LeftButton) && m_pressRow >= 0
+        && (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        const int row = m_pressRow;
+        m_pressRow = -1;
+        dragRow(row);
+        return;
+    }
+    QListWidget::mouseMoveEvent(event);
+}
+
+void ZKContextMenuTable::dragRow(int row)
+{
     QMimeData *data = row >= 0 ? m_delegate->tableView_writeRow(this, row) : nullptr;
     if (!data)
         return;

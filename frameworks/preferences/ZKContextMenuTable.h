@@ -41,8 +41,14 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A drag starts from the pressed row whether or not rows can be selected.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    void dragRow(int row);
+    QPoint m_pressPos;
+    int m_pressRow = -1;
     ZKContextMenuTableDelegate *m_delegate;
     bool m_acceptsDrops;
     QByteArray m_token = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
