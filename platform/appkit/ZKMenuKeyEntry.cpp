@@ -65,6 +65,7 @@ QString ZKMenuKeyEntry::pathOfMenuItem(const QAction *item)
     while (menu && !seen.contains(menu) && !menu->title().isEmpty()) {
         seen << menu;
         titles.prepend(plainTitle(menu->title()));
+        // A submenu given to an item (QAction::setMenu) has that item as its menu action.
         menu = menuHolding(menu->menuAction());
     }
     return titles.size() < 2 ? QString() : titles.join(kPathSeparator);
@@ -170,6 +171,13 @@ bool ZKMenuKeyEntry::isReserved() const
 
 void ZKMenuKeyEntry::syncWithMenuItem() const
 {
-    if (menuItem)
-        ZKMenuExtensions::setKeyEquivalent(menuItem, keySequence());
+    if (!menuItem)
+        return;
+    ZKMenuExtensions::setKeyEquivalent(menuItem, keySequence());
+    // A key reaches its item only while the item is enabled, as the menus keep their items while
+    // they are closed (the keystroke validates it). An item of a submenu never opened yet may
+    // still show what it validated to when it was made.
+    const QMenu *menu = menuHolding(menuItem);
+    if (!key.isEmpty() && (!menu || !menu->isVisible()) && !menuItem->property("ZKAlwaysDisabled").toBool())
+        menuItem->setEnabled(true);
 }

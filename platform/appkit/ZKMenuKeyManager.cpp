@@ -39,6 +39,12 @@ void ZKMenuKeyManager::setMenusAllBuilt(const QList<QMenu *> &menus)
         m_menus << menu;
         recordDefaults(menu);
     }
+    // A placeholder given its submenu after its menu was validated still shows disabled, and the
+    // keys of a disabled item's submenu never reach their items: enabled as its menu would
+    // validate it.
+    for (QAction *item : allItems(menus))
+        if (ZKMenuExtensions::isPlaceholder(item) && item->menu())
+            item->setEnabled(true);
     for (QMenu *menu : menus)
         applyUserKeys(menu);
 }

@@ -183,3 +183,31 @@ TEST_F(PreferencesWindow, EditContextualMenuOpensItsPage)
     EXPECT_FALSE(menuItemTitled(menu, QStringLiteral("Edit Contextual Menu…")).isEmpty());
     EXPECT_TRUE(s.alive());
 }
+
+// A shortcut of one's own kept in the settings file: File > Copy Path > UNIX on Ctrl+Alt+U copies
+// the selected file's path, launch after launch.
+TEST_F(PreferencesWindow, AKeptShortcutOnCopyPathCopiesARealPath)
+{
+    {
+        ZKUserDefaults file(s.path(kSettings));
+        file.setObject(QStringLiteral("ZKMenuKeys"),
+                       QVariantMap{{QStringLiteral("File > Copy Path > UNIX"), QVariantList{QStringLiteral("u"), qint64(0x180000)}}});
+        ASSERT_TRUE(file.synchronize());
+    }
+    const auto copiedText = [&] {
+        QByteArray out;
+        if (s.run({QStringLiteral("/usr/bin/python3"), clipboardClient(), QStringLiteral("text")}, &out) != 0)
+            return QString();
+        return QString::fromUtf8(out).trimmed();
+    };
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch);
+        ASSERT_TRUE(launchOnSandbox());
+        ASSERT_TRUE(s.setSelection({text}));
+        ASSERT_TRUE(waitFor([&] { return s.selection() == QStringList{text}; })) << s.report();
+        ASSERT_TRUE(s.key(QStringLiteral("ctrl+alt+u")));
+        EXPECT_TRUE(waitFor([&] { return copiedText() == text; })) << copiedText().toStdString() << s.report();
+        s.stop();
+    }
+    EXPECT_EQ(stored(QStringLiteral("ZKMenuKeys")).toMap().size(), 1);
+}

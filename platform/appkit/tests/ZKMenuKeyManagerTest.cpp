@@ -9,7 +9,10 @@
 #include "ZKUserDefaults.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,6 +141,12 @@ TEST(ZKMenuKeyManager, KeepsOnlyWhatDiffersFromTheFactoryKey)
     QMenu holder;
     holder.addMenu(&m.file);
     EXPECT_EQ(ZKMenuKeyEntry::pathOfMenuItem(m.unix), QStringLiteral("File > Copy Path > UNIX"));
+    // A submenu given to an item of the menu (a placeholder filled later) hangs from that item.
+    QAction *placeholder = m.file.addAction(QStringLiteral("Share"));
+    QMenu share(QStringLiteral("Share"));
+    QAction *mail = Menus::add(&share, QStringLiteral("Mail"), QStringLiteral("mailAction:"), {});
+    placeholder->setMenu(&share);
+    EXPECT_EQ(ZKMenuKeyEntry::pathOfMenuItem(mail), QStringLiteral("File > Share > Mail"));
     entry->key = QStringLiteral("y");
     manager.addEntry(*entry);
     EXPECT_EQ(manager.userEntries().value(entry->path), std::pair(QStringLiteral("y"), kCmd));
@@ -166,4 +175,29 @@ TEST(ZKMenuKeyManager, KeepsOnlyWhatDiffersFromTheFactoryKey)
     EXPECT_TRUE(ZKMenuKeyEntry::entryWithMenuItem(m.title)->isReserved());
     EXPECT_FALSE(entry->isReserved());
     EXPECT_EQ(ZKMenuKeyEntry::entryWithMenuItem(m.copyPath->menuAction()), nullptr);
+}
+
+// A placeholder filled with its submenu after launch shows disabled until its menu opens; the
+// shortcut given to an item of that submenu works at once all the same.
+TEST(ZKMenuKeyManager, AShortcutInAFilledPlaceholdersSubmenuWorksAtOnce)
+{
+    QMainWindow window;
+    QMenu file(QStringLiteral("File"));
+    window.menuBar()->addMenu(&file);
+    QAction *copyPath = file.addAction(QStringLiteral("Copy Path"));
+    ZKMenuExtensions::setPlaceholder(copyPath);
+    copyPath->setEnabled(false);
+    QMenu paths(QStringLiteral("Copy Path"));
+    QAction *unix = Menus::add(&paths, QStringLiteral("UNIX"), QStringLiteral("copyUnixPathAction:"), {});
+    copyPath->setMenu(&paths);
+    store({{QStringLiteral("File > Copy Path > UNIX"), QVariantList{QStringLiteral("u"), qint64(kCmd | kOpt)}}});
+    ZKMenuKeyManager::sharedInstance().setMenusAllBuilt({&file});
+    int triggered = 0;
+    QObject::connect(unix, &QAction::triggered, [&] { ++triggered; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(triggered, 1);
+    ZKMenuKeyManager::sharedInstance().setMenusAllBuilt({});
 }
