@@ -356,3 +356,14 @@ TEST_F(KeyboardPane, SchemeSwitches)
     QFile::remove(mimeapps);
     ZKUserDefaults::standardUserDefaults().removeObjectForKey(kZKPreviousSchemeHandlers);
 }
+
+// A new shortcut goes onto the command once: the menu never carries a stand-in key on the way.
+TEST_F(KeyboardPane, AShortcutIsSetOnce)
+{
+    QStringList seen;
+    QObject::connect(menus.newTab, &QAction::changed, [&] { seen << menus.newTab->shortcut().toString(QKeySequence::PortableText); });
+    select(menus.newTab);
+    press(Qt::Key_K, Qt::ControlModifier, kCodeK);
+    seen.removeDuplicates();
+    EXPECT_EQ(seen, QStringList{QStringLiteral("Ctrl+K")});
+}
