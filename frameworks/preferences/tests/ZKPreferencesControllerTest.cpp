@@ -298,3 +298,17 @@ TEST(ZKPreferencesController, OffersKeysToASubPaneThatCapturesThem)
     QTest::keyClick(view->field, Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(view->captured, 1);
 }
+
+TEST(ZKPreferencesController, TheFrameIsKeptUnderTheClassName)
+{
+    ZKPreferencesController *window = openSettled();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->move(140, 160);
+    QCoreApplication::processEvents();
+    const QPoint at = window->geometry().topLeft();
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ZKUserDefaults::standardUserDefaults().hasStoredValue(QStringLiteral("ZKPreferencesController")));
+    ZKPreferencesController *again = openSettled();
+    EXPECT_EQ(again->geometry().topLeft(), at);
+}
