@@ -518,8 +518,7 @@ QList<QAction *> ZKMenuCommandMgr::menuItemsForIdentifier(const QString &identif
             add(item(ZKContextualMenuItemMgr::title(C::Slideshow), ZKContextualMenuItemMgr::action(C::Slideshow), nullptr, parent));
         break;
     case C::EditContextualMenu:
-        // The page that edits the lists comes with the preferences: until then the item shows
-        // disabled (nobody answers editContextualMenuAction:).
+        // Answered by the application: the preferences on their Contextual Menu page.
         add(item(ZKContextualMenuItemMgr::title(C::EditContextualMenu), ZKContextualMenuItemMgr::action(C::EditContextualMenu), nullptr, parent));
         break;
     case C::NewFolder: simple(C::NewFolder, yes); break;

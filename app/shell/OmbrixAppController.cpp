@@ -28,6 +28,7 @@
 #include "ZKFileServerRequest.h"
 #include "ZKKeyedArchive.h"
 #include "ZKMainMenu.h"
+#include "ZKMenuKeyManager.h"
 #include "ZKNewBrowserSubmenu.h"
 #include "ZKNewTabSubmenu.h"
 #include "ZKPropertyListValues.h"
@@ -301,6 +302,8 @@ OmbrixAppController::OmbrixAppController(QObject *parent) : QObject(parent)
         ZKMainMenu &menu = ZKMainMenu::sharedInstance();
         ZKStandardMenus::installInto(menu.itemWithTag(ZKMainMenu::kArrangeByTag), menu.itemWithTag(ZKMainMenu::kSortByTag));
         ZKMenuBarTrashMenu::install(menu.itemWithTag(ZKMainMenu::kTrashTag));
+        // The shortcuts the menus have now are the factory ones; the person's own go on top.
+        ZKMenuKeyManager::sharedInstance().setMenusAllBuilt(menu.menus());
     };
     m_hooks.settingsFolder = settingsStoreFolder;
     m_hooks.restoreFileBrowsers = [] { return ZKFileBrowsersManager::sharedInstance().restoreFileBrowsers(); };

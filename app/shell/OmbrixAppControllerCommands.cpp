@@ -20,6 +20,7 @@
 #include "ZKMenuItem.h"
 #include "ZKNextRequestInBrowserMgr.h"
 #include "ZKPerform.h"
+#include "ZKPreferencesController.h"
 #include "ZKRevealParameters.h"
 #include "ZKSimpleAlert.h"
 #include "ZKSoftwareUpdater.h"
@@ -188,12 +189,13 @@ const QStringList &OmbrixAppController::commandsOfGroup(CommandGroup group)
         QStringLiteral("showLicenseAgreement:"), QStringLiteral("homepageAction:"), QStringLiteral("showSupportAction:"),
         QStringLiteral("showHelpAction:"), QStringLiteral("showHelpVideosAction:"), QStringLiteral("showMacHelpAction:"),
         QStringLiteral("launchApplicationPanelAction:"), QStringLiteral("checkForUpdates:"),
+        QStringLiteral("showPreferencesPanel:"), QStringLiteral("editContextualMenuAction:"),
         // The Debug menu's own items.
         QStringLiteral("reportIssue:"), QStringLiteral("testExceptionHandlerAction:"), QStringLiteral("testCrashReporterAction:"),
         QStringLiteral("emptyCachesAction:"), QStringLiteral("verifyApplicationAction:"),
     };
     static const QStringList waiting = {
-        QStringLiteral("goToFolder:"), QStringLiteral("showPreferencesPanel:"),
+        QStringLiteral("goToFolder:"),
         QStringLiteral("gradientEditorAction:"), QStringLiteral("connectToServer:"), QStringLiteral("diskImageAction:"),
         QStringLiteral("burnAction:"), QStringLiteral("eraseDiscAction:"), QStringLiteral("openTextDocument:"),
         QStringLiteral("newTextFileAction:"), QStringLiteral("volumesReportAction:"),
@@ -482,6 +484,10 @@ void OmbrixAppController::registerCommands()
         {QStringLiteral("launchApplicationPanelAction:"), [](QObject *) {
              ZKRevealer::activateAllWindows(true, false);
              ZKApplicationLauncherController::launch();
+         }},
+        {QStringLiteral("showPreferencesPanel:"), [](QObject *) { ZKPreferencesController::show(ZKPreferencesController::ShowStoredPanel); }},
+        {QStringLiteral("editContextualMenuAction:"), [](QObject *) {
+             ZKPreferencesController::show(ZKPreferencesController::ShowContextualMenu);
          }},
         {QStringLiteral("checkForUpdates:"), [](QObject *) {
              ZKSoftwareUpdater::sharedUpdater().checkForUpdates(QGuiApplication::queryKeyboardModifiers());

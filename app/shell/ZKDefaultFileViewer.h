@@ -11,7 +11,7 @@
 // removed from the [Default Applications] group of $XDG_CONFIG_HOME/mimeapps.list and the rest of
 // the file is kept. A mimeapps.list that cannot be read as a desktop-entry file is left as it is,
 // and an alert says so.
-// The tools run off the main thread (QOTask); finished() follows on the main thread.
+// The tools (ZKSchemeHandlers) run off the main thread; finished() follows on the main thread.
 
 #include <QObject>
 #include <QString>

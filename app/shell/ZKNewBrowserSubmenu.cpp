@@ -6,6 +6,7 @@
 #include "ZKLocalizedString.h"
 #include "ZKLog.h"
 #include "ZKMainMenu.h"
+#include "ZKMenuKeyManager.h"
 #include "ZKMenuItem.h"
 
 #include <QMenu>
@@ -29,6 +30,8 @@ void ZKNewBrowserSubmenu::menuNeedsUpdate()
         return;
     removeTail();
     appendBrowserMenuItems(target, false);
+    // The person's own shortcuts for the items made now.
+    ZKMenuKeyManager::sharedInstance().applyUserKeys(target);
     ZKMainMenu::validateMenu(target);
     for (QAction *a : target->actions())
         if (isBrowserSetItem(a))

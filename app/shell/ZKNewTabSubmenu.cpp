@@ -8,6 +8,7 @@
 #include "ZKImageStore.h"
 #include "ZKLocalizedString.h"
 #include "ZKMainMenu.h"
+#include "ZKMenuKeyManager.h"
 #include "ZKMenuItem.h"
 #include "ZKRevealer.h"
 #include "ZKTabBarContainer.h"
@@ -67,5 +68,7 @@ void ZKNewTabSubmenu::menuNeedsUpdate()
         recent->setEnabled(true);
         QObject::connect(submenu, &QMenu::aboutToShow, submenu, [submenu] { ZKMainMenu::validateMenu(submenu); });
     }
+    // The person's own shortcuts for the items made now.
+    ZKMenuKeyManager::sharedInstance().applyUserKeys(target);
     ZKMainMenu::validateMenu(target);
 }

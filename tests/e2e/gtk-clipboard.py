@@ -3,6 +3,7 @@
 #
 #   gtk-clipboard.py get               prints the clipboard's x-special/gnome-copied-files text
 #                                      ("copy" or "cut", then one URI a line); status 1 when none
+#   gtk-clipboard.py text              prints the clipboard's plain text; status 1 when none
 #   gtk-clipboard.py set copy|cut URI… takes the clipboard with that text (and text/uri-list),
 #                                      prints "owned" and serves it until another program takes it
 import sys
@@ -23,6 +24,14 @@ def get():
     if data is None or data.get_length() < 0:
         return 1
     sys.stdout.write(data.get_data().decode("utf-8"))
+    return 0
+
+
+def text():
+    value = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text()
+    if value is None:
+        return 1
+    sys.stdout.write(value)
     return 0
 
 
@@ -52,6 +61,8 @@ def put(operation, uris):
 if __name__ == "__main__":
     if len(sys.argv) >= 2 and sys.argv[1] == "get":
         sys.exit(get())
+    if len(sys.argv) >= 2 and sys.argv[1] == "text":
+        sys.exit(text())
     if len(sys.argv) >= 4 and sys.argv[1] == "set" and sys.argv[2] in ("copy", "cut"):
         sys.exit(put(sys.argv[2], sys.argv[3:]))
     sys.stderr.write(__doc__ or "usage: gtk-clipboard.py get | set copy|cut URI...\n")

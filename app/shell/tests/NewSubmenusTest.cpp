@@ -8,12 +8,15 @@
 #include "ZKBrowserSetManager.h"
 #include "ZKFileBrowserDocument.h"
 #include "ZKMainMenu.h"
+#include "ZKMenuExtensions.h"
 #include "ZKMenuItem.h"
+#include "ZKMenuKeyManager.h"
 #include "ZKNewBrowserSubmenu.h"
 #include "ZKNewTabSubmenu.h"
 #include "ZKRevealer.h"
 #include "ZKTabSetManager.h"
 #include "ZKTabbedBrowserViewMgr.h"
+#include "ZKUserDefaults.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -149,4 +152,40 @@ TEST(NewSubmenus, NewTabListsTheTabCommandsSetsAndRecentlyClosedTabs)
 
     ZKTabSetManager::sharedManager().editorResults({});
     ZKTabSetManager::sharedManager().writeNow();
+}
+
+// The items made each time New Window and New Tab open get the shortcuts the person gave them.
+TEST(NewSubmenus, ItemsMadeOnOpeningGetTheirOwnShortcuts)
+{
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    defaults.setObject(ZKMenuKeyManager::kMenuKeysKey,
+                       QVariantMap{{QStringLiteral("File > New Window > Save Browser..."),
+                                    QVariantList{QStringLiteral("b"), qint64(ZKMenuKeyEntry::kCommand | ZKMenuKeyEntry::kOption)}},
+                                   {QStringLiteral("File > New Tab > Recently Closed Tabs"),
+                                    QVariantList{QStringLiteral("r"), qint64(ZKMenuKeyEntry::kCommand)}}});
+    Window w;
+    struct Case {
+        QMenu *menu;
+        QString title;
+        QKeySequence expected;
+    };
+    ASSERT_TRUE(ZKNewBrowserSubmenu::sharedInstance().install());
+    ASSERT_TRUE(ZKNewTabSubmenu::sharedInstance().install());
+    const QList<Case> cases = {
+        {ZKNewBrowserSubmenu::sharedInstance().menu(), QStringLiteral("Save Browser..."), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B)},
+        {ZKNewBrowserSubmenu::sharedInstance().menu(), QStringLiteral("Edit Browsers..."), QKeySequence()},
+        // A title without a command keeps none.
+        {ZKNewTabSubmenu::sharedInstance().menu(), QStringLiteral("Recently Closed Tabs"), QKeySequence()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        Q_EMIT c.menu->aboutToShow();
+        QAction *item = nullptr;
+        for (QAction *a : c.menu->actions())
+            if (a->text() == c.title)
+                item = a;
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(ZKMenuExtensions::keyEquivalent(item), c.expected) << ZKMenuKeyEntry::pathOfMenuItem(item).toStdString();
+    }
+    defaults.removeObjectForKey(ZKMenuKeyManager::kMenuKeysKey);
 }

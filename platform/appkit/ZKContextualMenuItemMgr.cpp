@@ -180,3 +180,63 @@ QString ZKContextualMenuItemMgr::nameForIdentifier(unsigned constant)
         return identifierForConstant(constant);
     }
 }
+
+QVariantList ZKContextualMenuItemMgr::availableItemIDs() const
+{
+    // What the menus can show here: no aliases apart from symbolic links, no other file browser to
+    // reveal in, no packages (see the factory lists).
+    QVariantList out;
+    for (const ZKContextualMenuCommandInfo &info : kCommands) {
+        if (info.command == C::MenuPlugin || info.command == C::MakeAlias || info.command == C::RevealInFileBrowser
+            || info.command == C::ShowPackageContents)
+            continue;
+        out << dictionaryForID(QString::fromLatin1(info.identifier));
+    }
+    return out;
+}
+
+QVariantMap ZKContextualMenuItemMgr::dictionaryForID(const QString &identifier)
+{
+    if (identifier.isEmpty())
+        return {};
+    const auto command = ZKContextualMenuCommand(constantIDFromIdentifier(identifier));
+    QString name;
+    switch (command) {
+    case C::MenuPlugin: name = identifier; break;
+    case C::Separator: name = QCoreApplication::translate("preferencesUI", "——— Separator ———"); break;
+    case C::OpenWithTextEditor: name = QCoreApplication::translate("preferencesUI", "Open with Text Editor"); break;
+    default: name = title(command).isEmpty() ? identifier : title(command); break;
+    }
+    return {{kNameKey, name}, {kIDKey, identifier}};
+}
+
+QVariantList ZKContextualMenuItemMgr::namedItems(const QVariantList &items)
+{
+    QVariantList out;
+    for (const QVariant &item : items) {
+        const QVariant id = item.toMap().value(kIDKey);
+        if (id.typeId() == QMetaType::QString && !id.toString().isEmpty())
+            out << dictionaryForID(id.toString());
+    }
+    return out;
+}
+
+namespace {
+QVariantList identifiersOnly(const QVariantList &items)
+{
+    QVariantList out;
+    for (const QVariant &item : ZKContextualMenuItemMgr::namedItems(items))
+        out << QVariantMap{{ZKContextualMenuItemMgr::kIDKey, item.toMap().value(ZKContextualMenuItemMgr::kIDKey)}};
+    return out;
+}
+} // namespace
+
+void ZKContextualMenuItemMgr::setContextualMenuItemIDs(const QVariantList &items)
+{
+    ZKUserDefaults::standardUserDefaults().setObject(kContextualMenuItemsKey, identifiersOnly(items));
+}
+
+void ZKContextualMenuItemMgr::setActionMenuItemIDs(const QVariantList &items)
+{
+    ZKUserDefaults::standardUserDefaults().setObject(kActionMenuItemsKey, identifiersOnly(items));
+}

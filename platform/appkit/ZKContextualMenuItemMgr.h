@@ -6,6 +6,11 @@
 // "ZKActionMenuItems"), each an array of dictionaries {"id": identifier}; their factory forms are
 // registered here. An identifier that names no built-in command is taken as a menu plug-in's
 // identifier (number 0).
+//
+// The list editor works with item dictionaries {"name": the title shown, "id": identifier}: the
+// commands that can be placed (availableItemIDs), one command's (dictionaryForID) and the two
+// lists (setContextualMenuItemIDs / setActionMenuItemIDs keep the identifiers of a list at once;
+// the next menu built shows it).
 
 #include <QString>
 #include <QStringList>
@@ -82,6 +87,19 @@ public:
     QVariantList actionMenuItemIDs() const;
     static QVariantList factoryContextualMenuItemIDs();
     static QVariantList factoryActionMenuItemIDs();
+
+    static inline const QString kNameKey = QStringLiteral("name");
+    static inline const QString kIDKey = QStringLiteral("id");
+    // Every command the lists can hold, the separator first, as item dictionaries.
+    QVariantList availableItemIDs() const;
+    // The item dictionary of an identifier (a menu plug-in's is named by its identifier); empty
+    // for an empty identifier.
+    static QVariantMap dictionaryForID(const QString &identifier);
+    // Keeps a list of item dictionaries (their "id"); elements without a text identifier are left out.
+    void setContextualMenuItemIDs(const QVariantList &items);
+    void setActionMenuItemIDs(const QVariantList &items);
+    // A list of item dictionaries as the editor shows it: each element named.
+    static QVariantList namedItems(const QVariantList &items);
 
     // 0 for an identifier of no built-in command.
     static unsigned constantIDFromIdentifier(const QString &identifier);
