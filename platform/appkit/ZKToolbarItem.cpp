@@ -82,6 +82,13 @@ void ZKToolbarItem::setViewMaker(ViewMaker maker)
     m_viewMaker = std::move(maker);
 }
 
+QWidget *ZKToolbarItem::responderStart() const
+{
+    QWidget *start = m_chainStart ? m_chainStart.data() : (m_view ? m_view->window() : nullptr);
+    // A window's toolbar sends where its menu commands go: to the window's first responder.
+    return start && start->isWindow() ? ZKResponderChain::firstResponder(start) : start;
+}
+
 bool ZKToolbarItem::sendAction(QObject *sender)
 {
     return sendAction(m_action, sender ? sender : this);
@@ -93,8 +100,7 @@ bool ZKToolbarItem::sendAction(const QString &action, QObject *sender)
         return false;
     if (m_target)
         return m_target->performAction(action, sender);
-    QWidget *start = m_chainStart ? m_chainStart.data() : (m_view ? m_view->window() : nullptr);
-    return ZKResponderChain::tryToPerform(action, sender, start);
+    return ZKResponderChain::tryToPerform(action, sender, responderStart());
 }
 
 bool ZKToolbarItem::validate()
@@ -104,9 +110,8 @@ bool ZKToolbarItem::validate()
         if (m_target)
             enabled = m_target->respondsToAction(m_action) && m_target->validateAction(m_action, this);
         else {
-            QWidget *start = m_chainStart ? m_chainStart.data() : (m_view ? m_view->window() : nullptr);
             // An action no responder carries validates disabled.
-            enabled = ZKResponderChain::validate(m_action, this, start);
+            enabled = ZKResponderChain::validate(m_action, this, responderStart());
         }
     }
     setEnabled(enabled);

@@ -113,6 +113,10 @@ protected:
     virtual void copyInto(ZKToolbarItem *copy) const;
 
 private:
+    // Where a nil-target action starts: the chain start set, else the first responder of the
+    // item's window.
+    QWidget *responderStart() const;
+
     QString m_identifier;
     QString m_label, m_paletteLabel, m_toolTip;
     QIcon m_image;

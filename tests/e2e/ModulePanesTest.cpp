@@ -145,7 +145,13 @@ TEST_F(ModulePanes, DraggingTheTerminalToTheRightShelf)
 // opens no shelf, and Window > Modules Shelf shows it without the help.
 class ModulesShelf : public ModulePanes {
 protected:
-    ModulesShelf() : ModulePanes(SessionOptions{{1400, 1000}, true}) {}
+    ModulesShelf() : ModulePanes(withShelfAtLaunch()) {}
+    static SessionOptions withShelfAtLaunch()
+    {
+        SessionOptions options;
+        options.modulesShelfAtLaunch = true;
+        return options;
+    }
     QJsonObject shelf()
     {
         MenuCrawler crawler(s, QStringLiteral("shelf"));

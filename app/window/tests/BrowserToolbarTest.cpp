@@ -326,3 +326,27 @@ TEST_F(BrowserToolbar, HidingTheToolbarWithAltTakesTheBarsAlong)
     }
     mgr.setDefaultOptionsModel(savedDefaults);
 }
+
+// A button goes where the window's menu commands go: to the focused browser (here the Size
+// Browser button, whose command only a browser carries), not only to the window and its document.
+TEST_F(BrowserToolbar, AButtonSendsItsCommandToTheWindowsFocusedBrowser)
+{
+    Window w;
+    QApplication::setActiveWindow(w.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
+    ZKToolbarItem *item = w.bar()->itemWithIdentifier(ZKSizeBrowserToolbarItemIdentifier);
+    ASSERT_TRUE(item && item->view());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->view()->isEnabled() && item->view()->isVisible(); }, 5000));
+    const auto sizeBrowsers = [] {
+        QList<QWidget *> out;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowTitle().startsWith(QStringLiteral("Size Browser")))
+                out << top;
+        return out;
+    };
+    ASSERT_TRUE(sizeBrowsers().isEmpty());
+    QTest::mouseClick(item->view(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sizeBrowsers().isEmpty(); }, 5000));
+    for (QWidget *browser : sizeBrowsers())
+        browser->close();
+}

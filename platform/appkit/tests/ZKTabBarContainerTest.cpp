@@ -316,6 +316,9 @@ TEST(TabBar, FilesDropOnATabsFolderOrOpenAsTabs)
     QDragEnterEvent enter(b.centre(1), Qt::CopyAction, &data, Qt::NoButton, {});
     QCoreApplication::sendEvent(&b.bar, &enter);
     EXPECT_TRUE(QTest::qWaitFor([&] { return b.tabs.calls.contains("clicked b"); }, 5000));
+    // The drag leaves before the bar goes: Qt keeps the target of a drag until it drops or leaves.
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&b.bar, &leave);
 }
 
 TEST(UndoManager, RegistrationsOfOneEventFormOneStepUndoneNewestFirst)
