@@ -86,7 +86,9 @@ TEST_F(TextEditor, ANewTextFileIsTypedAndSavedThroughTheSavePanel)
     ASSERT_TRUE(launchOnSandbox());
     ASSERT_TRUE(perform(QStringLiteral("newTextFileAction:"))) << s.report();
     ASSERT_TRUE(focusWindow(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("Untitled")));
-    ASSERT_TRUE(s.type(QStringLiteral("Grüße aus dem Editor")));
+    // Plain ASCII: typing other characters remaps a key of the X server while it types, and keys
+    // pressed during the remapping can be lost. How new documents are encoded is tested offscreen.
+    ASSERT_TRUE(s.type(QStringLiteral("Greetings from the editor")));
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+s")));
     ASSERT_TRUE(waitFor([&] { return !window(QStringLiteral("QFileDialog")).isEmpty(); })) << "no Save panel; " << s.report();
     const QString target = s.path(QStringLiteral("sandbox/greeting.txt"));
@@ -95,8 +97,7 @@ TEST_F(TextEditor, ANewTextFileIsTypedAndSavedThroughTheSavePanel)
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+a")));
     ASSERT_TRUE(s.type(target));
     ASSERT_TRUE(s.key(QStringLiteral("Return")));
-    // New documents are written as UTF-8.
-    EXPECT_TRUE(waitFor([&] { return s.read(QStringLiteral("sandbox/greeting.txt")) == QStringLiteral("Grüße aus dem Editor").toUtf8(); }))
+    EXPECT_TRUE(waitFor([&] { return s.read(QStringLiteral("sandbox/greeting.txt")) == "Greetings from the editor"; }))
         << s.read(QStringLiteral("sandbox/greeting.txt")).constData() << "; " << s.report();
     EXPECT_TRUE(waitFor([&] { return !window(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("greeting.txt")).isEmpty(); })) << s.report();
     EXPECT_TRUE(s.alive());
