@@ -1,4 +1,5 @@
 #include "QOModuleViewController.h"
+#include "ZKPoofAnimation.h"
 
 #include "QOFoundation.h"
 #include "QOModulePluginWrapper.h"
@@ -32,6 +33,8 @@
 #include <QPainterPath>
 #include <QTabWidget>
 #include <QTimer>
+#include <QGuiApplication>
+#include <QCursor>
 #include <QToolButton>
 #include <QUuid>
 #include <QVariantAnimation>
@@ -824,7 +827,7 @@ void QOModuleViewController::draggingSessionEnded(Qt::DropAction action, bool ca
 {
     ZKNotificationCenter::defaultCenter().post(kQOModuleDragEnded);
     m_draggingSourceWindow = nullptr;
-    m_draggingImage = QImage();
+    const QImage image = std::exchange(m_draggingImage, QImage());
     if (!m_moving)
         return;
     if (cancelled) {
@@ -841,7 +844,10 @@ void QOModuleViewController::draggingSessionEnded(Qt::DropAction action, bool ca
         return;
     }
     if (action == Qt::IgnoreAction) {
-        // Released where nothing takes it: the pane goes, and its record.
+        // Released where nothing takes it: the pane goes, and its record, in a puff of its image
+        // where it was let go (a Wayland client is not told where that is).
+        if (QGuiApplication::platformName() != QLatin1String("wayland"))
+            ZKPoofAnimation::showImageAtPoint(QPixmap::fromImage(image), QCursor::pos(), kPoofMsec);
         finishMove(true);
         return;
     }

@@ -166,6 +166,8 @@ public:
     static constexpr double kDragImageOpacity = 0.65;
     static constexpr int kDragStartedDelayMsec = 50;
     static constexpr int kMoveFallbackMsec = 1000;
+    // How long the image of a pane dropped nowhere takes to fade.
+    static constexpr int kPoofMsec = 250;
     static QImage dragImage(const QImage &snapshot);
     // The drag begins: its data (the record's pane form, and for a copy the module's plug-in
     // form as well); "QOModuleDragStarted" follows 50 ms later.

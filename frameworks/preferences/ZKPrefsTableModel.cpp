@@ -16,7 +16,7 @@ constexpr FeatureRow kRows[ZKPrefsTableModel::kFeatureCount] = {
     {QT_TRANSLATE_NOOP("preferencesUI", "Text Editor"), "accessories-text-editor"},
     {QT_TRANSLATE_NOOP("preferencesUI", "Desktop"), "user-desktop"},
     {QT_TRANSLATE_NOOP("preferencesUI", "Labels"), "tag"},
-    {QT_TRANSLATE_NOOP("preferencesUI", "Contextual Menu"), "open-menu"},
+    {QT_TRANSLATE_NOOP("preferencesUI", "Contextual Menu"), "format-justify-fill"},
     {QT_TRANSLATE_NOOP("preferencesUI", "Preview"), "image-x-generic"},
     {QT_TRANSLATE_NOOP("preferencesUI", "Terminal"), "utilities-terminal"},
     {QT_TRANSLATE_NOOP("preferencesUI", "File Operation"), "edit-copy"},
@@ -47,6 +47,9 @@ QIcon ZKPrefsTableModel::imageForID(int identifier, int size)
     QIcon icon;
     if (identifier >= 0 && identifier < kFeatureCount)
         icon = QIcon::fromTheme(QString::fromLatin1(kRows[identifier].themeIcon));
+    // Themes name things differently: a row keeps its place in the list with a generic picture.
+    if (icon.isNull() && identifier >= 0 && identifier < kFeatureCount)
+        icon = QIcon::fromTheme(QStringLiteral("preferences-other"));
     if (icon.isNull()) {
         qWarning("-[ZKPrefsTableModel imageForID:size:] no icon for %d at %d", identifier, size);
         return {};

@@ -717,6 +717,14 @@ TEST_F(ModulePanes, DraggingAPaneMovesCopiesOrPutsItBack)
         }
         a->draggingSessionEnded(action, cancelled);
         EXPECT_FALSE(d->doc->shelves()->moduleDragViewController()) << c.name;
+        // Only a pane dropped nowhere goes in a puff of its image.
+        const auto poofs = [] {
+            int n = 0;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                n += top->isVisible() && top->objectName() == QLatin1String("ZKPoofAnimation");
+            return n;
+        };
+        EXPECT_EQ(poofs(), c.end == End::Nowhere ? 1 : 0) << c.name;
         if (c.end == End::WindowCloses) {
             d.reset();
             QTest::qWait(QOModuleDragViewController::kInsertionDelayMsec + 100);
