@@ -1,4 +1,5 @@
 #include "QOColumnViewController.h"
+#include "QOModuleSettingsViewController.h"
 
 #include "QOCoreDataManager.h"
 #include "QOFoundation.h"
@@ -83,45 +84,6 @@ private:
     QPointer<QOColumnViewController> m_controller;
 };
 
-// A module's settings in a window of their own beside the button that opened them, closed by a
-// click elsewhere. The module keeps its settings view: it is handed back when the popover closes.
-class QOColumnViewController::Popover : public QFrame {
-public:
-    Popover(QWidget *content, QWidget *anchor) : QFrame(anchor, Qt::Popup), m_content(content)
-    {
-        setFrameShape(QFrame::StyledPanel);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(8, 8, 8, 8);
-        layout->addWidget(content);
-        content->show();
-        adjustSize();
-        const QRect a(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-        QPoint at(a.center().x() - width() / 2, a.bottom() + 1);
-        if (const QScreen *screen = anchor->screen()) {
-            const QRect avail = screen->availableGeometry();
-            at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() - width())));
-            if (at.y() + height() > avail.bottom())
-                at.setY(a.top() - height());
-        }
-        move(at);
-    }
-    QWidget *content() const { return m_content; }
-
-protected:
-    void hideEvent(QHideEvent *event) override
-    {
-        QFrame::hideEvent(event);
-        if (m_content) {
-            m_content->hide();
-            m_content->setParent(nullptr);
-        }
-        deleteLater();
-    }
-
-private:
-    QPointer<QWidget> m_content;
-};
-
 QOColumnViewController::QOColumnViewController(quint16 browserID, QOPluginHost *host, ZKBrowserOptionsModelPtr browserOptions)
     : m_browserID(browserID), m_host(host), m_browserOptions(std::move(browserOptions))
 {
@@ -154,11 +116,9 @@ QOColumnViewController::~QOColumnViewController()
     if (m_browserOptions)
         m_browserOptions->removeObserver(this);
     ZKNotificationCenter::defaultCenter().removeObservers(this);
-    if (m_popover) {
-        // Hidden first: the module's settings view is handed back before the popover goes.
-        m_popover->hide();
-        delete m_popover.data();
-    }
+    // The settings popover is the module's (its wrapper keeps it): closed, not deleted.
+    if (m_popover)
+        m_popover->close();
     viewWillDisappear();
     // The modules own their views: taken out before the column's view goes.
     for (QOModulePluginWrapper *w : {m_peekpane.get(), m_factsheet.get()}) {
@@ -337,7 +297,7 @@ QAbstractButton *QOColumnViewController::infoSettingsButton() const { return m_i
 
 QWidget *QOColumnViewController::presentedViewController() const
 {
-    return m_popover && m_popover->isVisible() ? m_popover->content() : nullptr;
+    return m_popover && m_popover->isVisible() ? m_popover.data() : nullptr;
 }
 
 // ---- Shown and hidden ----
@@ -513,17 +473,18 @@ void QOColumnViewController::showPreferences(QOModulePluginWrapper *wrapper, QWi
 {
     if (!wrapper || !sender)
         return;
-    QWidget *content = wrapper->settingsViewController();
+    // The column form of the module's settings popover: its options and presets.
+    QOModuleSettingsViewController *popover = wrapper->settingsPopover();
     if (m_popover && m_popover->isVisible()) {
         // One popover at a time: its own button closes it, the other does nothing.
-        if (content && m_popover->content() == content)
+        if (m_popover == popover)
             m_popover->close();
         return;
     }
-    if (!content)
+    if (!popover)
         return;
-    m_popover = new Popover(content, sender);
-    m_popover->show();
+    m_popover = popover;
+    popover->showRelativeTo(sender);
 }
 
 // ---- The end ----

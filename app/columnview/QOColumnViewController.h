@@ -31,6 +31,7 @@
 #include <memory>
 
 class QAbstractButton;
+class QOModuleSettingsViewController;
 class QOPluginHost;
 
 inline const QString kQOPeekpaneBundleIdentifier = QStringLiteral("com.velnor.Ombrix.Peekpane");
@@ -96,6 +97,7 @@ public:
     int infoConstant() const;
     bool isCollapsing() const { return m_collapsing; }
     QTableView *infoTableView() const { return m_infoTable; }
+    // The settings popover open over the column (the module's, in its column form), or null.
     QWidget *presentedViewController() const;
     QAbstractButton *previewDisclosureButton() const;
     QAbstractButton *infoDisclosureButton() const;
@@ -104,7 +106,6 @@ public:
 
 private:
     class RootView;
-    class Popover;
     struct Pane {
         QPointer<QWidget> header;
         QPointer<QWidget> area;
@@ -138,7 +139,7 @@ private:
     Pane m_preview, m_info;
     QPointer<QTableView> m_infoTable;
     QPointer<QWidget> m_infoFirstTab;
-    QPointer<Popover> m_popover;
+    QPointer<QOModuleSettingsViewController> m_popover;
     int m_previewHeight = kPreviewHeight;
     int m_infoHeight = 0;
     int m_infoWidth = 0;

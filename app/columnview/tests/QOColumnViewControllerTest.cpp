@@ -4,6 +4,7 @@
 
 #include "ColumnBrowser.h"
 #include "QOColumnViewController.h"
+#include "QOModuleSettingsViewController.h"
 #include "QOCoreDataManager.h"
 #include "QOModulePlugin.h"
 #include "QOPluginHost.h"
@@ -167,12 +168,23 @@ TEST_F(PreviewColumn, SettingsOpenInOnePopoverAtATime)
     QWidget *previewSettings = column.peekpane()->settingsViewController();
     QWidget *infoSettings = column.factsheet()->settingsViewController();
 
+    // The settings popover in its column form: the module's options and its presets, no pane
+    // controls.
     column.showPreviewPreferences(column.previewSettingsButton());
-    ASSERT_EQ(column.presentedViewController(), previewSettings);
+    QWidget *shown = column.presentedViewController();
+    ASSERT_TRUE(shown);
+    auto *popover = qobject_cast<QOModuleSettingsViewController *>(shown);
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover, column.peekpane()->settingsPopover());
+    EXPECT_TRUE(popover->isAncestorOf(previewSettings));
     EXPECT_TRUE(previewSettings->isVisible());
+    EXPECT_TRUE(popover->settingsButton());
+    EXPECT_FALSE(popover->hideHeaderButton());
+    EXPECT_FALSE(popover->lockButton());
+    EXPECT_FALSE(popover->isAssignable());
     // The other button while one is open: nothing, never a second popover.
     column.showInfoPreferences(column.infoSettingsButton());
-    EXPECT_EQ(column.presentedViewController(), previewSettings);
+    EXPECT_EQ(column.presentedViewController(), popover);
     EXPECT_FALSE(infoSettings->isVisible());
     // Its own button closes it; the module keeps its settings view.
     column.showPreviewPreferences(column.previewSettingsButton());
@@ -180,7 +192,8 @@ TEST_F(PreviewColumn, SettingsOpenInOnePopoverAtATime)
     EXPECT_FALSE(previewSettings->isVisible());
     EXPECT_EQ(column.peekpane()->settingsViewController(), previewSettings);
     column.showInfoPreferences(column.infoSettingsButton());
-    EXPECT_EQ(column.presentedViewController(), infoSettings);
+    ASSERT_TRUE(column.presentedViewController());
+    EXPECT_TRUE(column.presentedViewController()->isAncestorOf(infoSettings));
 }
 
 TEST_F(PreviewColumn, PanesFollowTheirBrowserOrTheOtherWhileThePanesAreSwapped)
