@@ -138,6 +138,8 @@ public:
     void compareItemsAction(QObject *sender);
     void sizeBrowserAction(QObject *sender);
     void deleteSubversionDirectories(QObject *sender);
+    // The folders below each selected folder with their sizes, as a text document.
+    void showSizeCalculator(QObject *sender);
     void showSubversionDirectories(QObject *sender);
     void renameUnitTestAction(QObject *sender);
 

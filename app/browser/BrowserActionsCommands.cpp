@@ -22,6 +22,10 @@
 #include "ZKRevealer.h"
 #include "ZKSimpleAlert.h"
 #include "ZKSizeBrowserController.h"
+#include "ZKSizeWalker.h"
+#include "ZKCPUs.h"
+#include "ZKDocumentController.h"
+#include "ZKPerform.h"
 #include "ZKToolbarItemIdentifiers.h"
 
 #include <QAction>
@@ -31,6 +35,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimeZone>
 
 namespace {
@@ -197,6 +202,7 @@ void BrowserActions::registerBrowserCommands()
     const auto folderSelected = [this, n](QObject *) { return n() > 0 && m_browserModel->isDirectorySelected(false); };
     registerCommand("deleteSubversionDirectories:", &BrowserActions::deleteSubversionDirectories, folderSelected);
     registerCommand("showSubversionDirectories:", &BrowserActions::showSubversionDirectories, folderSelected);
+    registerCommand("showSizeCalculator:", &BrowserActions::showSizeCalculator, folderSelected);
     registerCommand("renameUnitTestAction:", &BrowserActions::renameUnitTestAction, [this](QObject *) {
         const ZKFileDescPtr first = m_browserModel->firstSelectedDesc(false);
         return first && first->isDirectory() && first->name() == QLatin1String("rename-test-folder");
@@ -441,6 +447,20 @@ void BrowserActions::sizeBrowserAction(QObject *)
             opened.insert(folder->nativePath());
             ZKSizeBrowserController::sizeBrowser(folder);
         }
+}
+
+void BrowserActions::showSizeCalculator(QObject *)
+{
+    // Each selected folder's walk, off the main thread, shown as its folders' totals.
+    for (const ZKFileDescPtr &folder : directoriesOf(m_browserModel->selectedDescs(false))) {
+        const QByteArray path = folder->nativePath();
+        QThreadPool::globalInstance()->start([path] {
+            ZKSizeWalker walker(path);
+            walker.run(ZKCPUs::usable());
+            const QString text = ZKSizeWalker::folderTotals(walker.root());
+            ZKPerform::onMainThread([text] { ZKDocumentController::sharedDocumentController().documentWithString(text); });
+        });
+    }
 }
 
 void BrowserActions::compareItemsAction(QObject *)

@@ -4,6 +4,7 @@
 #include "ZKListingPool.h"
 
 #include <QFile>
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -465,4 +466,35 @@ void ZKSizeWalker::folderSize(const QByteArray &nativePath, const std::atomic<bo
     walker.run(1, &cancelled);
     *bytes = qint64(walker.root()->bytes());
     *items = qint64(walker.itemCount());
+}
+
+QString ZKSizeWalker::folderTotals(const ZKSizeNode *root)
+{
+    QString text;
+    if (!root)
+        return text;
+    // Depth first without recursion: nesting of any depth needs no stack of the thread's own.
+    std::vector<std::pair<const ZKSizeNode *, int>> pending{{root, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        text += QString(depth * 2, QLatin1Char(' ')) + QString::number(node->bytes()) + QStringLiteral("  ")
+                + (depth == 0 ? QString::fromLocal8Bit(node->path()) : node->name());
+        if (node->kind() == ZKSizeNode::OtherVolume)
+            text += QStringLiteral(" (other volume)");
+        else if (node->isPartial())
+            text += QStringLiteral(" (partial)");
+        text += QLatin1Char('\n');
+        std::vector<const ZKSizeNode *> folders;
+        for (const ZKSizeNode &child : node->children())
+            if (child.isFolder() && child.kind() != ZKSizeNode::SeenFolder)
+                folders.push_back(&child);
+        // Pushed smallest first, so that the largest comes out next.
+        std::sort(folders.begin(), folders.end(), [](const ZKSizeNode *a, const ZKSizeNode *b) {
+            return a->bytes() != b->bytes() ? a->bytes() < b->bytes() : std::strcmp(a->nameBytes(), b->nameBytes()) > 0;
+        });
+        for (const ZKSizeNode *folder : folders)
+            pending.emplace_back(folder, depth + 1);
+    }
+    return text;
 }

@@ -65,6 +65,11 @@ public:
     // Puts a removed node back: its ancestors get its bytes as counted now.
     void restore(ZKSizeNode *node);
 
+    // The folders below `root` with their totals as text, one a line, indented by depth and the
+    // largest first: "  1234567  name", marked "(partial)" where something could not be read and
+    // "(other volume)" for a mount point. Read once the walk is done.
+    static QString folderTotals(const ZKSizeNode *root);
+
     // One folder's size and item count, walked on the calling thread (the list view's folder sizes).
     static void folderSize(const QByteArray &nativePath, const std::atomic<bool> &cancelled, qint64 *bytes, qint64 *items);
 

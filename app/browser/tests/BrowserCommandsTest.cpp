@@ -11,6 +11,8 @@
 #include "TestDir.h"
 #include "ZKCommandHandler.h"
 #include "ZKCommonViewOptionsModel.h"
+#include "ZKDocumentController.h"
+#include "ZKTextDocumentWindow.h"
 #include "ZKFileServerAttributes.h"
 #include "ZKMenuItem.h"
 #include "ZKSizeBrowserController.h"
@@ -20,6 +22,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -409,6 +412,35 @@ TEST_F(BrowserCommandsTest, DeveloperCommands)
         const QStringList names = QDir(d.abs("f/rename-test-folder")).entryList(QDir::Files);
         return names.size() == 2 && renamed.match(names[0]).hasMatch() && renamed.match(names[1]).hasMatch();
     })) << QDir(d.abs("f/rename-test-folder")).entryList(QDir::Files).join(',').toStdString();
+}
+
+// Debug > Show Size Calculator: each selected folder's folders with their totals, largest first,
+// in a text document of their own.
+TEST_F(BrowserCommandsTest, TheSizeCalculatorListsEachFoldersTotals)
+{
+    d.file("f/tree/big/x", QByteArray(3000, 'x'));
+    d.file("f/tree/big/deep/y", QByteArray(1000, 'y'));
+    d.file("f/tree/small/z", QByteArray(10, 'z'));
+    ActionsWindow w(d.abs("f"));
+    w.select({"tree"});
+    w.perform("showSizeCalculator:");
+    ZKDocumentController &documents = ZKDocumentController::sharedDocumentController();
+    ASSERT_TRUE(waitFor([&] { return !documents.documentWindows().isEmpty(); }));
+    const QString text = documents.documentWindows().last()->textView()->toPlainText();
+    documents.closeAllDiscarding();
+    // Folders count their own entries' sizes too: compare the order and the files' bytes only.
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << text.toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("  ") + d.abs("f/tree"))) << text.toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("  ")) && lines[1].endsWith(QStringLiteral("  big"))) << text.toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("    ")) && lines[2].endsWith(QStringLiteral("  deep"))) << text.toStdString();
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("  small"))) << text.toStdString();
+    const auto bytes = [](const QString &line) { return line.trimmed().section(QLatin1Char(' '), 0, 0).toLongLong(); };
+    EXPECT_GE(bytes(lines[0]), 4010);
+    EXPECT_GE(bytes(lines[1]), 4000);
+    EXPECT_GE(bytes(lines[2]), 1000);
+    EXPECT_GE(bytes(lines[3]), 10);
+    EXPECT_LT(bytes(lines[3]), bytes(lines[1]));
 }
 
 // One size browser window per selected folder; asking again brings the same windows forward.
