@@ -87,18 +87,20 @@ TEST_F(SizeBrowser, WindowMenuOpensItOnTheFolderShownLargestFirstAndMoveToTrashF
     EXPECT_TRUE(s.alive());
 }
 
-// The size browser command on two selected folders (its key equivalent, as the toolbar's item
-// and the Window menu's send it): one window each, enabled in the toolbar; choosing it again brings
-// those windows back rather than opening more.
+// The toolbar's Size Browser button on two selected folders: one window each; the command again
+// brings those windows back rather than opening more.
 TEST_F(SizeBrowser, OneWindowPerSelectedFolderAndNoMoreWhenAskedAgain)
 {
     s.file(QStringLiteral("sandbox/alpha/inner/deep.bin"), QByteArray(5000, 'd'));
     ASSERT_TRUE(launchOnSandbox());
     ASSERT_TRUE(s.setSelection({alpha, beta}));
+    QJsonObject button;
     ASSERT_TRUE(waitFor([&] {
         for (const QJsonValue &v : crawler.state().value(QStringLiteral("toolbar")).toArray())
-            if (v.toObject().value(QStringLiteral("identifier")).toString() == QLatin1String("Size Browser"))
-                return v.toObject().value(QStringLiteral("enabled")).toBool();
+            if (v.toObject().value(QStringLiteral("identifier")).toString() == QLatin1String("Size Browser")) {
+                button = v.toObject();
+                return button.value(QStringLiteral("enabled")).toBool();
+            }
         return false;
     })) << "no enabled Size Browser item; " << s.report();
     const auto titles = [&] {
@@ -109,7 +111,8 @@ TEST_F(SizeBrowser, OneWindowPerSelectedFolderAndNoMoreWhenAskedAgain)
         return out;
     };
     const QStringList expected{QStringLiteral("Size Browser: \"alpha\""), QStringLiteral("Size Browser: \"beta\"")};
-    ASSERT_TRUE(crawler.perform(QStringLiteral("sizeBrowserAction:"), 0)) << s.report();
+    // The toolbar's button, clicked.
+    ASSERT_TRUE(s.click(MenuCrawler::centre(button.value(QStringLiteral("rect"))))) << s.report();
     ASSERT_TRUE(waitFor([&] { return titles() == expected; })) << titles().join(',').toStdString() << "; " << s.report();
     ASSERT_TRUE(s.activate(s.programWindows().value(0)));
     crawler.perform(QStringLiteral("sizeBrowserAction:"), 0);
