@@ -17,13 +17,6 @@ const QString kPreferencesClass = QStringLiteral("ZKPreferencesController");
 
 class PreferencesWindow : public SandboxSession {
 protected:
-    QJsonObject state()
-    {
-        const QDBusMessage reply = s.call(kAppPath, kTestInterface, QStringLiteral("State"));
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return {};
-        return QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).object();
-    }
     // The preferences window of State's list, or an empty object.
     QJsonObject preferencesWindow()
     {

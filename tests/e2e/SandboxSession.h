@@ -67,6 +67,15 @@ protected:
 
     void TearDown() override { qunsetenv("OMBRIX_TEST_INTERFACE"); }
 
+    // What the program's test interface reports now; {} when it does not answer.
+    QJsonObject state()
+    {
+        const QDBusMessage reply = s.call(e2e::kAppPath, e2e::kTestInterface, QStringLiteral("State"));
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return {};
+        return QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).object();
+    }
+
     // The second pane slides open (a quarter second); until it has, the pane commands are disabled
     // and a keyboard walk through the View menu counts other items. Waits until the window's state
     // says that no pane slides any more.

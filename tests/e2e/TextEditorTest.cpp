@@ -11,14 +11,6 @@ using namespace e2e;
 
 class TextEditor : public SandboxSession {
 protected:
-    QJsonObject state()
-    {
-        const QDBusMessage reply = s.call(kAppPath, kTestInterface, QStringLiteral("State"));
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return {};
-        return QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).object();
-    }
-
     // The first shown window of the class whose title contains `title`; {} when there is none.
     QJsonObject window(const QString &cls, const QString &title = {})
     {
