@@ -23,7 +23,6 @@
 #include "ZKSimpleAlert.h"
 #include "ZKSizeBrowserController.h"
 #include "ZKSizeWalker.h"
-#include "ZKCPUs.h"
 #include "ZKDocumentController.h"
 #include "ZKPerform.h"
 #include "ZKToolbarItemIdentifiers.h"
@@ -35,7 +34,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QSet>
-#include <QThreadPool>
 #include <QTimeZone>
 
 namespace {
@@ -451,15 +449,20 @@ void BrowserActions::sizeBrowserAction(QObject *)
 
 void BrowserActions::showSizeCalculator(QObject *)
 {
-    // Each selected folder's walk, off the main thread, shown as its folders' totals.
+    // Each selected folder's walk, on the walker's own threads (a long walk, or one stuck on a stalled
+    // mount, must not hold the shared pool), shown as its folders' totals. The walker is let go on the
+    // main thread once its text is handed over.
     for (const ZKFileDescPtr &folder : directoriesOf(m_browserModel->selectedDescs(false))) {
-        const QByteArray path = folder->nativePath();
-        QThreadPool::globalInstance()->start([path] {
-            ZKSizeWalker walker(path);
-            walker.run(ZKCPUs::usable());
-            const QString text = ZKSizeWalker::folderTotals(walker.root());
-            ZKPerform::onMainThread([text] { ZKDocumentController::sharedDocumentController().documentWithString(text); });
-        });
+        auto *walker = new ZKSizeWalker(folder->nativePath());
+        ZKSizeWalker::Callbacks callbacks;
+        callbacks.finished = [walker](bool) {
+            const QString text = ZKSizeWalker::folderTotals(walker->root());
+            ZKPerform::onMainThread([walker, text] {
+                delete walker;
+                ZKDocumentController::sharedDocumentController().documentWithString(text);
+            });
+        };
+        walker->start(std::move(callbacks));
     }
 }
 
