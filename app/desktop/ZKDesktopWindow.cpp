@@ -92,13 +92,7 @@ void ZKDesktopWindow::applyWindowManagerHints()
     xcb_connection_t *c = ZKX11Connection();
     if (!c)
         return;
-    const xcb_window_t window = xcb_window_t(winId());
-    const xcb_atom_t state = ZKX11Atom(c, "_NET_WM_STATE");
-    const xcb_atom_t desktop = ZKX11Atom(c, "_NET_WM_DESKTOP");
-    const xcb_atom_t states[] = {ZKX11Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), ZKX11Atom(c, "_NET_WM_STATE_SKIP_PAGER"),
-                                 ZKX11Atom(c, "_NET_WM_STATE_STICKY"), ZKX11Atom(c, "_NET_WM_STATE_BELOW")};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, 4, states);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &kZKX11AllDesktops);
+    ZKX11SetUnmappedDesktopHints(c, xcb_window_t(winId()), ZKX11Atom(c, "_NET_WM_STATE_BELOW"));
     xcb_flush(c);
 }
 

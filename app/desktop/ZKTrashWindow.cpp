@@ -116,9 +116,7 @@ void ZKTrashWindow::applyWindowManagerHints(bool mapped)
     const xcb_atom_t off = m_floating ? below : above;
     if (!mapped) {
         // Read by the window manager when it maps the window.
-        const xcb_atom_t states[] = {skipTaskbar, skipPager, sticky, on};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, 4, states);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &kZKX11AllDesktops);
+        ZKX11SetUnmappedDesktopHints(c, window, on);
     } else {
         ZKX11SendRootMessage(c, window, state, {kStateRemove, off, XCB_ATOM_NONE, kSourceApplication, 0});
         ZKX11SendRootMessage(c, window, state, {kStateAdd, on, sticky, kSourceApplication, 0});

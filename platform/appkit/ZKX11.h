@@ -62,3 +62,14 @@ inline void ZKX11SendRootMessage(xcb_connection_t *c, xcb_window_t window, xcb_a
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
 }
+
+// Asks, before the window is mapped, that it stay out of the taskbar and pager, show on every
+// workspace and sit in `layer` (_NET_WM_STATE_ABOVE or _NET_WM_STATE_BELOW). Not flushed.
+inline void ZKX11SetUnmappedDesktopHints(xcb_connection_t *c, xcb_window_t window, xcb_atom_t layer)
+{
+    const xcb_atom_t states[] = {ZKX11Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), ZKX11Atom(c, "_NET_WM_STATE_SKIP_PAGER"),
+                                 ZKX11Atom(c, "_NET_WM_STATE_STICKY"), layer};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, ZKX11Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 4, states);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, ZKX11Atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &kZKX11AllDesktops);
+}
