@@ -293,14 +293,7 @@ void QOModuleViewController::makeHeader()
     m_header->setCollapsed(m_settings && m_settings->collapsed());
     m_titleMenu = new QMenu(m_header);
     connect(m_titleMenu, &QMenu::aboutToShow, this, &QOModuleViewController::menuNeedsUpdate);
-    QString title = m_caption;
-    if (m_plugin)
-        title = m_plugin->displayName();
-    else if (m_settings) {
-        const QOPluginSpecPtr spec = QOPluginLoader::sharedLoader().pluginWithIdentifier(m_settings->bundleIdentifier());
-        title = spec ? spec->displayName() : m_settings->bundleIdentifier().section(QLatin1Char('.'), -1);
-    }
-    updateHeaderWithTitle(title);
+    updateHeaderWithTitle(moduleTitle(m_caption));
     if (m_infoModule) {
         // Info panes keep a collapse button, which turns the record's "collapsed".
         m_collapseButton = new QToolButton(m_header);
@@ -328,6 +321,18 @@ void QOModuleViewController::makeHeader()
 QToolButton *QOModuleViewController::titleButton() const
 {
     return m_header ? m_header->titleButton() : nullptr;
+}
+
+// The plug-in's own name; for a pane whose plug-in isn't loaded, the name its bundle
+// declares, else the last part of its identifier; with neither, the given fallback.
+QString QOModuleViewController::moduleTitle(const QString &fallback) const
+{
+    if (m_plugin)
+        return m_plugin->displayName();
+    if (!m_settings)
+        return fallback;
+    const QOPluginSpecPtr spec = QOPluginLoader::sharedLoader().pluginWithIdentifier(m_settings->bundleIdentifier());
+    return spec ? spec->displayName() : m_settings->bundleIdentifier().section(QLatin1Char('.'), -1);
 }
 
 void QOModuleViewController::updateHeaderWithTitle(const QString &title)
@@ -1236,14 +1241,7 @@ void QOModuleViewController::setPlugin(std::unique_ptr<QOModulePluginWrapper> pl
     m_plugin = std::move(plugin);
     showModuleView();
     old.reset();
-    QString title;
-    if (m_plugin)
-        title = m_plugin->displayName();
-    else if (m_settings) {
-        const QOPluginSpecPtr spec = QOPluginLoader::sharedLoader().pluginWithIdentifier(m_settings->bundleIdentifier());
-        title = spec ? spec->displayName() : m_settings->bundleIdentifier().section(QLatin1Char('.'), -1);
-    }
-    updateHeaderWithTitle(title);
+    updateHeaderWithTitle(moduleTitle(QString()));
 }
 
 void QOModuleViewController::menuNeedsUpdate()

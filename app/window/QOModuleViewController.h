@@ -230,6 +230,7 @@ private:
     void showModuleView();
     void bindHeaderWithPluginView(QWidget *view);
     void unbindHeader();
+    QString moduleTitle(const QString &fallback) const;
     void updateHeaderWithTitle(const QString &title);
     void layOut();
     void frameChanged();
