@@ -25,12 +25,15 @@
 #include "ZKTrashWindowController.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDBusConnection>
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -329,6 +332,54 @@ QJsonArray desktopValue()
     return windows;
 }
 // The module panes of the shown browser windows, shelf by shelf.
+// A preview module's pane (the tab widget the module names "QOPreviewMainView"): the page in front
+// and, for text, the start of what it shows.
+QJsonObject previewValue(const QTabWidget *preview)
+{
+    QJsonObject out{{QStringLiteral("rect"), rectValue(globalRect(preview))}};
+    QWidget *page = preview->currentWidget();
+    out.insert(QStringLiteral("page"), page ? page->objectName() : QString());
+    if (const auto *text = page ? page->findChild<QPlainTextEdit *>() : nullptr)
+        out.insert(QStringLiteral("text"), text->toPlainText().left(200));
+    return out;
+}
+
+QTabWidget *previewIn(QWidget *view)
+{
+    if (!view)
+        return nullptr;
+    if (view->objectName() == QLatin1String("QOPreviewMainView"))
+        return qobject_cast<QTabWidget *>(view);
+    return view->findChild<QTabWidget *>(QStringLiteral("QOPreviewMainView"));
+}
+
+// The preview modules shown outside the shelves (the column view's preview column).
+QJsonArray columnPreviewsValue()
+{
+    QJsonArray out;
+    for (QWidget *w : ZKRevealer::browserWindows(false)) {
+        auto *document = dynamic_cast<ZKFileBrowserDocument *>(ZKRevealer::documentWithWindow(w));
+        if (!w->isVisible())
+            continue;
+        QList<QWidget *> shelfViews;
+        if (document && document->shelves())
+            for (auto shelf : {QOWindowSettings::Shelf::Left, QOWindowSettings::Shelf::Right, QOWindowSettings::Shelf::Top,
+                               QOWindowSettings::Shelf::Bottom})
+                for (QOModuleViewController *pane : document->shelves()->modulePanes(shelf))
+                    shelfViews << pane->view();
+        for (QTabWidget *preview : w->findChildren<QTabWidget *>(QStringLiteral("QOPreviewMainView"))) {
+            if (!preview->isVisible())
+                continue;
+            if (std::any_of(shelfViews.begin(), shelfViews.end(), [&](QWidget *v) { return v && v->isAncestorOf(preview); }))
+                continue;
+            QJsonObject p = previewValue(preview);
+            p.insert(QStringLiteral("window"), QString::number(windowId(w)));
+            out << p;
+        }
+    }
+    return out;
+}
+
 QJsonArray modulePanesValue()
 {
     QJsonArray out;
@@ -360,6 +411,8 @@ QJsonArray modulePanesValue()
                     p.insert(QStringLiteral("settingsRect"), rectValue(globalRect(header->preferencesButton())));
                     p.insert(QStringLiteral("closeRect"), rectValue(globalRect(header->closeButton())));
                 }
+                if (QTabWidget *preview = shown ? previewIn(view) : nullptr)
+                    p.insert(QStringLiteral("preview"), previewValue(preview));
                 out << p;
             }
         }
@@ -433,6 +486,7 @@ QJsonObject OmbrixTestInterface::state()
         {QStringLiteral("trashCan"), trashCanValue()},
         {QStringLiteral("desktop"), desktopValue()},
         {QStringLiteral("modulePanes"), modulePanesValue()},
+        {QStringLiteral("columnPreviews"), columnPreviewsValue()},
         {QStringLiteral("modulesShelf"), modulesShelfValue()},
         {QStringLiteral("sizeBrowsers"), sizeBrowsersValue()},
     };

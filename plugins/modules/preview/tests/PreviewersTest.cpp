@@ -1,0 +1,244 @@
+// The previewers over real files: which one takes each kind and what it shows, text read in its
+// encoding and cut at the limit, special files never opened, pages and pictures, and that only the
+// newest selection ever reaches the screen.
+
+#include "PreviewFixture.h"
+
+#include "QOCenteredTextViewController.h"
+#include "QOImageViewController.h"
+#include "QOPDFViewController.h"
+#include "QOQuickLookPreViewController.h"
+#include "QOTextPreView.h"
+#include "QOTextPreViewController.h"
+#include "QOWebViewController.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+
+using namespace std::chrono_literals;
+
+namespace {
+// A negative outcome is given this long to appear.
+constexpr int kGrace = 1500;   // ms
+} // namespace
+
+class Previewers : public PreviewFixture {};
+
+TEST_F(Previewers, EachKindGoesToItsPreviewer)
+{
+    struct Case {
+        const char *name;
+        std::function<ZKFileDescList(Previewers &)> items;
+        QString page;
+        quint64 tag;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Previewers &) { return ZKFileDescList{}; }, QStringLiteral("QOPreviewEmptyView"), QOPreviewSettings::Other},
+        {"plain text", [](Previewers &t) { return ZKFileDescList{t.file("notes.txt", "hello")}; }, QStringLiteral("QOTextPreView"),
+         QOPreviewSettings::PlainText},
+        {"source code", [](Previewers &t) { return ZKFileDescList{t.file("main.cpp", "int main() {}\n")}; },
+         QStringLiteral("QOTextPreView"), QOPreviewSettings::PlainText},
+        {"PDF", [](Previewers &t) { return ZKFileDescList{t.file("doc.pdf", pdfBytes(2))}; }, QStringLiteral("QOPDFView"),
+         QOPreviewSettings::PDF},
+        {"HTML", [](Previewers &t) { return ZKFileDescList{t.file("page.html", "<html><body><b>Hi</b></body></html>")}; },
+         QStringLiteral("QOWebView"), QOPreviewSettings::HTML},
+        {"picture", [](Previewers &t) { return ZKFileDescList{t.file("red.png", pngBytes({20, 10}, Qt::red))}; },
+         QStringLiteral("QOImageView"), QOPreviewSettings::Image},
+        {"several items", [](Previewers &t) { return ZKFileDescList{t.file("a.txt", "a"), t.file("b.txt", "b")}; },
+         QStringLiteral("QOImageView"), QOPreviewSettings::Image},
+        {"folder", [](Previewers &t) { return ZKFileDescList{ZKFileDesc::descNoResolve(t.dir.dir("folder"))}; },
+         QStringLiteral("QOQuickLookView"), QOPreviewSettings::Other},
+        {"film", [](Previewers &t) { return ZKFileDescList{t.file("clip.mp4", QByteArray(64, '\0'))}; },
+         QStringLiteral("QOQuickLookView"), QOPreviewSettings::Movie},
+        {"FIFO named .txt", [](Previewers &t) { return ZKFileDescList{t.fifo("pipe.txt")}; }, QStringLiteral("QOQuickLookView"),
+         QOPreviewSettings::Other},
+        {"gone", [](Previewers &) { return ZKFileDescList{ZKFileDesc::descNoResolve(QStringLiteral("/nonexistent/x.txt"))}; },
+         QStringLiteral("QOPreviewEmptyView"), QOPreviewSettings::Other},
+    };
+    show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // From a known other page each time, so that the wanted page must be brought forward.
+        select({file("start.dat", QByteArray(1, '\x01'))});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownPage() == QStringLiteral("QOQuickLookView"); }));
+        select(c.items(*this));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownPage() == c.page; })) << shownPage().toStdString();
+        EXPECT_EQ(tag(), c.tag);
+    }
+}
+
+TEST_F(Previewers, WhatEachPreviewerShows)
+{
+    show();
+    select({file("notes.txt", "first line\nsecond line\n")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPage() == QStringLiteral("QOTextPreView"); }));
+    QOTextPreView *text = pane->textViewController()->textPreView();
+    ASSERT_TRUE(text->textView());
+    EXPECT_EQ(text->textView()->toPlainText(), QStringLiteral("first line\nsecond line\n"));
+    EXPECT_TRUE(text->textView()->isReadOnly());
+    EXPECT_EQ(text->textView()->font(), pane->settings()->textFont());
+
+    select({file("doc.pdf", pdfBytes(11))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPage() == QStringLiteral("QOPDFView"); }));
+    EXPECT_EQ(pane->pdfViewController()->pageCount(), 11);
+    EXPECT_EQ(pane->pdfViewController()->shownPages(), QOPDFViewController::kPageLimit);
+    // The text previewer left behind gave up its view.
+    EXPECT_EQ(text->textView(), nullptr);
+
+    select({file("broken.pdf", "%PDF-1.4\nthis is not a document")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->pdfViewController()->message().isEmpty(); }));
+    EXPECT_EQ(shownPage(), QStringLiteral("QOPDFView"));
+    EXPECT_EQ(pane->pdfViewController()->shownPages(), 0);
+
+    select({file("big.png", pngBytes({1600, 800}, Qt::blue))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPage() == QStringLiteral("QOImageView"); }));
+    // Decoded no larger than the pane.
+    const QImage shown = pane->imageViewController()->shownImage();
+    EXPECT_LE(shown.width(), 400);
+    EXPECT_EQ(shown.width(), shown.height() * 2);
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::blue));
+
+    select({file("song.mp3", QByteArray(64, '\0'))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPage() == QStringLiteral("QOQuickLookView"); }));
+    EXPECT_EQ(pane->settings()->previewTag(), QOPreviewSettings::Audio);
+    EXPECT_EQ(pane->quickLookViewController()->facts().value(0), QStringLiteral("song.mp3"));
+}
+
+TEST_F(Previewers, HtmlMovesToTheTextPreviewerWhenAskedToShowItAsText)
+{
+    show();
+    select({file("page.html", "<p>para</p>")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPage() == QStringLiteral("QOWebView"); }));
+    pane->settings()->setShowsHtmlAsText(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPage() == QStringLiteral("QOTextPreView"); }));
+    EXPECT_EQ(pane->textViewController()->textPreView()->textView()->toPlainText(), QStringLiteral("<p>para</p>"));
+    EXPECT_EQ(tag(), QOPreviewSettings::HTML);
+}
+
+TEST_F(Previewers, OnlyTheNewestSelectionReachesTheScreen)
+{
+    show();
+    // A load still running when the selection empties does not land over the empty tab.
+    select({file("doc.pdf", pdfBytes(8))});
+    select({});
+    EXPECT_FALSE(QTest::qWaitFor([&] { return shownPage() != QStringLiteral("QOPreviewEmptyView"); }, kGrace));
+    EXPECT_EQ(tag(), QOPreviewSettings::Other);
+
+    // Nor over a later item of another previewer.
+    select({file("slow.pdf", pdfBytes(8))});
+    select({file("last.txt", "the last one")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPage() == QStringLiteral("QOTextPreView"); }));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return shownPage() != QStringLiteral("QOTextPreView"); }, kGrace));
+    EXPECT_EQ(pane->textViewController()->textPreView()->textView()->toPlainText(), QStringLiteral("the last one"));
+
+    // Stepping through many files: the last is what shows.
+    ZKFileDescList last;
+    for (int i = 0; i < 40; ++i) {
+        last = {file(QStringLiteral("step%1.txt").arg(i), QByteArray::number(i))};
+        select(last);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QPlainTextEdit *e = pane->textViewController()->textPreView()->textView();
+        return e && e->toPlainText() == QStringLiteral("39");
+    }));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return pane->textViewController()->textPreView()->textView()->toPlainText() != QStringLiteral("39"); },
+                                 kGrace / 3));
+}
+
+TEST_F(Previewers, HidingThePaneDropsTheLoadInFlight)
+{
+    show();
+    select({file("doc.pdf", pdfBytes(8))});
+    pane->hide();
+    pane->show();   // shows again: updates once for the same selection
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPage() == QStringLiteral("QOPDFView"); }));
+    host.selection = {};
+    pane->hide();
+    // While hidden nothing changes, and no earlier load comes to the front.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return shownPage() != QStringLiteral("QOPDFView"); }, kGrace / 3));
+}
+
+TEST(TextReading, EncodingsTruncationAndSpecialFiles)
+{
+    TestDir dir;
+    const QString sample = QStringLiteral("Grüße, 日本語のテキスト\n");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QOStringEncoding asked;
+        QOStringEncoding expected;
+        QString text;
+    } const cases[] = {
+        {"UTF-8, detected", sample.toUtf8(), 0, QOUTF8StringEncoding, sample},
+        {"Shift-JIS, detected", QByteArray("\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67\x82\xc5\x82\xb7\x81\x42\r\n").repeated(20), 0,
+         QOShiftJISStringEncoding, QStringLiteral("日本語のテキストです。\r\n").repeated(20)},
+        {"UTF-16 with its mark, detected", QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char *>(sample.utf16()), sample.size() * 2), 0,
+         QOUnicodeStringEncoding, sample},
+        {"Latin-1, as the record asks", QByteArray("caf\xe9\n"), QOISOLatin1StringEncoding, QOISOLatin1StringEncoding,
+         QStringLiteral("café\n")},
+        {"empty", QByteArray(), 0, QOUTF8StringEncoding, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(QStringLiteral("t.txt"), c.bytes);
+        const auto t = QOTextPreViewController::readText(QFile::encodeName(path), c.asked);
+        EXPECT_TRUE(t.error.isEmpty()) << t.error.toStdString();
+        EXPECT_EQ(t.encoding, c.expected);
+        EXPECT_EQ(t.text, c.text);
+        EXPECT_FALSE(t.truncated);
+    }
+    // Cut at the limit, on a character boundary.
+    const QString longer = dir.file(QStringLiteral("long.txt"), QStringLiteral("ééééé").toUtf8());
+    const auto cut = QOTextPreViewController::readText(QFile::encodeName(longer), 0, 5);
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_EQ(cut.text, QStringLiteral("éé"));
+    // A pipe is never opened (opening it to read would wait for a writer).
+    const QString pipe = dir.abs(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const auto refused = QOTextPreViewController::readText(QFile::encodeName(pipe), 0);
+    EXPECT_FALSE(refused.error.isEmpty());
+    EXPECT_TRUE(refused.text.isEmpty());
+}
+
+TEST_F(Previewers, TheTextPaneSaysWhenTheFileWasCut)
+{
+    show();
+    QByteArray lines = QByteArray(79, 'x') + '\n';
+    lines = lines.repeated(QOTextPreViewController::kTextLimit / lines.size() + 10);
+    select({file("huge.log", lines)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPage() == QStringLiteral("QOTextPreView"); }, 20000));
+    QOTextPreView *view = pane->textViewController()->textPreView();
+    EXPECT_FALSE(view->truncationNotice().isEmpty());
+    // Cut at the limit, back to the end of a line.
+    const qsizetype shown = view->textView()->toPlainText().size();
+    EXPECT_LE(shown, QOTextPreViewController::kTextLimit);
+    EXPECT_GT(shown, QOTextPreViewController::kTextLimit - 80);
+    select({file("small.txt", "x")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->textView() && view->textView()->toPlainText() == QStringLiteral("x"); }));
+    EXPECT_TRUE(view->truncationNotice().isEmpty());
+}
+
+TEST_F(Previewers, PagesNeverReachTheNetwork)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    const QString remote = QStringLiteral("http://127.0.0.1:%1/").arg(listener.serverPort());
+    dir.file(QStringLiteral("local.png"), pngBytes({4, 4}, Qt::green));
+    const QByteArray html = QStringLiteral("<html><head><script>location='%1x'</script><link rel=stylesheet href='%1s.css'></head>"
+                                           "<body><img src='%1a.png'><img src='local.png'><a href='%1'>link</a></body></html>")
+                                .arg(remote)
+                                .toUtf8();
+    show();
+    select({file("page.html", html)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPage() == QStringLiteral("QOWebView"); }));
+    QOWebPreView *web = pane->webViewController()->webView();
+    ASSERT_TRUE(web);
+    web->document()->documentLayout()->documentSize();
+    web->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(web->refusedResources().contains(QUrl(remote + QStringLiteral("a.png"))));
+    EXPECT_FALSE(listener.waitForNewConnection(200));
+    // The local picture is there.
+    EXPECT_TRUE(web->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("local.png"))).isValid());
+}
