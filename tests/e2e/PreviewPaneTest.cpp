@@ -58,7 +58,9 @@ TEST_F(PreviewPane, ASidebarPaneSwitchedToThePreviewFollowsTheSelection)
     // A folder: its facts; then nothing: the empty state.
     ASSERT_TRUE(s.setSelection({alpha}));
     EXPECT_TRUE(waitForShelfPreview(QStringLiteral("QOQuickLookView")));
-    ASSERT_TRUE(s.setSelection({}));
+    // A click on the empty space below the rows selects nothing.
+    const QRect window = s.bounds();
+    ASSERT_TRUE(s.click(QPoint(window.x() + int(window.width() * 0.7), window.bottom() - 60)));
     EXPECT_TRUE(waitForShelfPreview(QStringLiteral("QOPreviewEmptyView")));
     EXPECT_TRUE(s.alive());
 }
