@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +49,44 @@ int makeLockedTemporary(const QByteArray &target, QByteArray *tmp)
         // Taken for a dead writer's in the instant before it was locked: make another.
         ::close(fd);
     }
+}
+
+// Gives the new file the extended attributes of the one it replaces (tags, comments, where it
+// came from). Those the process may not set (another namespace's) are left behind.
+void copyExtendedAttributes(const QByteArray &target, int fd)
+{
+    ssize_t size = ::listxattr(target.constData(), nullptr, 0);
+    if (size <= 0)
+        return;
+    QByteArray names(size, '\0');
+    size = ::listxattr(target.constData(), names.data(), size_t(names.size()));
+    if (size <= 0)
+        return;
+    names.truncate(size);
+    for (const QByteArray &name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        const ssize_t length = ::getxattr(target.constData(), name.constData(), nullptr, 0);
+        if (length < 0)
+            continue;
+        QByteArray value(length, '\0');
+        const ssize_t got = ::getxattr(target.constData(), name.constData(), value.data(), size_t(value.size()));
+        if (got < 0)
+            continue;
+        (void)::fsetxattr(fd, name.constData(), value.constData(), size_t(got), 0);
+    }
+}
+
+// Makes a rename in `target`'s folder durable.
+void syncFolderOf(const QByteArray &target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray dir = slash <= 0 ? QByteArray("/") : target.left(slash);
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
 }
 
 // Removes the temporary files that writers of `target` left when they died.
@@ -123,6 +162,8 @@ bool ZKAtomicFile::write(const QString &path, const QByteArray &data, QString *e
     // them (root may; others keep their own user, and may keep a group of theirs).
     if (ok && existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0)
         (void)::fchown(fd, uid_t(-1), st.st_gid);
+    if (ok && existed)
+        copyExtendedAttributes(target, fd);
     if (ok)
         ok = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     if (!ok && error)
@@ -136,8 +177,10 @@ bool ZKAtomicFile::write(const QString &path, const QByteArray &data, QString *e
     if (!ok)
         ::unlink(tmp.constData());
     ::close(fd);
-    if (ok)
+    if (ok) {
+        syncFolderOf(target);
         removeDeadTemporaries(target);
+    }
     return ok;
 }
 

@@ -2,8 +2,8 @@
 // Writing a file so that a failure never leaves a half-written file where a good one stood:
 // a temporary file beside the target, written, flushed to disk, then renamed over it. Temporary
 // files that a writer killed midway left beside the target are removed by the next write. The
-// new file keeps the mode of the one it replaces, and its owner and group where the process may
-// give them.
+// new file keeps the mode of the one it replaces, its extended attributes, and its owner and group
+// where the process may give them.
 
 #include <QByteArray>
 #include <QString>

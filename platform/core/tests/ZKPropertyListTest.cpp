@@ -17,6 +17,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -439,6 +440,54 @@ TEST(ZKAtomicFile, ReplacesWholeOrNotAtAll)
     d.setMode(QStringLiteral("sub"), 0700);
     EXPECT_EQ(d.read(QStringLiteral("sub/file.plist")), QByteArray("two"));
     EXPECT_EQ(QDir(d.abs(QStringLiteral("sub"))).entryList(QDir::Files), QStringList{"file.plist"});   // no temporaries left
+}
+
+TEST(ZKAtomicFile, TheNewFileKeepsTheModeAndExtendedAttributesOfTheOld)
+{
+    TestDir d;
+    const QString p = d.file(QStringLiteral("notes.txt"), "one");
+    const QByteArray path = QFile::encodeName(p);
+    ASSERT_EQ(::chmod(path.constData(), 0640), 0);
+    const QByteArray tag("Red\n6");
+    if (::setxattr(path.constData(), "user.xdg.tags", tag.constData(), size_t(tag.size()), 0) != 0)
+        GTEST_SKIP() << "the temporary folder's file system keeps no extended attributes";
+    ASSERT_EQ(::setxattr(path.constData(), "user.xdg.comment", "", 0, 0), 0);
+
+    ASSERT_TRUE(ZKAtomicFile::write(p, "two"));
+    EXPECT_EQ(d.read(QStringLiteral("notes.txt")), QByteArray("two"));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    char value[64] = {};
+    EXPECT_EQ(::getxattr(path.constData(), "user.xdg.tags", value, sizeof value), tag.size());
+    EXPECT_EQ(QByteArray(value), tag);
+    EXPECT_EQ(::getxattr(path.constData(), "user.xdg.comment", value, sizeof value), 0);
+}
+
+TEST(ZKAtomicFile, AWriterKilledMidwayLeavesTheOriginalWhole)
+{
+    TestDir d;
+    const QString p = d.file(QStringLiteral("big.txt"), "original");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Long enough to be caught at it.
+        const QByteArray huge(256 * 1024 * 1024, 'x');
+        ZKAtomicFile::write(p, huge);
+        ::_exit(0);
+    }
+    // Killed once its temporary file has data in it.
+    const bool caught = QTest::qWaitFor([&] {
+        for (const QFileInfo &f : QDir(d.path()).entryInfoList(QDir::Files))
+            if (f.fileName().startsWith(QStringLiteral("big.txt.tmp-")) && f.size() > 0)
+                return true;
+        return false;
+    }, 60000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(caught);
+    EXPECT_EQ(d.read(QStringLiteral("big.txt")), QByteArray("original"));
 }
 
 TEST(ZKAtomicFile, TemporaryFilesOfDeadWritersGoWithTheNextWrite)
