@@ -89,6 +89,14 @@ void QOPreviewMainViewController::updateSelectionWithBrowserID(quint16 browserID
     if (!isActive())
         return;
     const ZKFileDescList items = selectionForUpdate(browserID, false);
+    if (m_text->hasUnsavedEdits()) {
+        // The item being edited stays as it is; for another one the edits are saved or discarded
+        // first, and kept (not saved) the pane stays on them.
+        if (items.size() == 1 && m_text->desc() && items.first()->isEqualToDesc(m_text->desc()))
+            return;
+        if (!m_text->resolveUnsavedEdits())
+            return;
+    }
     // Whatever was still loading is for an earlier selection.
     for (QOPreViewController *p : m_previewers)
         p->stopProcessingAndView(false);

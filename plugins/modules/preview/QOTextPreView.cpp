@@ -1,13 +1,17 @@
 #include "QOTextPreView.h"
 
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 QOTextPreView::QOTextPreView(QWidget *parent)
     : QWidget(parent)
     , m_layout(new QVBoxLayout(this))
     , m_band(new QLabel(this))
+    , m_edit(new QToolButton(this))
+    , m_save(new QToolButton(this))
     , m_truncated(new QLabel(this))
 {
     setObjectName(QStringLiteral("QOTextPreView"));
@@ -27,7 +31,20 @@ QOTextPreView::QOTextPreView(QWidget *parent)
     warn.setColor(QPalette::WindowText, Qt::black);
     m_truncated->setPalette(warn);
     m_truncated->hide();
-    m_layout->addWidget(m_band);
+    m_edit->setObjectName(QStringLiteral("editModeButton"));
+    m_edit->setText(tr("Edit"));
+    m_edit->setCheckable(true);
+    m_edit->setAutoRaise(true);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save->setText(tr("Save"));
+    m_save->setAutoRaise(true);
+    m_save->setEnabled(false);
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(0, 0, 4, 0);
+    bar->addWidget(m_band, 1);
+    bar->addWidget(m_edit);
+    bar->addWidget(m_save);
+    m_layout->addLayout(bar);
     m_layout->addWidget(m_truncated);
     setAutoFillBackground(true);
     setBackgroundColor(palette().color(QPalette::Base));

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QLabel;
+class QToolButton;
 #include <QPlainTextEdit>
 class QVBoxLayout;
 
@@ -29,6 +30,9 @@ public:
     QString bandText() const;
     void setTruncationNotice(const QString &text);
     QString truncationNotice() const;
+    // The band's edit-mode switch and save button.
+    QToolButton *editButton() const { return m_edit; }
+    QToolButton *saveButton() const { return m_save; }
 
 Q_SIGNALS:
     void backgroundColorChanged(const QColor &color);
@@ -36,6 +40,8 @@ Q_SIGNALS:
 private:
     QVBoxLayout *m_layout;
     QLabel *m_band;
+    QToolButton *m_edit;
+    QToolButton *m_save;
     QLabel *m_truncated;
     QPointer<QPlainTextEdit> m_textView;
     QColor m_backgroundColor;

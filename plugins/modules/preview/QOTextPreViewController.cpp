@@ -2,10 +2,17 @@
 
 #include "QOEncodingDetector.h"
 #include "QOTextPreView.h"
+#include "ZKAtomicFile.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStringDecoder>
+#include <QStringEncoder>
+#include <QThreadPool>
+#include <QToolButton>
 
 #include <cerrno>
 #include <cstring>
@@ -24,6 +31,11 @@ QString encodingTitle(QOStringEncoding e)
     const char *name = QOStringEncodingName(e);
     return name ? QString::fromLatin1(name) : QString();
 }
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("QOTextPreViewController", text);
+}
 } // namespace
 
 QOTextPreViewController::QOTextPreViewController(std::shared_ptr<QOPreviewSettings> settings)
@@ -31,10 +43,32 @@ QOTextPreViewController::QOTextPreViewController(std::shared_ptr<QOPreviewSettin
     , m_view(new QOTextPreView)
     , m_queue(QStringLiteral("com.velnor.Ombrix.Peekpane.textPreviewSelectionQueue"))
 {
+    QObject::connect(m_view->editButton(), &QToolButton::toggled, m_view, [this](bool on) {
+        if (on != m_editMode)
+            setEditMode(on);
+    });
+    QObject::connect(m_view->saveButton(), &QToolButton::clicked, m_view, [this] { save(); });
+    m_settings->addObserver(this, QStringLiteral("textEncoding"));
+    m_settings->addObserver(this, QStringLiteral("textFont"));
+}
+
+void QOTextPreViewController::observeValueForKeyPath(const QString &keyPath, QOManagedObject *, const QVariantMap &, void *)
+{
+    if (keyPath == QLatin1String("textFont")) {
+        if (QPlainTextEdit *edit = m_view ? m_view->textView() : nullptr)
+            edit->setFont(m_settings->textFont());
+    } else if (keyPath == QLatin1String("textEncoding") && m_desc && m_view && m_view->isVisible()) {
+        m_savedEncoding = 0;
+        refreshPreview();
+    }
 }
 
 QOTextPreViewController::~QOTextPreViewController()
 {
+    if (m_settings && !m_settings->isDeleted()) {
+        m_settings->removeObserver(this, QStringLiteral("textEncoding"));
+        m_settings->removeObserver(this, QStringLiteral("textFont"));
+    }
     m_queue.setStopped(true);
     delete m_view.data();
 }
@@ -61,7 +95,10 @@ bool QOTextPreViewController::acceptsDesc(const ZKFileDescPtr &desc)
     }
     m_desc = desc;
     m_settings->setPreviewTag(tag);
-    refreshPreview();
+    m_savedEncoding = 0;
+    m_editMode = false;
+    m_textChanged = false;
+    load();
     return true;
 }
 
@@ -74,10 +111,20 @@ void QOTextPreViewController::stopProcessingAndView(bool dropView)
 
 void QOTextPreViewController::refreshPreview()
 {
+    if (!resolveUnsavedEdits())
+        return;
+    m_textChanged = false;
+    load();
+}
+
+void QOTextPreViewController::load()
+{
     if (!m_desc)
         return;
+    m_editable = false;
+    updateControls();
     const QByteArray path = m_desc->nativePath();
-    const QOStringEncoding wanted = m_settings->textEncoding();
+    const QOStringEncoding wanted = m_savedEncoding ? m_savedEncoding : m_settings->textEncoding();
     auto result = std::make_shared<Text>();
     m_queue.dispatchHandler([path, wanted, result] { *result = readText(path, wanted); },
                             [this, result] { install(*result); }, m_view);
@@ -143,6 +190,7 @@ QOTextPreViewController::Text QOTextPreViewController::readText(const QByteArray
     }
     out.encoding = name ? e : QOUTF8StringEncoding;
     out.text = decoder.decode(bytes);
+    out.invalidBytes = decoder.hasError();
     return out;
 }
 
@@ -159,8 +207,13 @@ void QOTextPreViewController::install(const Text &text)
         edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         edit->setUndoRedoEnabled(false);
         m_view->setTextView(edit);
+        QObject::connect(edit->document(), &QTextDocument::modificationChanged, m_view, [this](bool changed) {
+            m_textChanged = changed;
+            updateControls();
+        });
     }
     edit->setFont(m_settings->textFont());
+    m_editable = text.error.isEmpty() && !text.truncated && !text.invalidBytes && m_desc && m_desc->isWritable();
     if (text.error.isEmpty()) {
         edit->setPlainText(text.text);
         m_view->setBandText(encodingTitle(text.encoding));
@@ -172,5 +225,149 @@ void QOTextPreViewController::install(const Text &text)
         text.truncated ? QCoreApplication::translate("QOTextPreViewController", "Truncated: only the first %1 MiB are shown.")
                              .arg(kTextLimit / (1024 * 1024))
                        : QString());
+    m_textChanged = false;
+    edit->setReadOnly(!m_editMode);
+    edit->document()->setModified(false);
+    updateControls();
     selectOwnTab();
+}
+
+void QOTextPreViewController::updateControls()
+{
+    if (!m_view)
+        return;
+    const bool editable = m_editable && !m_saving;
+    m_view->editButton()->setEnabled(editable || m_editMode);
+    {
+        const QSignalBlocker block(m_view->editButton());
+        m_view->editButton()->setChecked(m_editMode);
+    }
+    m_view->saveButton()->setEnabled(editable && m_editMode && m_textChanged);
+    if (QPlainTextEdit *edit = m_view->textView())
+        edit->setReadOnly(!(m_editMode && editable));
+}
+
+void QOTextPreViewController::setEditMode(bool on)
+{
+    if (on && !m_editable)
+        on = false;
+    if (!on && m_editMode) {
+        if (!resolveUnsavedEdits()) {
+            updateControls();
+            return;
+        }
+        m_editMode = false;
+        m_textChanged = false;
+        load();
+        return;
+    }
+    m_editMode = on;
+    if (QPlainTextEdit *edit = m_view ? m_view->textView() : nullptr)
+        edit->document()->clearUndoRedoStacks();
+    if (QPlainTextEdit *edit = m_view ? m_view->textView() : nullptr)
+        edit->setUndoRedoEnabled(on);
+    updateControls();
+}
+
+bool QOTextPreViewController::resolveUnsavedEdits()
+{
+    if (!hasUnsavedEdits())
+        return true;
+    const QString name = m_desc ? m_desc->displayName() : QString();
+    QMessageBox box(QMessageBox::Warning, tr("Save changes?"),
+                    tr("Do you want to save the changes you made to \"%1\"?").arg(name), QMessageBox::NoButton,
+                    m_view ? m_view->window() : nullptr);
+    box.setInformativeText(tr("Your changes will be lost if you don't save them."));
+    QPushButton *saveButton = box.addButton(tr("Save"), QMessageBox::AcceptRole);
+    box.addButton(tr("Discard"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(saveButton);
+    box.exec();
+    if (box.clickedButton() != saveButton) {
+        m_textChanged = false;
+        return true;
+    }
+    bool saved = false;
+    save([&saved](bool ok) { saved = ok; }, true);
+    return saved;
+}
+
+bool QOTextPreViewController::encodeText(const QString &text, QOStringEncoding encoding, QByteArray *out)
+{
+    const char *name = QOStringEncodingName(encoding);
+    QStringEncoder encoder(name ? name : "UTF-8");
+    if (!encoder.isValid())
+        return false;
+    *out = encoder.encode(text);
+    return !encoder.hasError();
+}
+
+void QOTextPreViewController::alert(const QString &message, const QString &detail) const
+{
+    QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok, m_view ? m_view->window() : nullptr);
+    box.setInformativeText(detail);
+    box.exec();
+}
+
+void QOTextPreViewController::save(std::function<void(bool)> done, bool wait)
+{
+    auto finish = [done](bool ok) {
+        if (done)
+            done(ok);
+    };
+    QPlainTextEdit *edit = m_view ? m_view->textView() : nullptr;
+    if (!m_desc || !edit || !m_editable || m_saving)
+        return finish(false);
+    const QString text = edit->toPlainText();
+    QByteArray bytes;
+    QOStringEncoding encoding = m_encoding;
+    if (!encodeText(text, encoding, &bytes)) {
+        // Asked before the file changes its encoding.
+        QMessageBox box(QMessageBox::Question, tr("Save as UTF-8?"),
+                        tr("The text can no longer be saved in %1.").arg(encodingTitle(encoding)), QMessageBox::NoButton,
+                        m_view->window());
+        box.setInformativeText(tr("Do you want to save it as UTF-8?"));
+        QPushButton *utf8 = box.addButton(tr("Save as UTF-8"), QMessageBox::AcceptRole);
+        box.addButton(QMessageBox::Cancel);
+        box.exec();
+        if (box.clickedButton() != utf8)
+            return finish(false);
+        encoding = QOUTF8StringEncoding;
+        encodeText(text, encoding, &bytes);
+    }
+    // Saved over what the link points to, not in place of the link.
+    const QFileInfo info(m_desc->path());
+    const QString path = info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath();
+    m_saving = true;
+    updateControls();
+    struct Outcome {
+        bool ok = false;
+        QString error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto write = [path, bytes, outcome] { outcome->ok = ZKAtomicFile::write(path, bytes, &outcome->error); };
+    QPointer<QOTextPreView> view = m_view;
+    auto completion = [this, view, outcome, finish, encoding] {
+        if (!view)
+            return finish(outcome->ok);
+        m_saving = false;
+        if (!outcome->ok) {
+            updateControls();
+            alert(tr("The document could not be saved."), outcome->error);
+            return finish(false);
+        }
+        m_textChanged = false;
+        // Read back in what it was written in, whatever the record asks for.
+        m_savedEncoding = encoding;
+        load();
+        finish(true);
+    };
+    if (wait) {
+        write();
+        completion();
+        return;
+    }
+    QThreadPool::globalInstance()->start([write, completion, view] {
+        write();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [completion] { completion(); }, Qt::QueuedConnection);
+    });
 }

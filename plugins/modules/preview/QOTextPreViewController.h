@@ -3,20 +3,32 @@
 // files are read, never more than kTextLimit bytes (a band says when the file was longer); the text
 // is read and decoded off the main thread in the record's encoding, or in the one the detector
 // finds (UTF-8 when it finds none), and shown read-only in the record's font.
+//
+// With the band's Edit switch on, the text can be edited and saved back in the encoding it was read
+// with (asking first when the text no longer fits that encoding: it is then saved as UTF-8). A save
+// writes a temporary file beside the file and renames it over it (ZKAtomicFile): mode, owner and
+// extended attributes stay, and a failed save says why and leaves the file as it was. Only a file
+// read whole and without undecodable bytes can be edited: saving a part, or replacement
+// characters, would lose what the pane does not show. Before the pane leaves edits that were not
+// saved (another item, another encoding, the Edit switch off) it asks whether to save or discard
+// them.
 
 #include "QODispatch.h"
+#include "QOManagedObject.h"
 #include "QOPreViewController.h"
 #include "QOPreviewSettings.h"
 #include "QOStringEncoding.h"
 
 #include <QPointer>
 
+#include <functional>
+
 #include <memory>
 
 class QOTextPreView;
 class QPlainTextEdit;
 
-class QOTextPreViewController : public QOPreViewController {
+class QOTextPreViewController : public QOPreViewController, public QOKeyValueObserver {
 public:
     static constexpr qint64 kTextLimit = 8 * 1024 * 1024;
 
@@ -25,6 +37,7 @@ public:
         QString text;
         QOStringEncoding encoding = QOUTF8StringEncoding;
         bool truncated = false;
+        bool invalidBytes = false;   // some bytes could not be decoded
         QString error;   // empty when the file was read
     };
     // Reads the file at `path` (a regular file only, at most `limit` bytes) in `encoding`, or in the
@@ -41,15 +54,42 @@ public:
     QOTextPreView *textPreView() const { return m_view; }
     ZKFileDescPtr desc() const { return m_desc; }
     QOStringEncoding encoding() const { return m_encoding; }
-    // Reads the current item again.
+    // Reads the current item again (after asking about unsaved edits).
     void refreshPreview();
+
+    // Editing: whether the item shown may be edited, the switch, and edits not saved yet.
+    bool isEditable() const { return m_editable; }
+    bool editMode() const { return m_editMode; }
+    void setEditMode(bool on);
+    bool hasUnsavedEdits() const { return m_editMode && m_textChanged; }
+    // Asks whether to save or discard edits not saved yet; false when they stay (cancelled, or
+    // the save failed), true when the pane may move on. True at once without such edits.
+    bool resolveUnsavedEdits();
+    // Saves the text over the file; the completion gets whether it was written (a failure is told
+    // in an alert first). `wait` saves before returning.
+    void save(std::function<void(bool)> done = {}, bool wait = false);
+
+    // Encodes the text for saving: in `encoding` when it holds every character, else not at all.
+    static bool encodeText(const QString &text, QOStringEncoding encoding, QByteArray *out);
+
+    void observeValueForKeyPath(const QString &keyPath, QOManagedObject *object, const QVariantMap &change,
+                                void *context) override;
 
 private:
     void install(const Text &text);
+    void load();
+    void updateControls();
+    void alert(const QString &message, const QString &detail) const;
 
     std::shared_ptr<QOPreviewSettings> m_settings;
     QPointer<QOTextPreView> m_view;
     QODispatch m_queue;
     ZKFileDescPtr m_desc;
     QOStringEncoding m_encoding = QOUTF8StringEncoding;
+    bool m_editable = false;
+    bool m_editMode = false;
+    bool m_textChanged = false;
+    bool m_saving = false;
+    // The encoding the last save wrote the item in (0: none): it is read back in it.
+    QOStringEncoding m_savedEncoding = 0;
 };

@@ -9,7 +9,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QAbstractButton>
 #include <QImage>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -64,6 +67,35 @@ inline QByteArray pngBytes(const QSize &size, const QColor &colour)
     image.save(&buffer, "PNG");
     return out;
 }
+
+// Answers every message box shown while it lives with the button `choose` names for it (an empty
+// name leaves it open), and keeps what each box said.
+class Answerer {
+public:
+    explicit Answerer(std::function<QString(QMessageBox *)> choose) : m_choose(std::move(choose))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            const QString title = m_choose(box);
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == title) {
+                    m_seen << box->text();
+                    b->click();
+                    return;
+                }
+        });
+        m_timer.start();
+    }
+    const QStringList &seen() const { return m_seen; }
+
+private:
+    std::function<QString(QMessageBox *)> m_choose;
+    QTimer m_timer;
+    QStringList m_seen;
+};
 
 class PreviewFixture : public ::testing::Test {
 public:

@@ -15,6 +15,11 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTcpServer>
+#include <QToolButton>
+
+#include "Unprivileged.h"
+
+#include <sys/xattr.h>
 
 using namespace std::chrono_literals;
 
@@ -241,4 +246,132 @@ TEST_F(Previewers, PagesNeverReachTheNetwork)
     EXPECT_FALSE(listener.waitForNewConnection(200));
     // The local picture is there.
     EXPECT_TRUE(web->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("local.png"))).isValid());
+}
+
+namespace {
+QPlainTextEdit *textView(QOPreviewMainViewController *pane)
+{
+    return pane->textViewController()->textPreView()->textView();
+}
+} // namespace
+
+TEST_F(Previewers, EditsAreSavedInTheEncodingTheFileWasReadWith)
+{
+    const ZKFileDescPtr latin = file("latin.txt", "caf\xe9\n");
+    const QByteArray path = latin->nativePath();
+    ASSERT_EQ(::chmod(path.constData(), 0640), 0);
+    const bool xattrs = ::setxattr(path.constData(), "user.xdg.comment", "kept", 4, 0) == 0;
+    pane->settings()->setTextEncoding(QOISOLatin1StringEncoding);
+    show();
+    select({latin});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textView(pane) && textView(pane)->toPlainText() == QStringLiteral("café\n"); }));
+    QOTextPreView *view = pane->textViewController()->textPreView();
+    EXPECT_TRUE(textView(pane)->isReadOnly());
+    EXPECT_FALSE(view->saveButton()->isEnabled());
+    view->editButton()->click();
+    ASSERT_FALSE(textView(pane)->isReadOnly());
+    textView(pane)->selectAll();
+    textView(pane)->insertPlainText(QStringLiteral("crème brûlée\n"));
+    ASSERT_TRUE(view->saveButton()->isEnabled());
+    view->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dir.read(QStringLiteral("latin.txt")) == QByteArray("cr\xe8me br\xfbl\xe9" "e\n"); }));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (xattrs) {
+        char value[8] = {};
+        EXPECT_EQ(::getxattr(path.constData(), "user.xdg.comment", value, sizeof value), 4);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->saveButton()->isEnabled(); }));
+
+    // Text Latin-1 cannot hold: asked first, then saved as UTF-8 and read back as such.
+    Answerer answer([](QMessageBox *) { return QStringLiteral("Save as UTF-8"); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textView(pane) && !textView(pane)->isReadOnly(); }));
+    textView(pane)->selectAll();
+    textView(pane)->insertPlainText(QStringLiteral("日本語\n"));
+    view->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dir.read(QStringLiteral("latin.txt")) == QStringLiteral("日本語\n").toUtf8(); }));
+    EXPECT_EQ(answer.seen().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textView(pane) && textView(pane)->toPlainText() == QStringLiteral("日本語\n"); }));
+}
+
+TEST_F(Previewers, EditsNotSavedAreSavedOrDiscardedBeforeAnotherItemShows)
+{
+    struct Case {
+        const char *answer;
+        QByteArray fileAfter;
+    } const cases[] = {{"Discard", "one\n"}, {"Save", "edited\n"}};
+    show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        const ZKFileDescPtr edited = file("one.txt", "one\n");
+        select({edited});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return textView(pane) && textView(pane)->toPlainText() == QStringLiteral("one\n"); }));
+        pane->textViewController()->textPreView()->editButton()->click();
+        textView(pane)->selectAll();
+        textView(pane)->insertPlainText(QStringLiteral("edited\n"));
+        // The same item again keeps the edits, without a question.
+        Answerer answer([&](QMessageBox *) { return QString::fromLatin1(c.answer); });
+        select({edited});
+        EXPECT_EQ(textView(pane)->toPlainText(), QStringLiteral("edited\n"));
+        EXPECT_TRUE(answer.seen().isEmpty());
+        select({file("two.txt", "two\n")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return textView(pane) && textView(pane)->toPlainText() == QStringLiteral("two\n"); }));
+        EXPECT_EQ(answer.seen().size(), 1);
+        EXPECT_EQ(dir.read(QStringLiteral("one.txt")), c.fileAfter);
+    }
+}
+
+TEST_F(Previewers, OnlyTextReadWholeAndCleanCanBeEdited)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool editable;
+    } const cases[] = {
+        {"plain", "fine\n", true},
+        {"plain again", "good\n", true},
+        {"undecodable bytes", "ok \xff\xfe\xfd bad\n", false},
+        {"longer than shown", QByteArray(79, 'x').append('\n').repeated(QOTextPreViewController::kTextLimit / 80 + 10), false},
+    };
+    show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->settings()->setTextEncoding(c.editable ? 0 : QOUTF8StringEncoding);
+        select({file(QStringLiteral("e%1.txt").arg(int(&c - cases)), c.bytes)});
+        const QString start = QString::fromUtf8(c.bytes.left(2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return textView(pane) && textView(pane)->toPlainText().startsWith(start); }, 20000));
+        EXPECT_EQ(pane->textViewController()->isEditable(), c.editable);
+        EXPECT_EQ(pane->textViewController()->textPreView()->editButton()->isEnabled(), c.editable);
+        pane->textViewController()->setEditMode(true);
+        EXPECT_EQ(pane->textViewController()->editMode(), c.editable);
+        pane->textViewController()->setEditMode(false);
+    }
+}
+
+TEST_F(Previewers, ASaveTheFolderRefusesSaysSoAndLeavesTheFile)
+{
+    const QString folder = dir.dir(QStringLiteral("locked"));
+    const ZKFileDescPtr item = ZKFileDesc::descNoResolve(dir.file(QStringLiteral("locked/kept.txt"), "kept\n"));
+    ASSERT_EQ(::chmod(item->nativePath().constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    runAsUnprivileged([&] {
+        item->refresh();
+        show();
+        select({item});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return textView(pane) && textView(pane)->toPlainText() == QStringLiteral("kept\n"); }));
+        pane->textViewController()->setEditMode(true);
+        ASSERT_TRUE(pane->textViewController()->editMode());
+        textView(pane)->selectAll();
+        textView(pane)->insertPlainText(QStringLiteral("lost?\n"));
+        Answerer answer([](QMessageBox *) { return QStringLiteral("OK"); });
+        bool saved = true;
+        pane->textViewController()->save([&](bool ok) { saved = ok; }, true);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(answer.seen().value(0), QStringLiteral("The document could not be saved."));
+        EXPECT_EQ(dir.read(QStringLiteral("locked/kept.txt")), QByteArray("kept\n"));
+        // The edits stay in the pane.
+        EXPECT_EQ(textView(pane)->toPlainText(), QStringLiteral("lost?\n"));
+        EXPECT_TRUE(pane->textViewController()->hasUnsavedEdits());
+    });
 }
