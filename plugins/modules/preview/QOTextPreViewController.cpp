@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QThreadPool>
 #include <QToolButton>
 
@@ -32,6 +34,9 @@ QString encodingTitle(QOStringEncoding e)
     return name ? QString::fromLatin1(name) : QString();
 }
 
+const QString kObservedKeys[] = {QStringLiteral("textEncoding"), QStringLiteral("textFont"), QStringLiteral("colorizesSyntax"),
+                                 QStringLiteral("colorSyntaxTheme")};
+
 QString tr(const char *text)
 {
     return QCoreApplication::translate("QOTextPreViewController", text);
@@ -48,8 +53,8 @@ QOTextPreViewController::QOTextPreViewController(std::shared_ptr<QOPreviewSettin
             setEditMode(on);
     });
     QObject::connect(m_view->saveButton(), &QToolButton::clicked, m_view, [this] { save(); });
-    m_settings->addObserver(this, QStringLiteral("textEncoding"));
-    m_settings->addObserver(this, QStringLiteral("textFont"));
+    for (const QString &key : kObservedKeys)
+        m_settings->addObserver(this, key);
 }
 
 void QOTextPreViewController::observeValueForKeyPath(const QString &keyPath, QOManagedObject *, const QVariantMap &, void *)
@@ -57,8 +62,10 @@ void QOTextPreViewController::observeValueForKeyPath(const QString &keyPath, QOM
     if (keyPath == QLatin1String("textFont")) {
         if (QPlainTextEdit *edit = m_view ? m_view->textView() : nullptr)
             edit->setFont(m_settings->textFont());
-    } else if (keyPath == QLatin1String("textEncoding") && m_desc && m_view && m_view->isVisible()) {
-        m_savedEncoding = 0;
+    } else if (m_desc && m_view && m_view->isVisible()) {
+        // Another encoding, or other colours: read again.
+        if (keyPath == QLatin1String("textEncoding"))
+            m_savedEncoding = 0;
         refreshPreview();
     }
 }
@@ -66,8 +73,8 @@ void QOTextPreViewController::observeValueForKeyPath(const QString &keyPath, QOM
 QOTextPreViewController::~QOTextPreViewController()
 {
     if (m_settings && !m_settings->isDeleted()) {
-        m_settings->removeObserver(this, QStringLiteral("textEncoding"));
-        m_settings->removeObserver(this, QStringLiteral("textFont"));
+        for (const QString &key : kObservedKeys)
+            m_settings->removeObserver(this, key);
     }
     m_queue.setStopped(true);
     delete m_view.data();
@@ -105,6 +112,8 @@ bool QOTextPreViewController::acceptsDesc(const ZKFileDescPtr &desc)
 void QOTextPreViewController::stopProcessingAndView(bool dropView)
 {
     m_queue.setStopped(true);
+    ++m_generation;
+    m_colouring = false;
     if (dropView && m_view)
         m_view->setTextView(nullptr);
 }
@@ -121,6 +130,8 @@ void QOTextPreViewController::load()
 {
     if (!m_desc)
         return;
+    ++m_generation;
+    m_colouring = false;
     m_editable = false;
     updateControls();
     const QByteArray path = m_desc->nativePath();
@@ -228,8 +239,79 @@ void QOTextPreViewController::install(const Text &text)
     m_textChanged = false;
     edit->setReadOnly(!m_editMode);
     edit->document()->setModified(false);
+    // Plain again until colours arrive.
+    edit->setPalette(QPalette());
+    m_view->setBackgroundColor(edit->palette().color(QPalette::Base));
+    m_colouredRanges = 0;
+    if (text.error.isEmpty() && m_settings->colorizesSyntax() && !text.truncated && m_desc
+        && qint64(m_desc->size()) <= kColourLimit)
+        colour(text.text, m_desc->name());
     updateControls();
     selectOwnTab();
+}
+
+void QOTextPreViewController::colour(const QString &text, const QString &fileName)
+{
+    const int generation = m_generation;
+    m_theme = QOSyntaxHighlighter::theme(m_settings->colorSyntaxTheme(), m_settings->textFont());
+    const QOSyntaxHighlighter::Theme theme = m_theme;
+    QODispatch *queue = &m_queue;
+    QPointer<QOTextPreView> view = m_view;
+    m_colouring = true;
+    auto post = [this, view, generation](QList<QOSyntaxHighlighter::Range> ranges, bool last) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [this, view, generation, ranges = std::move(ranges), last] {
+            if (!view)
+                return;
+            applyRanges(generation, ranges);
+            if (last && generation == m_generation)
+                m_colouring = false;
+        }, Qt::QueuedConnection);
+    };
+    m_queue.dispatchHandler([text, fileName, theme, queue, post] {
+        const QString language = QOSyntaxHighlighter::languageForFileName(fileName);
+        if (!language.isEmpty())
+            QOSyntaxHighlighter::highlight(language, text, theme, [&](QList<QOSyntaxHighlighter::Range> &&ranges) { post(std::move(ranges), false); },
+                                           [queue] { return queue->isStopped(); });
+        post({}, true);
+    }, [] {}, m_view);
+}
+
+void QOTextPreViewController::applyRanges(int generation, const QList<QOSyntaxHighlighter::Range> &ranges)
+{
+    QPlainTextEdit *edit = m_view ? m_view->textView() : nullptr;
+    if (generation != m_generation || !edit || ranges.isEmpty() || m_editMode)
+        return;
+    if (m_colouredRanges == 0) {
+        // The theme's colours come with its first ranges.
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Base, m_theme.background);
+        p.setColor(QPalette::Text, m_theme.foreground);
+        edit->setPalette(p);
+        m_view->setBackgroundColor(m_theme.background);
+    }
+    QTextDocument *doc = edit->document();
+    QTextBlock block;
+    QList<QTextLayout::FormatRange> formats;
+    auto flush = [&] {
+        if (!block.isValid())
+            return;
+        block.layout()->setFormats(formats);
+        doc->markContentsDirty(block.position(), block.length());
+    };
+    for (const QOSyntaxHighlighter::Range &r : ranges) {
+        if (r.format < 0 || r.format >= m_theme.formats.size())
+            continue;
+        if (!block.isValid() || r.start < block.position() || r.start >= block.position() + block.length()) {
+            flush();
+            block = doc->findBlock(r.start);
+            if (!block.isValid())
+                break;
+            formats = block.layout()->formats();
+        }
+        formats.append({r.start - block.position(), r.length, m_theme.formats.at(r.format)});
+        ++m_colouredRanges;
+    }
+    flush();
 }
 
 void QOTextPreViewController::updateControls()
@@ -262,6 +344,9 @@ void QOTextPreViewController::setEditMode(bool on)
         return;
     }
     m_editMode = on;
+    // Ranges still coming were measured on the text as read.
+    ++m_generation;
+    m_colouring = false;
     if (QPlainTextEdit *edit = m_view ? m_view->textView() : nullptr)
         edit->document()->clearUndoRedoStacks();
     if (QPlainTextEdit *edit = m_view ? m_view->textView() : nullptr)

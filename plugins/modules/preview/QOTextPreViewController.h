@@ -18,6 +18,7 @@
 #include "QOPreViewController.h"
 #include "QOPreviewSettings.h"
 #include "QOStringEncoding.h"
+#include "QOSyntaxHighlighter.h"
 
 #include <QPointer>
 
@@ -75,8 +76,17 @@ public:
     void observeValueForKeyPath(const QString &keyPath, QOManagedObject *object, const QVariantMap &change,
                                 void *context) override;
 
+    // The coloured ranges installed so far (for whoever looks), and when they stopped arriving.
+    int colouredRanges() const { return m_colouredRanges; }
+    bool isColouring() const { return m_colouring; }
+
+    // Files larger than this are not coloured.
+    static constexpr qint64 kColourLimit = 10 * 1024 * 1024;
+
 private:
     void install(const Text &text);
+    void colour(const QString &text, const QString &fileName);
+    void applyRanges(int generation, const QList<QOSyntaxHighlighter::Range> &ranges);
     void load();
     void updateControls();
     void alert(const QString &message, const QString &detail) const;
@@ -92,4 +102,9 @@ private:
     bool m_saving = false;
     // The encoding the last save wrote the item in (0: none): it is read back in it.
     QOStringEncoding m_savedEncoding = 0;
+    // Bumped whenever the text shown changes: ranges of an earlier text are dropped.
+    int m_generation = 0;
+    int m_colouredRanges = 0;
+    bool m_colouring = false;
+    QOSyntaxHighlighter::Theme m_theme;
 };

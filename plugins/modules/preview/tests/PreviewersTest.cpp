@@ -10,11 +10,14 @@
 #include "QOQuickLookPreViewController.h"
 #include "QOTextPreView.h"
 #include "QOTextPreViewController.h"
+#include "QOSyntaxHighlighter.h"
 #include "QOWebViewController.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTcpServer>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include "Unprivileged.h"
@@ -374,4 +377,85 @@ TEST_F(Previewers, ASaveTheFolderRefusesSaysSoAndLeavesTheFile)
         EXPECT_EQ(textView(pane)->toPlainText(), QStringLiteral("lost?\n"));
         EXPECT_TRUE(pane->textViewController()->hasUnsavedEdits());
     });
+}
+
+namespace {
+// The coloured ranges of the text view, as (text, format) pairs in order.
+QList<std::pair<QString, QTextCharFormat>> colouredPieces(QPlainTextEdit *edit)
+{
+    QList<std::pair<QString, QTextCharFormat>> out;
+    for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
+        for (const QTextLayout::FormatRange &r : b.layout()->formats())
+            out << std::pair{b.text().mid(r.start, r.length), r.format};
+    return out;
+}
+} // namespace
+
+TEST_F(Previewers, SourceTextIsColouredAndNoRangeIsLostBetweenBatches)
+{
+    if (QOSyntaxHighlighter::languageForFileName(QStringLiteral("x.cpp")).isEmpty())
+        GTEST_SKIP() << "source-highlight's language files are not installed";
+    QByteArray source;
+    const int lines = 400;   // more ranges than one batch holds
+    for (int i = 0; i < lines; ++i)
+        source += "int value" + QByteArray::number(i) + " = " + QByteArray::number(i) + "; // née\n";
+    show();
+    select({file("many.cpp", source)});
+    QOTextPreViewController *text = pane->textViewController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textView(pane) && !textView(pane)->toPlainText().isEmpty() && text->colouredRanges() > 0 && !text->isColouring(); }, 20000));
+    const auto pieces = colouredPieces(textView(pane));
+    int types = 0;
+    for (const auto &[piece, format] : pieces)
+        if (piece == QStringLiteral("int"))
+            ++types;
+    EXPECT_EQ(types, lines);
+    // Each line's comment is coloured to its end, after a character beyond ASCII: measured in
+    // characters, not bytes.
+    int comments = 0;
+    for (QTextBlock b = textView(pane)->document()->begin(); b.isValid(); b = b.next()) {
+        const int at = int(b.text().indexOf(QStringLiteral("//")));
+        if (at < 0)
+            continue;
+        QString coloured;
+        for (const QTextLayout::FormatRange &r : b.layout()->formats())
+            if (r.start >= at)
+                coloured += b.text().mid(r.start, r.length);
+        comments += coloured == QStringLiteral("// née");
+    }
+    EXPECT_EQ(comments, lines);
+    EXPECT_GT(pieces.size(), QOSyntaxHighlighter::kBatchSize);
+
+    // Colouring off: the same file plain.
+    pane->settings()->setColorizesSyntax(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textView(pane) && !textView(pane)->toPlainText().isEmpty() && colouredPieces(textView(pane)).isEmpty(); }));
+    EXPECT_EQ(text->colouredRanges(), 0);
+}
+
+TEST(SyntaxHighlighter, ThemesAndLanguages)
+{
+    const QStringList themes = QOSyntaxHighlighter::availableStyles();
+    ASSERT_FALSE(themes.isEmpty());
+    EXPECT_EQ(themes.first(), QString());
+    const QFont font(QStringLiteral("Monospace"), 10);
+    // Ours is light with black text; an unknown name falls back to it.
+    const auto ours = QOSyntaxHighlighter::theme(QString(), font);
+    EXPECT_EQ(ours.background, QColor(Qt::white));
+    EXPECT_EQ(ours.foreground, QColor(Qt::black));
+    EXPECT_TRUE(ours.elements.contains(QStringLiteral("keyword")));
+    EXPECT_EQ(QOSyntaxHighlighter::theme(QStringLiteral("no such theme"), font).elements, ours.elements);
+    for (const QString &name : themes.mid(1)) {
+        SCOPED_TRACE(name.toStdString());
+        const auto t = QOSyntaxHighlighter::theme(name, font);
+        EXPECT_FALSE(t.formats.isEmpty());
+        EXPECT_TRUE(t.background.isValid());
+    }
+    if (!QOSyntaxHighlighter::languageForFileName(QStringLiteral("x.cpp")).isEmpty()) {
+        EXPECT_EQ(QOSyntaxHighlighter::languageForFileName(QStringLiteral("Makefile")), QStringLiteral("makefile.lang"));
+        EXPECT_EQ(QOSyntaxHighlighter::languageForFileName(QStringLiteral("notes.unknownext")), QString());
+    }
+    // A stop asked for ends the work at once.
+    int batches = 0;
+    EXPECT_TRUE(QOSyntaxHighlighter::highlight(QStringLiteral("cpp.lang"), QStringLiteral("int x;\n").repeated(2000), ours,
+                                               [&](QList<QOSyntaxHighlighter::Range> &&) { ++batches; }, [] { return true; }));
+    EXPECT_EQ(batches, 0);
 }
