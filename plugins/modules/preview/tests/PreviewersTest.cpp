@@ -396,7 +396,7 @@ TEST_F(Previewers, SourceTextIsColouredAndNoRangeIsLostBetweenBatches)
     if (QOSyntaxHighlighter::languageForFileName(QStringLiteral("x.cpp")).isEmpty())
         GTEST_SKIP() << "source-highlight's language files are not installed";
     QByteArray source;
-    const int lines = 400;   // more ranges than one batch holds
+    const int lines = 407;   // more ranges than one batch holds, and a part of one left at the end
     for (int i = 0; i < lines; ++i)
         source += "int value" + QByteArray::number(i) + " = " + QByteArray::number(i) + "; // née\n";
     show();
