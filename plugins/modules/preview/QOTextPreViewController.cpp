@@ -23,6 +23,26 @@
 #include <unistd.h>
 
 namespace {
+bool isRTF(const ZKFileDesc &desc)
+{
+    const QMimeType t = desc.mimeType();
+    return t.inherits(QStringLiteral("text/rtf")) || t.inherits(QStringLiteral("application/rtf"));
+}
+
+// Whether the file's first bytes start an RTF document (read without waiting on anything but a
+// regular file).
+bool startsAsRTF(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    char head[5] = {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, head, sizeof head) == ssize_t(sizeof head);
+    ::close(fd);
+    return ok && QORTFReader::isRTF(QByteArray(head, sizeof head));
+}
+
 bool isHTML(const ZKFileDesc &desc)
 {
     return desc.mimeType().inherits(QStringLiteral("text/html"));
@@ -35,7 +55,7 @@ QString encodingTitle(QOStringEncoding e)
 }
 
 const QString kObservedKeys[] = {QStringLiteral("textEncoding"), QStringLiteral("textFont"), QStringLiteral("colorizesSyntax"),
-                                 QStringLiteral("colorSyntaxTheme")};
+                                 QStringLiteral("colorSyntaxTheme"), QStringLiteral("showsRtfAsText")};
 
 QString tr(const char *text)
 {
@@ -93,7 +113,14 @@ bool QOTextPreViewController::acceptsDesc(const ZKFileDescPtr &desc)
     if (!desc->isRegularFile())
         return false;
     quint64 tag = QOPreviewSettings::PlainText;
-    if (isHTML(*desc)) {
+    m_rich = false;
+    if (isRTF(*desc)) {
+        // Only what starts as RTF; anything else named so goes on to the other previewers.
+        if (!startsAsRTF(desc->nativePath()))
+            return false;
+        tag = QOPreviewSettings::RTF;
+        m_rich = true;
+    } else if (isHTML(*desc)) {
         if (!m_settings->showsHtmlAsText())
             return false;
         tag = QOPreviewSettings::HTML;
@@ -135,37 +162,48 @@ void QOTextPreViewController::load()
     m_editable = false;
     updateControls();
     const QByteArray path = m_desc->nativePath();
+    if (m_rich) {
+        auto result = std::make_shared<Text>();
+        auto runs = std::make_shared<QList<QORTFReader::Run>>();
+        const QFont font = m_settings->showsRtfAsText() ? m_settings->textFont() : QFont();
+        m_queue.dispatchHandler([path, font, result, runs] {
+            QByteArray bytes;
+            if (readBytes(path, kTextLimit, &bytes, &result->truncated, &result->error))
+                *runs = QORTFReader::read(bytes, font);
+        }, [this, result, runs] { installRich(runs, *result); }, m_view);
+        return;
+    }
     const QOStringEncoding wanted = m_savedEncoding ? m_savedEncoding : m_settings->textEncoding();
     auto result = std::make_shared<Text>();
     m_queue.dispatchHandler([path, wanted, result] { *result = readText(path, wanted); },
                             [this, result] { install(*result); }, m_view);
 }
 
-QOTextPreViewController::Text QOTextPreViewController::readText(const QByteArray &path, QOStringEncoding encoding, qint64 limit)
+bool QOTextPreViewController::readBytes(const QByteArray &path, qint64 limit, QByteArray *out, bool *truncated, QString *error)
 {
-    Text out;
     struct stat st {};
+    *truncated = false;
     // Looked at before opening: a pipe or device never gets opened.
     if (::stat(path.constData(), &st) != 0) {
-        out.error = QString::fromLocal8Bit(std::strerror(errno));
-        return out;
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        out.error = QCoreApplication::translate("QOTextPreViewController", "Not a regular file");
-        return out;
+        *error = tr("Not a regular file");
+        return false;
     }
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        out.error = QString::fromLocal8Bit(std::strerror(errno));
-        return out;
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
     }
-    QByteArray bytes;
     // Checked again on what was opened: the name may have changed hands in between.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        out.error = QCoreApplication::translate("QOTextPreViewController", "Not a regular file");
-        return out;
+        *error = tr("Not a regular file");
+        return false;
     }
+    QByteArray &bytes = *out;
     bytes.resize(qsizetype(std::min<qint64>(limit + 1, std::max<qint64>(st.st_size, 0) + 1)));
     qsizetype got = 0;
     while (got < bytes.size()) {
@@ -173,9 +211,9 @@ QOTextPreViewController::Text QOTextPreViewController::readText(const QByteArray
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            out.error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = QString::fromLocal8Bit(std::strerror(errno));
             ::close(fd);
-            return out;
+            return false;
         }
         if (n == 0)
             break;
@@ -187,9 +225,20 @@ QOTextPreViewController::Text QOTextPreViewController::readText(const QByteArray
     ::close(fd);
     bytes.truncate(got);
     if (bytes.size() > limit) {
-        out.truncated = true;
-        bytes.truncate(QOSampleLengthAtCharacterBoundary(bytes.constData(), qsizetype(limit)));
+        *truncated = true;
+        bytes.truncate(qsizetype(limit));
     }
+    return true;
+}
+
+QOTextPreViewController::Text QOTextPreViewController::readText(const QByteArray &path, QOStringEncoding encoding, qint64 limit)
+{
+    Text out;
+    QByteArray bytes;
+    if (!readBytes(path, limit, &bytes, &out.truncated, &out.error))
+        return out;
+    if (out.truncated)
+        bytes.truncate(QOSampleLengthAtCharacterBoundary(bytes.constData(), bytes.size()));
     QOStringEncoding e = encoding;
     if (e == 0)
         e = QOEncodingDetector::encodingForSample(QByteArrayView(bytes).first(std::min(bytes.size(), kQOEncodingSampleLimit)));
@@ -243,11 +292,37 @@ void QOTextPreViewController::install(const Text &text)
     edit->setPalette(QPalette());
     m_view->setBackgroundColor(edit->palette().color(QPalette::Base));
     m_colouredRanges = 0;
-    if (text.error.isEmpty() && m_settings->colorizesSyntax() && !text.truncated && m_desc
+    if (!m_rich && text.error.isEmpty() && m_settings->colorizesSyntax() && !text.truncated && m_desc
         && qint64(m_desc->size()) <= kColourLimit)
         colour(text.text, m_desc->name());
     updateControls();
     selectOwnTab();
+}
+
+void QOTextPreViewController::installRich(const std::shared_ptr<QList<QORTFReader::Run>> &runs, const Text &text)
+{
+    // Shown through the plain path first (view, band, notices), then filled with the runs.
+    Text shown = text;
+    shown.text.clear();
+    install(shown);
+    m_editable = false;
+    updateControls();
+    QPlainTextEdit *edit = m_view ? m_view->textView() : nullptr;
+    if (!edit || !text.error.isEmpty())
+        return;
+    // A rich document is drawn on white, as printed.
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    edit->setPalette(p);
+    m_view->setBackgroundColor(Qt::white);
+    QTextCursor cursor(edit->document());
+    for (const QORTFReader::Run &run : *runs)
+        cursor.insertText(run.text, m_settings->showsRtfAsText() ? QTextCharFormat() : run.format);
+    if (m_settings->showsRtfAsText())
+        edit->setFont(m_settings->textFont());
+    edit->document()->setModified(false);
+    edit->moveCursor(QTextCursor::Start);
 }
 
 void QOTextPreViewController::colour(const QString &text, const QString &fileName)

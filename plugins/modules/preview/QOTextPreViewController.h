@@ -18,6 +18,7 @@
 #include "QOPreViewController.h"
 #include "QOPreviewSettings.h"
 #include "QOStringEncoding.h"
+#include "QORTFReader.h"
 #include "QOSyntaxHighlighter.h"
 
 #include <QPointer>
@@ -44,6 +45,8 @@ public:
     // Reads the file at `path` (a regular file only, at most `limit` bytes) in `encoding`, or in the
     // detected one when it is 0. Any thread.
     static Text readText(const QByteArray &path, QOStringEncoding encoding, qint64 limit = kTextLimit);
+    // The first `limit` bytes of a regular file (never opening anything else); false with a reason.
+    static bool readBytes(const QByteArray &path, qint64 limit, QByteArray *bytes, bool *truncated, QString *error);
 
     explicit QOTextPreViewController(std::shared_ptr<QOPreviewSettings> settings);
     ~QOTextPreViewController() override;
@@ -85,6 +88,7 @@ public:
 
 private:
     void install(const Text &text);
+    void installRich(const std::shared_ptr<QList<QORTFReader::Run>> &runs, const Text &text);
     void colour(const QString &text, const QString &fileName);
     void applyRanges(int generation, const QList<QOSyntaxHighlighter::Range> &ranges);
     void load();
@@ -97,6 +101,7 @@ private:
     ZKFileDescPtr m_desc;
     QOStringEncoding m_encoding = QOUTF8StringEncoding;
     bool m_editable = false;
+    bool m_rich = false;   // the item is RTF
     bool m_editMode = false;
     bool m_textChanged = false;
     bool m_saving = false;

@@ -10,6 +10,7 @@
 #include "QOQuickLookPreViewController.h"
 #include "QOTextPreView.h"
 #include "QOTextPreViewController.h"
+#include "QORTFReader.h"
 #include "QOSyntaxHighlighter.h"
 #include "QOWebViewController.h"
 
@@ -458,4 +459,43 @@ TEST(SyntaxHighlighter, ThemesAndLanguages)
     EXPECT_TRUE(QOSyntaxHighlighter::highlight(QStringLiteral("cpp.lang"), QStringLiteral("int x;\n").repeated(2000), ours,
                                                [&](QList<QOSyntaxHighlighter::Range> &&) { ++batches; }, [] { return true; }));
     EXPECT_EQ(batches, 0);
+}
+
+TEST(RTFReader, TextStylesEscapesAndWhatIsNotShown)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Helvetica;}}{\\colortbl;\\red255\\green0\\blue0;}"
+                           "{\\*\\generator Hidden 1.0;}{\\info{\\title Not shown}}"
+                           "Plain {\\b bold} {\\i\\cf1 red italic}\\par "
+                           "caf\\'e9 \\u8364? \\{braces\\} back\\\\slash\\tab end\\par}";
+    const QList<QORTFReader::Run> runs = QORTFReader::read(rtf, QFont());
+    EXPECT_EQ(QORTFReader::plainText(runs), QStringLiteral("Plain bold red italic\ncafé € {braces} back\\slash\tend\n"));
+    bool sawBold = false, sawRed = false;
+    for (const QORTFReader::Run &r : runs) {
+        if (r.text == QStringLiteral("bold"))
+            sawBold = r.format.font().bold();
+        if (r.text == QStringLiteral("red italic"))
+            sawRed = r.format.font().italic() && r.format.foreground().color() == QColor(Qt::red);
+        if (r.text.startsWith(QStringLiteral("Plain")))
+            EXPECT_FALSE(r.format.font().bold());
+    }
+    EXPECT_TRUE(sawBold);
+    EXPECT_TRUE(sawRed);
+    // Not RTF: nothing.
+    EXPECT_TRUE(QORTFReader::read("plain text", QFont()).isEmpty());
+    // Groups nested 10,000 deep, and cut off: read without recursion, the text kept.
+    const QByteArray deep = "{\\rtf1 " + QByteArray(10000, '{') + "deep" + QByteArray(10000, '}') + " after}";
+    EXPECT_EQ(QORTFReader::plainText(QORTFReader::read(deep, QFont())), QStringLiteral("deep after"));
+    EXPECT_EQ(QORTFReader::plainText(QORTFReader::read("{\\rtf1 cut \\'e", QFont())), QStringLiteral("cut "));
+}
+
+TEST_F(Previewers, RTFShowsStyledAndNotEditable)
+{
+    show();
+    select({file("letter.rtf", "{\\rtf1\\ansi Dear {\\b reader}\\par}")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textView(pane) && textView(pane)->toPlainText() == QStringLiteral("Dear reader\n"); }));
+    EXPECT_EQ(tag(), QOPreviewSettings::RTF);
+    EXPECT_FALSE(pane->textViewController()->isEditable());
+    // Named .rtf but not RTF: another previewer's.
+    select({file("fake.rtf", "just words")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPage() == QStringLiteral("QOQuickLookView"); }));
 }
