@@ -13,6 +13,7 @@
 #include "QORTFReader.h"
 #include "QOSyntaxHighlighter.h"
 #include "QOWebViewController.h"
+#include "ZKPropertyList.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -498,4 +499,41 @@ TEST_F(Previewers, RTFShowsStyledAndNotEditable)
     // Named .rtf but not RTF: another previewer's.
     select({file("fake.rtf", "just words")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownPage() == QStringLiteral("QOQuickLookView"); }));
+}
+
+TEST_F(Previewers, AWebArchiveShowsWithItsOwnPicturesAndNothingFetched)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    const QString remote = QStringLiteral("http://127.0.0.1:%1/").arg(listener.serverPort());
+    const QByteArray html = QStringLiteral("<html><body><p>archived</p><img src='pic.png'><img src='%1gone.png'></body></html>")
+                                .arg(remote)
+                                .toUtf8();
+    const QVariantMap archive{
+        {QStringLiteral("WebMainResource"),
+         QVariantMap{{QStringLiteral("WebResourceData"), html},
+                     {QStringLiteral("WebResourceURL"), remote + QStringLiteral("page.html")},
+                     {QStringLiteral("WebResourceTextEncodingName"), QStringLiteral("UTF-8")}}},
+        {QStringLiteral("WebSubresources"),
+         QVariantList{QVariantMap{{QStringLiteral("WebResourceURL"), remote + QStringLiteral("pic.png")},
+                                  {QStringLiteral("WebResourceData"), pngBytes({3, 3}, Qt::red)}}}},
+    };
+    show();
+    select({file("saved.webarchive", ZKPropertyList::toData(archive))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPage() == QStringLiteral("QOWebView") && pane->webViewController()->webView(); }));
+    EXPECT_EQ(tag(), QOPreviewSettings::WebArchive);
+    QOWebPreView *web = pane->webViewController()->webView();
+    EXPECT_TRUE(web->toPlainText().contains(QStringLiteral("archived")));
+    web->document()->documentLayout()->documentSize();
+    web->repaint();
+    QCoreApplication::processEvents();
+    // The archive's own picture is served from it; what it does not hold is refused.
+    EXPECT_FALSE(web->refusedResources().contains(QUrl(remote + QStringLiteral("pic.png"))));
+    EXPECT_TRUE(web->refusedResources().contains(QUrl(remote + QStringLiteral("gone.png"))));
+    EXPECT_FALSE(listener.waitForNewConnection(200));
+
+    // A damaged archive says so.
+    select({file("broken.webarchive", "bplist00 not really")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->webViewController()->message().isEmpty(); }));
+    EXPECT_EQ(shownPage(), QStringLiteral("QOWebView"));
 }
