@@ -1,0 +1,103 @@
+#include "QOSidebarItem.h"
+
+#include "QOSidebarSettings.h"
+#include "QOUtilities.h"
+#include "ZKDefaultDirectory.h"
+#include "ZKFileMetadata.h"
+#include "ZKVolume.h"
+
+QOSidebarItem::~QOSidebarItem() = default;
+
+namespace {
+// The standard places and their grey icons, by path.
+QString placeIconName(const ZKFileDescPtr &desc)
+{
+    const std::pair<ZKFileDescPtr, const char *> places[] = {
+        {ZKDefaultDirectory::home(), "user-home-symbolic"},
+        {ZKDefaultDirectory::desktop(), "user-desktop-symbolic"},
+        {ZKDefaultDirectory::documents(), "folder-documents-symbolic"},
+        {ZKDefaultDirectory::downloads(), "folder-download-symbolic"},
+        {ZKDefaultDirectory::music(), "folder-music-symbolic"},
+        {ZKDefaultDirectory::pictures(), "folder-pictures-symbolic"},
+        {ZKDefaultDirectory::movies(), "folder-videos-symbolic"},
+        {ZKDefaultDirectory::publicShare(), "folder-publicshare-symbolic"},
+        {ZKDefaultDirectory::templates(), "folder-templates-symbolic"},
+        {ZKDefaultDirectory::applications(), "application-x-executable-symbolic"},
+    };
+    for (const auto &[place, icon] : places)
+        if (place && place->nativePath() == desc->nativePath())
+            return QString::fromLatin1(icon);
+    return {};
+}
+} // namespace
+
+QString QOSidebarDescItem::symbolicIconName(const ZKFileDescPtr &desc)
+{
+    if (!desc)
+        return QStringLiteral("text-x-generic-symbolic");
+    if (desc->isComputer())
+        return QStringLiteral("computer-symbolic");
+    if (const QString place = placeIconName(desc); !place.isEmpty())
+        return place;
+    if (desc->isVolume()) {
+        if (const auto v = desc->volume()) {
+            if (v->network)
+                return QStringLiteral("folder-remote-symbolic");
+            if (v->fsType == QLatin1String("iso9660") || v->fsType == QLatin1String("udf"))
+                return QStringLiteral("media-optical-symbolic");
+            if (v->ejectable)
+                return QStringLiteral("media-removable-symbolic");
+        }
+        return QStringLiteral("drive-harddisk-symbolic");
+    }
+    if (desc->isApplication())
+        return QStringLiteral("application-x-executable-symbolic");
+    if (desc->isDirectory())
+        return QStringLiteral("folder-symbolic");
+    return QStringLiteral("text-x-generic-symbolic");
+}
+
+QOSidebarDescItem::QOSidebarDescItem(const ZKFileDescPtr &desc, bool colorIcon, bool missing)
+    : m_desc(desc)
+    , m_colorIcon(colorIcon)
+{
+    m_dimmed = missing;
+    if (!desc)
+        return;
+    if (desc->isComputer()) {
+        m_name = QOUtilities::computerName();
+        m_identifier = QStringLiteral("Computer");
+        m_folder = true;
+    } else {
+        m_name = desc->displayName();
+        if (desc->isVolume()) {
+            if (const auto v = desc->volume())
+                m_name = v->mountPoint == "/" ? QStringLiteral("File System") : v->name.isEmpty() ? m_name : v->name;
+        }
+        const ZKFileDescPtr volume = desc->isVolume() ? desc : desc->volumeDesc();
+        m_identifier = volume ? QOSidebarSettings::deviceIdentifier(volume) : QString();
+        // A missing favourite was a folder when it was added (only folders and files are kept,
+        // and a folder is what a click can show again once it is back).
+        m_folder = missing || desc->isDirectory();
+        if (!missing && desc->isVolume()) {
+            const auto v = desc->volume();
+            m_ejectable = v && v->mountPoint != "/" && (v->ejectable || v->network);
+        }
+    }
+    m_iconName = symbolicIconName(desc);
+}
+
+QOSidebarTagItem::QOSidebarTagItem(const QString &tag) : m_tag(tag)
+{
+    const qsizetype nl = tag.indexOf(QLatin1Char('\n'));
+    if (nl < 0) {
+        m_name = tag;
+    } else {
+        m_name = tag.left(nl);
+        if (nl + 1 < tag.size())
+            m_label = tag.mid(nl + 1).toLongLong();
+    }
+    if (m_label == 0)
+        m_label = QOTags::labelForTag(tag);
+    m_iconName = QStringLiteral("tag");
+}
