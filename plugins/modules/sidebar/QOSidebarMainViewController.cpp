@@ -81,54 +81,45 @@ ZKFileDescPtr rowDesc(const QOSidebarItemPtr &row)
 
 // Resolves a record on a job of its own, waiting at most `timeout` for it; null when it did not
 // answer in time (the job is left to finish by itself).
-ZKFileDescPtr resolveWithin(const ZKAliasPtr &alias, std::chrono::milliseconds timeout, bool *renamed, bool *answered)
+ZKFileDescPtr resolveWithin(const ZKAliasPtr &alias, const std::function<ZKFileDescPtr(const ZKAliasPtr &)> &resolve,
+                            std::chrono::milliseconds timeout)
 {
-    struct Result {
-        ZKFileDescPtr desc;
-        bool renamed = false;
-        bool valid = false;
-    };
-    auto promise = std::make_shared<std::promise<Result>>();
-    std::future<Result> future = promise->get_future();
-    std::thread([alias, promise] {
-        Result r;
-        r.desc = alias->resolve();
-        r.valid = r.desc && r.desc->isValid();
-        r.renamed = r.valid && r.desc->nativePath() != alias->path();
-        promise->set_value(r);
+    auto promise = std::make_shared<std::promise<ZKFileDescPtr>>();
+    std::future<ZKFileDescPtr> future = promise->get_future();
+    std::thread([alias, resolve, promise] {
+        ZKFileDescPtr desc = resolve(alias);
+        // Its attributes are read here too, not on the waiting side.
+        promise->set_value(desc && desc->isValid() ? desc : nullptr);
     }).detach();
-    if (future.wait_for(timeout) != std::future_status::ready) {
-        *answered = false;
+    if (future.wait_for(timeout) != std::future_status::ready)
         return nullptr;
-    }
-    *answered = true;
-    const Result r = future.get();
-    *renamed = r.renamed;
-    return r.valid ? r.desc : nullptr;
+    return future.get();
 }
 } // namespace
 
-QList<QOSidebarItemPtr> QOSidebarMainViewController::favoriteRows(const QVariantList &bookmarks, bool colorIcons, bool watchNetwork,
-                                                                  QList<std::pair<QVariant, QVariant>> *stale)
+QList<QOSidebarItemPtr> QOSidebarMainViewController::favoriteRows(const QVariantList &bookmarks, bool colorIcons,
+                                                                  QList<std::pair<QVariant, QVariant>> *stale, const FavoriteChecks &checks)
 {
+    const auto resolve = checks.resolve ? checks.resolve : [](const ZKAliasPtr &a) { return a->resolve(); };
+    const auto isOnNetwork = checks.isOnNetwork ? checks.isOnNetwork : [](const QByteArray &path) {
+        const ZKVolumePtr volume = ZKVolumeMgr::volumeForPath(path);
+        return volume && volume->network;
+    };
     QList<QOSidebarItemPtr> rows;
     for (const QVariant &bookmark : bookmarks) {
         const ZKAliasPtr alias = ZKAlias::fromPropertyList(bookmark);
         if (!alias)
             continue;
         ZKFileDescPtr desc;
-        bool renamed = false;
-        const ZKVolumePtr volume = ZKVolumeMgr::volumeForPath(alias->path());
-        if (watchNetwork && volume && volume->network) {
+        if (isOnNetwork(alias->path())) {
             // A server that does not answer must not hold up the other rows.
-            bool answered = false;
-            desc = resolveWithin(alias, kNetworkCheckTimeout, &renamed, &answered);
+            desc = resolveWithin(alias, resolve, kNetworkCheckTimeout);
         } else {
-            desc = alias->resolve();
+            desc = resolve(alias);
             if (desc && !desc->isValid())
                 desc = nullptr;
-            renamed = desc && desc->nativePath() != alias->path();
         }
+        const bool renamed = desc && desc->nativePath() != alias->path();
         if (renamed && stale) {
             if (const ZKAliasPtr fresh = ZKAlias::aliasWithDesc(desc))
                 stale->append({bookmark, fresh->propertyList()});
@@ -341,7 +332,7 @@ void QOSidebarMainViewController::updateFavorites()
     QPointer<QOSidebarMainViewController> self(this);
     rebuild(QOSidebarGroupTypeFavorites, [bookmarks, color, weak, self] {
         QList<std::pair<QVariant, QVariant>> stale;
-        QList<QOSidebarItemPtr> rows = favoriteRows(bookmarks, color, true, &stale);
+        QList<QOSidebarItemPtr> rows = favoriteRows(bookmarks, color, &stale);
         if (!stale.isEmpty()) {
             // A renamed favourite is recorded at its new place; that change rebuilds the group.
             QMetaObject::invokeMethod(qApp, [weak, self, stale] {

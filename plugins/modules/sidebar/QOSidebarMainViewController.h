@@ -10,6 +10,7 @@
 
 #include "QOManagedObject.h"
 #include "QOSidebarItem.h"
+#include "ZKAlias.h"
 #include "ZKNotificationCenter.h"
 
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -84,10 +86,16 @@ public:
     void observeValueForKeyPath(const QString &keyPath, QOManagedObject *object, const QVariantMap &change,
                                 void *context) override;
 
+    // How favourites are looked at: where a record's item is now, and whether a path is on a
+    // network volume (checked on a job of its own). Empty members take the disk's answers.
+    struct FavoriteChecks {
+        std::function<ZKFileDescPtr(const ZKAliasPtr &)> resolve;
+        std::function<bool(const QByteArray &)> isOnNetwork;
+    };
     // Resolves the favourites' records (exposed for tests and the benchmark): each renamed one
     // gives a fresh record in *stale. Reads the disk.
-    static QList<QOSidebarItemPtr> favoriteRows(const QVariantList &bookmarks, bool colorIcons, bool watchNetwork,
-                                                 QList<std::pair<QVariant, QVariant>> *stale);
+    static QList<QOSidebarItemPtr> favoriteRows(const QVariantList &bookmarks, bool colorIcons,
+                                                 QList<std::pair<QVariant, QVariant>> *stale, const FavoriteChecks &checks = {});
 
 protected:
     void showEvent(QShowEvent *event) override;

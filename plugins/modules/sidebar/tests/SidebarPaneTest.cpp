@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <future>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -380,4 +382,28 @@ TEST_F(SidebarPane, AFileWhoseTagsCannotBeReadRefusesATagDrop)
         EXPECT_FALSE(pane->acceptDrop(files({locked}).get(), false, onHome));
         EXPECT_TRUE(host.tagWrites.isEmpty());
     });
+}
+
+TEST(SidebarFavourites, ASilentServerHoldsUpNoRowAndShowsByItsRecordedPath)
+{
+    TestDir d;
+    const QString local = d.dir(QStringLiteral("local")), silent = d.dir(QStringLiteral("silent")), answering = d.dir(QStringLiteral("answering"));
+    // The silent server's check answers only when the test ends.
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    QOSidebarMainViewController::FavoriteChecks checks;
+    checks.isOnNetwork = [](const QByteArray &path) { return !path.endsWith("local"); };
+    checks.resolve = [released](const ZKAliasPtr &alias) {
+        if (alias->path().endsWith("silent"))
+            released.wait();
+        return alias->resolve();
+    };
+    const QList<QOSidebarItemPtr> rows = QOSidebarMainViewController::favoriteRows(
+        {favouriteRecord(local), favouriteRecord(silent), favouriteRecord(answering)}, false, nullptr, checks);
+    release->set_value();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(1)->name(), QStringLiteral("silent"));
+    EXPECT_EQ(std::dynamic_pointer_cast<const QOSidebarDescItem>(rows.at(1))->desc()->path(), silent);
+    const QList<bool> dimmed = {rows.at(0)->isDimmed(), rows.at(1)->isDimmed(), rows.at(2)->isDimmed()};
+    EXPECT_EQ(dimmed, (QList<bool>{false, true, false}));
 }
