@@ -1,5 +1,6 @@
 #include "QOSidebarItem.h"
 
+#include "QOSidebarGvfsMounts.h"
 #include "QOSidebarSettings.h"
 #include "QOUtilities.h"
 #include "ZKDefaultDirectory.h"
@@ -64,10 +65,19 @@ QOSidebarDescItem::QOSidebarDescItem(const ZKFileDescPtr &desc, bool colorIcon, 
     m_dimmed = missing;
     if (!desc)
         return;
+    QOSidebarGvfsMounts::Mount mount;
     if (desc->isComputer()) {
         m_name = QOUtilities::computerName();
         m_identifier = QStringLiteral("Computer");
         m_folder = true;
+    } else if (QOSidebarGvfsMounts::sharedInstance().mountForPath(desc->nativePath(), &mount)) {
+        m_name = mount.name;
+        m_identifier = mount.uri;
+        m_folder = true;
+        m_ejectable = !missing && mount.canUnmount;
+        m_gvfsURI = mount.uri;
+        m_iconName = mount.iconName.isEmpty() ? QStringLiteral("folder-remote-symbolic") : mount.iconName;
+        return;
     } else {
         m_name = desc->displayName();
         if (desc->isVolume()) {

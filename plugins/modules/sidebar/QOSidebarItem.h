@@ -48,6 +48,9 @@ public:
     // A volume other than the root one that can be ejected or is on the network.
     bool isEjectable() const override { return m_ejectable; }
 
+    // The root URI of the GVfs mount the row is; empty for anything else.
+    const QString &gvfsURI() const { return m_gvfsURI; }
+
     // The grey icon name of an item (reads the disk for its kind).
     static QString symbolicIconName(const ZKFileDescPtr &desc);
 
@@ -55,6 +58,7 @@ private:
     ZKFileDescPtr m_desc;
     QString m_identifier;
     QVariant m_bookmark;
+    QString m_gvfsURI;
     bool m_colorIcon = false;
     bool m_folder = false;
     bool m_ejectable = false;

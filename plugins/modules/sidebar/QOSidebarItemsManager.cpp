@@ -1,6 +1,7 @@
 #include "QOSidebarItemsManager.h"
 
 #include "QOSidebarGtkBookmarks.h"
+#include "QOSidebarGvfsMounts.h"
 #include "ZKAlias.h"
 #include "ZKNotificationCenter.h"
 #include "ZKVolume.h"
@@ -19,8 +20,11 @@ QOSidebarItemsManager &QOSidebarItemsManager::sharedManager()
 
 QOSidebarItemsManager::QOSidebarItemsManager()
 {
-    m_devices = devicesForVolumes(ZKVolumeMgr::volumes());
+    QOSidebarGvfsMounts &gvfs = QOSidebarGvfsMounts::sharedInstance();
+    gvfs.start();
+    m_devices = devicesForVolumes(ZKVolumeMgr::volumes()) + gvfsDevices();
     connect(ZKVolumeMonitor::sharedInstance(), &ZKVolumeMonitor::volumesChanged, this, [this] { updateDevices(); });
+    connect(&gvfs, &QOSidebarGvfsMounts::mountsChanged, this, [this] { updateDevices(); });
     for (const QOSidebarGtkBookmarks::Entry &e : QOSidebarGtkBookmarks::readGtk())
         m_knownShared.insert(e.url.adjusted(QUrl::StripTrailingSlash).toString());
     watchSharedFolders();
@@ -41,6 +45,8 @@ int QOSidebarItemsManager::volumeKind(const ZKFileDescPtr &desc)
 {
     if (!desc || desc->isComputer())
         return 0;
+    if (QOSidebarGvfsMounts::sharedInstance().mountForPath(desc->nativePath(), nullptr))
+        return 4;
     const auto volume = desc->volume();
     return volume ? volumeKind(*volume) : 2;
 }
@@ -56,9 +62,18 @@ ZKFileDescList QOSidebarItemsManager::devicesForVolumes(const QList<ZKVolumePtr>
     return out;
 }
 
+ZKFileDescList QOSidebarItemsManager::gvfsDevices()
+{
+    ZKFileDescList out;
+    for (const QOSidebarGvfsMounts::Mount &m : QOSidebarGvfsMounts::sharedInstance().mounts())
+        if (const ZKFileDescPtr d = ZKFileDesc::descNoResolve(m.path))
+            out << d;
+    return out;
+}
+
 void QOSidebarItemsManager::updateDevices()
 {
-    setDevices(devicesForVolumes(ZKVolumeMgr::volumes()));
+    setDevices(devicesForVolumes(ZKVolumeMgr::volumes()) + gvfsDevices());
 }
 
 void QOSidebarItemsManager::setDevices(const ZKFileDescList &devices)

@@ -1,7 +1,8 @@
 #pragma once
 // The one list of devices every sidebar pane shows: the computer first, then the mounted volumes
 // a person sees, ordered by kind (the root volume, internal disks, removable media, network
-// volumes), rebuilt when volumes are mounted or unmounted. It also follows the GTK bookmarks
+// volumes), then the GVfs mounts (shares, phones, cameras) by their gvfsd-fuse paths; rebuilt
+// when any is mounted or unmounted. It also follows the GTK bookmarks
 // file, announcing folders other programs add there.
 
 #include "ZKFileDesc.h"
@@ -33,6 +34,9 @@ public:
     static int volumeKind(const ZKVolume &volume);
     // The devices for a list of volumes (exposed for tests): the computer, then the volumes by kind.
     static ZKFileDescList devicesForVolumes(const QList<std::shared_ptr<const ZKVolume>> &volumes);
+
+    // The GVfs mounts as devices, in GIO's order.
+    static ZKFileDescList gvfsDevices();
 
     // Reads the GTK file again and announces the folders that were not in it before.
     void checkSharedFolders();

@@ -4,6 +4,7 @@
 #include "QOFileHistoryMgr.h"
 #include "QOModulePluginHost.h"
 #include "QOSidebarGtkBookmarks.h"
+#include "QOSidebarGvfsMounts.h"
 #include "QOSidebarItemsManager.h"
 #include "QOSidebarOutlineModel.h"
 #include "QOSidebarOutlineView.h"
@@ -511,7 +512,11 @@ void QOSidebarMainViewController::eject(const QModelIndex &index)
 {
     const QOSidebarItemPtr row = m_model->itemAt(index);
     auto *desc = dynamic_cast<const QOSidebarDescItem *>(row.get());
-    if (desc && desc->isEjectable())
+    if (!desc || !desc->isEjectable())
+        return;
+    if (!desc->gvfsURI().isEmpty())
+        QOSidebarGvfsMounts::sharedInstance().unmount(desc->gvfsURI());
+    else
         ZKVolumeUnmounter::ejectVolumeWithModifiers(desc->desc(), int(QApplication::keyboardModifiers()));
 }
 

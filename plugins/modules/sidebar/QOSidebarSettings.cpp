@@ -1,6 +1,7 @@
 #include "QOSidebarSettings.h"
 
 #include "QOSidebarGtkBookmarks.h"
+#include "QOSidebarGvfsMounts.h"
 #include "QOSidebarItemsManager.h"
 #include "ZKDefaultDirectory.h"
 #include "ZKFileMetadata.h"
@@ -190,7 +191,13 @@ QString QOSidebarSettings::deviceIdentifier(const ZKFileDescPtr &desc)
 {
     if (!desc)
         return {};
-    return desc->isComputer() ? QStringLiteral("Computer") : desc->URL().toString();
+    if (desc->isComputer())
+        return QStringLiteral("Computer");
+    // A GVfs mount is known by its root URI, whatever path gvfsd-fuse gives it this time.
+    QOSidebarGvfsMounts::Mount mount;
+    if (QOSidebarGvfsMounts::sharedInstance().mountForPath(desc->nativePath(), &mount))
+        return mount.uri;
+    return desc->URL().toString();
 }
 
 QOSidebarSettings::~QOSidebarSettings() = default;
