@@ -1,5 +1,6 @@
 #include "QOSidebarItem.h"
 
+#include "QOSidebarCannedSearches.h"
 #include "QOSidebarGvfsMounts.h"
 #include "QOSidebarSettings.h"
 #include "QOUtilities.h"
@@ -70,6 +71,16 @@ QOSidebarDescItem::QOSidebarDescItem(const ZKFileDescPtr &desc, bool colorIcon, 
         m_name = QOUtilities::computerName();
         m_identifier = QStringLiteral("Computer");
         m_folder = true;
+    } else if (desc->extension().compare(kQOCannedSearchExtension, Qt::CaseInsensitive) == 0) {
+        const QOSidebarCannedSearches::Search search = QOSidebarCannedSearches::read(desc->path());
+        m_name = search.displayName.isEmpty() ? desc->displayName().section(QLatin1Char('.'), 0, -2) : search.displayName;
+        m_search = search.predicate;
+        m_folder = true;
+        m_identifier = QOSidebarSettings::deviceIdentifier(desc->volumeDesc());
+        static const QStringList recent = {QStringLiteral("Today"), QStringLiteral("Yesterday"), QStringLiteral("Past Week")};
+        m_iconName = recent.contains(desc->name().section(QLatin1Char('.'), 0, -2)) ? QStringLiteral("document-open-recent-symbolic")
+                                                                                    : QStringLiteral("folder-saved-search-symbolic");
+        return;
     } else if (QOSidebarGvfsMounts::sharedInstance().mountForPath(desc->nativePath(), &mount)) {
         m_name = mount.name;
         m_identifier = mount.uri;

@@ -5,6 +5,7 @@
 // icon, not the image: images are made on the main thread.
 
 #include "ZKFileDesc.h"
+#include "ZKSpotlightPredicate.h"
 
 #include <QString>
 #include <QVariant>
@@ -48,6 +49,9 @@ public:
     // A volume other than the root one that can be ejected or is on the network.
     bool isEjectable() const override { return m_ejectable; }
 
+    // A search row's search (a canned search bundle); null for other rows.
+    const ZKSpotlightPredicatePtr &search() const { return m_search; }
+
     // The root URI of the GVfs mount the row is; empty for anything else.
     const QString &gvfsURI() const { return m_gvfsURI; }
 
@@ -59,6 +63,7 @@ private:
     QString m_identifier;
     QVariant m_bookmark;
     QString m_gvfsURI;
+    ZKSpotlightPredicatePtr m_search;
     bool m_colorIcon = false;
     bool m_folder = false;
     bool m_ejectable = false;

@@ -181,6 +181,7 @@ QOSidebarMainViewController::QOSidebarMainViewController(QOModulePluginHost *hos
         updateFavorites();
         updateRecentDocuments();
         updateRecentFolders();
+        updateSearches();
         updateTags();
         for (const QString &key : QOSidebarSettings::observedKeys())
             m_settings->addObserver(this, key, QOKeyValueObservingNew, &m_groupExpanding);
@@ -348,6 +349,25 @@ void QOSidebarMainViewController::updateFavorites()
     }, true);
 }
 
+void QOSidebarMainViewController::updateSearches()
+{
+    const QVariantList bookmarks = m_settings->searches();
+    const bool color = m_settings->colorIcons();
+    std::weak_ptr<QOSidebarSettings> weak = m_settings;
+    rebuild(QOSidebarGroupTypeSearches, [bookmarks, color, weak] {
+        QList<std::pair<QVariant, QVariant>> stale;
+        QList<QOSidebarItemPtr> rows = favoriteRows(bookmarks, color, &stale);
+        if (!stale.isEmpty()) {
+            QMetaObject::invokeMethod(qApp, [weak, stale] {
+                if (const auto settings = weak.lock())
+                    for (const auto &[old, fresh] : stale)
+                        settings->replaceStaleBookmark(old, ZKAlias::fromPropertyList(fresh), QOSidebarGroupTypeSearches);
+            }, Qt::QueuedConnection);
+        }
+        return rows;
+    }, true);
+}
+
 void QOSidebarMainViewController::updateRecentDocuments()
 {
     const bool color = m_settings->colorIcons();
@@ -389,6 +409,8 @@ void QOSidebarMainViewController::observeValueForKeyPath(const QString &keyPath,
         updateDevices();
     else if (keyPath == QLatin1String("favorites"))
         updateFavorites();
+    else if (keyPath == QLatin1String("searches"))
+        updateSearches();
     else if (keyPath == QLatin1String("tags"))
         updateTags();
     else if (keyPath == QLatin1String("iconSize")) {
@@ -499,12 +521,22 @@ void QOSidebarMainViewController::reveal(const QModelIndex &index)
     if (auto *desc = dynamic_cast<const QOSidebarDescItem *>(row.get())) {
         if (!m_host || !desc->desc())
             return;
+        // A search runs in the browser.
+        if (desc->search()) {
+            m_host->searchWithPrecidate(desc->search(), window(), m_browserID);
+            return;
+        }
         m_host->openItems({desc->desc()}, window(), m_browserID);
         if (desc->isSelectable())
             m_host->selectItems({}, false, window(), m_browserID);
         return;
     }
-    // A tag's search needs the find window's tag query, which this pane cannot yet hand on.
+    // A tag shows the items that carry it.
+    if (auto *tag = dynamic_cast<const QOSidebarTagItem *>(row.get()); tag && m_host) {
+        if (const ZKSpotlightPredicatePtr search = ZKSpotlightPredicate::tagPredicate(QOSidebarSettings::tagName(tag->tag())))
+            m_host->searchWithPrecidate(search, window(), m_browserID);
+        return;
+    }
     QApplication::beep();
 }
 

@@ -107,6 +107,7 @@ private:
     void updateExpandedGroups();
     void updateDevices();
     void updateFavorites();
+    void updateSearches();
     void updateRecentDocuments();
     void updateRecentFolders();
     void updateTags();

@@ -1,5 +1,6 @@
 #include "QOSidebarSettings.h"
 
+#include "QOSidebarCannedSearches.h"
 #include "QOSidebarGtkBookmarks.h"
 #include "QOSidebarGvfsMounts.h"
 #include "QOSidebarItemsManager.h"
@@ -145,7 +146,7 @@ QVariantList QOSidebarSettings::defaults()
         QStringList(),
         QStringList(),
         defaultFavorites(),
-        QVariantList(),
+        QOSidebarCannedSearches::allSearches(),
         tags,
         18.0,
         false,
@@ -379,6 +380,16 @@ void QOSidebarSettings::unremoveDevices(const QStringList &identifiers, qsizetyp
         removed.removeAll(id);
     setRemovedDevices(removed);
     updateDevices();
+}
+
+QVariantList QOSidebarSettings::removedSearches() const
+{
+    QVariantList out;
+    const QVariantList shown = searches();
+    for (const QVariant &s : QOSidebarCannedSearches::allSearches())
+        if (!shown.contains(s))
+            out << s;
+    return out;
 }
 
 // ---- Favourites and searches --------------------------------------------------------------------

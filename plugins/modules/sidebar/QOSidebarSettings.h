@@ -91,6 +91,8 @@ public:
     // ---- Run-time values ----
     const ZKFileDescList &devices() const { return m_devices; }
     const ZKFileDescList &hiddenDevices() const { return m_hiddenDevices; }
+    // The canned searches that `searches` does not hold.
+    QVariantList removedSearches() const;
     QFont groupTextFont() const { return m_groupTextFont; }
     // The pane's flag, raised while the record stores a change of one group's expanded state.
     void setGroupExpanding(bool *flag) { m_groupExpanding = flag; }

@@ -44,6 +44,11 @@ public:
         return selected;
     }
     void openItems(const ZKFileDescList &items, QWidget *, quint16 browserID) override { opened << std::pair{items, browserID}; }
+    QList<std::pair<ZKSpotlightPredicatePtr, quint16>> searches;
+    void searchWithPrecidate(const ZKSpotlightPredicatePtr &predicate, QWidget *, quint16 browserID) override
+    {
+        searches << std::pair{predicate, browserID};
+    }
     QList<std::pair<QVariant, ZKFileDescList>> tagWrites;
     void setValue(const QVariant &value, int attributeID, const ZKFileDescList &items) override
     {
@@ -406,4 +411,23 @@ TEST(SidebarFavourites, ASilentServerHoldsUpNoRowAndShowsByItsRecordedPath)
     EXPECT_EQ(std::dynamic_pointer_cast<const QOSidebarDescItem>(rows.at(1))->desc()->path(), silent);
     const QList<bool> dimmed = {rows.at(0)->isDimmed(), rows.at(1)->isDimmed(), rows.at(2)->isDimmed()};
     EXPECT_EQ(dimmed, (QList<bool>{false, true, false}));
+}
+
+TEST_F(SidebarPane, SearchAndTagRowsRunTheirSearchInTheBrowser)
+{
+    settings->setTags({QStringLiteral("Work\n3")});
+    open({});
+    pane->updateSelectionWithBrowserID(4);
+    // The canned searches, in their order, named by their bundles.
+    EXPECT_EQ(rows(QOSidebarGroupTypeSearches).mid(0, 3), (QStringList{"Today", "Yesterday", "Past Week"}));
+    EXPECT_EQ(rows(QOSidebarGroupTypeSearches).size(), 11);
+    pane->reveal(row(QOSidebarGroupTypeSearches, QStringLiteral("All Images")));
+    ASSERT_EQ(host.searches.size(), 1);
+    ASSERT_TRUE(host.searches.first().first);
+    EXPECT_EQ(host.searches.first().first->displayName(), QStringLiteral("All Images"));
+    EXPECT_EQ(host.searches.first().second, 4);
+    EXPECT_TRUE(host.opened.isEmpty());
+    pane->reveal(row(QOSidebarGroupTypeTags, QStringLiteral("Work")));
+    ASSERT_EQ(host.searches.size(), 2);
+    EXPECT_TRUE(host.searches.last().first->isEqualTo(*ZKSpotlightPredicate::tagPredicate(QStringLiteral("Work"))));
 }
