@@ -2,6 +2,7 @@
 
 #include "QOSidebarMainViewController.h"
 #include "QOSidebarSettings.h"
+#include "QOSidebarSettingsViewController.h"
 
 #include <cstring>
 
@@ -29,6 +30,14 @@ QONavrail::QONavrail(const QString &identifier, QOModulePluginHost *host, bool c
 QONavrail::~QONavrail()
 {
     delete m_main;
+    delete m_settingsView;
+}
+
+QWidget *QONavrail::settingsViewController()
+{
+    if (!m_settingsView && m_settings)
+        m_settingsView = new QOSidebarSettingsViewController(m_settings);
+    return m_settingsView;
 }
 
 QWidget *QONavrail::mainViewController()

@@ -10,6 +10,7 @@
 
 class QOSidebarMainViewController;
 class QOSidebarSettings;
+class QOSidebarSettingsViewController;
 
 class QONavrail final : public QOModulePlugin {
 public:
@@ -18,8 +19,9 @@ public:
 
     QString identifier() const override { return m_identifier; }
     QWidget *mainViewController() override;
-    unsigned optionalMembers() const override { return BrowserEventOfType | Settings | Presets; }
+    unsigned optionalMembers() const override { return BrowserEventOfType | SettingsViewController | Settings | Presets; }
     void browserEventOfType(unsigned type, quint16 browserID) override;
+    QWidget *settingsViewController() override;
     QOSettings *settings() const override;
     QStringList savedSettingsIdentifiers() const override;
     void restoreSettingsWithIdentifier(const QString &name) override;
@@ -33,4 +35,5 @@ private:
     QOModulePluginHost *m_host;
     std::shared_ptr<QOSidebarSettings> m_settings;
     QPointer<QOSidebarMainViewController> m_main;
+    QPointer<QOSidebarSettingsViewController> m_settingsView;
 };

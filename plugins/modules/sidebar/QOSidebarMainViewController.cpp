@@ -39,9 +39,21 @@ QRect ejectRect(const QRect &row)
 
 class QOSidebarRowDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    QOSidebarRowDelegate(std::weak_ptr<QOSidebarSettings> settings, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_settings(std::move(settings))
+    {
+    }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        // Horizontal grid lines under the rows.
+        if (const auto settings = m_settings.lock(); settings && settings->gridShown()) {
+            const QColor grid = QOSidebarSettings::usesSystemColors() ? option.palette.color(QPalette::Mid) : settings->gridColor();
+            painter->save();
+            painter->setPen(grid);
+            painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+            painter->restore();
+        }
         QStyleOptionViewItem opt = option;
         const bool ejectable = index.data(QOSidebarOutlineModel::EjectableRole).toBool();
         if (ejectable)
@@ -69,9 +81,14 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QSize s = QStyledItemDelegate::sizeHint(option, index);
-        s.setHeight(std::max(s.height(), 24));
+        const auto settings = m_settings.lock();
+        const int icon = settings ? int(settings->iconSize()) : 18;
+        s.setHeight(std::max(s.height(), std::max(icon, option.fontMetrics.height()) + 6));
         return s;
     }
+
+private:
+    std::weak_ptr<QOSidebarSettings> m_settings;
 };
 
 ZKFileDescPtr rowDesc(const QOSidebarItemPtr &row)
@@ -158,7 +175,7 @@ QOSidebarMainViewController::QOSidebarMainViewController(QOModulePluginHost *hos
     m_outline->setSelectionMode(QAbstractItemView::SingleSelection);
     m_outline->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_outline->setUniformRowHeights(false);
-    m_outline->setItemDelegate(new QOSidebarRowDelegate(m_outline));
+    m_outline->setItemDelegate(new QOSidebarRowDelegate(m_settings, m_outline));
     m_model = new QOSidebarOutlineModel(this);
     m_outline->setModel(m_model);
     layout->addWidget(m_outline);
@@ -176,6 +193,7 @@ QOSidebarMainViewController::QOSidebarMainViewController(QOModulePluginHost *hos
         m_model->setIconSize(int(m_settings->iconSize()));
         m_model->setColorIcons(m_settings->colorIcons());
         m_settings->setGroupExpanding(&m_groupExpanding);
+        applyAppearance();
         updateGroups(false);
         updateDevices();
         updateFavorites();
@@ -413,17 +431,34 @@ void QOSidebarMainViewController::observeValueForKeyPath(const QString &keyPath,
         updateSearches();
     else if (keyPath == QLatin1String("tags"))
         updateTags();
-    else if (keyPath == QLatin1String("iconSize")) {
+    else if (keyPath == QLatin1String("iconSize") || keyPath == QLatin1String("colorIcons")) {
         m_model->setIconSize(int(m_settings->iconSize()));
-        m_outline->setIconSize(QSize(int(m_settings->iconSize()), int(m_settings->iconSize())));
-        updateExpandedGroups();
-    } else if (keyPath == QLatin1String("colorIcons")) {
         m_model->setColorIcons(m_settings->colorIcons());
+        applyAppearance();
         updateExpandedGroups();
-    } else if (keyPath == QLatin1String("alternateRowsShown"))
-        m_outline->setAlternatingRowColors(m_settings->alternateRowsShown());
-    else if (keyPath == QLatin1String("textFont"))
-        m_outline->setFont(m_settings->textFont());
+    } else {
+        applyAppearance();
+    }
+}
+
+void QOSidebarMainViewController::applyAppearance()
+{
+    const int icon = int(m_settings->iconSize());
+    m_outline->setIconSize(QSize(icon, icon));
+    m_outline->setFont(m_settings->textFont());
+    m_outline->setAlternatingRowColors(m_settings->alternateRowsShown() && !m_settings->translucentBackground());
+    QPalette palette = QApplication::palette(m_outline);
+    if (m_settings->translucentBackground()) {
+        // The window's own background, as a source list.
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    } else if (!QOSidebarSettings::usesSystemColors()) {
+        palette.setColor(QPalette::Base, m_settings->backgroundColor());
+        palette.setColor(QPalette::AlternateBase, m_settings->alternateRowColor());
+        palette.setColor(QPalette::Text, m_settings->textColor());
+    }
+    m_outline->setPalette(palette);
+    m_outline->viewport()->update();
+    m_outline->doItemsLayout();
 }
 
 // ---- Following the browser -------------------------------------------------------------------------

@@ -117,6 +117,8 @@ private:
     ZKFileDescPtr selectedDesc() const;
     void selectDesc(int groupType, const ZKFileDescPtr &desc);
     void groupExpansionChanged(const QModelIndex &index, bool expanded);
+    // The record's look: fonts, row colours, alternate rows, grid, text colour.
+    void applyAppearance();
     // The group type a drop place is in (-1 at the top level).
     int groupTypeOfPlace(const QOSidebarDropPlace &place) const;
     // Adds the row's tag to the files; false (nothing written) when their tags cannot be read.

@@ -8,6 +8,7 @@
 #include "ZKFileMetadata.h"
 #include "ZKLog.h"
 #include "ZKNotificationCenter.h"
+#include "ZKUserDefaults.h"
 #include "ZKVolume.h"
 
 #include <QFontDatabase>
@@ -202,6 +203,11 @@ QString QOSidebarSettings::deviceIdentifier(const ZKFileDescPtr &desc)
 }
 
 QOSidebarSettings::~QOSidebarSettings() = default;
+
+bool QOSidebarSettings::usesSystemColors()
+{
+    return ZKUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("QOUseSystemColors"));
+}
 
 void QOSidebarSettings::setIconSize(double size)
 {

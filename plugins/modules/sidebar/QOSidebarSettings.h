@@ -85,6 +85,14 @@ public:
     void setGridShown(bool v) { setValue(v, QStringLiteral("gridShown")); }
     QColor textColor() const { return valueForKey(QStringLiteral("textColor")).value<QColor>(); }
     void setTextColor(const QColor &v) { setValue(v, QStringLiteral("textColor")); }
+    QColor backgroundColor() const { return valueForKey(QStringLiteral("backgroundColor")).value<QColor>(); }
+    void setBackgroundColor(const QColor &v) { setValue(v, QStringLiteral("backgroundColor")); }
+    QColor alternateRowColor() const { return valueForKey(QStringLiteral("alternateRowColor")).value<QColor>(); }
+    void setAlternateRowColor(const QColor &v) { setValue(v, QStringLiteral("alternateRowColor")); }
+    QColor gridColor() const { return valueForKey(QStringLiteral("gridColor")).value<QColor>(); }
+    void setGridColor(const QColor &v) { setValue(v, QStringLiteral("gridColor")); }
+    // The system's colours stand in for the record's (the user default "QOUseSystemColors").
+    static bool usesSystemColors();
     bool translucentBackground() const { return valueForKey(QStringLiteral("translucentBackground")).toBool(); }
     void setTranslucentBackground(bool v) { setValue(v, QStringLiteral("translucentBackground")); }
 
