@@ -59,6 +59,20 @@ QString QOSidebarDescItem::symbolicIconName(const ZKFileDescPtr &desc)
     return QStringLiteral("text-x-generic-symbolic");
 }
 
+QString QOSidebarDescItem::deviceName(const ZKFileDescPtr &desc)
+{
+    if (!desc)
+        return {};
+    if (desc->isComputer())
+        return QOUtilities::computerName();
+    QOSidebarGvfsMounts::Mount mount;
+    if (QOSidebarGvfsMounts::sharedInstance().mountForPath(desc->nativePath(), &mount))
+        return mount.name;
+    if (const ZKVolumePtr v = ZKVolumeMgr::volumeForPath(desc->nativePath()); v && v->mountPoint == desc->nativePath())
+        return v->mountPoint == "/" ? QStringLiteral("File System") : v->name.isEmpty() ? desc->displayName() : v->name;
+    return desc->displayName();
+}
+
 QOSidebarDescItem::QOSidebarDescItem(const ZKFileDescPtr &desc, bool colorIcon, bool missing)
     : m_desc(desc)
     , m_colorIcon(colorIcon)
@@ -90,11 +104,7 @@ QOSidebarDescItem::QOSidebarDescItem(const ZKFileDescPtr &desc, bool colorIcon, 
         m_iconName = mount.iconName.isEmpty() ? QStringLiteral("folder-remote-symbolic") : mount.iconName;
         return;
     } else {
-        m_name = desc->displayName();
-        if (desc->isVolume()) {
-            if (const auto v = desc->volume())
-                m_name = v->mountPoint == "/" ? QStringLiteral("File System") : v->name.isEmpty() ? m_name : v->name;
-        }
+        m_name = deviceName(desc);
         const ZKFileDescPtr volume = desc->isVolume() ? desc : desc->volumeDesc();
         m_identifier = volume ? QOSidebarSettings::deviceIdentifier(volume) : QString();
         // A missing favourite was a folder when it was added (only folders and files are kept,

@@ -55,6 +55,10 @@ public:
     // The root URI of the GVfs mount the row is; empty for anything else.
     const QString &gvfsURI() const { return m_gvfsURI; }
 
+    // A device's name as its row shows it: the computer's name, a volume's label ("File System"
+    // for the root), a GVfs mount's name. Reads the mount table, not the disk.
+    static QString deviceName(const ZKFileDescPtr &desc);
+
     // The grey icon name of an item (reads the disk for its kind).
     static QString symbolicIconName(const ZKFileDescPtr &desc);
 

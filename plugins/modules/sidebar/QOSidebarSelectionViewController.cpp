@@ -1,5 +1,6 @@
 #include "QOSidebarSelectionViewController.h"
 
+#include "QOSidebarItem.h"
 #include "QOSidebarSettings.h"
 #include "QOUtilities.h"
 
@@ -19,16 +20,14 @@ QString searchName(const QVariant &bookmark)
     return name.contains(QLatin1Char('.')) ? name.section(QLatin1Char('.'), 0, -2) : name;
 }
 
-QString deviceName(const ZKFileDescPtr &d)
-{
-    return d->isComputer() ? QOUtilities::computerName() : d->displayName();
-}
 } // namespace
 
 QOSidebarSelectionViewController::QOSidebarSelectionViewController(std::shared_ptr<QOSidebarSettings> settings, QWidget *parent)
-    : QWidget(parent, Qt::Popup)
+    : QFrame(parent, Qt::Popup)
     , m_settings(std::move(settings))
 {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    setAutoFillBackground(true);
     setObjectName(QStringLiteral("QOSidebarSelectionView"));
     auto *layout = new QVBoxLayout(this);
     m_heading = new QLabel(this);
@@ -76,9 +75,9 @@ void QOSidebarSelectionViewController::update()
     case Devices:
         m_heading->setText(tr("Devices"));
         for (const ZKFileDescPtr &d : m_settings->devices())
-            entries << std::pair{deviceName(d), true};
+            entries << std::pair{QOSidebarDescItem::deviceName(d), true};
         for (const ZKFileDescPtr &d : m_settings->hiddenDevices())
-            entries << std::pair{deviceName(d), false};
+            entries << std::pair{QOSidebarDescItem::deviceName(d), false};
         break;
     case Searches:
         m_heading->setText(tr("Search for"));

@@ -6,7 +6,7 @@
 
 #include "QOManagedObject.h"
 
-#include <QWidget>
+#include <QFrame>
 
 #include <memory>
 
@@ -14,7 +14,7 @@ class QLabel;
 class QOSidebarSettings;
 class QVBoxLayout;
 
-class QOSidebarSelectionViewController : public QWidget, public QOKeyValueObserver {
+class QOSidebarSelectionViewController : public QFrame, public QOKeyValueObserver {
     Q_OBJECT
 public:
     enum SelectionType { Favorites = 0, Devices = 1, Searches = 2 };
