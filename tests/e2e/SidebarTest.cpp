@@ -42,6 +42,46 @@ protected:
             out << r.value(QStringLiteral("title")).toString();
         return out;
     }
+    // Presses at `from`, moves in steps to `to` and lets go there, as a hand drags.
+    bool drag(QPoint from, QPoint to)
+    {
+        auto n = [](int v) { return QString::number(v); };
+        if (!s.xdotool({QStringLiteral("mousemove"), n(from.x()), n(from.y()), QStringLiteral("mousedown"), QStringLiteral("1")}))
+            return false;
+        const QPoint mid = (from + to) / 2;
+        for (const QPoint &p : {from + QPoint(6, 3), from + QPoint(20, 8), mid, to - QPoint(4, 0), to, to + QPoint(1, 0)})
+            if (!s.xdotool({QStringLiteral("mousemove"), n(p.x()), n(p.y()), QStringLiteral("sleep"), QStringLiteral("0.15")}))
+                return false;
+        return s.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    }
+    // The GTK drag source (gtk-drag.py) offering one URI; its window on the screen.
+    QRect startDragSource(const QString &itemUri, Helper *helper)
+    {
+        *helper = s.spawn({QStringLiteral("/usr/bin/python3"), QStringLiteral(E2E_SOURCE_DIR "/gtk-drag.py"), itemUri}, QStringLiteral("gtk-drag"));
+        QString found;
+        if (!waitFor([&] {
+                found.clear();
+                s.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("e2e drag source")}, &found);
+                return !found.trimmed().isEmpty();
+            }))
+            return {};
+        return s.windowGeometry(found.trimmed().split(QLatin1Char('\n')).first().toULongLong());
+    }
+    QStringList favourites()
+    {
+        QStringList out;
+        bool in = false;
+        for (const QJsonObject &r : rows()) {
+            if (r.value(QStringLiteral("group")).toBool()) {
+                in = r.value(QStringLiteral("title")).toString() == QLatin1String("Favorites");
+                continue;
+            }
+            if (in)
+                out << r.value(QStringLiteral("title")).toString();
+        }
+        return out;
+    }
+
     ::testing::AssertionResult waitForRow(const QString &title)
     {
         if (waitFor([&] { return !row(title).isEmpty(); }))
@@ -102,4 +142,43 @@ TEST_F(Sidebar, AddToSidebarListsTheFolderHereAndForTheGtkFileManagers)
     ASSERT_TRUE(showFolder(beta));
     ASSERT_TRUE(s.click(MenuCrawler::centre(row(QStringLiteral("alpha")).value(QStringLiteral("rect")))));
     EXPECT_TRUE(s.waitForTarget(alpha));
+}
+
+TEST_F(Sidebar, AFolderDroppedAmongTheFavouritesStaysThereAndLeavesWhenDraggedOut)
+{
+    s.dir(QStringLiteral("Documents"));
+    s.dir(QStringLiteral("Downloads"));
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(waitForRow(QStringLiteral("Downloads")));
+    const QStringList before = favourites();
+
+    // A GTK file manager's drag of a folder, let go on the gap above Downloads.
+    Helper source;
+    const QRect handle = startDragSource(uri(alpha), &source);
+    ASSERT_TRUE(handle.isValid()) << "the drag source did not show";
+    auto output = [&] {
+        QFile f(source.stdoutPath);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return output().contains(QLatin1String("ready")); })) << "the drag source did not start";
+    const QRect downloads = MenuCrawler::rect(row(QStringLiteral("Downloads")).value(QStringLiteral("rect")));
+    ASSERT_TRUE(drag(handle.center(), QPoint(downloads.center().x(), downloads.top() + 1)));
+    QStringList expected = before;
+    expected.insert(before.indexOf(QStringLiteral("Downloads")), QStringLiteral("alpha"));
+    EXPECT_TRUE(waitFor([&] { return favourites() == expected; })) << favourites().join(QStringLiteral(", ")).toStdString() << "; " << s.report();
+    // The folder is named, never taken from where it is.
+    EXPECT_TRUE(waitFor([&] { return output().contains(QLatin1String("action ")); })) << output().toStdString();
+    EXPECT_FALSE(output().contains(QLatin1String("action move")) || output().contains(QLatin1String("delete"))) << output().toStdString();
+    EXPECT_TRUE(QFileInfo(alpha).isDir());
+    EXPECT_TRUE(waitFor([&] { return s.read(QStringLiteral(".config/gtk-3.0/bookmarks")).contains(uri(alpha).toUtf8()); }));
+
+    // Dragged out onto the browser: no longer a favourite, here or for the GTK file managers; the
+    // folder stays.
+    const QRect alphaRow = MenuCrawler::rect(row(QStringLiteral("alpha")).value(QStringLiteral("rect")));
+    const QRect window = s.bounds();
+    ASSERT_TRUE(drag(alphaRow.center(), QPoint(window.right() - 80, window.bottom() - 80)));
+    EXPECT_TRUE(waitFor([&] { return favourites() == before; })) << favourites().join(QStringLiteral(", ")).toStdString() << "; " << s.report();
+    EXPECT_TRUE(waitFor([&] { return !s.read(QStringLiteral(".config/gtk-3.0/bookmarks")).contains(uri(alpha).toUtf8()); }));
+    EXPECT_TRUE(QFileInfo(alpha).isDir());
+    EXPECT_TRUE(s.alive());
 }
