@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QProcess>
+#include <QUrl>
 
 using namespace e2e;
 
@@ -181,4 +183,46 @@ TEST_F(Sidebar, AFolderDroppedAmongTheFavouritesStaysThereAndLeavesWhenDraggedOu
     EXPECT_TRUE(waitFor([&] { return !s.read(QStringLiteral(".config/gtk-3.0/bookmarks")).contains(uri(alpha).toUtf8()); }));
     EXPECT_TRUE(QFileInfo(alpha).isDir());
     EXPECT_TRUE(s.alive());
+}
+
+// A GVfs mount (an archive, as a share would be) among the devices; its eject button unmounts it.
+TEST_F(Sidebar, AGvfsMountIsADeviceWhoseEjectButtonUnmountsIt)
+{
+    for (const char *tool : {"/usr/libexec/gvfsd", "/usr/libexec/gvfsd-fuse", "/usr/libexec/gvfsd-archive", "/usr/bin/gio", "/usr/bin/fusermount3"})
+        if (!QFileInfo(QString::fromLatin1(tool)).isExecutable())
+            GTEST_SKIP() << "GVfs is not installed here (" << tool << " missing): scripts/install-deps installs it";
+    // GVfs on the session's bus, with its FUSE folder in the session's runtime folder.
+    const QString fuse = s.root() + QStringLiteral("/run/gvfs");
+    Helper gvfsd = s.spawn({QStringLiteral("/usr/libexec/gvfsd"), QStringLiteral("--replace")}, QStringLiteral("gvfsd"));
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-z"), path}); }
+    } unmountAtEnd{fuse};
+    if (!waitFor([&] {
+            QFile mounts(QStringLiteral("/proc/self/mounts"));
+            return mounts.open(QIODevice::ReadOnly) && mounts.readAll().contains(fuse.toUtf8());
+        }))
+        GTEST_SKIP() << "gvfsd-fuse could not mount its folder here (no FUSE)";
+    const QString archive = s.path(QStringLiteral("sandbox/Holiday.zip"));
+    ASSERT_EQ(s.run({QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
+                     QStringLiteral("import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); z.writestr('note.txt','a note'); z.close()"), archive}),
+              0);
+    const QString archiveUri = QStringLiteral("archive://") + QString::fromLatin1(QUrl::toPercentEncoding(uri(archive))) + QLatin1Char('/');
+    ASSERT_EQ(s.run({QStringLiteral("/usr/bin/gio"), QStringLiteral("mount"), archiveUri}), 0);
+
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(waitForRow(QStringLiteral("Holiday.zip")));
+    // A click shows its contents through its FUSE path.
+    const QRect mounted = MenuCrawler::rect(row(QStringLiteral("Holiday.zip")).value(QStringLiteral("rect")));
+    ASSERT_TRUE(s.click(QPoint(mounted.left() + 40, mounted.center().y())));
+    EXPECT_TRUE(waitFor([&] { return s.target().startsWith(fuse); })) << s.target().toStdString();
+    // The eject button at the row's right end.
+    ASSERT_TRUE(s.click(QPoint(mounted.right() - 14, mounted.center().y())));
+    EXPECT_TRUE(waitFor([&] { return row(QStringLiteral("Holiday.zip")).isEmpty(); })) << titles().join(QStringLiteral(", ")).toStdString() << "; " << s.report();
+    QByteArray listed;
+    s.run({QStringLiteral("/usr/bin/gio"), QStringLiteral("mount"), QStringLiteral("-l")}, &listed);
+    EXPECT_FALSE(listed.contains("Holiday.zip")) << listed.constData();
+    EXPECT_TRUE(s.alive());
+    s.stop();
+    s.waitHelper(gvfsd, 1s);
 }
