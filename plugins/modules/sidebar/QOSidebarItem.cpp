@@ -118,6 +118,12 @@ QOSidebarDescItem::QOSidebarDescItem(const ZKFileDescPtr &desc, bool colorIcon, 
     m_iconName = symbolicIconName(desc);
 }
 
+QOSidebarNetItem::QOSidebarNetItem(const QString &name, const QUrl &target, const QString &iconName) : m_target(target)
+{
+    m_name = name;
+    m_iconName = iconName.isEmpty() ? QStringLiteral("network-server-symbolic") : iconName;
+}
+
 QOSidebarTagItem::QOSidebarTagItem(const QString &tag) : m_tag(tag)
 {
     const qsizetype nl = tag.indexOf(QLatin1Char('\n'));

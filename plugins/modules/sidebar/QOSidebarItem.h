@@ -8,6 +8,7 @@
 #include "ZKSpotlightPredicate.h"
 
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 
 #include <memory>
@@ -71,6 +72,16 @@ private:
     bool m_colorIcon = false;
     bool m_folder = false;
     bool m_ejectable = false;
+};
+
+// A server of the network: a click mounts its address.
+class QOSidebarNetItem final : public QOSidebarItem {
+public:
+    QOSidebarNetItem(const QString &name, const QUrl &target, const QString &iconName);
+    const QUrl &target() const { return m_target; }
+
+private:
+    QUrl m_target;
 };
 
 class QOSidebarTagItem final : public QOSidebarItem {

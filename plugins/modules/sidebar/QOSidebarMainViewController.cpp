@@ -9,6 +9,8 @@
 #include "QOSidebarOutlineModel.h"
 #include "QOSidebarOutlineView.h"
 #include "QOSidebarSettings.h"
+#include "QOSidebarShares.h"
+#include "ZKVolumeMountMgr.h"
 #include "ZKAlias.h"
 #include "ZKFileMetadata.h"
 #include "ZKPropertyList.h"
@@ -200,6 +202,7 @@ QOSidebarMainViewController::QOSidebarMainViewController(QOModulePluginHost *hos
         updateRecentDocuments();
         updateRecentFolders();
         updateSearches();
+        updateShares();
         updateTags();
         for (const QString &key : QOSidebarSettings::observedKeys())
             m_settings->addObserver(this, key, QOKeyValueObservingNew, &m_groupExpanding);
@@ -211,6 +214,8 @@ QOSidebarMainViewController::QOSidebarMainViewController(QOModulePluginHost *hos
     m_observations.push_back(center.addObserver(QORecentDocumentsChangedNotification, &history, [this](const ZKNotification &) { updateRecentDocuments(); }));
     m_observations.push_back(center.addObserver(QORecentFoldersChangedNotification, &history, [this](const ZKNotification &) { updateRecentFolders(); }));
     m_observations.push_back(center.addObserver(QOSidebarFavoriteAddedNotification, nullptr, [this](const ZKNotification &n) { addFavoriteItems(n); }));
+    QOSidebarShares::sharedInstance().start();
+    connect(&QOSidebarShares::sharedInstance(), &QOSidebarShares::serversChanged, this, &QOSidebarMainViewController::updateShares);
     // Mounting and unmounting changes what the favourites and recent items can reach.
     connect(ZKVolumeMonitor::sharedInstance(), &ZKVolumeMonitor::volumesChanged, this, [this] {
         updateFavorites();
@@ -384,6 +389,17 @@ void QOSidebarMainViewController::updateSearches()
         }
         return rows;
     }, true);
+}
+
+void QOSidebarMainViewController::updateShares()
+{
+    const QList<QOSidebarShares::Server> servers = QOSidebarShares::sharedInstance().servers();
+    rebuild(QOSidebarGroupTypeShared, [servers] {
+        QList<QOSidebarItemPtr> rows;
+        for (const QOSidebarShares::Server &server : servers)
+            rows << std::make_shared<QOSidebarNetItem>(server.name, server.target, server.iconName);
+        return rows;
+    }, false);
 }
 
 void QOSidebarMainViewController::updateRecentDocuments()
@@ -564,6 +580,16 @@ void QOSidebarMainViewController::reveal(const QModelIndex &index)
         m_host->openItems({desc->desc()}, window(), m_browserID);
         if (desc->isSelectable())
             m_host->selectItems({}, false, window(), m_browserID);
+        return;
+    }
+    // A server is mounted; it then shows among the devices.
+    if (auto *server = dynamic_cast<const QOSidebarNetItem *>(row.get())) {
+        if (QOSidebarShares::isShareAddress(server->target()))
+            ZKVolumeMountMgr::sharedInstance().mountVolumeWithURL(server->target());
+        else
+            QApplication::beep();
+        // The row is a command, not a place: the highlight goes back to the browser's folder.
+        QTimer::singleShot(kServerHighlight, this, [this] { updateSelectionWithBrowserID(m_browserID); });
         return;
     }
     // A tag shows the items that carry it.

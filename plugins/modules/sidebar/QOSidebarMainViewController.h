@@ -48,6 +48,8 @@ public:
     static constexpr std::chrono::milliseconds kNetworkCheckTimeout{250};
     // A change of the expanded groups rebuilds the tree this long after the last one.
     static constexpr std::chrono::milliseconds kGroupsReloadDelay{750};
+    // A clicked server row stays highlighted this long.
+    static constexpr std::chrono::milliseconds kServerHighlight{1000};
 
     QOSidebarMainViewController(QOModulePluginHost *host, std::shared_ptr<QOSidebarSettings> settings, QWidget *parent = nullptr);
     ~QOSidebarMainViewController() override;
@@ -108,6 +110,7 @@ private:
     void updateDevices();
     void updateFavorites();
     void updateSearches();
+    void updateShares();
     void updateRecentDocuments();
     void updateRecentFolders();
     void updateTags();

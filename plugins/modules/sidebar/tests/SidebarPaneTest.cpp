@@ -431,3 +431,33 @@ TEST_F(SidebarPane, SearchAndTagRowsRunTheirSearchInTheBrowser)
     ASSERT_EQ(host.searches.size(), 2);
     EXPECT_TRUE(host.searches.last().first->isEqualTo(*ZKSpotlightPredicate::tagPredicate(QStringLiteral("Work"))));
 }
+
+#include "QOSidebarShares.h"
+
+// A server known by its NetBIOS name mounts smb://NAME/ and nothing else: a name that would move
+// the address to another host, a user or a path is refused.
+TEST(SidebarShares, ANetBIOSNameGivesOnlyItsOwnShareAddress)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"NAS", "smb://nas/"},
+        {"file-server_2", "smb://file-server_2/"},
+        {"evil/x@h", ""},
+        {"x@attacker", ""},
+        {"host:445", ""},
+        {"a b", ""},
+        {"back\\slash", ""},
+        {"%2Fpath", ""},
+        {"", ""},
+        {"sixteen-chars-xx", ""},
+        {"caf\xc3\xa9", ""},
+    };
+    for (const auto &[name, expected] : cases) {
+        const QUrl url = QOSidebarShares::smbURLForNetBIOSName(QString::fromUtf8(name));
+        EXPECT_EQ(url.toString(), QString::fromLatin1(expected)) << name;
+    }
+    // Addresses a server lists: share schemes with a host and no user only.
+    EXPECT_TRUE(QOSidebarShares::isShareAddress(QUrl(QStringLiteral("sftp://host/"))));
+    EXPECT_FALSE(QOSidebarShares::isShareAddress(QUrl(QStringLiteral("file:///etc"))));
+    EXPECT_FALSE(QOSidebarShares::isShareAddress(QUrl(QStringLiteral("smb://user@host/"))));
+    EXPECT_FALSE(QOSidebarShares::isShareAddress(QUrl(QStringLiteral("http://host/"))));
+}
