@@ -8,28 +8,36 @@
 #include "ZKFileMetadata.h"
 #include "ZKVolume.h"
 
+#include <QHash>
+
 QOSidebarItem::~QOSidebarItem() = default;
 
 namespace {
-// The standard places and their grey icons, by path.
+// The standard places and their grey icons, by path: looked up once per process (rows are made
+// on workers; a change of these places later is not seen).
 QString placeIconName(const ZKFileDescPtr &desc)
 {
-    const std::pair<ZKFileDescPtr, const char *> places[] = {
-        {ZKDefaultDirectory::home(), "user-home-symbolic"},
-        {ZKDefaultDirectory::desktop(), "user-desktop-symbolic"},
-        {ZKDefaultDirectory::documents(), "folder-documents-symbolic"},
-        {ZKDefaultDirectory::downloads(), "folder-download-symbolic"},
-        {ZKDefaultDirectory::music(), "folder-music-symbolic"},
-        {ZKDefaultDirectory::pictures(), "folder-pictures-symbolic"},
-        {ZKDefaultDirectory::movies(), "folder-videos-symbolic"},
-        {ZKDefaultDirectory::publicShare(), "folder-publicshare-symbolic"},
-        {ZKDefaultDirectory::templates(), "folder-templates-symbolic"},
-        {ZKDefaultDirectory::applications(), "application-x-executable-symbolic"},
-    };
-    for (const auto &[place, icon] : places)
-        if (place && place->nativePath() == desc->nativePath())
-            return QString::fromLatin1(icon);
-    return {};
+    static const QHash<QByteArray, QString> places = [] {
+        QHash<QByteArray, QString> out;
+        const std::pair<ZKFileDescPtr, const char *> list[] = {
+            {ZKDefaultDirectory::applications(), "application-x-executable-symbolic"},
+            {ZKDefaultDirectory::templates(), "folder-templates-symbolic"},
+            {ZKDefaultDirectory::publicShare(), "folder-publicshare-symbolic"},
+            {ZKDefaultDirectory::movies(), "folder-videos-symbolic"},
+            {ZKDefaultDirectory::pictures(), "folder-pictures-symbolic"},
+            {ZKDefaultDirectory::music(), "folder-music-symbolic"},
+            {ZKDefaultDirectory::downloads(), "folder-download-symbolic"},
+            {ZKDefaultDirectory::documents(), "folder-documents-symbolic"},
+            {ZKDefaultDirectory::desktop(), "user-desktop-symbolic"},
+            {ZKDefaultDirectory::home(), "user-home-symbolic"},
+        };
+        // Later entries win where two places are one folder (a disabled XDG folder is home).
+        for (const auto &[place, icon] : list)
+            if (place)
+                out.insert(place->nativePath(), QString::fromLatin1(icon));
+        return out;
+    }();
+    return places.value(desc->nativePath());
 }
 } // namespace
 
