@@ -240,16 +240,15 @@ QOSidebarMainViewController::~QOSidebarMainViewController()
 
 void QOSidebarMainViewController::rebuild(int groupType, std::function<QList<QOSidebarItemPtr>()> make, bool keepSelection)
 {
-    const ZKFileDescPtr reselect = keepSelection ? selectedDesc() : nullptr;
     QPointer<QOSidebarMainViewController> self(this);
     ++m_pendingInstalls;
-    m_updateQueue.start([self, groupType, make = std::move(make), reselect] {
+    m_updateQueue.start([self, groupType, make = std::move(make), keepSelection] {
         const QList<QOSidebarItemPtr> rows = make();
-        QMetaObject::invokeMethod(qApp, [self, groupType, rows, reselect] {
+        QMetaObject::invokeMethod(qApp, [self, groupType, rows, keepSelection] {
             if (!self)
                 return;
             --self->m_pendingInstalls;
-            self->install(groupType, rows, reselect);
+            self->install(groupType, rows, keepSelection);
         }, Qt::QueuedConnection);
     });
 }
@@ -263,13 +262,17 @@ void QOSidebarMainViewController::waitForUpdates()
     }
 }
 
-void QOSidebarMainViewController::install(int groupType, const QList<QOSidebarItemPtr> &rows, const ZKFileDescPtr &reselect)
+void QOSidebarMainViewController::install(int groupType, const QList<QOSidebarItemPtr> &rows, bool keepSelection)
 {
-    const int selectedGroup = m_model->groupTypeAt(m_outline->currentIndex());
+    // The row selected when the rows are swapped (a highlight may have come after the rebuild was
+    // asked for) is selected again among the new ones.
+    const QModelIndexList selected = m_outline->selectionModel()->selectedIndexes();
+    const bool inGroup = !selected.isEmpty() && m_model->groupTypeAt(selected.first()) == groupType;
+    const ZKFileDescPtr again = keepSelection && inGroup ? selectedDesc() : nullptr;
     m_model->setItems(groupType, rows);
     updateExpandedGroups();
-    if (reselect && selectedGroup == groupType)
-        selectDesc(groupType, reselect);
+    if (again)
+        selectDesc(groupType, again);
 }
 
 ZKFileDescPtr QOSidebarMainViewController::selectedDesc() const

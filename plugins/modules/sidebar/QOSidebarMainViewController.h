@@ -116,7 +116,7 @@ private:
     void updateTags();
     // Runs `make` on the update worker and installs its rows in the group.
     void rebuild(int groupType, std::function<QList<QOSidebarItemPtr>()> make, bool keepSelection);
-    void install(int groupType, const QList<QOSidebarItemPtr> &rows, const ZKFileDescPtr &reselect);
+    void install(int groupType, const QList<QOSidebarItemPtr> &rows, bool keepSelection);
     ZKFileDescPtr selectedDesc() const;
     void selectDesc(int groupType, const ZKFileDescPtr &desc);
     void groupExpansionChanged(const QModelIndex &index, bool expanded);
