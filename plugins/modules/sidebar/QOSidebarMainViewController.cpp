@@ -21,6 +21,7 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -188,6 +189,17 @@ QOSidebarMainViewController::QOSidebarMainViewController(QOModulePluginHost *hos
     connect(m_reloadTimer, &QTimer::timeout, this, &QOSidebarMainViewController::reloadGroups);
 
     connect(m_outline, &QTreeView::clicked, this, &QOSidebarMainViewController::reveal);
+    m_outline->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_outline, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu;
+        const QModelIndex index = m_outline->indexAt(at);
+        for (QAction *item : contextualMenuItems(index)) {
+            item->setParent(&menu);
+            menu.addAction(item);
+        }
+        if (!menu.isEmpty())
+            menu.exec(m_outline->viewport()->mapToGlobal(at));
+    });
     connect(m_outline, &QTreeView::expanded, this, [this](const QModelIndex &i) { groupExpansionChanged(i, true); });
     connect(m_outline, &QTreeView::collapsed, this, [this](const QModelIndex &i) { groupExpansionChanged(i, false); });
 
@@ -602,6 +614,15 @@ void QOSidebarMainViewController::reveal(const QModelIndex &index)
         return;
     }
     QApplication::beep();
+}
+
+QList<QAction *> QOSidebarMainViewController::contextualMenuItems(const QModelIndex &index) const
+{
+    // A file's row gets the host's commands for it; a search, a tag, a server or a group nothing.
+    auto *desc = dynamic_cast<const QOSidebarDescItem *>(m_model->itemAt(index).get());
+    if (!m_host || !desc || !desc->desc() || desc->search() || m_model->groupTypeAt(index) == QOSidebarGroupTypeSearches)
+        return {};
+    return m_host->contextualMenuItemsForItem(QOModuleItemValue(desc->desc()));
 }
 
 void QOSidebarMainViewController::eject(const QModelIndex &index)

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QODispatch;
 class QOModulePluginHost;
 class QOSidebarOutlineModel;
@@ -66,6 +67,8 @@ public:
     // Opens the row's place (a click); ejects its volume.
     void reveal(const QModelIndex &index);
     void eject(const QModelIndex &index);
+    // The commands of a row's contextual menu (owned by the caller).
+    QList<QAction *> contextualMenuItems(const QModelIndex &index) const;
     // Adds the browser's selection to the favourites (Add to Sidebar), at the end.
     void addFavoriteItems(const ZKNotification &n);
     // Adds items to the favourites at a place of the list (a drop), and to the GTK bookmarks.

@@ -461,3 +461,36 @@ TEST(SidebarShares, ANetBIOSNameGivesOnlyItsOwnShareAddress)
     EXPECT_FALSE(QOSidebarShares::isShareAddress(QUrl(QStringLiteral("smb://user@host/"))));
     EXPECT_FALSE(QOSidebarShares::isShareAddress(QUrl(QStringLiteral("http://host/"))));
 }
+
+namespace {
+class MenuHost final : public QOModulePluginHost {
+public:
+    QStringList asked;
+    QList<QAction *> contextualMenuItemsForItem(const QOModuleItem &row) override
+    {
+        asked << (row.desc() ? row.desc()->name() : QString());
+        return {new QAction(QStringLiteral("Open"))};
+    }
+};
+} // namespace
+
+TEST(SidebarMenus, AFileRowGetsTheHostsCommandsAndASearchNone)
+{
+    TestDir d;
+    MenuHost host;
+    const auto settings = QOSidebarSettings::create();
+    settings->setFavorites({favouriteRecord(d.dir(QStringLiteral("place")))});
+    QOSidebarMainViewController pane(&host, settings);
+    pane.show();
+    pane.waitForUpdates();
+    const QModelIndex favourites = pane.model()->groupIndex(QOSidebarGroupTypeFavorites);
+    const QList<QAction *> items = pane.contextualMenuItems(pane.model()->index(0, 0, favourites));
+    ASSERT_EQ(items.size(), 1);
+    qDeleteAll(items);
+    EXPECT_EQ(host.asked, QStringList{QStringLiteral("place")});
+    const QModelIndex searches = pane.model()->groupIndex(QOSidebarGroupTypeSearches);
+    const QModelIndex tags = pane.model()->groupIndex(QOSidebarGroupTypeTags);
+    for (const QModelIndex &none : {favourites, pane.model()->index(0, 0, searches), pane.model()->index(0, 0, tags)})
+        EXPECT_TRUE(pane.contextualMenuItems(none).isEmpty());
+    EXPECT_EQ(host.asked.size(), 1);
+}
