@@ -923,6 +923,21 @@ bool QOSidebarMainViewController::tagFiles(const QList<QUrl> &urls, const QStrin
     return true;
 }
 
+bool QOSidebarMainViewController::springLoadable(const QModelIndex &index) const
+{
+    auto *desc = dynamic_cast<const QOSidebarDescItem *>(m_model->itemAt(index).get());
+    return desc && desc->desc() && !desc->search() && desc->isSelectable() && !desc->isDimmed();
+}
+
+void QOSidebarMainViewController::springOpen(const QModelIndex &index)
+{
+    auto *desc = dynamic_cast<const QOSidebarDescItem *>(m_model->itemAt(index).get());
+    if (!m_host || !desc || !desc->desc())
+        return;
+    m_host->openItems({desc->desc()}, window(), m_browserID);
+    m_outline->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
 void QOSidebarMainViewController::dragEnded(const QByteArray &payload, const QPoint &globalEnd)
 {
     const QRect area(m_outline->mapToGlobal(QPoint(0, 0)), m_outline->size());

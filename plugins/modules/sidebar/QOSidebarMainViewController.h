@@ -83,6 +83,10 @@ public:
     // takes it. `fromHere`: the drag started in this sidebar.
     Qt::DropAction validateDrop(const QMimeData *data, bool fromHere, QOSidebarDropPlace &place) const;
     bool acceptDrop(const QMimeData *data, bool fromHere, const QOSidebarDropPlace &place);
+    // Whether a drag resting on the row opens its place: a folder's row (no search, no server).
+    bool springLoadable(const QModelIndex &index) const;
+    // Opens the row's place in the browser the sidebar follows and selects the row.
+    void springOpen(const QModelIndex &index);
     // A drag that started here ended at `globalEnd`: outside the sidebar, its entry is taken away.
     void dragEnded(const QByteArray &payload, const QPoint &globalEnd);
     // Reads a dragged entry; an empty map for anything that is not a well-formed one.

@@ -1,6 +1,7 @@
 #include "QOSidebarOutlineView.h"
 
 #include "QOSidebarMainViewController.h"
+#include "ZKSpringLoadedHelper.h"
 
 #include <QCursor>
 #include <QDrag>
@@ -16,6 +17,38 @@ QOSidebarOutlineView::QOSidebarOutlineView(QOSidebarMainViewController *controll
     setAcceptDrops(true);
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DragDrop);
+    m_springLoaded = new ZKSpringLoadedHelper(this);
+    connect(m_springLoaded, &ZKSpringLoadedHelper::stageTimerFired, this, &QOSidebarOutlineView::springStage);
+}
+
+void QOSidebarOutlineView::springLoad(const QModelIndex &row, const QPoint &globalPos)
+{
+    m_lastDragPos = globalPos;
+    const bool opens = row.isValid() && m_controller->springLoadable(row)
+                       && m_springLoaded->isSpringLoadedMousePositionValid(QPointF(globalPos));
+    if (!opens) {
+        m_springRow = QPersistentModelIndex();
+        m_springLoaded->end();
+        return;
+    }
+    if (m_springRow != row) {
+        m_springRow = row;
+        m_springLoaded->start();
+    }
+    springStage();
+}
+
+void QOSidebarOutlineView::springStage()
+{
+    if (!m_springRow.isValid())
+        return;
+    if (m_springLoaded->performSpringLoadedStageForTime() == 4) {
+        const QModelIndex row = m_springRow;
+        m_springRow = QPersistentModelIndex();
+        m_springLoaded->end();
+        m_springLoaded->recordSpringLoadedMousePosition(QPointF(m_lastDragPos));
+        m_controller->springOpen(row);
+    }
 }
 
 QOSidebarDropPlace QOSidebarOutlineView::proposedPlace(const QPoint &pos) const
@@ -76,6 +109,8 @@ void QOSidebarOutlineView::dragEnterEvent(QDragEnterEvent *event)
 void QOSidebarOutlineView::dragMoveEvent(QDragMoveEvent *event)
 {
     QOSidebarDropPlace place = proposedPlace(event->position().toPoint());
+    if (event->source() != this)
+        springLoad(indexAt(event->position().toPoint()), mapToGlobal(event->position().toPoint()));
     const Qt::DropAction action = offered(m_controller->validateDrop(event->mimeData(), event->source() == this, place), event);
     if (action == Qt::IgnoreAction) {
         event->ignore();
@@ -88,6 +123,8 @@ void QOSidebarOutlineView::dragMoveEvent(QDragMoveEvent *event)
 
 void QOSidebarOutlineView::dragLeaveEvent(QDragLeaveEvent *event)
 {
+    springLoad({}, {});
+    m_springLoaded->forgetSpringLoadedMousePosition();
     showPlace({}, false);
     QTreeView::dragLeaveEvent(event);
 }
@@ -97,6 +134,8 @@ void QOSidebarOutlineView::dropEvent(QDropEvent *event)
     QOSidebarDropPlace place = proposedPlace(event->position().toPoint());
     const bool fromHere = event->source() == this;
     const Qt::DropAction action = offered(m_controller->validateDrop(event->mimeData(), fromHere, place), event);
+    springLoad({}, {});
+    m_springLoaded->forgetSpringLoadedMousePosition();
     showPlace({}, false);
     if (action == Qt::IgnoreAction || !m_controller->acceptDrop(event->mimeData(), fromHere, place)) {
         event->ignore();

@@ -9,6 +9,7 @@
 #include <QTreeView>
 
 class QOSidebarMainViewController;
+class ZKSpringLoadedHelper;
 
 // Where a drag is over: the group (or none for the top level) and the position among its rows,
 // -1 for on the row `parent` itself.
@@ -34,8 +35,14 @@ protected:
 
 private:
     void showPlace(const QOSidebarDropPlace &place, bool shown);
+    // Follows the row under a drag for spring-loading; an invalid index ends it.
+    void springLoad(const QModelIndex &row, const QPoint &globalPos);
+    void springStage();
 
     QOSidebarMainViewController *m_controller;
     QRect m_indicator;
     bool m_indicatorIsGap = false;
+    ZKSpringLoadedHelper *m_springLoaded = nullptr;
+    QPersistentModelIndex m_springRow;
+    QPoint m_lastDragPos;
 };

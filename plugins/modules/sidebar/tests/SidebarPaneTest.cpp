@@ -494,3 +494,29 @@ TEST(SidebarMenus, AFileRowGetsTheHostsCommandsAndASearchNone)
         EXPECT_TRUE(pane.contextualMenuItems(none).isEmpty());
     EXPECT_EQ(host.asked.size(), 1);
 }
+
+TEST_F(SidebarPane, ADragRestingOnAFolderRowOpensItInTheBrowser)
+{
+    open({QStringLiteral("here"), QStringLiteral("gone")});
+    ASSERT_TRUE(QDir(d.abs(QStringLiteral("gone"))).removeRecursively());
+    settings->setFavorites(settings->favorites());
+    pane->waitForUpdates();
+    pane->updateSelectionWithBrowserID(5);
+    const struct {
+        int group;
+        QString name;
+        bool opens;
+    } cases[] = {
+        {QOSidebarGroupTypeFavorites, QStringLiteral("here"), true},
+        {QOSidebarGroupTypeFavorites, QStringLiteral("gone"), false},
+        {QOSidebarGroupTypeSearches, QStringLiteral("Today"), false},
+        {QOSidebarGroupTypeTags, QOSidebarSettings::tagName(settings->tags().value(0)), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pane->springLoadable(row(c.group, c.name)), c.opens) << c.name.toStdString();
+    pane->springOpen(row(QOSidebarGroupTypeFavorites, QStringLiteral("here")));
+    ASSERT_EQ(host.opened.size(), 1);
+    EXPECT_EQ(host.opened.first().first.value(0)->path(), d.abs(QStringLiteral("here")));
+    EXPECT_EQ(host.opened.first().second, 5);
+    EXPECT_EQ(selectedName(), QStringLiteral("here"));
+}
