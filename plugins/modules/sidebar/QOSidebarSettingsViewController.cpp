@@ -2,6 +2,7 @@
 
 #include "QOSidebarSelectionViewController.h"
 #include "QOSidebarSettings.h"
+#include "ZKFontPanelRouter.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -47,6 +48,10 @@ QOSidebarSettingsViewController::QOSidebarSettingsViewController(std::shared_ptr
     layout->addLayout(lists);
 
     auto *look = new QFormLayout;
+    m_font = m_settings->textFont();
+    m_fontButton = new QPushButton(this);
+    connect(m_fontButton, &QPushButton::clicked, this, &QOSidebarSettingsViewController::showFontPanel);
+    look->addRow(tr("Font:"), m_fontButton);
     m_iconSize = new QSpinBox(this);
     m_iconSize->setRange(12, 64);
     m_iconSize->setSingleStep(2);
@@ -93,6 +98,7 @@ QOSidebarSettingsViewController::QOSidebarSettingsViewController(std::shared_ptr
 
 QOSidebarSettingsViewController::~QOSidebarSettingsViewController()
 {
+    ZKFontPanelRouter::sharedRouter().detach(this);
     for (const QString &key : kObservedKeys)
         m_settings->removeObserver(this, key);
 }
@@ -149,6 +155,7 @@ void QOSidebarSettingsViewController::updateGroups()
 
 void QOSidebarSettingsViewController::updateControls()
 {
+    m_fontButton->setText(QStringLiteral("%1 %2").arg(m_font.family()).arg(m_font.pointSizeF()));
     m_iconSize->setValue(int(m_settings->iconSize()));
     m_colorIcons->setChecked(m_settings->colorIcons());
     m_alternateRows->setChecked(m_settings->alternateRowsShown());
@@ -163,6 +170,22 @@ void QOSidebarSettingsViewController::updateControls()
     paintSwatch(m_backgroundColor, m_settings->backgroundColor());
     paintSwatch(m_alternateColor, m_settings->alternateRowColor());
     paintSwatch(m_gridColor, m_settings->gridColor());
+}
+
+void QOSidebarSettingsViewController::showFontPanel()
+{
+    ZKFontPanelRouter::sharedRouter().showFontPanel(this, m_font, [this](const QFont &f) { changeFont(f); }, window());
+}
+
+void QOSidebarSettingsViewController::changeFont(const QFont &font)
+{
+    QFont plain = font;
+    plain.setBold(false);
+    plain.setItalic(false);
+    plain.setStyleName(QString());
+    m_font = plain;
+    m_settings->setTextFont(plain);
+    updateControls();
 }
 
 void QOSidebarSettingsViewController::chooseColor(const QString &key)

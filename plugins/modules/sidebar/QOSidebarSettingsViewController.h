@@ -7,6 +7,7 @@
 
 #include "QOManagedObject.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 
@@ -32,6 +33,13 @@ public:
 
     // The group check boxes, in order (tests).
     QList<QCheckBox *> groupBoxes() const;
+    // Opens the application's font panel on the pane's font; a font picked there becomes the
+    // sidebar's text font, in its plain variant (not bold, not italic).
+    void showFontPanel();
+    // The font the panel starts from: the record's at the pane's creation, then each one picked.
+    QFont font() const { return m_font; }
+    void changeFont(const QFont &font);
+
     // Opens the list of devices (1) or searches (2) beside the button that asks for it.
     void showSelection(int type, QWidget *button);
     QOSidebarSelectionViewController *selectionViewController() const;
@@ -44,6 +52,8 @@ private:
     void chooseColor(const QString &key);
 
     std::shared_ptr<QOSidebarSettings> m_settings;
+    QFont m_font;
+    QPushButton *m_fontButton = nullptr;
     QVBoxLayout *m_groups = nullptr;
     QSpinBox *m_iconSize = nullptr;
     QCheckBox *m_colorIcons = nullptr;

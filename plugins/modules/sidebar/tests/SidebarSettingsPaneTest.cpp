@@ -114,3 +114,28 @@ TEST(SidebarSettingsPane, TheSearchesListMovesSearchesOutAndBackToTheEnd)
     EXPECT_EQ(list.rows().last(), (std::pair{QStringLiteral("Today"), true}));
     EXPECT_EQ(settings->searches().size(), 11);
 }
+
+#include "ZKFontPanelRouter.h"
+
+#include <QFontDialog>
+
+TEST(SidebarSettingsPane, AFontPickedInThePanelIsStoredPlain)
+{
+    const auto settings = QOSidebarSettings::create();
+    QOSidebarSettingsViewController pane(settings);
+    pane.show();
+    pane.showFontPanel();
+    ZKFontPanelRouter &router = ZKFontPanelRouter::sharedRouter();
+    ASSERT_EQ(router.client(), &pane);
+    ASSERT_TRUE(router.panel());
+    QFont picked(QStringLiteral("Serif"));
+    picked.setPointSizeF(13);
+    picked.setBold(true);
+    picked.setItalic(true);
+    router.panel()->setCurrentFont(picked);
+    EXPECT_FALSE(settings->textFont().bold());
+    EXPECT_FALSE(settings->textFont().italic());
+    EXPECT_EQ(settings->textFont().pointSizeF(), 13.0);
+    EXPECT_EQ(settings->groupTextFont().pointSizeF(), 11.0);
+    EXPECT_EQ(pane.font(), settings->textFont());
+}
