@@ -296,3 +296,44 @@ TEST(SidebarSettings, PresetsKeepTheTags)
     s->restoreWithIdentifier(QString());
     EXPECT_EQ(s->iconSize(), 18.0);
 }
+
+#include "ZKVolume.h"
+
+// Mount tables as the kernel writes them: the devices come in kind order (the root volume,
+// internal disks, removable media, network volumes), and a volume unmounted and mounted again
+// comes back to the place the user gave it.
+TEST(SidebarDevicesFromMountTables, KindOrderAndPlacesAcrossUnmountAndMount)
+{
+    const QByteArray nfs = "40 1 0:50 / /mnt/nas rw - nfs4 nas:/export rw\n";
+    const QByteArray usb = "41 1 8:17 / /media/u/USB rw - vfat /dev/sdb1 rw\n";
+    const QByteArray data = "42 1 8:3 / /data rw - ext4 /dev/sda3 rw\n";
+    const QByteArray root = "43 0 8:2 / / rw - ext4 /dev/sda2 rw\n";
+    // The stick is removable whatever this machine's disks say.
+    const auto table = [](const QByteArray &text) {
+        QList<ZKVolumePtr> out;
+        for (const ZKVolumePtr &v : ZKVolumeMgr::parseMountInfo(text)) {
+            auto copy = std::make_shared<ZKVolume>(*v);
+            copy->ejectable = copy->mountPoint == "/media/u/USB";
+            out << copy;
+        }
+        return out;
+    };
+    const auto paths = [](const ZKFileDescList &list) {
+        QStringList out;
+        for (const ZKFileDescPtr &d : list)
+            out << (d->isComputer() ? QStringLiteral("Computer") : d->path());
+        return out;
+    };
+    const ZKFileDescList all = QOSidebarItemsManager::devicesForVolumes(table(nfs + usb + data + root));
+    EXPECT_EQ(paths(all), (QStringList{"Computer", "/", "/data", "/media/u/USB", "/mnt/nas"}));
+
+    QOSidebarItemsManager::sharedManager().setDevices(all);
+    const auto s = QOSidebarSettings::create();
+    // The user puts the network volume first.
+    s->insertDevices({QOSidebarSettings::deviceIdentifier(all.last())}, 0);
+    EXPECT_EQ(paths(s->devices()), (QStringList{"/mnt/nas", "Computer", "/", "/data", "/media/u/USB"}));
+    QOSidebarItemsManager::sharedManager().setDevices(QOSidebarItemsManager::devicesForVolumes(table(nfs + data + root)));
+    EXPECT_EQ(paths(s->devices()), (QStringList{"/mnt/nas", "Computer", "/", "/data"}));
+    QOSidebarItemsManager::sharedManager().setDevices(QOSidebarItemsManager::devicesForVolumes(table(root + usb + data + nfs)));
+    EXPECT_EQ(paths(s->devices()), (QStringList{"/mnt/nas", "Computer", "/", "/data", "/media/u/USB"}));
+}
