@@ -238,6 +238,8 @@ QOSidebarMainViewController::QOSidebarMainViewController(QOModulePluginHost *hos
 
 QOSidebarMainViewController::~QOSidebarMainViewController()
 {
+    for (const auto &w : m_renameWatchers)
+        w->clearDelegate();
     m_dispatcher->setStopped(true);
     m_observations.clear();
     if (m_settings) {
@@ -285,6 +287,31 @@ void QOSidebarMainViewController::install(int groupType, const QList<QOSidebarIt
     updateExpandedGroups();
     if (again)
         selectDesc(groupType, again);
+    if (groupType == QOSidebarGroupTypeFavorites)
+        watchFavorites(rows);
+}
+
+void QOSidebarMainViewController::watchFavorites(const QList<QOSidebarItemPtr> &rows)
+{
+    for (const auto &w : m_renameWatchers)
+        w->clearDelegate();
+    m_renameWatchers.clear();
+    for (const QOSidebarItemPtr &row : rows) {
+        auto *desc = dynamic_cast<const QOSidebarDescItem *>(row.get());
+        if (!desc || !desc->desc() || desc->isDimmed())
+            continue;
+        // Never opened on the main thread where a server could keep it waiting.
+        const ZKVolumePtr volume = ZKVolumeMgr::volumeForPath(desc->desc()->nativePath());
+        if (volume && volume->network)
+            continue;
+        if (auto watcher = ZKRenameWatcher::watcher(desc->desc(), this))
+            m_renameWatchers.push_back(std::move(watcher));
+    }
+}
+
+void QOSidebarMainViewController::renameWatcher_renamed(ZKRenameWatcher *, const ZKFileDescPtr &)
+{
+    updateFavorites();
 }
 
 ZKFileDescPtr QOSidebarMainViewController::selectedDesc() const

@@ -12,6 +12,7 @@
 #include "QOSidebarItem.h"
 #include "ZKAlias.h"
 #include "ZKNotificationCenter.h"
+#include "ZKRenameWatcher.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -43,7 +44,7 @@ inline const QString kQOSidebarDraggedItemKey = QStringLiteral("QOSidebarDragged
 // Posted by a browser's Add to Sidebar (object: its window; {"browserID": the browser}).
 inline const QString QOSidebarFavoriteAddedNotification = QStringLiteral("QOSidebarFavoriteAdded");
 
-class QOSidebarMainViewController : public QWidget, public QOKeyValueObserver {
+class QOSidebarMainViewController : public QWidget, public QOKeyValueObserver, public ZKRenameWatcherDelegate {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kNetworkCheckTimeout{250};
@@ -94,6 +95,8 @@ public:
 
     void observeValueForKeyPath(const QString &keyPath, QOManagedObject *object, const QVariantMap &change,
                                 void *context) override;
+    // A favourite was renamed, moved or deleted by any program: the favourites are looked at again.
+    void renameWatcher_renamed(ZKRenameWatcher *watcher, const ZKFileDescPtr &renamed) override;
 
     // How favourites are looked at: where a record's item is now, and whether a path is on a
     // network volume (checked on a job of its own). Empty members take the disk's answers.
@@ -124,6 +127,7 @@ private:
     // Runs `make` on the update worker and installs its rows in the group.
     void rebuild(int groupType, std::function<QList<QOSidebarItemPtr>()> make, bool keepSelection);
     void install(int groupType, const QList<QOSidebarItemPtr> &rows, bool keepSelection);
+    void watchFavorites(const QList<QOSidebarItemPtr> &rows);
     ZKFileDescPtr selectedDesc() const;
     void selectDesc(int groupType, const ZKFileDescPtr &desc);
     void groupExpansionChanged(const QModelIndex &index, bool expanded);
@@ -142,6 +146,8 @@ private:
     QThreadPool m_updateQueue;
     QTimer *m_reloadTimer = nullptr;
     std::vector<ZKObservation> m_observations;
+    // One per favourite on a local volume that is there.
+    std::vector<std::unique_ptr<ZKRenameWatcher>> m_renameWatchers;
     quint16 m_browserID = 0;
     bool m_groupExpanding = false;
     bool m_applyingExpansion = false;

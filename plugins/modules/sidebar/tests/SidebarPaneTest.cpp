@@ -520,3 +520,23 @@ TEST_F(SidebarPane, ADragRestingOnAFolderRowOpensItInTheBrowser)
     EXPECT_EQ(host.opened.first().second, 5);
     EXPECT_EQ(selectedName(), QStringLiteral("here"));
 }
+
+TEST_F(SidebarPane, AFavouriteRenamedByAnotherProgramIsFollowedWhileShown)
+{
+    open({QStringLiteral("draft"), QStringLiteral("other")});
+    // Renamed outside the sidebar, with nothing else changing.
+    ASSERT_TRUE(QDir().rename(d.abs(QStringLiteral("draft")), d.abs(QStringLiteral("final"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        pane->waitForUpdates();
+        return recordedPath(settings->favorites().value(0)) == d.abs(QStringLiteral("final"));
+    }, 10000));
+    pane->waitForUpdates();
+    EXPECT_EQ(rows(QOSidebarGroupTypeFavorites), (QStringList{"final", "other"}));
+    // Deleted: it stays, dimmed.
+    ASSERT_TRUE(QDir(d.abs(QStringLiteral("other"))).removeRecursively());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        pane->waitForUpdates();
+        const QList<QOSidebarItemPtr> items = pane->model()->items(QOSidebarGroupTypeFavorites);
+        return items.size() == 2 && items.at(1)->isDimmed();
+    }, 10000));
+}
