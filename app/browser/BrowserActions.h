@@ -130,6 +130,8 @@ public:
     void selectAll(QObject *sender);
     void openDocument(QObject *sender);
     void openInTabAction(QObject *sender);
+    // Posts "QOSidebarFavoriteAdded" for this browser's window: its sidebar adds the selection.
+    void addToSidebar(QObject *sender);
     void openInNewWindowAction(QObject *sender);
     void openAsRoot(QObject *sender);
     void showOriginalAction(QObject *sender);

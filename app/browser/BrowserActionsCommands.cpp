@@ -9,6 +9,7 @@
 #include "QOCompressManager.h"
 #include "QODelete.h"
 #include "QODeleteManager.h"
+#include "QOPluginLoader.h"
 #include "ZKBrowserViewController.h"
 #include "ZKCommandHandler.h"
 #include "ZKCommonViewOptionsModel.h"
@@ -19,6 +20,7 @@
 #include "ZKLocalizedString.h"
 #include "ZKLog.h"
 #include "ZKMenuItem.h"
+#include "ZKNotificationCenter.h"
 #include "ZKRevealer.h"
 #include "ZKSimpleAlert.h"
 #include "ZKSizeBrowserController.h"
@@ -187,6 +189,10 @@ void BrowserActions::registerBrowserCommands()
         const ZKFileDescList descs = m_browserModel->selectedDescs(true);
         return std::any_of(descs.begin(), descs.end(), [](const ZKFileDescPtr &d) { return ZKFileLauncher::canLaunchSudo(d); });
     });
+    // The window's sidebar takes the selection among its favourites while the sidebar is installed.
+    registerCommand("addToSidebar:", &BrowserActions::addToSidebar, [n](QObject *) {
+        return n() > 0 && QOPluginLoader::sharedLoader().hasModule(kQONavrailBundleIdentifier);
+    });
     registerCommand("showOriginalAction:", &BrowserActions::showOriginalAction,
         [this, n](QObject *) { return n() > 0 && containsAlias(m_browserModel->selectedDescs(false)); });
     registerCommand("showGetInfoPanelAction:", &BrowserActions::showGetInfoPanelAction, sharedRule("showGetInfoPanelAction:"));
@@ -350,6 +356,12 @@ void BrowserActions::openDocument(QObject *sender)
     dialog->setFileMode(QFileDialog::ExistingFiles);
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog, open);
     dialog->open();
+}
+
+void BrowserActions::addToSidebar(QObject *)
+{
+    ZKNotificationCenter::defaultCenter().post(QStringLiteral("QOSidebarFavoriteAdded"), m_viewController->window(),
+                                               {{QStringLiteral("browserID"), uint(m_browserModel->browserID())}});
 }
 
 void BrowserActions::openInTabAction(QObject *sender)

@@ -29,6 +29,7 @@
 #include <QDBusConnection>
 #include <QDialog>
 #include <QJsonArray>
+#include <QTreeView>
 #include <QJsonDocument>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -404,6 +405,21 @@ QJsonArray modulePanesValue()
                     {QStringLiteral("empty"), pane->isPlaceholder()},
                     {QStringLiteral("rect"), rectValue(shown ? globalRect(view) : QRect())},
                 };
+                // A module that shows its places as a tree (the sidebar): its rows as shown.
+                if (QTreeView *tree = shown ? view->findChild<QTreeView *>() : nullptr) {
+                    QJsonArray rows;
+                    for (QModelIndex i = tree->indexAt(QPoint(1, 1)); i.isValid(); i = tree->indexBelow(i)) {
+                        const QRect r = tree->visualRect(i);
+                        if (r.top() > tree->viewport()->height())
+                            break;
+                        rows << QJsonObject{{QStringLiteral("title"), i.data().toString()},
+                                            {QStringLiteral("group"), !i.parent().isValid()},
+                                            {QStringLiteral("enabled"), tree->model()->flags(i).testFlag(Qt::ItemIsSelectable)},
+                                            {QStringLiteral("selected"), tree->selectionModel()->isSelected(i)},
+                                            {QStringLiteral("rect"), rectValue(globalRect(tree->viewport(), r))}};
+                    }
+                    p.insert(QStringLiteral("rows"), rows);
+                }
                 if (QOModuleHeaderView *header = pane->headerView(); shown && header && header->isVisible()) {
                     p.insert(QStringLiteral("headerRect"), rectValue(globalRect(header)));
                     if (QWidget *title = pane->titleButton())

@@ -100,6 +100,7 @@ QList<ZKMainMenu::Item> ZKMainMenu::standardItems()
         {file, QObject::tr("Open in Tab"), QStringLiteral("openInTabAction:"), 0, {}},
         {file, QObject::tr("Show in New Window"), QStringLiteral("openInNewWindowAction:"), 0, {}},
         {file, QObject::tr("Show Original"), QStringLiteral("showOriginalAction:"), 0, {}},
+        {file, QObject::tr("Add to Sidebar"), QStringLiteral("addToSidebar:"), 0, {}},
         {file, sep, {}, 0, {}},
         {file, QObject::tr("Get Info"), QStringLiteral("showGetInfoPanelAction:"), 0, key(Qt::CTRL | Qt::Key_I)},
         {file, QObject::tr("Get Summary Info"), QStringLiteral("showGetSummaryInfoPanelAction:"), 0, key(Qt::CTRL | Qt::ALT | Qt::Key_I)},

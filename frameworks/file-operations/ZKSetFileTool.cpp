@@ -17,12 +17,39 @@ QVariantList urls(const ZKFileDescList &descs)
     return l;
 }
 
+// The tags a tags write set, each once, in their order (a list, or a list of lists per item).
+QStringList tagsSet(const QVariant &value)
+{
+    QStringList out;
+    const auto add = [&out](const QVariantList &list) {
+        for (const QVariant &t : list)
+            if (const QString s = t.toString(); !s.isEmpty() && !out.contains(s, Qt::CaseInsensitive))
+                out << s;
+    };
+    const QVariantList list = value.toList();
+    if (!list.isEmpty() && list.first().canConvert<QVariantList>() && list.first().typeId() != QMetaType::QString) {
+        for (const QVariant &perItem : list)
+            add(perItem.toList());
+    } else {
+        add(list);
+    }
+    return out;
+}
+
 void start(const QVariantMap &p, const QString &notificationName)
 {
     QOFileOperationRuns::start(nullptr, kQOTaskAttributes, p, ZKLocalizedString(QStringLiteral("Changing Attributes")),
-                               {QOResponseNone, [notificationName](const QVariantMap &r) {
+                               {QOResponseNone, [notificationName, p](const QVariantMap &r) {
                                     if (!notificationName.isEmpty())
                                         ZKNotificationCenter::defaultCenter().post(notificationName, nullptr, r);
+                                    // Tags written without a failure become the recently used ones
+                                    // (the sidebar lists them first). Told in this process only.
+                                    if (p.value(kKeyFileAttributeID).toInt() == kZKFileAttributeTags && !r.contains(kKeyError)) {
+                                        const QStringList tags = tagsSet(p.value(kKeyFileAttributeValue));
+                                        if (!tags.isEmpty())
+                                            ZKNotificationCenter::defaultCenter().post(kQOFileTagsSetNotification, nullptr,
+                                                                                       {{QStringLiteral("tags"), tags}});
+                                    }
                                 }});
 }
 } // namespace

@@ -12,6 +12,10 @@
 #include <QVariant>
 #include <QVariantMap>
 
+// Posted in this process (object: none) after a tags write that failed on no item:
+// {"tags": the tags set, each once}.
+inline const QString kQOFileTagsSetNotification = QStringLiteral("QOFileTagsSet");
+
 class ZKSetFileTool {
 public:
     // Tags (20): one tag list for every item, or a list of tag lists, one per item (items past

@@ -36,6 +36,8 @@ inline const QString QOPluginTypeMenu = QStringLiteral("QOPluginTypeMenu");
 inline const QString QOPluginTypeView = QStringLiteral("QOPluginTypeView");
 // The bundle's module may sit in Get Info windows and the inspector (a boolean).
 inline const QString QOPluginInfoModuleKey = QStringLiteral("QOPluginInfoModule");
+// The sidebar module, which a browser's Add to Sidebar hands its selection to.
+inline const QString kQONavrailBundleIdentifier = QStringLiteral("com.velnor.Ombrix.Navrail");
 // Bundles the loader never lists: the empty file-operations module and the system-log module.
 inline const QString kQOTransferpaneBundleIdentifier = QStringLiteral("com.velnor.Ombrix.Transferpane");
 inline const QString kQOSyslogviewBundleIdentifier = QStringLiteral("com.velnor.Ombrix.Syslogview");

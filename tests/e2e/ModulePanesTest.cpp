@@ -1,5 +1,5 @@
-// The module panes of a window's shelves as a person meets them: a new window's drop-stack and
-// sidebar panes say "Not installed"; the title menu of one switches it to the terminal module,
+// The module panes of a window's shelves as a person meets them: a new window's drop-stack pane
+// says "Not installed" beside the sidebar; the sidebar's title menu switches it to the terminal module,
 // which then runs its shell in the pane; the close button takes the pane away, and the window's
 // next start shows the shelf as it was left.
 
@@ -75,7 +75,7 @@ protected:
 TEST_F(ModulePanes, SwitchingAPaneToTheTerminalAndClosingIt)
 {
     ASSERT_TRUE(launchOnSandbox());
-    ASSERT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)"), QStringLiteral("Navrail (not installed)")}));
+    ASSERT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)"), QStringLiteral("Navrail")}));
 
     // The sidebar pane's title menu lists the installed modules; the terminal is one of them.
     const QJsonObject sidebar = paneTitled(QStringLiteral("Navrail"));
@@ -107,7 +107,7 @@ TEST_F(ModulePanes, SwitchingAPaneToTheTerminalAndClosingIt)
 TEST_F(ModulePanes, DraggingTheTerminalToTheRightShelf)
 {
     ASSERT_TRUE(launchOnSandbox());
-    ASSERT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)"), QStringLiteral("Navrail (not installed)")}));
+    ASSERT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)"), QStringLiteral("Navrail")}));
     ASSERT_TRUE(sidebarToTerminal());
     const QJsonObject shell = paneTitled(QStringLiteral("Shellpane"));
     const QRect header = MenuCrawler::rect(shell.value(QStringLiteral("headerRect")));
@@ -180,7 +180,7 @@ TEST_F(ModulesShelf, TheHelpUntilGotItAndADragIntoAShelf)
         if (item.toObject().value(QStringLiteral("title")).toString() == QStringLiteral("Shellpane"))
             terminal = item.toObject();
     ASSERT_FALSE(terminal.isEmpty()) << "the shelf lists no terminal module";
-    ASSERT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)"), QStringLiteral("Navrail (not installed)")}));
+    ASSERT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)"), QStringLiteral("Navrail")}));
 
     // Dragged onto the right edge of the sidebar pane: a terminal pane beside it.
     const QRect sidebar = MenuCrawler::rect(paneTitled(QStringLiteral("Navrail")).value(QStringLiteral("rect")));
@@ -195,7 +195,7 @@ TEST_F(ModulesShelf, TheHelpUntilGotItAndADragIntoAShelf)
     }
     ASSERT_TRUE(s.xdotool({QStringLiteral("mousemove"), QString::number(to.x() + 2), QString::number(to.y())}));
     ASSERT_TRUE(s.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
-    EXPECT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)"), QStringLiteral("Navrail (not installed)"), QStringLiteral("Shellpane")}));
+    EXPECT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)"), QStringLiteral("Navrail"), QStringLiteral("Shellpane")}));
 
     // Got It: the help goes, and the next start opens no shelf.
     window = shelf();
@@ -212,7 +212,7 @@ TEST_F(ModulesShelf, TheHelpUntilGotItAndADragIntoAShelf)
     // The shelf that opened by itself came a second after launch: two seconds show none.
     EXPECT_FALSE(waitFor([&] { return !shelf().isEmpty(); }, 2500ms)) << "the shelf opened again";
     // The terminal pane came back with the window.
-    EXPECT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)"), QStringLiteral("Navrail (not installed)"), QStringLiteral("Shellpane")}));
+    EXPECT_TRUE(waitForTitles({QStringLiteral("Holdshelf (not installed)"), QStringLiteral("Navrail"), QStringLiteral("Shellpane")}));
     // Window > Modules Shelf shows it, without the help.
     MenuCrawler crawler(s, QStringLiteral("shelf"));
     ASSERT_TRUE(crawler.perform(QStringLiteral("showModulesShelf:"), 0));

@@ -47,7 +47,8 @@ namespace {
 using Shelf = QOWindowSettings::Shelf;
 using Edge = QOModulesController::Edge;
 const QString kProbe = QStringLiteral("org.ombrix.tests.Probepane");
-const QString kMissing = QStringLiteral("com.velnor.Ombrix.Navrail");
+// A module that is never installed (the sidebar and the terminal ship with the program).
+const QString kMissing = QStringLiteral("org.ombrix.tests.Absentpane");
 const QString kEmpty = QStringLiteral("00000000-0000-0000-0000-000000000000");
 
 
@@ -202,7 +203,7 @@ TEST_F(ModulePanes, ARestoredLayoutShowsItsModulesAndKeepsUninstalledOnesAfterTh
         auto *notice = absent->contentView()->findChild<QLabel *>(QStringLiteral("moduleNotInstalled"));
         ASSERT_TRUE(notice);
         EXPECT_EQ(notice->text(), QStringLiteral("Not installed"));
-        EXPECT_EQ(absent->titleButton()->text(), QStringLiteral("Navrail"));
+        EXPECT_EQ(absent->titleButton()->text(), QStringLiteral("Absentpane"));
         EXPECT_GT(absent->headerHeight(), 0);
 
         d.doc->shelves()->saveShelves();

@@ -211,6 +211,43 @@ TEST(ZKSetFileTool, SetsAttributesAndPostsTheEnd)
     EXPECT_EQ(QOTags::tags(N(t.abs("c"))), QStringList{QStringLiteral("keep")});
 }
 
+// A tags write that failed on no item tells this process which tags were set (each once); one
+// that failed tells nothing, and nor does any other attribute.
+TEST(ZKSetFileTool, ATagsWriteThatWorkedTellsItsTags)
+{
+    TestDir t;
+    t.file("a", "a");
+    t.file("b", "b");
+    int err = 0;
+    if (!ZKFileMetadata::setComment(N(t.abs("a")), QStringLiteral("probe"), &err))
+        GTEST_SKIP() << "no user extended attributes here";
+    QList<QStringList> told;
+    ZKObservation o = ZKNotificationCenter::defaultCenter().addObserver(kQOFileTagsSetNotification, nullptr, [&](const ZKNotification &n) {
+        told << n.userInfo.value(QStringLiteral("tags")).toStringList();
+    });
+    const ZKFileDescList items{D(t.abs("a")), D(t.abs("b"))};
+    struct Case {
+        const char *name;
+        QVariant value;
+        int attribute;
+        ZKFileDescList items;
+        QStringList expected;  // empty: nothing told
+    };
+    const Case cases[] = {
+        {"one list", QStringList{QStringLiteral("Work"), QStringLiteral("Home")}, kZKFileAttributeTags, items, {"Work", "Home"}},
+        {"a list per item", QVariantList{QStringList{QStringLiteral("x"), QStringLiteral("y")}, QStringList{QStringLiteral("Y"), QStringLiteral("z")}},
+         kZKFileAttributeTags, items, {"x", "y", "z"}},
+        {"an item that is gone", QStringList{QStringLiteral("lost")}, kZKFileAttributeTags, {D(t.abs("gone"))}, {}},
+        {"a comment", QStringLiteral("note"), kZKFileAttributeComment, items, {}},
+    };
+    for (const Case &c : cases) {
+        told.clear();
+        const QVariantMap r = setAndWait([&](const QString &n) { ZKSetFileTool::set(c.value, c.attribute, c.items, n); });
+        EXPECT_EQ(told.size(), c.expected.isEmpty() ? 0 : 1) << c.name;
+        EXPECT_EQ(told.value(0), c.expected) << c.name;
+    }
+}
+
 TEST(ZKVolumeUnmounter, BuildsItsCommandsWithoutAShell)
 {
     // with udisks: unmount by device, and power off with the Option modifier
