@@ -278,3 +278,12 @@ QList<std::shared_ptr<QOAirDropService>> QOAirDropBrowser::services() const
         out << f.service;
     return out;
 }
+
+std::shared_ptr<QOAirDropService> QOAirDropBrowser::serviceWithIdentifier(const QString &identifier) const
+{
+    if (auto it = m_resolved.find(identifier); it != m_resolved.end())
+        return it->service;
+    if (auto it = m_pending.find(identifier); it != m_pending.end())
+        return it->service;
+    return nullptr;
+}

@@ -45,6 +45,8 @@ public:
     QList<std::shared_ptr<QOAirDropService>> services() const;
     // Found and not yet listed (resolving, asking Discover, or never answering).
     QStringList pendingIdentifiers() const { return m_pending.keys(); }
+    // The receiver filed under that name, listed or not; null for none.
+    std::shared_ptr<QOAirDropService> serviceWithIdentifier(const QString &identifier) const;
 
     // What DNS-SD reports, also for tests that bring their own records. `ownHost`: the service
     // is one of this machine's.

@@ -96,6 +96,10 @@ void QOAirDropService::discover()
         const std::optional<QVariant> answer = connection->sendRequestWithPath(QStringLiteral("Discover"), body, &error);
         if (!answer) {
             qWarning().noquote() << QStringLiteral("Nearby Sharing receiver error sending 'discover' request: %1").arg(error.localizedDescription);
+            QMetaObject::invokeMethod(qApp, [self, reason = error.localizedDescription] {
+                if (self)
+                    Q_EMIT self->discoverFailed(reason);
+            }, Qt::QueuedConnection);
             return;
         }
         const QVariantMap dictionary = answer->typeId() == QMetaType::QVariantMap ? answer->toMap() : QVariantMap();

@@ -60,6 +60,8 @@ public:
 
 Q_SIGNALS:
     void didDiscover();
+    // The Discover request failed (the receiver stays unlisted); why, for the log and the tests.
+    void discoverFailed(const QString &reason);
     void busyChanged(bool busy);
     void progressChanged(double progress);
     // After every send, its outcome (after busy went back).

@@ -438,7 +438,9 @@ TEST(NearsendWire, ReceiversThatCannotBeTrustedOrAnswerBadlyAreNeverListed)
 {
     Receiver impostorKey;   // its key is not the one announced
     ASSERT_TRUE(impostorKey.ready());
-    const struct { const char *mode; bool wrongPin; } cases[] = {{"accept", true}, {"huge", false}, {"silent", false}};
+    // Each Discover ends with its reason: the key, the answer's size, the time limit.
+    const struct { const char *mode; bool wrongPin; const char *reason; } cases[] = {
+        {"accept", true, "pinned public key"}, {"huge", false, "too long"}, {"silent", false, "timed out"}};
     for (const auto &c : cases) {
         Receiver receiver(QLatin1String(c.mode));
         ASSERT_TRUE(receiver.ready());
@@ -447,8 +449,14 @@ TEST(NearsendWire, ReceiversThatCannotBeTrustedOrAnswerBadlyAreNeverListed)
         browser.foundService(id, 1, 0, QStringLiteral("local"), false);
         browser.resolvedService(id, {{QHostAddress(QHostAddress::LocalHost), receiver.port()}},
                                 {"pk=" + (c.wrongPin ? impostorKey.pin() : receiver.pin())});
-        // The Discover request ends (the silent one at its time limit) and the receiver stays unlisted.
-        QTest::qWaitFor([&] { return false; }, c.mode == QLatin1String("silent") ? int(QOAirDropConnenction::kDiscoverTimeout * 1000 + 2000) : 1500);
+        const std::shared_ptr<QOAirDropService> service = browser.serviceWithIdentifier(id);
+        ASSERT_TRUE(service);
+        QString reason;
+        QObject context;
+        QObject::connect(service.get(), &QOAirDropService::discoverFailed, &context, [&](const QString &why) { reason = why; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !reason.isEmpty(); }, int(QOAirDropConnenction::kDiscoverTimeout * 1000 + 5000))) << c.mode;
+        EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << c.mode << ": " << reason.toStdString();
+        QTest::qWait(0);
         for (const auto &s : browser.services())
             EXPECT_NE(s->identifier(), id) << c.mode;
         EXPECT_TRUE(browser.pendingIdentifiers().contains(id)) << c.mode;
