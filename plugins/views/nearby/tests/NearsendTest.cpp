@@ -10,6 +10,7 @@
 #include "QOAirDropServiceView.h"
 #include "QOAirDropImageView.h"
 #include "QOAirDropViewController.h"
+#include "QOAvahiPoll.h"
 #include "QOCpioArchive.h"
 #include "QOModulePlugin.h"
 #include "TestDir.h"
@@ -30,6 +31,7 @@
 #include <QTest>
 
 #include <archive.h>
+#include <avahi-common/timeval.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
@@ -647,4 +649,85 @@ TEST(NearsendView, ABusyReceiverTurnsItsSpinnerAndTakesNoOtherDrop)
     forget(QStringLiteral("busy"));
     service->connection()->cancel();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !service->busy(); }, 10000));
+}
+
+// ---- The Avahi client's event loop --------------------------------------------------------------------
+
+namespace {
+struct PollProbe {
+    const AvahiPoll *api = nullptr;
+    AvahiWatch *watch = nullptr;
+    int calls = 0;
+    AvahiWatchEvent seen = AvahiWatchEvent(0);
+    int freeAfter = 0;   // frees its watch or timeout from inside the callback at this call
+};
+} // namespace
+
+TEST(NearsendAvahiPoll, WatchesAndTimeoutsRunOnTheEventLoopAndMayBeFreedFromTheirCallbacks)
+{
+    QOAvahiPoll poll;
+    const AvahiPoll *api = poll.poll();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+
+    // Readable: called with IN, as often as there is something to read, until freed in its call.
+    PollProbe reader;
+    reader.api = api;
+    reader.freeAfter = 2;
+    reader.watch = api->watch_new(api, fds[0], AVAHI_WATCH_IN, [](AvahiWatch *w, int fd, AvahiWatchEvent event, void *data) {
+        auto *p = static_cast<PollProbe *>(data);
+        ++p->calls;
+        p->seen = p->api->watch_get_events(w);
+        EXPECT_EQ(event, AVAHI_WATCH_IN);
+        char c;
+        EXPECT_EQ(::read(fd, &c, 1), 1);
+        if (p->calls == p->freeAfter)
+            p->api->watch_free(w);
+    }, &reader);
+    ASSERT_EQ(::write(fds[1], "a", 1), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.calls == 1; }));
+    EXPECT_EQ(reader.seen, AVAHI_WATCH_IN);
+    ASSERT_EQ(::write(fds[1], "b", 1), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.calls == 2; }));
+    ASSERT_EQ(::write(fds[1], "c", 1), 1);   // freed: no more calls
+    QTest::qWait(50);
+    EXPECT_EQ(reader.calls, 2);
+
+    // Writable only while asked for.
+    PollProbe writer;
+    writer.api = api;
+    writer.watch = api->watch_new(api, fds[1], AVAHI_WATCH_OUT, [](AvahiWatch *w, int, AvahiWatchEvent, void *data) {
+        auto *p = static_cast<PollProbe *>(data);
+        ++p->calls;
+        p->api->watch_update(w, AvahiWatchEvent(0));   // once is enough
+    }, &writer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer.calls == 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(writer.calls, 1);
+    api->watch_free(writer.watch);
+
+    // Timeouts: a set one fires once; one without a time never; one freed in its callback is gone.
+    PollProbe timed, never;
+    timed.api = never.api = api;
+    const auto fired = [](AvahiTimeout *t, void *data) {
+        auto *p = static_cast<PollProbe *>(data);
+        ++p->calls;
+        if (p->calls == p->freeAfter)
+            p->api->timeout_free(t);
+    };
+    struct timeval soon;
+    avahi_elapse_time(&soon, 20, 0);
+    timed.freeAfter = 2;
+    AvahiTimeout *t = api->timeout_new(api, &soon, fired, &timed);
+    AvahiTimeout *n = api->timeout_new(api, nullptr, fired, &never);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timed.calls == 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(timed.calls, 1);
+    avahi_elapse_time(&soon, 0, 0);   // already due
+    api->timeout_update(t, &soon);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timed.calls == 2; }));
+    EXPECT_EQ(never.calls, 0);
+    api->timeout_free(n);
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
