@@ -93,6 +93,15 @@ bool QOCpioArchive::add(const QByteArray &path, const QByteArray &name, QOError 
             }
             return false;
         }
+        // A file the user may not read is refused now, before the receiver is asked: not halfway
+        // through the upload.
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            if (error)
+                *error = QOError::posixError(errno, display(path));
+            return false;
+        }
+        ::close(fd);
         e.sourcePath = path;
         e.size = st.st_size;
         m_entries << e;

@@ -21,7 +21,8 @@ public:
     // The form's limit: a file of this size or more cannot be written.
     static constexpr qint64 kMaximumFileSize = 077777777777LL + 1;   // 8 GiB
 
-    // Null with the error when an item cannot be read or a file is too large (named in the error).
+    // Null with the error when an item cannot be read (a file that does not open, a folder that
+    // does not list) or a file is too large (named in the error).
     static std::unique_ptr<QOCpioArchive> archiveWithPaths(const QStringList &paths, QOError *error);
     ~QOCpioArchive();
 

@@ -14,6 +14,7 @@
 #include "QOCpioArchive.h"
 #include "QOModulePlugin.h"
 #include "TestDir.h"
+#include "Unprivileged.h"
 #include "ZKPropertyList.h"
 
 #include <QCryptographicHash>
@@ -297,6 +298,28 @@ TEST(NearsendArchive, AFileOfEightGigabytesIsRefusedByName)
     EXPECT_TRUE(error.localizedDescription.contains(QStringLiteral("film.mkv"))) << error.localizedDescription.toStdString();
     ASSERT_EQ(::truncate(QFile::encodeName(big).constData(), QOCpioArchive::kMaximumFileSize - 1), 0);
     EXPECT_TRUE(QOCpioArchive::archiveWithPaths({big}, &error));
+}
+
+TEST(NearsendArchive, AnItemTheUserMayNotReadIsRefusedBeforeAnythingIsSent)
+{
+    TestDir d;
+    d.file(QStringLiteral("open.txt"), "free");
+    d.file(QStringLiteral("secret.txt"), "mine");
+    d.setMode(QStringLiteral("secret.txt"), 0600);
+    d.dir(QStringLiteral("closed/inside"));
+    d.setMode(QStringLiteral("closed"), 0700);
+    ::chmod(QFile::encodeName(d.path()).constData(), 0755);
+    const QString path = d.path();
+    runAsUnprivileged([path] {
+        const struct { const char *item; bool taken; } cases[] = {{"open.txt", true}, {"secret.txt", false}, {"closed", false}};
+        for (const auto &c : cases) {
+            QOError error;
+            const auto archive = QOCpioArchive::archiveWithPaths({path + QLatin1Char('/') + QLatin1String(c.item)}, &error);
+            EXPECT_EQ(archive != nullptr, c.taken) << c.item;
+            if (!c.taken)
+                EXPECT_EQ(error.code, EACCES) << c.item;
+        }
+    });
 }
 
 // ---- Configuration ----------------------------------------------------------------------------------
