@@ -16,8 +16,8 @@ void ZKPathBarThread::rebuildIfNeeded(const std::atomic<bool> *stopped)
 {
     result = NothingChanged;
     bool needsRebuild = previousPathBarComponents.isEmpty();
-    const ZKFileDescPtr airDrop = ZKDefaultDirectory::airDrop();
-    if (!needsRebuild && airDrop && previousPathBarComponents.last()->isEqualToDesc(airDrop))
+    // By path: asking for the place itself would make its folder.
+    if (!needsRebuild && previousPathBarComponents.last()->path() == ZKDefaultDirectory::airDropPath())
         needsRebuild = true;
     if (!needsRebuild) {
         for (const ZKFileDescPtr &component : std::as_const(previousPathBarComponents)) {

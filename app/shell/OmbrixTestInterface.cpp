@@ -2,6 +2,8 @@
 
 #include "Browser.h"
 #include "OmbrixBusAccess.h"
+#include "QOBarSlot.h"
+#include "QOBrowserViewController.h"
 #include "QOModulePluginWrapper.h"
 #include "QOModuleViewController.h"
 #include "QOModulesShelfController.h"
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <QDBusConnection>
 #include <QDialog>
+#include <QLabel>
 #include <QJsonArray>
 #include <QTreeView>
 #include <QJsonDocument>
@@ -492,6 +495,38 @@ QJsonArray sizeBrowsersValue()
     return out;
 }
 
+// The panes that show the nearby-sharing place, and what stands in for their tabs there.
+QJsonArray nearbyValue()
+{
+    QJsonArray out;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        for (QOBrowserViewController *pane : w->findChildren<QOBrowserViewController *>()) {
+            if (!pane->isVisible() || !pane->airDropShown())
+                continue;
+            QWidget *view = pane->airDropViewController();
+            QJsonObject p{{QStringLiteral("window"), QString::number(windowId(w))},
+                          {QStringLiteral("pane"), int(pane->browserID())},
+                          {QStringLiteral("pathBarHeight"), pane->pathBarSlot()->targetHeight()}};
+            if (view) {
+                p.insert(QStringLiteral("view"), QString::fromLatin1(view->metaObject()->className()));
+                p.insert(QStringLiteral("shown"), view->isVisible());
+                p.insert(QStringLiteral("rect"), rectValue(globalRect(view)));
+                if (auto *label = qobject_cast<QLabel *>(view))
+                    p.insert(QStringLiteral("text"), label->text());
+                for (const char *name : {"caption", "note"})
+                    if (const QVariant v = view->property(name); v.isValid())
+                        p.insert(QString::fromLatin1(name), v.toString());
+                if (const QVariant v = view->property("receivers"); v.isValid())
+                    p.insert(QStringLiteral("receivers"), QJsonArray::fromStringList(v.toStringList()));
+            }
+            out << p;
+        }
+    }
+    return out;
+}
+
 QJsonObject OmbrixTestInterface::state()
 {
     return QJsonObject{
@@ -505,6 +540,7 @@ QJsonObject OmbrixTestInterface::state()
         {QStringLiteral("columnPreviews"), columnPreviewsValue()},
         {QStringLiteral("modulesShelf"), modulesShelfValue()},
         {QStringLiteral("sizeBrowsers"), sizeBrowsersValue()},
+        {QStringLiteral("nearby"), nearbyValue()},
     };
 }
 

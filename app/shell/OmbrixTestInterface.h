@@ -33,7 +33,11 @@
 //                 it is shown ({} otherwise); gotItRect while its help shows;
 //     "sizeBrowsers": [{id, title, done, toolbar: [{identifier, enabled, rect}], columns: [[{name,
 //                 size, calculating, selected, rect}]]}] the size browser windows: whether the walk
-//                 ended, the toolbar's items and each column's rows in the order shown.
+//                 ended, the toolbar's items and each column's rows in the order shown;
+//     "nearby":   [{window, pane, pathBarHeight, view (class), shown, rect, text, caption, note,
+//                 receivers}] the panes that show the nearby-sharing place: what stands in for the
+//                 tabs there (its text when it is a page, else its caption, its note about the Avahi
+//                 service, empty when none shows, and the receivers' names in order).
 //   Perform(s action, i tag) -> b
 //                       what the key equivalent of the item with that action (and tag, when not
 //                       0) does: the item of an open menu, else of the main menu, is validated

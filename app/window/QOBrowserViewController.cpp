@@ -2,12 +2,14 @@
 
 #include "QOBarSlot.h"
 #include "QODispatch.h"
+#include "QOViewPluginWrapper.h"
 #include "ZKAnimationContext.h"
 #include "ZKAppearanceMgr.h"
 #include "ZKBrowserTabSpec.h"
 #include "ZKBrowserUndoManager.h"
 #include "ZKCombiView.h"
 #include "ZKCurrentBrowserMgr.h"
+#include "ZKDefaultDirectory.h"
 #include "ZKNotificationCenter.h"
 #include "ZKPrefNotificationCenter.h"
 #include "ZKSharedFolderBar.h"
@@ -17,6 +19,7 @@
 #include "ZKUsershares.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -31,6 +34,12 @@ constexpr int kPathBarAboveIndex = 1;   // tab bar, path bar, banner, browser ar
 constexpr int kPathBarBelowIndex = 3;   // tab bar, banner, browser area, path bar, status bar
 
 ZKUserDefaults &defaults() { return ZKUserDefaults::standardUserDefaults(); }
+
+QString &airDropPluginIdentifier()
+{
+    static QString identifier;
+    return identifier;
+}
 
 QOBrowserViewController::BarsMaker &barsMaker()
 {
@@ -52,6 +61,10 @@ QOBrowserViewController::QOBrowserViewController(quint16 browserID, ZKBrowserOpt
     setObjectName(QStringLiteral("browserPane%1").arg(browserID));
     if (!m_options)
         m_options = ZKBrowserOptionsModel::create();
+
+    // The nearby-sharing place is there to be gone to from the first window on.
+    static const bool placeMade = [] { return ZKDefaultDirectory::airDrop() != nullptr; }();
+    Q_UNUSED(placeMade);
 
     m_stack = new QVBoxLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -234,7 +247,7 @@ void QOBrowserViewController::showTabBarAndAnimate(bool animate)
 void QOBrowserViewController::repositionPathBar()
 {
     const bool below = defaults().boolForKey(kPathNavigatorBelowBrowser);
-    m_viewInfo->setPathBarInstalled(m_options->showPathNavigator());
+    m_viewInfo->setPathBarInstalled(m_options->showPathNavigator() && !m_airDropShown);
     m_viewInfo->setPathBarOnBottom(below);
     m_stack->removeWidget(m_pathBarSlot);
     m_stack->insertWidget(below ? kPathBarBelowIndex : kPathBarAboveIndex, m_pathBarSlot);
@@ -355,22 +368,58 @@ void QOBrowserViewController::syncSpecialFolderForServerRequest(const ZKFileServ
     const ZKFileDescPtr folder = request->directory();
     const bool disabled = defaults().boolForKey(kDisableSharedFolderBanner);
     SharedFolderTest test = m_sharedFolderTest ? m_sharedFolderTest : SharedFolderTest(&ZKUsershares::isSharedDirectory);
-    auto shared = std::make_shared<bool>(false);
+    struct Answers {
+        bool shared = false;
+        bool airDrop = false;
+    };
+    auto answers = std::make_shared<Answers>();
     m_specialFolderQueue->dispatchHandler(
-        [folder, disabled, test, shared] { *shared = !disabled && folder && test(folder); },
-        [this, generation, shared] {
+        [folder, disabled, test, answers] {
+            answers->airDrop = folder && folder->path() == ZKDefaultDirectory::airDropPath();
+            answers->shared = !disabled && folder && test(folder);
+        },
+        [this, generation, answers] {
             if (generation == m_specialFolderGeneration)
-                applySpecialFolderAnswer(*shared);
+                applySpecialFolderAnswer(answers->shared, answers->airDrop);
         },
         this);
 }
 
-void QOBrowserViewController::applySpecialFolderAnswer(bool shared)
+void QOBrowserViewController::setAirDropPluginIdentifier(const QString &bundleIdentifier)
+{
+    airDropPluginIdentifier() = bundleIdentifier;
+}
+
+QString QOBrowserViewController::airDropNotInstalledText()
+{
+    return tr("Nearby Sharing is not installed");
+}
+
+void QOBrowserViewController::applySpecialFolderAnswer(bool shared, bool airDrop)
 {
     if (m_options->showPathNavigator()) {
-        m_viewInfo->setPathBarInstalled(true);
+        m_viewInfo->setPathBarInstalled(!airDrop);
         setTabAndPathBarHeights(false);
     }
     m_sharedFolderSlot->setHeight(shared ? m_viewInfo->sharedFolderBarHeight() : 0, false);
-    m_switcher->setCurrentIndex(0);
+    if (airDrop) {
+        if (!m_airDropViewController) {
+            m_airDropPlugin = QOViewPluginWrapper::wrapper(airDropPluginIdentifier().isEmpty() ? kNearsendIdentifier : airDropPluginIdentifier());
+            QWidget *view = m_airDropPlugin ? m_airDropPlugin->viewController() : nullptr;
+            if (!view) {
+                // Nothing empty goes into the switcher: without the plug-in a page says so.
+                auto *page = new QLabel(airDropNotInstalledText());
+                page->setObjectName(QStringLiteral("airDropNotInstalled"));
+                page->setAlignment(Qt::AlignCenter);
+                page->setTextFormat(Qt::PlainText);
+                view = page;
+            }
+            m_airDropViewController = view;
+            m_switcher->addWidget(view);
+        }
+        m_switcher->setCurrentWidget(m_airDropViewController);
+    } else {
+        m_switcher->setCurrentIndex(0);
+    }
+    m_airDropShown = airDrop;
 }

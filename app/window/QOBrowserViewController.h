@@ -35,6 +35,7 @@
 #include <memory>
 
 class QODispatch;
+class QOViewPluginWrapper;
 class QOBarSlot;
 class QStackedWidget;
 class QVBoxLayout;
@@ -93,9 +94,18 @@ public:
     void syncSpecialFolderForServerRequest(const ZKFileServerRequestPtr &request);
 
     bool isTabBarForDragEventShown() const { return m_tabBarForDragEventShown; }
-    // The special contents that stand in for the browser elsewhere; none on Linux.
-    bool airDropShown() const { return false; }
+    // Whether the nearby-sharing view (or, without its plug-in, the page saying it is not
+    // installed) stands in for the tabs: the pane's folder is the nearby-sharing place. The view
+    // is made the first time and then kept for the pane's life. No cloud drive here.
+    bool airDropShown() const { return m_airDropShown; }
+    QWidget *airDropViewController() const { return m_airDropViewController; }
     bool cloudDriveShown() const { return false; }
+    // The bundle of the nearby-sharing view; tests point new panes at another identifier (empty:
+    // back to this one).
+    static inline const QString kNearsendIdentifier = QStringLiteral("com.velnor.Ombrix.Nearsend");
+    static void setAirDropPluginIdentifier(const QString &bundleIdentifier);
+    // The page shown in its place when it is not installed.
+    static QString airDropNotInstalledText();
 
     // The bars' slots, the banner and the content switcher (its first page is the tabs' area).
     QOBarSlot *tabBarSlot() const { return m_tabBarSlot; }
@@ -124,7 +134,7 @@ private:
     void CBMNotification(const ZKNotification &n);
     void updateControlBars(const ZKNotification &n);
     void updateAppearance();
-    void applySpecialFolderAnswer(bool shared);
+    void applySpecialFolderAnswer(bool shared, bool airDrop);
     void setTabAndPathBarHeights(bool animate);
     void updatePathBarHasTabs();
 
@@ -144,6 +154,10 @@ private:
     QOBarSlot *m_statusBarSlot = nullptr;
     ZKSharedFolderBar *m_sharedFolderBar = nullptr;
     QStackedWidget *m_switcher = nullptr;
+
+    std::unique_ptr<QOViewPluginWrapper> m_airDropPlugin;
+    QPointer<QWidget> m_airDropViewController;
+    bool m_airDropShown = false;
 
     SharedFolderTest m_sharedFolderTest;
     std::unique_ptr<QODispatch> m_specialFolderQueue;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <mutex>
 #include <stdlib.h>
@@ -136,6 +137,20 @@ ZKFileDescPtr ZKDefaultDirectory::trash() { return ZKFileDesc::descNoResolve(dat
 QString ZKDefaultDirectory::userApplicationSupportPluginsPath()
 {
     return QFile::decodeName(dataHome() + "/Ombrix/PlugIns");
+}
+
+QString ZKDefaultDirectory::airDropPath()
+{
+    return QFile::decodeName(dataHome() + "/Ombrix/Nearby Sharing");
+}
+
+ZKFileDescPtr ZKDefaultDirectory::airDrop()
+{
+    const QString path = airDropPath();
+    // Asked from the path bar's worker too: making it twice at once is harmless.
+    if (!QFileInfo(path).isDir() && QDir().mkpath(path))
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return ZKFileDesc::descNoResolve(path);
 }
 
 QString ZKDefaultDirectory::tmpPath()

@@ -26,7 +26,10 @@ public:
     static QString tmpPath();
     static ZKFileDescPtr applications();      // the user's own launchers folder
     static ZKFileDescList applicationDirectories();  // $XDG_DATA_HOME and each $XDG_DATA_DIRS "applications"
-    static ZKFileDescPtr airDrop() { return nullptr; }  // not on this system
+    // The nearby-sharing place: $XDG_DATA_HOME/Ombrix/Nearby Sharing, an empty folder made (0700)
+    // when first asked for. A browser pane shows the nearby-sharing view in place of its contents.
+    static ZKFileDescPtr airDrop();
+    static QString airDropPath();
     static QByteArray userDirectory(const char *xdgName, const char *fallback);
     // The user's own plug-in bundles: $XDG_DATA_HOME/Ombrix/PlugIns (not made here).
     static QString userApplicationSupportPluginsPath();

@@ -576,6 +576,51 @@ TEST(BrowserPane, PathBarAboveOrBelowTheBrowserInOneStack)
     EXPECT_EQ(pathBar->editing, 0);
 }
 
+TEST(BrowserPane, TheNearbySharingPlaceStandsInForTheTabsAndHidesThePathBar)
+{
+    TestDir t;
+    const QString plain = t.dir("plain");
+    const QString place = ZKDefaultDirectory::airDrop()->path();
+    EXPECT_TRUE(place.endsWith(QStringLiteral("/Ombrix/Nearby Sharing")));
+    EXPECT_TRUE(QFileInfo(place).isDir());
+    const int full = ZKAppearanceMgr::sharedInstance().barHeight();
+    Pane k;
+    k.options->setTabModels({tabAt(plain)});
+    k.make();
+    k.p->setPathBar(new FakePathBar);
+    const auto go = [&](const QString &folder) {
+        k.p->syncSpecialFolderForServerRequest(ZKFileServerRequest::requestWithDirectory(ZKFileDesc::descNoResolve(folder)));
+    };
+
+    // Without the view's bundle a page says that it is not installed.
+    QOBrowserViewController::setAirDropPluginIdentifier(QStringLiteral("com.velnor.Ombrix.NoSuchView"));
+    go(place);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return k.p->airDropShown(); }));
+    QWidget *page = k.p->airDropViewController();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(k.p->contentSwitcher()->currentWidget(), page);
+    auto *label = qobject_cast<QLabel *>(page);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("Nearby Sharing is not installed"));
+    EXPECT_EQ(k.p->pathBarSlot()->targetHeight(), 0);
+    // Turning the path bar off and on while the place shows changes nothing.
+    k.options->setShowPathNavigator(false);
+    k.options->setShowPathNavigator(true);
+    EXPECT_EQ(k.p->pathBarSlot()->targetHeight(), 0);
+
+    // Another folder brings back the tabs and the path bar; the page is kept, made once.
+    go(plain);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !k.p->airDropShown(); }));
+    EXPECT_EQ(k.p->contentSwitcher()->currentIndex(), 0);
+    EXPECT_EQ(k.p->pathBarSlot()->targetHeight(), full);
+    const int pages = k.p->contentSwitcher()->count();
+    go(place);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return k.p->airDropShown(); }));
+    EXPECT_EQ(k.p->airDropViewController(), page);
+    EXPECT_EQ(k.p->contentSwitcher()->count(), pages);
+    QOBrowserViewController::setAirDropPluginIdentifier({});
+}
+
 TEST(BrowserPane, BarsWithoutAWidgetTakeNoRoom)
 {
     DefaultSetting hide(QStringLiteral("hideTabBarForSingleTab"), false);

@@ -1,0 +1,95 @@
+// The nearby-sharing place as a person reaches it: typed into Go to Folder, or given on the
+// command line. The pane then shows the nearby-sharing radar in place of its tabs, with its path
+// bar hidden; going to another folder brings the tabs and the path bar back. The session has no
+// Avahi daemon (its system bus is nowhere), so the view says that it needs one.
+
+#include "MenuCrawler.h"
+#include "SandboxSession.h"
+
+#include <QJsonArray>
+
+using namespace e2e;
+
+class NearbySharing : public SandboxSession {
+protected:
+    void SetUp() override
+    {
+        SandboxSession::SetUp();
+        // Whatever runs on this machine, the program finds no Avahi daemon.
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + s.root() + QStringLiteral("/no-system-bus")));
+    }
+    void TearDown() override { qunsetenv("DBUS_SYSTEM_BUS_ADDRESS"); }
+
+    QString place() const { return s.path(QStringLiteral(".local/share/Ombrix/Nearby Sharing")); }
+
+    QList<QJsonObject> nearbyPanes()
+    {
+        MenuCrawler crawler(s, QStringLiteral("nearby"));
+        QList<QJsonObject> out;
+        for (const QJsonValue &v : crawler.state().value(QStringLiteral("nearby")).toArray())
+            out << v.toObject();
+        return out;
+    }
+
+    // Waits until one pane shows the radar with the note about the Avahi service.
+    ::testing::AssertionResult waitForRadar()
+    {
+        QList<QJsonObject> last;
+        if (waitFor([&] {
+                last = nearbyPanes();
+                return last.size() == 1 && last.first().value(QStringLiteral("shown")).toBool()
+                       && !last.first().value(QStringLiteral("note")).toString().isEmpty();
+            }, 15s)) {
+            const QJsonObject pane = last.first();
+            if (pane.value(QStringLiteral("view")).toString() != QLatin1String("QOAirDropViewController"))
+                return ::testing::AssertionFailure() << "shown: " << pane.value(QStringLiteral("view")).toString().toStdString();
+            return ::testing::AssertionSuccess();
+        }
+        QStringList views;
+        for (const QJsonObject &p : last)
+            views << QString::fromUtf8(QJsonDocument(p).toJson(QJsonDocument::Compact));
+        return ::testing::AssertionFailure() << "nearby panes: " << views.join(QStringLiteral("; ")).toStdString() << "; " << s.report();
+    }
+};
+
+TEST_F(NearbySharing, GoToFolderShowsTheRadarInPlaceOfTheTabs)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    // The place is there from the first window on, empty.
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(place()).isDir(); }));
+    EXPECT_TRUE(QDir(place()).isEmpty());
+    EXPECT_TRUE(nearbyPanes().isEmpty());
+
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+shift+g")));
+    ASSERT_TRUE(waitFor([&] {
+        MenuCrawler crawler(s, QStringLiteral("goto"));
+        return crawler.state().value(QStringLiteral("focus")).toObject().value(QStringLiteral("widget")).toString()
+               == QLatin1String("ZKGotoFolderSearchField");
+    })) << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(s.type(place()));
+    ASSERT_TRUE(s.key(QStringLiteral("Return")));
+    ASSERT_TRUE(s.waitForTarget(place()));
+    ASSERT_TRUE(waitForRadar());
+    const QJsonObject pane = nearbyPanes().first();
+    EXPECT_EQ(pane.value(QStringLiteral("pathBarHeight")).toInt(-1), 0);
+    EXPECT_TRUE(pane.value(QStringLiteral("caption")).toString().contains(QStringLiteral("Nearby Sharing")));
+    EXPECT_EQ(pane.value(QStringLiteral("note")).toString(), QStringLiteral("Nearby sharing needs the Avahi service (avahi-daemon)."));
+    EXPECT_TRUE(pane.value(QStringLiteral("receivers")).toArray().isEmpty());
+
+    // Back to a folder: the tabs and the path bar return.
+    ASSERT_TRUE(s.key(QStringLiteral("alt+Left")));
+    ASSERT_TRUE(s.waitForTarget(sandbox));
+    EXPECT_TRUE(waitFor([&] { return nearbyPanes().isEmpty(); }));
+    ASSERT_TRUE(s.alive());
+}
+
+TEST_F(NearbySharing, ThePlaceGivenOnTheCommandLineOpensOnTheRadar)
+{
+    s.dir(QStringLiteral(".local/share/Ombrix/Nearby Sharing"));
+    ASSERT_TRUE(s.launch({place()}));
+    ASSERT_TRUE(s.waitForTarget(place()));
+    ASSERT_TRUE(waitForRadar());
+    EXPECT_EQ(nearbyPanes().first().value(QStringLiteral("pathBarHeight")).toInt(-1), 0);
+    ASSERT_TRUE(s.alive());
+}
