@@ -3,6 +3,7 @@
 // column layout, the options taken once for the find window's own, the grouping of the icons and
 // the selection carried across their rebuilds, opening and dragging the selection.
 
+#include "LogCapture.h"
 #include "PerTestReset.h"
 #include "QOFoundation.h"
 #include "TestDir.h"
@@ -177,6 +178,15 @@ TEST(FindUIAccess, AnswersForTheSelectionAndNothingOnceCleared)
     access.doubleClick();
     EXPECT_EQ(d.doubleClicks, 1);
     EXPECT_EQ(access.numItemsSelected(), 0);
+
+#ifdef QT_NO_DEBUG
+    // Released with its delegate still set: a programming error, logged, never thrown out of the
+    // destructor (debug builds stop at it).
+    LogCapture log;
+    EXPECT_NO_THROW(ZKFindUIAccess::findUIAccessWithDelegate(&d).reset());
+    EXPECT_TRUE(log.contains(QStringLiteral("must clearDelegate"))) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("ZKFindUIAccess")));
+#endif
 }
 
 // ---- The list ----
