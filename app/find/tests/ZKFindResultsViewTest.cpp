@@ -12,7 +12,9 @@
 #include "ZKDirectoryAttributesStore.h"
 #include "ZKDragDropUtils.h"
 #include "ZKFindOutlineView.h"
+#include "ZKFindResultsContentView.h"
 #include "ZKFindResultsView.h"
+#include "ZKFindViewButton.h"
 #include "ZKIconFindResultsView.h"
 #include "ZKIconView.h"
 #include "ZKListViewOptionsModel.h"
@@ -152,6 +154,34 @@ TEST_F(FindResults, TheStoredFormIsShownAndOnlyARealSwitchIsStoredAndAnnounced)
     EXPECT_TRUE(empty.screenRectForIndex(0, &icon, nullptr).isNull());
     EXPECT_EQ(icon, QRect(1, 2, 3, 4));
     EXPECT_EQ(empty.viewOptionsModel(), nullptr);
+}
+
+TEST(FindResultsArea, TheStatusBarGetsItsStripAndTheButtonItsTwoTypes)
+{
+    ZKFindResultsContentView area;
+    QWidget *results = new QWidget, *status = new QWidget;
+    area.installMainView(results, status);
+    area.show();
+    for (int height : {300, 45, 21, 20, 7}) {
+        area.resize(400, height);
+        const int strip = qMin(height, ZKFindResultsContentView::kStatusBarHeight);
+        EXPECT_EQ(status->geometry(), QRect(0, height - strip, 400, strip)) << height;
+        EXPECT_EQ(results->geometry(), QRect(0, 0, 400, height - strip)) << height;
+    }
+
+    ZKFindViewButton button;
+    EXPECT_EQ(button.segmentCount(), 2);
+    EXPECT_EQ(ZKFindViewButton::tagForSegment(0), ZKFindResultsView::kIconViewType);
+    EXPECT_EQ(ZKFindViewButton::tagForSegment(1), ZKFindResultsView::kListViewType);
+    EXPECT_EQ(button.toolTip(0), QStringLiteral("as Icons"));
+    EXPECT_EQ(button.toolTip(1), QStringLiteral("as List"));
+    EXPECT_EQ(button.width(0), 24);
+    EXPECT_EQ(button.selectedTag(), ZKFindResultsView::kIconViewType);
+    button.selectTag(ZKFindResultsView::kListViewType);
+    EXPECT_EQ(button.selectedTag(), ZKFindResultsView::kListViewType);
+    button.selectTag(7);
+    EXPECT_EQ(button.selectedTag(), ZKFindResultsView::kListViewType);
+    EXPECT_FALSE(button.image(0).isNull());
 }
 
 TEST(FindUIAccess, AnswersForTheSelectionAndNothingOnceCleared)
