@@ -55,6 +55,9 @@ void ZKFindResultsView::switchToViewType(int type, bool save)
     m_view = view;
     view->setupWithController(m_access);
     layout()->addWidget(view);
+    // The new form shows the results there are, without waiting for the next delivery.
+    if (m_access)
+        view->reloadData();
     if (save)
         ZKUserDefaults::standardUserDefaults().setInteger(kViewTypeKey, type);
     ZKNotificationCenter::defaultCenter().post(ZKBrowserStyleChangedNotificationName, window());

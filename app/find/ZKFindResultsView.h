@@ -5,8 +5,8 @@
 // "findWindowViewTypeID" and hands the controller's requests to the form shown.
 //
 // A stored type other than the icons' (none, the list's, 7, a text) shows the list. Switching to
-// the form shown does nothing; any other switch posts ZKBrowserStyleChangedNotificationName once,
-// with the window as object. With no form shown every query answers nothing and commands do
+// the form shown does nothing; any other switch shows the results there are in the new form at
+// once and posts ZKBrowserStyleChangedNotificationName once, with the window as object. With no form shown every query answers nothing and commands do
 // nothing.
 // Main thread only.
 

@@ -184,6 +184,19 @@ TEST(FindResultsArea, TheStatusBarGetsItsStripAndTheButtonItsTwoTypes)
     EXPECT_FALSE(button.image(0).isNull());
 }
 
+TEST_F(FindResults, AFormSwitchedToShowsTheResultsThereAre)
+{
+    for (const char *name : {"d/sw-1.txt", "d/sw-2.txt", "d/sw-3.txt"})
+        t.file(QString::fromLatin1(name));
+    show(2);
+    ASSERT_TRUE(find(QStringLiteral("sw-")));
+    ASSERT_EQ(view->numberOfItemsIgnoringGroups(), 3);
+    view->switchToViewType(ZKFindResultsView::kIconViewType);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->iconResults()->fileItems().size() == 3; }, 5000));
+    view->switchToViewType(ZKFindResultsView::kListViewType);
+    EXPECT_EQ(list()->outlineView()->numberOfRows(), 3);
+}
+
 TEST(FindUIAccess, AnswersForTheSelectionAndNothingOnceCleared)
 {
     TestDir t;
