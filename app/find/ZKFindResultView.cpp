@@ -4,12 +4,15 @@
 #include "ZKBrowserViewController.h"
 #include "ZKDirectoryAttributesStore.h"
 #include "ZKFileServer.h"
+#include "ZKListingPool.h"
 #include "ZKMenuCommandMgr.h"
+#include "ZKPerform.h"
 #include "ZKRevealer.h"
 #include "ZKUserDefaults.h"
 #include "ZKViewOptionsMgr.h"
 
 #include <QApplication>
+#include <sys/stat.h>
 
 ZKFindResultView::ZKFindResultView(QWidget *parent) : QWidget(parent) {}
 
@@ -210,4 +213,33 @@ void ZKFindResultView::menuNeedsUpdate(QMenu *menu)
 {
     ZKMenuCommandMgr::sharedInstance().findContextualMenu(m_access ? m_access->selectedDescs(false) : ZKFileDescList(),
                                                           menu);
+}
+
+// ---- Drags ----
+
+void ZKFindResultView::selectionDragBegan()
+{
+    m_dragged = m_access ? m_access->selectedDescs(false) : ZKFileDescList();
+}
+
+void ZKFindResultView::selectionDragEnded(Qt::DropAction action)
+{
+    ZKFileDescList dragged = std::exchange(m_dragged, {});
+    if (action != Qt::MoveAction || dragged.isEmpty())
+        return;
+    QPointer<ZKFindResultView> self(this);
+    ZKListingPool::run([self, dragged = std::move(dragged)] {
+        ZKFileDescList gone;
+        for (const ZKFileDescPtr &desc : dragged) {
+            struct stat st;
+            if (::lstat(desc->nativePath().constData(), &st) != 0)
+                gone.append(desc);
+        }
+        if (gone.isEmpty())
+            return;
+        ZKPerform::onMainThread([self, gone] {
+            if (self && self->findUIAccess())
+                self->findUIAccess()->removeItems(gone);
+        });
+    });
 }

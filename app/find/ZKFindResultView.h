@@ -105,6 +105,13 @@ public:
     ZKFileDescPtr key_firstSelectedDesc(bool resolveAliases) override;
     ZKFileDescList key_selection(bool resolveAliases) override;
 
+    // ---- Drags ----
+    // A drag of the selection begins (its files are noted) and ends: when it moved them, the
+    // files checked off the main thread that are gone from their place leave the results,
+    // wherever they went (a folder, the trash); a copy or a link leaves the results alone.
+    void selectionDragBegan();
+    void selectionDragEnded(Qt::DropAction action);
+
     // ---- Contextual menu ----
     QMenu *contextualMenu() const { return m_contextualMenu; }
     // Fills the menu for the selection (the find window's own contextual menu).
@@ -134,5 +141,6 @@ private:
     bool m_hasCustomSortSettings = false;
     std::unique_ptr<ZKBrowserKeyEventHandler> m_keyHandler;
     QPointer<QMenu> m_contextualMenu;
+    ZKFileDescList m_dragged;
     ZKObservation m_themeObservation;
 };

@@ -10,7 +10,6 @@
 
 #include <QEvent>
 #include <QVBoxLayout>
-#include <sys/stat.h>
 
 namespace {
 const QString kUseSystemColors = QStringLiteral("QOUseSystemColors");
@@ -305,33 +304,9 @@ void ZKIconFindResultsView::iconSource_doubleClick()
         findUIAccess()->doubleClick();
 }
 
-void ZKIconFindResultsView::iconSource_dragWillBegin()
-{
-    m_dragged = findUIAccess() ? findUIAccess()->selectedDescs(false) : ZKFileDescList();
-}
+void ZKIconFindResultsView::iconSource_dragWillBegin() { selectionDragBegan(); }
 
-void ZKIconFindResultsView::iconSource_dragEnded(Qt::DropAction action)
-{
-    ZKFileDescList dragged = std::exchange(m_dragged, {});
-    if (action != Qt::MoveAction || dragged.isEmpty())
-        return;
-    // Wherever they went (a folder, the trash), the files that left their place leave the results.
-    QPointer<ZKIconFindResultsView> self(this);
-    ZKListingPool::run([self, dragged = std::move(dragged)] {
-        ZKFileDescList gone;
-        for (const ZKFileDescPtr &desc : dragged) {
-            struct stat st;
-            if (::lstat(desc->nativePath().constData(), &st) != 0)
-                gone.append(desc);
-        }
-        if (gone.isEmpty())
-            return;
-        ZKPerform::onMainThread([self, gone] {
-            if (self && self->findUIAccess())
-                self->findUIAccess()->removeItems(gone);
-        });
-    });
-}
+void ZKIconFindResultsView::iconSource_dragEnded(Qt::DropAction action) { selectionDragEnded(action); }
 
 // ---- Options ----
 

@@ -92,8 +92,7 @@ public:
     quint16 iconSource_browserID() const override { return kFindBrowserID; }
     void iconSource_doubleClick() override;
     bool iconSource_keyDown(QKeyEvent *event) override { return keyDownEvent(event); }
-    // A drag that moved the results away: those whose file is gone from its place leave the list
-    // (checked off the main thread).
+    // A drag that moved the results away: see selectionDragEnded().
     void iconSource_dragWillBegin() override;
     void iconSource_dragEnded(Qt::DropAction action) override;
 
@@ -110,8 +109,6 @@ private:
     QPointer<ZKIconView> m_iconView;
     Grouping m_shown;
     QHash<QString, qsizetype> m_indexByKey;
-    // The files of a drag in progress.
-    ZKFileDescList m_dragged;
     QColor m_itemInfoColor;
     bool m_needsUpdate = false;
     bool m_updating = false;

@@ -342,6 +342,11 @@ void ZKOutlineFindResultsView::tableHelper_performActionButtonClick()
         findUIAccess()->actionButtonClick();
 }
 
+void ZKOutlineFindResultsView::tableHelper_performDraggedOperation(quint64 operation)
+{
+    selectionDragEnded(operation & (ZKDragOperationMove | ZKDragOperationDelete) ? Qt::MoveAction : Qt::CopyAction);
+}
+
 void ZKOutlineFindResultsView::doubleClickAction()
 {
     if (findUIAccess())

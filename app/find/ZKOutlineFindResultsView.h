@@ -119,6 +119,9 @@ public:
     void tableHelper_performIconButtonClick() override;
     bool tableHelper_shouldTrackActionButton() override { return true; }
     void tableHelper_performActionButtonClick() override;
+    // A drag of the rows: see selectionDragEnded().
+    void tableHelper_dragStarted() override { selectionDragBegan(); }
+    void tableHelper_performDraggedOperation(quint64 operation) override;
 
     // ---- ZKOutlineTreeNodeMgrDelegateProtocol (flat rows: no children) ----
     ZKFileServerItemList nodeMgr_listForNode(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *) override { return {}; }

@@ -576,26 +576,43 @@ TEST_F(FindResults, IconsRebuildOnlyWhenTheListChangedAndKeepTheSelectionByFile)
     EXPECT_EQ(untouched, QRect(1, 1, 1, 1));
 }
 
-TEST_F(FindResults, ADragThatMovedResultsAwayTakesThemOffTheIcons)
+TEST_F(FindResults, ADragThatMovedResultsAwayTakesThemOffEitherForm)
 {
     t.file("d/moved-a.txt");
     t.file("d/moved-b.txt");
     t.dir("elsewhere");
-    show(1);
-    ZKIconFindResultsView *icons = view->iconResults();
-    ASSERT_TRUE(find(QStringLiteral("moved")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return icons->fileItems().size() == 2 && !icons->isUpdating(); }, 5000));
-    icons->iconView()->setSelectionIndexes({0, 1}, false);
-    const QString first = icons->fileItems().at(0)->desc()->name();
-    icons->iconSource_dragWillBegin();
-    ASSERT_TRUE(QFile::rename(t.abs("d/" + first), t.abs("elsewhere/" + first)));
-    icons->iconSource_dragEnded(Qt::CopyAction);
-    QTest::qWait(200);
-    EXPECT_TRUE(s.removed.isEmpty()) << "a copy leaves the results alone";
-    icons->iconSource_dragWillBegin();
-    icons->iconSource_dragEnded(Qt::MoveAction);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.removed.isEmpty(); }, 5000));
-    ASSERT_EQ(s.removed.size(), 1);
-    EXPECT_EQ(s.removed.first()->name(), first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return icons->fileItems().size() == 1 && !icons->isUpdating(); }, 5000));
+    for (int type : {ZKFindResultsView::kIconViewType, ZKFindResultsView::kListViewType}) {
+        s.removed.clear();
+        show(type);
+        ASSERT_TRUE(find(QStringLiteral("moved")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->resultView()->key_visibleItems().size() == 2; }, 5000)) << type;
+        ZKFindResultView *form = view->resultView();
+        if (type == ZKFindResultsView::kIconViewType)
+            view->iconResults()->iconView()->setSelectionIndexes({0, 1}, false);
+        else
+            list()->outlineView()->selectRowIndexes({0, 1}, false);
+        const QString first = form->key_visibleItems().at(0)->desc()->name();
+        // A drag that ends as a move: as the list's drag helper and the icon grid report it.
+        const auto drag = [&](bool move) {
+            if (auto *icons = view->iconResults()) {
+                icons->iconSource_dragWillBegin();
+                icons->iconSource_dragEnded(move ? Qt::MoveAction : Qt::CopyAction);
+            } else {
+                list()->tableHelper_dragStarted();
+                list()->tableHelper_performDraggedOperation(move ? ZKDragOperationMove : ZKDragOperationCopy);
+            }
+        };
+        ASSERT_TRUE(QFile::rename(t.abs("d/" + first), t.abs("elsewhere/" + first)));
+        drag(false);
+        QTest::qWait(200);
+        EXPECT_TRUE(s.removed.isEmpty()) << type << ": a copy leaves the results alone";
+        drag(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.removed.isEmpty(); }, 5000)) << type;
+        ASSERT_EQ(s.removed.size(), 1);
+        EXPECT_EQ(s.removed.first()->name(), first);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->key_visibleItems().size() == 1; }, 5000)) << type;
+        ASSERT_TRUE(QFile::rename(t.abs("elsewhere/" + first), t.abs("d/" + first)));
+        s.c.setUIAccess(nullptr);
+        view.reset();
+    }
 }
