@@ -150,27 +150,38 @@ void ZKOutlineFindResultsView::itemsNeedRefresh(const ZKFileServerItemList &item
         m_nodeMgr->reloadNodesWithItems(items, m_nodeMgr->rootRequest());
 }
 
+void ZKOutlineFindResultsView::ensureGroupCount() const
+{
+    if (m_groupRowsValid || !m_nodeMgr)
+        return;
+    m_groupRows = 0;
+    for (const ZKOutlineTreeNodePtr &node : *m_nodeMgr->rootChildren())
+        m_groupRows += node->item() && node->item()->isGroupHeader();
+    m_groupRowsValid = true;
+}
+
 void ZKOutlineFindResultsView::ensureRowIndex() const
 {
     if (m_rowIndexValid || !m_nodeMgr)
         return;
     m_rowByKey.clear();
-    m_groupRows = 0;
     const auto &rows = *m_nodeMgr->rootChildren();
     m_rowByKey.reserve(qsizetype(rows.size()));
-    for (const ZKOutlineTreeNodePtr &node : rows) {
-        const ZKFileServerItemPtr &item = node->item();
-        if (item && item->isGroupHeader())
-            ++m_groupRows;
-        else if (const QString key = keyOf(item); !key.isEmpty())
+    for (const ZKOutlineTreeNodePtr &node : rows)
+        if (const QString key = keyOf(node->item()); !key.isEmpty())
             m_rowByKey.insert(key, node.get());
-    }
     m_rowIndexValid = true;
+}
+
+void ZKOutlineFindResultsView::invalidateRowIndex()
+{
+    m_rowIndexValid = m_groupRowsValid = false;
+    m_rowByKey.clear();
 }
 
 void ZKOutlineFindResultsView::noteRows(int first, int last, int sign)
 {
-    if (!m_rowIndexValid)
+    if (!m_rowIndexValid && !m_groupRowsValid)
         return;
     const auto &rows = *m_nodeMgr->rootChildren();
     for (int r = qMax(0, first); r <= last && r < int(rows.size()); ++r) {
@@ -180,6 +191,8 @@ void ZKOutlineFindResultsView::noteRows(int first, int last, int sign)
             m_groupRows += sign;
             continue;
         }
+        if (!m_rowIndexValid)
+            continue;
         const QString key = keyOf(item);
         if (key.isEmpty())
             continue;
@@ -194,7 +207,7 @@ qsizetype ZKOutlineFindResultsView::numberOfItemsIgnoringGroups(bool) const
 {
     if (!m_nodeMgr)
         return 0;
-    ensureRowIndex();
+    ensureGroupCount();
     return qsizetype(m_nodeMgr->rootChildren()->size()) - m_groupRows;
 }
 
@@ -214,13 +227,13 @@ void ZKOutlineFindResultsView::nodeMgr_reloadNode(ZKOutlineTreeNodeMgr *, ZKOutl
 
 void ZKOutlineFindResultsView::nodeMgr_willChangeChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node)
 {
-    m_rowIndexValid = false;
+    invalidateRowIndex();
     m_model->willChangeChildren(node);
 }
 
 void ZKOutlineFindResultsView::nodeMgr_didChangeChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node)
 {
-    m_rowIndexValid = false;
+    invalidateRowIndex();
     m_model->didChangeChildren(node);
 }
 
@@ -255,13 +268,13 @@ void ZKOutlineFindResultsView::nodeMgr_didRemoveChildren(ZKOutlineTreeNodeMgr *,
 
 void ZKOutlineFindResultsView::nodeMgr_willRearrangeChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node)
 {
-    m_rowIndexValid = false;
+    invalidateRowIndex();
     m_model->willRearrangeChildren(node);
 }
 
 void ZKOutlineFindResultsView::nodeMgr_didRearrangeChildren(ZKOutlineTreeNodeMgr *, ZKOutlineTreeNode *node)
 {
-    m_rowIndexValid = false;
+    invalidateRowIndex();
     m_model->didRearrangeChildren(node);
 }
 

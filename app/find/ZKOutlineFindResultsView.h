@@ -146,9 +146,13 @@ private:
     int logicalColumnFor(const QString &identifier) const { return m_model->columnForIdentifier(identifier); }
     ZKListCellSet::Look cellLook() const;
     void applyColors(const ZKNotification *n);
-    // The rows' count of group headers and the look-up from file keys to rows, made again from
-    // the rows when they were replaced, else kept in step with rows inserted and removed.
+    // The rows' count of group headers and the look-up from file keys to rows, each made from the
+    // rows when first asked after they were replaced or rearranged, else kept in step with rows
+    // inserted and removed. The count is asked at every delivery (the status bar), the look-up only
+    // when results are taken off: the count's pass reads no file keys.
+    void ensureGroupCount() const;
     void ensureRowIndex() const;
+    void invalidateRowIndex();
     void noteRows(int first, int last, int sign);
 
     ZKFindOutlineView *m_view = nullptr;
@@ -164,6 +168,7 @@ private:
     // Rows being inserted (from the will-notice to the did-notice).
     int m_insertFirst = -1, m_insertLast = -1;
     mutable bool m_rowIndexValid = false;
+    mutable bool m_groupRowsValid = false;
     mutable qsizetype m_groupRows = 0;
     mutable QHash<QString, const ZKOutlineTreeNode *> m_rowByKey;
 };
