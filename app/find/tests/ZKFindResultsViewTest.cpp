@@ -23,6 +23,7 @@
 #include "ZKViewOptionsMgr.h"
 
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -468,6 +469,53 @@ TEST_F(FindResults, OpeningDraggingAndTheRowButtonsGoThroughTheController)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(o, &escape);
     EXPECT_EQ(view->numberOfSelectedItems(), 0);
+}
+
+TEST_F(FindResults, ARightClickActsOnItsRowOrTheSelectionAndLongNamesShowTheirToolTip)
+{
+    const QString longName = QStringLiteral("tip-") + QString(120, QLatin1Char('x')) + QStringLiteral(".txt");
+    t.file(QStringLiteral("d/tip-a.txt"));
+    t.file(QStringLiteral("d/tip-b.txt"));
+    t.file(QStringLiteral("d/") + longName);
+    show(2);
+    ASSERT_TRUE(find(QStringLiteral("tip-")));
+    ZKFindOutlineView *o = list()->outlineView();
+    ASSERT_EQ(o->numberOfRows(), 3);
+    const auto rightClick = [&](QPoint at) {
+        QTest::mousePress(o->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(o->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        if (QMenu *menu = list()->contextualMenu(); menu && menu->isVisible())
+            menu->close();
+    };
+    const auto rowPoint = [&](qint64 row) { return QPoint(40, o->visualRect(o->indexAtRow(row)).center().y()); };
+    const auto selected = [&] {
+        QStringList names;
+        for (const ZKFileServerItemPtr &item : view->selectedItems())
+            names << item->desc()->name();
+        return names;
+    };
+    struct Case { QList<qint64> before; int row; QStringList after; };
+    const Case cases[] = {
+        {{0}, 1, {"tip-b.txt"}},                   // outside the selection: that row only
+        {{0, 1}, 1, {"tip-a.txt", "tip-b.txt"}},   // on the selection: all of it
+        {{0, 1}, -1, {}},                          // below the rows: nothing
+    };
+    for (const Case &c : cases) {
+        o->selectRowIndexes(c.before, false);
+        rightClick(c.row < 0 ? QPoint(40, o->viewport()->height() - 5) : rowPoint(c.row));
+        EXPECT_EQ(selected(), c.after) << c.row;
+    }
+    // The menu is filled for the selection when it opens.
+    o->selectRowIndexes({0}, false);
+    list()->menuNeedsUpdate(list()->contextualMenu());
+    EXPECT_FALSE(list()->contextualMenu()->actions().isEmpty());
+
+    // Tool tips: only for a name drawn shortened, with the whole name.
+    for (qint64 r = 0; r < 3; ++r) {
+        const ZKFileServerItemPtr item = list()->itemAtRow(r);
+        const QString tip = list()->toolTipForCell(o, 0, o->indexAtRow(r), {});
+        EXPECT_EQ(tip, item->desc()->name() == longName ? longName : QString()) << item->desc()->name().toStdString();
+    }
 }
 
 // ---- The icons ----
