@@ -231,6 +231,14 @@ public:
     virtual void handleViewOptionsNotification(const ZKNotification *notification);
     virtual void handleDefaultColorOptionsChanged();
     QVariantMap fileServerSettingsFromViewOptions(const ZKCommonViewOptionsModel &model) const;
+    // The same with the text colour given (any view that lists through a file server).
+    static QVariantMap fileServerSettingsFromViewOptions(const ZKCommonViewOptionsModel &model, const QColor &textColor);
+    // Copies the options the notification names (all of them for nullptr) into the listing's
+    // settings, the text colour given for the text and default-colours options. Answers whether the
+    // sort is to be taken from the options too: when the notification names a sort key, except
+    // that a sort made by hand stands against a change of the style's default options.
+    static bool applyListingOptions(ZKFileServerSettings &settings, const ZKCommonViewOptionsModel &model,
+                                    const QColor &textColor, const ZKNotification *n, bool hasCustomSortSettings);
     void updateToSortDescriptors(const ZKSortDescriptors &descriptors, bool syncUI);
     void switchToDirectoryViewOptions();
     static ZKSortDescriptors sortDescriptorsForArrangeOrder(int arrangeOrder, bool arrangeAscending, int sortOrder,

@@ -80,6 +80,12 @@ ZKSortDescriptors ZKBrowserViewController::createSortDescriptors(const ZKCommonV
 
 QVariantMap ZKBrowserViewController::fileServerSettingsFromViewOptions(const ZKCommonViewOptionsModel &model) const
 {
+    return fileServerSettingsFromViewOptions(model, textColorForOptions(model));
+}
+
+QVariantMap ZKBrowserViewController::fileServerSettingsFromViewOptions(const ZKCommonViewOptionsModel &model,
+                                                                       const QColor &textColor)
+{
     const auto *list = dynamic_cast<const ZKListViewOptionsModel *>(&model);
     const auto *desktop = dynamic_cast<const ZKDesktopOptionsModel *>(&model);
     ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
@@ -100,7 +106,7 @@ QVariantMap ZKBrowserViewController::fileServerSettingsFromViewOptions(const ZKC
         {QStringLiteral("hideRemovableMedia"), desktop ? !desktop->includeRemovableMedia() : false},
         {QStringLiteral("hideNetworkServers"), desktop ? !desktop->includeNetworkServers() : false},
         {QStringLiteral("hideNetworkVolume"), desktop != nullptr},
-        {QStringLiteral("textColor"), textColorForOptions(model)},
+        {QStringLiteral("textColor"), textColor},
         {QStringLiteral("showIconPreviewOnNetworkVolumes"), defaults.boolForKey(QStringLiteral("showIconPreviewsOnNetworkVolumes"))},
     };
     // Without the factory default (registered by the application) the listing keeps its own
@@ -140,40 +146,47 @@ void ZKBrowserViewController::setNewRequestAndViewOptions(const ZKFileServerRequ
         setServerRequest(request, params);
 }
 
+bool ZKBrowserViewController::applyListingOptions(ZKFileServerSettings &settings, const ZKCommonViewOptionsModel &model,
+                                                  const QColor &textColor, const ZKNotification *n,
+                                                  bool hasCustomSortSettings)
+{
+    auto names = [n](const QStringList &keys) { return !n || n->containsAnyKey(keys); };
+
+    if (names({QStringLiteral("textColor"), QStringLiteral("useDefaultColors")}))
+        settings.setTextColor(textColor);
+    if (names({QStringLiteral("showInvisibles")}))
+        settings.setHideInvisibles(!model.showInvisibles());
+    if (names({QStringLiteral("font")}))
+        settings.setTextFont(model.font());
+    if (names({QStringLiteral("boldFolders")}))
+        settings.setBoldFolders(model.boldFolders());
+    if (names({QStringLiteral("italicizeAliases")}))
+        settings.setItalicizeAliases(model.italicizeAliases());
+    if (names({QStringLiteral("dimInvisibles")}))
+        settings.setDimInvisibles(model.dimInvisibles());
+    if (names({QStringLiteral("treatPackagesAsFolders")}))
+        settings.setTreatPackagesAsFolders(model.treatPackagesAsFolders());
+    if (names({QStringLiteral("alwaysShowFileExtensions")}))
+        settings.setAlwaysShowFileExtensions(model.alwaysShowFileExtensions());
+    if (names({QStringLiteral("showIconPreview")}))
+        settings.setShowIconPreview(model.showIconPreview());
+    if (names({QStringLiteral("smartSort")}))
+        settings.setSmartSort(model.smartSort());
+
+    if (!names({QStringLiteral("arrangeOrder"), QStringLiteral("arrangeAscending"), QStringLiteral("sortOrder"),
+                QStringLiteral("sortAscending")}))
+        return false;
+    // A hand-made sort stands against changes of the style's default options.
+    return !(n && hasCustomSortSettings && ZKViewOptionsMgr::sharedInstance().isDefaultViewOption(&model));
+}
+
 void ZKBrowserViewController::handleViewOptionsNotification(const ZKNotification *n)
 {
     const auto model = viewOptionsModel();
     if (!m_dataMgr || !model)
         return;
     const ZKFileServerSettingsPtr settings = m_dataMgr->serverSettings();
-    auto names = [n](const QStringList &keys) { return !n || n->containsAnyKey(keys); };
-
-    if (names({QStringLiteral("textColor"), QStringLiteral("useDefaultColors")}))
-        settings->setTextColor(textColorForOptions(*model));
-    if (names({QStringLiteral("showInvisibles")}))
-        settings->setHideInvisibles(!model->showInvisibles());
-    if (names({QStringLiteral("font")}))
-        settings->setTextFont(model->font());
-    if (names({QStringLiteral("boldFolders")}))
-        settings->setBoldFolders(model->boldFolders());
-    if (names({QStringLiteral("italicizeAliases")}))
-        settings->setItalicizeAliases(model->italicizeAliases());
-    if (names({QStringLiteral("dimInvisibles")}))
-        settings->setDimInvisibles(model->dimInvisibles());
-    if (names({QStringLiteral("treatPackagesAsFolders")}))
-        settings->setTreatPackagesAsFolders(model->treatPackagesAsFolders());
-    if (names({QStringLiteral("alwaysShowFileExtensions")}))
-        settings->setAlwaysShowFileExtensions(model->alwaysShowFileExtensions());
-    if (names({QStringLiteral("showIconPreview")}))
-        settings->setShowIconPreview(model->showIconPreview());
-    if (names({QStringLiteral("smartSort")}))
-        settings->setSmartSort(model->smartSort());
-
-    if (!names({QStringLiteral("arrangeOrder"), QStringLiteral("arrangeAscending"), QStringLiteral("sortOrder"),
-                QStringLiteral("sortAscending")}))
-        return;
-    // A hand-made sort stands against changes of the style's default options.
-    if (n && m_hasCustomSortSettings && ZKViewOptionsMgr::sharedInstance().isDefaultViewOption(model.get()))
+    if (!applyListingOptions(*settings, *model, textColorForOptions(*model), n, m_hasCustomSortSettings))
         return;
     const ZKSortDescriptors descriptors = createSortDescriptors(*model);
     settings->setSortDescriptors(descriptors);

@@ -2,8 +2,9 @@
 // The find window's search: turns the form of its Search tab (or the predicate of its Spotlight
 // tab) into a request for its own file server, starts, stops and restarts it, keeps the results
 // view and the status bar in step with the server's answers, and takes items off the result list.
-// The window around it (its tabs, toolbar and results views) reaches it through ZKFindUIAccess and
-// the callbacks below; until the window is there the search runs without one.
+// The window around it (its tabs, toolbar and results views) reaches it through the callbacks
+// below, and it reaches the results views through ZKFindResultsViewProtocol (ZKFindResultsView);
+// until the window is there the search runs without one.
 //
 // - The server holds at most one request: every new search first removes the old one and empties
 //   the list (clearResults).
@@ -22,9 +23,9 @@
 #include <memory>
 
 // What the results views answer and do for the controller.
-class ZKFindUIAccess {
+class ZKFindResultsViewProtocol {
 public:
-    virtual ~ZKFindUIAccess() = default;
+    virtual ~ZKFindResultsViewProtocol() = default;
     virtual void reloadData() = 0;
     virtual qsizetype numberOfItemsIgnoringGroups() const = 0;
     virtual qsizetype numberOfSelectedItems() const = 0;
@@ -61,7 +62,7 @@ public:
     ~ZKFindWindowController() override;
 
     // Not owned; cleared by whoever owns it before it goes.
-    void setUIAccess(ZKFindUIAccess *access) { m_ui = access; }
+    void setUIAccess(ZKFindResultsViewProtocol *access) { m_ui = access; }
     // The toolbar's Find/Stop button and the status bar's progress follow the server's work; the
     // status bar shows the counts; an alert is shown on the window (tests replace them).
     std::function<void(bool busy)> updateFindButton, updateProgress;
@@ -121,5 +122,5 @@ public:
 private:
     void startRequest(const ZKFileServerRequestPtr &request);
     std::unique_ptr<ZKFileServer> m_server;
-    ZKFindUIAccess *m_ui = nullptr;
+    ZKFindResultsViewProtocol *m_ui = nullptr;
 };

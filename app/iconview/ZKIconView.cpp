@@ -1,6 +1,7 @@
 #include "ZKIconView.h"
 
 #include "BrowserActions.h"
+#include "QOFoundation.h"
 #include "BrowserModel.h"
 #include "ZKBrowserViewController.h"
 #include "ZKClickState.h"
@@ -42,9 +43,14 @@ const QString kPathKey = QStringLiteral("path");
 const QString kOriginKey = QStringLiteral("origin");
 } // namespace
 
-ZKIconView::ZKIconView(ZKIconViewController *controller, QWidget *parent)
+ZKIconView::ZKIconView(ZKIconViewController *controller, QWidget *parent) : ZKIconView(static_cast<ZKIconViewSource *>(nullptr), parent)
+{
+    m_controller = controller;
+}
+
+ZKIconView::ZKIconView(ZKIconViewSource *source, QWidget *parent)
     : QAbstractScrollArea(parent)
-    , m_controller(controller)
+    , m_source(source)
     , m_renamer(ZKRenamer::renamer(this))
     , m_springLoaded(std::make_unique<ZKSpringLoadedHelper>())
 {
@@ -74,16 +80,30 @@ ZKIconView::~ZKIconView()
 
 BrowserActions *ZKIconView::browserActions() const { return m_controller ? m_controller->browserActions() : nullptr; }
 
+ZKIconViewController *ZKIconView::viewController() const { return m_controller; }
+
+void ZKIconView::clearViewController()
+{
+    m_controller = nullptr;
+    m_source = nullptr;
+}
+
+ZKIconViewSource *ZKIconView::source() const
+{
+    if (m_controller)
+        return m_controller.data();
+    return m_source;
+}
+
 // ---- Data and layout ---------------------------------------------------------------------------------
 
 void ZKIconView::reloadData()
 {
     m_items.clear();
     m_groups.clear();
-    if (m_controller && m_controller->iconDataMgr()) {
-        ZKIconViewDataMgr *mgr = m_controller->iconDataMgr();
-        m_items = mgr->fileServerItems();
-        for (const ZKIconViewGroup &g : mgr->groups())
+    if (ZKIconViewSource *from = source()) {
+        m_items = from->iconSource_items();
+        for (const ZKIconViewGroup &g : from->iconSource_groups())
             m_groups.append({g.title, {g.location, g.length}});
     }
     m_selected = QBitArray(m_items.size());
@@ -102,6 +122,39 @@ void ZKIconView::reloadData()
 ZKFileServerItemPtr ZKIconView::itemAtIndex(qsizetype index) const
 {
     return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
+}
+
+void ZKIconView::updateItemSizeWithOptions(const ZKIconViewOptionsModel &options, const QColor &itemInfoColor)
+{
+    ZKIconViewItemImager &imager = m_imager;
+    imager.setDrawsIcon(true);
+    imager.setDrawsTitle(options.showText());
+    imager.setDrawsItemInfo(options.showItemInfo());
+    imager.setDrawsShadow(options.shadowed());
+    imager.setIconSize(int(options.iconSize()));
+    imager.setTextWidthFraction(options.gridSpacing());
+    imager.setLabelPosition(options.labelPosition());
+    imager.setItemInfoColor(itemInfoColor);
+    const QFont font = options.font();
+    imager.updateTitleHeightForFont(font);
+    QFont infoFont = QOFont::normalFont(font);
+    if (infoFont.pointSizeF() > 0)
+        infoFont.setPointSizeF(infoFont.pointSizeF() * kItemInfoFontScale);
+    imager.setItemInfoFont(infoFont);
+    imager.setInfoLineHeight(QOFont::lineHeight(infoFont));
+    imager.setServerSettings(source() ? source()->iconSource_serverSettings() : nullptr);
+    updateLayout();
+}
+
+void ZKIconView::setBackgroundColor(const QColor &color)
+{
+    if (!color.isValid())
+        return;
+    QPalette palette = viewport()->palette();
+    palette.setColor(QPalette::Base, color);
+    palette.setColor(QPalette::Window, color);
+    viewport()->setPalette(palette);
+    viewport()->setBackgroundRole(QPalette::Base);
 }
 
 void ZKIconView::updateLayout()
@@ -448,8 +501,8 @@ void ZKIconView::updateIconAtIndex(qsizetype index)
 void ZKIconView::paintEvent(QPaintEvent *event)
 {
     // The listing's settings in force now (a change of options installs new ones).
-    if (m_controller && m_controller->dataMgr())
-        m_imager.setServerSettings(m_controller->dataMgr()->serverSettings());
+    if (ZKIconViewSource *from = source())
+        m_imager.setServerSettings(from->iconSource_serverSettings());
     // The previews follow what was drawn, once the painting is over.
     if (!m_previewUpdatePosted) {
         m_previewUpdatePosted = true;
@@ -564,13 +617,12 @@ void ZKIconView::updateInlinePreviews()
 {
     if (!m_previewMgr)
         return;
-    const ZKFileServerSettingsPtr settings = m_controller && m_controller->dataMgr() ? m_controller->dataMgr()->serverSettings() : nullptr;
-    const auto options = m_controller ? m_controller->iconViewOptionsModel() : nullptr;
-    if (!settings || !options || !settings->showIconPreview() || !options->enableInlinePreview()) {
+    ZKIconViewSource *from = source();
+    if (!from || !from->iconSource_showsInlinePreviews()) {
         m_previewMgr->removeAllPreviews();
         return;
     }
-    m_previewMgr->installPreviewsForIndexes(visibleItemIndexes(), m_imager.iconSize(), m_controller->browserID());
+    m_previewMgr->installPreviewsForIndexes(visibleItemIndexes(), m_imager.iconSize(), from->iconSource_browserID());
 }
 
 QWidget *ZKIconView::previewMgrView(ZKPreviewViewMgr *) { return viewport(); }
@@ -793,19 +845,20 @@ void ZKIconView::mouseReleaseEvent(QMouseEvent *event)
 void ZKIconView::releasedWithoutDrag()
 {
     ZKClickState &click = *m_clickState;
-    if (!m_controller)
+    ZKIconViewSource *from = source();
+    if (!from)
         return;
     if (!click.handled() && click.isSingleClick() && m_pressOnIcon
         && ZKUserDefaults::standardUserDefaults().boolForKey(kDoubleClickWhenClickingIcon)
         && isSelected(m_pressIndex)) {
-        m_controller->browserModel()->sendDoubleClick();
+        from->iconSource_doubleClick();
         click.setHandled(true);
     }
     if (!click.handled() && click.isDoubleClick()) {
         if (click.commandKey() && !isSelected(m_pressIndex))
             setSelectionIndexes({m_pressIndex}, true);
         if (m_selectedCount > 0) {
-            m_controller->browserModel()->sendDoubleClick();
+            from->iconSource_doubleClick();
             click.setHandled(true);
         }
     }
@@ -834,7 +887,7 @@ void ZKIconView::performMouseUp(QMouseEvent *event)
 
 void ZKIconView::keyPressEvent(QKeyEvent *event)
 {
-    if (m_controller && m_controller->keyDownEvent(event))
+    if (ZKIconViewSource *from = source(); from && from->iconSource_keyDown(event))
         return;
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
@@ -954,9 +1007,12 @@ void ZKIconView::renameAtIndex(qsizetype index, bool delay)
     const ZKFileDescPtr desc = item ? item->desc() : nullptr;
     if (!desc || !desc->isValid() || desc->isReadOnly())
         return;
+    // Names are renamed in a browser only.
+    if (!m_controller)
+        return;
     const ZKTextAlignment alignment = m_imager.alignment();
     ZKTextAttributes attributes = item->attributesForID(ZKAttributeName, alignment,
-                                                        m_controller && m_controller->dataMgr()
+                                                        m_controller->dataMgr()
                                                             ? m_controller->dataMgr()->serverSettings().get()
                                                             : nullptr);
     m_renamer->rename(item, qint64(index), desc->displayNameForRename(), !(desc->isFile() || desc->isPackage()), window(),
@@ -1149,7 +1205,7 @@ QPixmap ZKIconView::imageForSelection(qreal dpr, QPointF *topLeft) const
 void ZKIconView::performDrag()
 {
     m_renamer->endRename(true);
-    if (!m_controller || m_selectedCount == 0)
+    if (!source() || m_selectedCount == 0)
         return;
     const QPoint globalStart = viewport()->mapToGlobal(m_pressViewportPoint.toPoint());
     QMimeData *data = mimeDataForSelection(globalStart);
@@ -1161,10 +1217,7 @@ void ZKIconView::performDrag()
         delete data;
         return;
     }
-    BrowserModel *model = m_controller->browserModel();
-    if (model->hasCustomContainingDirectory())
-        m_controller->setRejectDropsToContainingDirectory(true);
-    const ZKFileServerRequestPtr before = m_controller->serverRequest();
+    source()->iconSource_dragWillBegin();
 
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
@@ -1175,17 +1228,10 @@ void ZKIconView::performDrag()
                                                : drag->exec(ZKDragDropUtils::sourceDropActions());
     if (m_dragRunner)
         drag->deleteLater();
-    if (!self || !m_controller)
+    if (!self)
         return;
-    // A folder sprang open under the drag: the browser goes back where the drag began, as any
-    // request for this browser of the window would take it.
-    if (before && !before->isNull() && before->directory() && m_controller->serverRequest() != before
-        && ZKUserDefaults::standardUserDefaults().boolForKey(kRestoreLocationAfterDrag))
-        ZKRevealer::revealItem(before->directory(),
-                               ZKRevealParameters::params(true, {{QStringLiteral("browserID"), m_controller->browserID()}}),
-                               window());
-    m_controller->setRejectDropsToContainingDirectory(false);
-    m_controller->browserModel()->draggedOperation(ZKDragDropUtils::operationForDropAction(action));
+    if (ZKIconViewSource *from = source())
+        from->iconSource_dragEnded(action);
 }
 
 // ---- Drops onto the view ------------------------------------------------------------------------------------

@@ -15,7 +15,11 @@
 // Ctrl it flips what it touches against the selection it began with. A click on empty space
 // without dragging empties the selection.
 //
-// Keys. The controller's key handler comes first (type-to-select, Space, Return…); then the
+// Source. The items, groups, double clicks, keys and the end of drags go through a
+// ZKIconViewSource: the icon browser's controller, or the find window's icon results. Renaming in
+// place, drops and spring-loaded folders need a browser's controller and do nothing without one.
+//
+// Keys. The source's key handler comes first (type-to-select, Space, Return…); then the
 // arrows, Home, End and the page keys move the selection, and Shift adds to it.
 //
 // Drags carry the selected files (ZKDragDropUtils) and the positions of their icons; drops onto a
@@ -26,6 +30,7 @@
 #include "ZKFileServerItem.h"
 #include "ZKIconPositionMap.h"
 #include "ZKIconViewItemImager.h"
+#include "ZKIconViewSource.h"
 #include "ZKDragInfo.h"
 #include "ZKDragDropIndicatorClient.h"
 #include "ZKRenamer.h"
@@ -43,6 +48,7 @@
 class BrowserActions;
 class ZKClickState;
 class ZKIconViewController;
+class ZKIconViewOptionsModel;
 class ZKRubberbandSelector;
 class ZKSpringLoadedHelper;
 class QDrag;
@@ -69,11 +75,15 @@ public:
     // How far the pointer must move with the button down before a drag or a band starts.
     static constexpr double kDragSlop = 5.0;
 
+    // A browser's grid: the controller is its source.
     explicit ZKIconView(ZKIconViewController *controller, QWidget *parent = nullptr);
+    // A grid of another source (not owned; cleared with clearViewController() before it goes).
+    explicit ZKIconView(ZKIconViewSource *source, QWidget *parent = nullptr);
     ~ZKIconView() override;
 
-    ZKIconViewController *viewController() const { return m_controller; }
-    void clearViewController() { m_controller = nullptr; }
+    ZKIconViewController *viewController() const;
+    ZKIconViewSource *source() const;
+    void clearViewController();
     ZKIconViewItemImager &imager() { return m_imager; }
     const ZKIconViewItemImager &imager() const { return m_imager; }
 
@@ -89,6 +99,12 @@ public:
     void updateIconAtIndex(qsizetype index);
     // The cell size follows the imager again (after its fields changed).
     void updateLayout();
+    // The imager takes the options' sizes, texts and fonts (the item info in kItemInfoFontScale
+    // of the font, in the colour given), then the layout follows.
+    void updateItemSizeWithOptions(const ZKIconViewOptionsModel &options, const QColor &itemInfoColor);
+    static constexpr double kItemInfoFontScale = 0.8;
+    // The colour behind the items (an invalid colour changes nothing).
+    void setBackgroundColor(const QColor &color);
 
     // ---- Geometry (content coordinates: y grows downward from the top of the contents) ----
     QRectF itemFrameAtIndex(qsizetype index) const;
@@ -260,6 +276,8 @@ private:
     void springStageFired();
 
     QPointer<ZKIconViewController> m_controller;
+    // Another source than a controller (a controller is its own source, through m_controller).
+    ZKIconViewSource *m_source = nullptr;
     QPointer<QMenu> m_menu;
     ZKObservation m_previewMenuObservation;
     ZKIconViewItemImager m_imager;

@@ -6,6 +6,9 @@
 #include "ZKIconViewDataMgr.h"
 #include "ZKIconImager.h"
 #include "ZKIconViewOptionsModel.h"
+#include "ZKRevealParameters.h"
+#include "ZKRevealer.h"
+#include "ZKDragDropUtils.h"
 #include "ZKThumbnailCache.h"
 #include "ZKUserDefaults.h"
 #include "ZKViewOptions.h"
@@ -325,26 +328,8 @@ void ZKIconViewController::reloadViewForRequest(const ZKFileServerRequestPtr &, 
 
 void ZKIconViewController::updateItemSizeWithOptions(const ZKIconViewOptionsModel &options)
 {
-    if (!m_view)
-        return;
-    ZKIconViewItemImager &imager = m_view->imager();
-    imager.setDrawsIcon(true);
-    imager.setDrawsTitle(options.showText());
-    imager.setDrawsItemInfo(options.showItemInfo());
-    imager.setDrawsShadow(options.shadowed());
-    imager.setIconSize(int(options.iconSize()));
-    imager.setTextWidthFraction(options.gridSpacing());
-    imager.setLabelPosition(options.labelPosition());
-    imager.setItemInfoColor(m_itemInfoColor);
-    const QFont font = options.font();
-    imager.updateTitleHeightForFont(font);
-    QFont infoFont = QOFont::normalFont(font);
-    if (infoFont.pointSizeF() > 0)
-        infoFont.setPointSizeF(infoFont.pointSizeF() * 0.8);
-    imager.setItemInfoFont(infoFont);
-    imager.setInfoLineHeight(QOFont::lineHeight(infoFont));
-    imager.setServerSettings(dataMgr() ? dataMgr()->serverSettings() : nullptr);
-    m_view->updateLayout();
+    if (m_view)
+        m_view->updateItemSizeWithOptions(options, m_itemInfoColor);
 }
 
 void ZKIconViewController::handleViewOptionsNotification(const ZKNotification *n)
@@ -395,13 +380,8 @@ void ZKIconViewController::handleDefaultColorOptionsChanged()
 
 void ZKIconViewController::setBackgroundColor(const QColor &color)
 {
-    if (!m_view || !color.isValid())
-        return;
-    QPalette palette = m_view->viewport()->palette();
-    palette.setColor(QPalette::Base, color);
-    palette.setColor(QPalette::Window, color);
-    m_view->viewport()->setPalette(palette);
-    m_view->viewport()->setBackgroundRole(QPalette::Base);
+    if (m_view)
+        m_view->setBackgroundColor(color);
 }
 
 bool ZKIconViewController::eventFilter(QObject *watched, QEvent *event)
@@ -412,4 +392,51 @@ bool ZKIconViewController::eventFilter(QObject *watched, QEvent *event)
         handleDefaultColorOptionsChanged();
     }
     return ZKBrowserViewController::eventFilter(watched, event);
+}
+
+// ---- ZKIconViewSource ----
+
+ZKFileServerItemList ZKIconViewController::iconSource_items() const
+{
+    return iconDataMgr() ? iconDataMgr()->fileServerItems() : ZKFileServerItemList();
+}
+
+QList<ZKIconViewGroup> ZKIconViewController::iconSource_groups() const
+{
+    return iconDataMgr() ? iconDataMgr()->groups() : QList<ZKIconViewGroup>();
+}
+
+ZKFileServerSettingsPtr ZKIconViewController::iconSource_serverSettings() const
+{
+    return dataMgr() ? dataMgr()->serverSettings() : nullptr;
+}
+
+bool ZKIconViewController::iconSource_showsInlinePreviews() const
+{
+    const ZKFileServerSettingsPtr settings = iconSource_serverSettings();
+    const auto options = iconViewOptionsModel();
+    return settings && options && settings->showIconPreview() && options->enableInlinePreview();
+}
+
+void ZKIconViewController::iconSource_doubleClick() { browserModel()->sendDoubleClick(); }
+
+void ZKIconViewController::iconSource_dragWillBegin()
+{
+    if (browserModel()->hasCustomContainingDirectory())
+        setRejectDropsToContainingDirectory(true);
+    m_requestBeforeDrag = serverRequest();
+}
+
+void ZKIconViewController::iconSource_dragEnded(Qt::DropAction action)
+{
+    const ZKFileServerRequestPtr before = std::exchange(m_requestBeforeDrag, nullptr);
+    // A folder sprang open under the drag: the browser goes back where the drag began, as any
+    // request for this browser of the window would take it.
+    if (before && !before->isNull() && before->directory() && serverRequest() != before
+        && ZKUserDefaults::standardUserDefaults().boolForKey(kRestoreLocationAfterDrag))
+        ZKRevealer::revealItem(before->directory(),
+                               ZKRevealParameters::params(true, {{QStringLiteral("browserID"), browserID()}}),
+                               m_view ? m_view->window() : nullptr);
+    setRejectDropsToContainingDirectory(false);
+    browserModel()->draggedOperation(ZKDragDropUtils::operationForDropAction(action));
 }

@@ -19,7 +19,9 @@
 class ZKIconViewDataMgr;
 class ZKIconViewOptionsModel;
 
-class ZKIconViewController : public ZKBrowserViewController, public ZKBrowserContextualMenuProtocol {
+class ZKIconViewController : public ZKBrowserViewController,
+                             public ZKBrowserContextualMenuProtocol,
+                             public ZKIconViewSource {
     Q_OBJECT
 public:
     explicit ZKIconViewController(quint16 browserID, QObject *parent = nullptr);
@@ -32,6 +34,20 @@ public:
     ZKBrowserContextualMenu *contextualMenu() const { return m_menus->contextualMenu(); }
     // ZKBrowserContextualMenuProtocol: the browser's model as query delegate, the icons as target.
     ZKMenuCommandMgrDelegate *contextualMenuHelper(ZKBrowserContextualMenu *menu, QWidget **outTarget) override;
+
+    // ---- ZKIconViewSource: the data manager's items and groups, the browser's model ----
+    ZKFileServerItemList iconSource_items() const override;
+    QList<ZKIconViewGroup> iconSource_groups() const override;
+    ZKFileServerSettingsPtr iconSource_serverSettings() const override;
+    bool iconSource_showsInlinePreviews() const override;
+    quint16 iconSource_browserID() const override { return browserID(); }
+    void iconSource_doubleClick() override;
+    bool iconSource_keyDown(QKeyEvent *event) override { return keyDownEvent(event); }
+    // Drops into the folder that lists the items stay out while a custom folder shows them; a
+    // folder that sprang open under the drag goes back to where the drag began
+    // ("restoreLocationAfterDrag"); the browser's model hears how the drag ended.
+    void iconSource_dragWillBegin() override;
+    void iconSource_dragEnded(Qt::DropAction action) override;
 
     // ---- ZKBrowserViewController ----
     int viewOptionsStyle() const override { return ZKBrowserViewStyleIcon; }
@@ -88,6 +104,8 @@ private:
     void setBackgroundColor(const QColor &color);
 
     QPointer<ZKIconView> m_view;
+    // The browser's request when a drag of the icons began.
+    ZKFileServerRequestPtr m_requestBeforeDrag;
     std::unique_ptr<ZKBrowserViewMenus> m_menus;
     QColor m_itemInfoColor;
     QMimeDatabase m_mimeTypes;

@@ -6,19 +6,13 @@
 // answers indexOfItem() without a search.
 // Main thread only.
 
+#include "ZKIconViewSource.h"
 #include "ZKListIconBaseViewDataMgr.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <limits>
-
-struct ZKIconViewGroup {
-    QString title;
-    qsizetype location = 0;   // the first item of the group in fileServerItems()
-    qsizetype length = 0;
-    friend bool operator==(const ZKIconViewGroup &, const ZKIconViewGroup &) = default;
-};
 
 class ZKIconViewDataMgr : public ZKListIconBaseViewDataMgr {
     Q_OBJECT

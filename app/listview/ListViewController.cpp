@@ -165,27 +165,7 @@ ZKFileServerItemPtr ListViewController::afterSelectionItem() const
 
 QRect ListViewController::rectForVisibleIndex(qsizetype index, QRect *iconRect, QRect *textRect) const
 {
-    if (iconRect)
-        *iconRect = QRect();
-    if (textRect)
-        *textRect = QRect();
-    const int column = m_view->helper()->nameColumnIndex();
-    const QRectF frame = column >= 0 ? m_view->frameOfCellAtColumn(column, index) : QRectF();
-    if (frame.isEmpty())
-        return {};
-    const auto toScreen = [this](const QRectF &r) {
-        const QRect aligned = r.toAlignedRect();
-        return r.isEmpty() ? QRect() : QRect(m_view->viewport()->mapToGlobal(aligned.topLeft()), aligned.size());
-    };
-    if (iconRect || textRect) {
-        QRectF icon, text;
-        m_view->helper()->rectsForRow(index, column, &icon, &text, false);
-        if (iconRect)
-            *iconRect = toScreen(icon);
-        if (textRect)
-            *textRect = toScreen(text);
-    }
-    return toScreen(frame);
+    return m_view->screenRectOfNameCell(index, iconRect, textRect);
 }
 
 QPixmap ListViewController::imageForSelection(QRect *imageRect) const

@@ -156,6 +156,14 @@ public:
     void headerClickedOnColumn(const QString &identifier);
     // The outline's descriptors were changed by a header click; `old` are those before it.
     void sortDescriptorsDidChange(const ZKSortDescriptors &old);
+    // The outline's descriptors (the sort first) for the listing's (the arrangement first).
+    static ZKSortDescriptors outlineDescriptorsForServer(const ZKSortDescriptors &descriptors);
+    // The outline's descriptors after a click on the header of the column with the identifier.
+    static ZKSortDescriptors outlineDescriptorsAfterClick(const ZKSortDescriptors &outline, const QString &identifier);
+    // The listing's descriptors after a header click changed the outline's from `old` to
+    // `outline`: the clicked sort with the arrangement kept.
+    static ZKSortDescriptors serverDescriptorsAfterHeaderChange(const ZKSortDescriptors &old,
+                                                                const ZKSortDescriptors &outline);
 
     // ---- The list reloads once a day has passed (relative dates) ----
     void reloadOnDayChangeNotification();

@@ -21,27 +21,18 @@ constexpr double kMinimumLoggedRowHeight = 0.1;
 
 ZKCell *ListViewController::dataCellForColumn(ZKFileOutlineView *view, int column, const QModelIndex &index)
 {
-    if (column < 0) {
-        // A row drawn across: only a group's heading is.
-        const ZKFileServerItemPtr item = m_model->itemForIndex(index);
-        return item && item->isGroupHeader() ? &m_cells.groupCell : nullptr;
-    }
-    return m_cells.cellForColumn(view, column);
+    // A row drawn across: only a group's heading is.
+    return m_cells.dataCell(view, column, column < 0 ? m_model->itemForIndex(index) : nullptr);
 }
 
 void ListViewController::willDisplayCell(ZKFileOutlineView *view, ZKCell *cell, int column, const QModelIndex &index)
 {
-    const ZKFileServerItemPtr item = m_model->itemForIndex(index);
-    if (!item || !cell)
-        return;
-    if (column < 0) {
-        ZKListCellSet::prepareGroup(view, static_cast<ZKFileTableCell *>(cell), view->rowForIndex(index), item, m_appearance.cellLook());
-        return;
-    }
     ZKListCellSet::Look look = m_appearance.displayLook();
-    const ZKColumnSpec *spec = m_columns.columnSpecWithID(view->columnIdentifier(column));
-    look.alignment = spec ? spec->alignment : ZKTextAlignmentLeft;
-    ZKListCellSet::prepare(view, cell, column, index, item, look);
+    if (column >= 0) {
+        const ZKColumnSpec *spec = m_columns.columnSpecWithID(view->columnIdentifier(column));
+        look.alignment = spec ? spec->alignment : ZKTextAlignmentLeft;
+    }
+    ZKListCellSet::prepareRow(view, cell, column, index, m_model->itemForIndex(index), m_appearance.cellLook(), look);
 }
 
 int ListViewController::heightOfRowByItem(ZKFileOutlineView *view, const QModelIndex &index)
@@ -65,15 +56,7 @@ int ListViewController::heightOfRowByItem(ZKFileOutlineView *view, const QModelI
 
 QString ListViewController::toolTipForCell(ZKFileOutlineView *view, int, const QModelIndex &index, const QPointF &)
 {
-    // Whatever the column: the name when the name column shows it shortened.
-    const ZKFileServerItemPtr item = m_model->itemForIndex(index);
-    if (!item || !item->desc() || item->isGroupHeader())
-        return {};
-    const int nameColumn = view->helper()->nameColumnIndex();
-    const qint64 row = view->rowForIndex(index);
-    auto *name = nameColumn < 0 ? nullptr : dynamic_cast<ZKFileTableCell *>(view->preparedCellAtColumn(nameColumn, row));
-    item->setNameBeingDisplayedWithAnEllipsis(name && name->isTextTruncatedInFrame(view->frameOfCellAtColumn(nameColumn, row)));
-    return item->nameBeingDisplayedWithAnEllipsis() ? item->desc()->displayName() : QString();
+    return ZKListCellSet::nameToolTip(view, index, m_model->itemForIndex(index));
 }
 
 // ---- Editing ----
@@ -101,13 +84,7 @@ void ListViewController::syncUISortSettings(const ZKSortDescriptors &descriptors
 {
     // The listing's descriptors put the arrangement first; the outline's put the sort first.
     setSyncingSortSettings(true);
-    const int arrangeOrder = ZKFileServer::arrangeOrderForSortDescriptors(descriptors);
-    const int sortOrder = ZKFileServer::sortOrderForSortDescriptors(descriptors);
-    ZKSortDescriptors outline{ZKFileServer::sortDescriptorForAttributeID(ZKFileServer::attributeIDForSortOrder(sortOrder),
-                                                                         ZKSortDescriptor::sortAscending(descriptors))};
-    if (arrangeOrder != 0)
-        outline.append(ZKFileServer::sortDescriptorForAttributeID(ZKFileServer::attributeIDForArrangeOrder(arrangeOrder),
-                                                                  ZKSortDescriptor::arrangeAscending(descriptors)));
+    const ZKSortDescriptors outline = outlineDescriptorsForServer(descriptors);
     m_outlineSortDescriptors = outline;
     const int column = m_model->columnForIdentifier(outline.first().key());
     {
@@ -127,17 +104,10 @@ void ListViewController::headerClicked(int logicalIndex)
 
 void ListViewController::headerClickedOnColumn(const QString &identifier)
 {
-    const ZKSortDescriptor prototype = ZKFileServer::sortDescriptorForAttributeID(identifier, true);
     if (identifier.isEmpty())
         return;
     const ZKSortDescriptors old = m_outlineSortDescriptors;
-    ZKSortDescriptors current = old;
-    if (!current.isEmpty() && current.first().attributeID == prototype.attributeID) {
-        current.first().ascending = !current.first().ascending;
-    } else {
-        current.removeIf([&](const ZKSortDescriptor &d) { return d.attributeID == prototype.attributeID; });
-        current.prepend(prototype);
-    }
+    const ZKSortDescriptors current = outlineDescriptorsAfterClick(old, identifier);
     m_outlineSortDescriptors = current;
     {
         QSignalBlocker block(m_view->header());
@@ -151,10 +121,42 @@ void ListViewController::sortDescriptorsDidChange(const ZKSortDescriptors &old)
 {
     if (syncingSortSettings())
         return;
+    updateToSortDescriptors(serverDescriptorsAfterHeaderChange(old, m_outlineSortDescriptors), false);
+}
+
+ZKSortDescriptors ListViewController::outlineDescriptorsForServer(const ZKSortDescriptors &descriptors)
+{
+    const int arrangeOrder = ZKFileServer::arrangeOrderForSortDescriptors(descriptors);
+    const int sortOrder = ZKFileServer::sortOrderForSortDescriptors(descriptors);
+    ZKSortDescriptors outline{ZKFileServer::sortDescriptorForAttributeID(ZKFileServer::attributeIDForSortOrder(sortOrder),
+                                                                         ZKSortDescriptor::sortAscending(descriptors))};
+    if (arrangeOrder != 0)
+        outline.append(ZKFileServer::sortDescriptorForAttributeID(ZKFileServer::attributeIDForArrangeOrder(arrangeOrder),
+                                                                  ZKSortDescriptor::arrangeAscending(descriptors)));
+    return outline;
+}
+
+ZKSortDescriptors ListViewController::outlineDescriptorsAfterClick(const ZKSortDescriptors &outline,
+                                                                   const QString &identifier)
+{
+    const ZKSortDescriptor prototype = ZKFileServer::sortDescriptorForAttributeID(identifier, true);
+    ZKSortDescriptors current = outline;
+    if (!current.isEmpty() && current.first().attributeID == prototype.attributeID) {
+        current.first().ascending = !current.first().ascending;
+    } else {
+        current.removeIf([&](const ZKSortDescriptor &d) { return d.attributeID == prototype.attributeID; });
+        current.prepend(prototype);
+    }
+    return current;
+}
+
+ZKSortDescriptors ListViewController::serverDescriptorsAfterHeaderChange(const ZKSortDescriptors &old,
+                                                                         const ZKSortDescriptors &outline)
+{
     // Only the sort changes: the arrangement that follows it stays.
-    ZKSortDescriptors list = old.isEmpty() ? m_outlineSortDescriptors : old;
-    if (!old.isEmpty() && !m_outlineSortDescriptors.isEmpty())
-        list.first() = m_outlineSortDescriptors.first();
+    ZKSortDescriptors list = old.isEmpty() ? outline : old;
+    if (!old.isEmpty() && !outline.isEmpty())
+        list.first() = outline.first();
     std::reverse(list.begin(), list.end());
-    updateToSortDescriptors(list, false);
+    return list;
 }

@@ -4,6 +4,7 @@
 #include "OmbrixBusAccess.h"
 #include "QOBarSlot.h"
 #include "QOBrowserViewController.h"
+#include "OmbrixFindResultsWindow.h"
 #include "QOModulePluginWrapper.h"
 #include "QOModuleViewController.h"
 #include "QOModulesShelfController.h"
@@ -20,6 +21,9 @@
 #include "ZKToolbarItem.h"
 #include "ZKToolbarItemIdentifiers.h"
 #include "ZKDesktopManager.h"
+#include "ZKFindOutlineView.h"
+#include "ZKIconFindResultsView.h"
+#include "ZKOutlineFindResultsView.h"
 #include "ZKDesktopView.h"
 #include "ZKDesktopWindow.h"
 #include "ZKTrashView.h"
@@ -30,6 +34,8 @@
 #include <algorithm>
 #include <QDBusConnection>
 #include <QDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QJsonArray>
 #include <QTreeView>
@@ -527,6 +533,64 @@ QJsonArray nearbyValue()
     return out;
 }
 
+// The find results windows: the form shown, the control's segments, the count below and the
+// results as shown (the list's header and rows, or the icons).
+QJsonArray findResultsValue()
+{
+    QJsonArray out;
+    for (OmbrixFindResultsWindow *w : OmbrixFindResultsWindow::openWindows()) {
+        ZKFindResultsView *results = w->results();
+        QJsonArray segments, header, rows;
+        for (int i = 0; i < w->viewButton()->segmentCount(); ++i)
+            segments << QJsonObject{{QStringLiteral("tag"), ZKFindViewButton::tagForSegment(i)},
+                                    {QStringLiteral("selected"), w->viewButton()->isSelected(i)},
+                                    {QStringLiteral("rect"), rectValue(globalRect(w->viewButton(), w->viewButton()->segmentRect(i)))}};
+        const auto nameOf = [](const ZKFileServerItemPtr &item) {
+            return item->isGroupHeader() ? QStringLiteral("[%1]").arg(item->valueForAttributeID(item->groupAttributeID()).toString())
+                                         : item->desc()->name();
+        };
+        if (ZKOutlineFindResultsView *list = results->outlineResults()) {
+            ZKFindOutlineView *o = list->outlineView();
+            QHeaderView *h = o->header();
+            for (int visual = 0; visual < h->count(); ++visual) {
+                const int logical = h->logicalIndex(visual);
+                const QRect section(h->sectionViewportPosition(logical), 0, h->sectionSize(logical), h->height());
+                header << QJsonObject{{QStringLiteral("identifier"), list->outlineModel()->columnIdentifiers().value(logical)},
+                                      {QStringLiteral("rect"), rectValue(globalRect(h->viewport(), section))}};
+            }
+            for (qint64 r = 0; r < o->numberOfRows(); ++r)
+                rows << QJsonObject{{QStringLiteral("name"), nameOf(list->itemAtRow(r))},
+                                    {QStringLiteral("selected"), o->isRowSelected(r)},
+                                    {QStringLiteral("rect"), rectValue(globalRect(o->viewport(), o->visualRect(o->indexAtRow(r))))}};
+        } else if (ZKIconFindResultsView *icons = results->iconResults()) {
+            ZKIconView *v = icons->iconView();
+            for (qsizetype i = 0; i < v->numberOfItems(); ++i) {
+                const QRectF frame = v->itemFrameAtIndex(i);
+                const QPointF at = v->viewportPointForContentPoint(frame.topLeft());
+                rows << QJsonObject{{QStringLiteral("name"), nameOf(v->itemAtIndex(i))},
+                                    {QStringLiteral("selected"), v->isSelected(i)},
+                                    {QStringLiteral("rect"), rectValue(globalRect(v->viewport(), QRect(at.toPoint(), frame.size().toSize())))}};
+            }
+        }
+        out << QJsonObject{{QStringLiteral("id"), QString::number(windowId(w))},
+                           {QStringLiteral("viewType"), results->currentViewType()},
+                           {QStringLiteral("searching"), w->isSearching()},
+                           {QStringLiteral("count"), qint64(results->numberOfItemsIgnoringGroups())},
+                           {QStringLiteral("segments"), segments},
+                           {QStringLiteral("header"), header},
+                           {QStringLiteral("rows"), rows}};
+    }
+    return out;
+}
+
+bool OmbrixTestInterface::showFindResults(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    OmbrixFindResultsWindow::showResults(folder, name);
+    return true;
+}
+
 QJsonObject OmbrixTestInterface::state()
 {
     return QJsonObject{
@@ -541,6 +605,7 @@ QJsonObject OmbrixTestInterface::state()
         {QStringLiteral("modulesShelf"), modulesShelfValue()},
         {QStringLiteral("sizeBrowsers"), sizeBrowsersValue()},
         {QStringLiteral("nearby"), nearbyValue()},
+        {QStringLiteral("findResults"), findResultsValue()},
     };
 }
 
@@ -591,6 +656,13 @@ bool OmbrixTestInterface::Perform(const QString &action, int tag, const QDBusMes
         bus.send(message.createReply(acted));
     });
     return false;
+}
+
+bool OmbrixTestInterface::ShowFindResults(const QString &folder, const QString &name, const QDBusMessage &message)
+{
+    if (!OmbrixBusAccess::allowSender(m_bus, message))
+        return false;
+    return showFindResults(folder, name);
 }
 
 bool OmbrixTestInterface::CloseWindow(qulonglong id, const QDBusMessage &message)

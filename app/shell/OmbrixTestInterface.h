@@ -44,6 +44,14 @@
 //                       against the active window's responder chain and carried out only when it
 //                       validates. Answers whether it acted (false: refused, or no such item).
 //                       The answer comes after the command returned.
+//   ShowFindResults(s folder, s name) -> b
+//                       opens a window with the find window's results of a search of the folder for
+//                       names containing `name` (until the find window shows them itself); State
+//                       lists such windows under "findResults": [{id, viewType (1 icons, 2 list),
+//                       searching, count, segments: [{tag, selected, rect}] of the as Icons / as
+//                       List control, header: [{identifier, rect}] of the list's columns in the order
+//                       shown, rows: [{name ("[title]" for a group), selected, rect}] of the rows or
+//                       icons}]; false for a folder that does not exist.
 //   CloseWindow(t id) -> b
 //                       dismisses a top-level window or pop-up of State's lists as its Cancel or close
 //                       button would (a dialog is rejected); false when there is none.
@@ -71,11 +79,13 @@ public:
     static QJsonObject state();
     static bool perform(const QString &action, qint64 tag);
     static bool closeWindow(quint64 id);
+    static bool showFindResults(const QString &folder, const QString &name);
 
 public Q_SLOTS:
     QString State(const QDBusMessage &message);
     bool Perform(const QString &action, int tag, const QDBusMessage &message);
     bool CloseWindow(qulonglong id, const QDBusMessage &message);
+    bool ShowFindResults(const QString &folder, const QString &name, const QDBusMessage &message);
 
 private:
     QDBusConnection m_bus;

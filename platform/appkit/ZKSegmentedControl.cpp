@@ -3,6 +3,7 @@
 #include "ZKResponder.h"
 
 #include <QHelpEvent>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -217,4 +218,34 @@ void ZKSegmentedControl::mouseReleaseEvent(QMouseEvent *event)
     Q_EMIT activated(pressed);
     if (!m_action.isEmpty())
         ZKResponderChain::tryToPerform(m_action, this);
+}
+
+QImage ZKSegmentedControl::viewStyleImage(const QString &themeName, ViewPictogram pictogram)
+{
+    if (QIcon::hasThemeIcon(themeName))
+        return QIcon::fromTheme(themeName).pixmap(16, 16).toImage();
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    const QColor ink(40, 40, 40);
+    switch (pictogram) {
+    case ViewPictogram::Icons:   // four squares
+        for (int x : {2, 9})
+            for (int y : {2, 9})
+                p.fillRect(x, y, 5, 5, ink);
+        break;
+    case ViewPictogram::List:    // a bullet and a line per row
+        for (int y : {2, 7, 12}) {
+            p.fillRect(1, y, 2, 2, ink);
+            p.fillRect(5, y, 10, 2, ink);
+        }
+        break;
+    case ViewPictogram::Columns: // three framed columns
+        p.setPen(QPen(ink, 1));
+        p.drawRect(1, 2, 13, 11);
+        p.drawLine(5, 2, 5, 13);
+        p.drawLine(10, 2, 10, 13);
+        break;
+    }
+    return image;
 }

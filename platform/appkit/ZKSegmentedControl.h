@@ -64,6 +64,12 @@ public:
 
     QSize sizeHint() const override;
 
+    // The image of a segment that chooses how items are shown: the theme's icon of that name, or
+    // without it a drawn pictogram (a grid of icons, rows of a list, columns) on a clear ground,
+    // so that the template drawing keeps its shape.
+    enum class ViewPictogram { Icons = 0, List = 1, Columns = 2 };
+    static QImage viewStyleImage(const QString &themeName, ViewPictogram pictogram);
+
 Q_SIGNALS:
     void activated(int segment);
 

@@ -1122,3 +1122,28 @@ void ZKOutlineCellDelegate::updateEditorGeometry(QWidget *editor, const QStyleOp
     const QRectF frame = m_view->frameOfCellAtColumn(m_view->header()->visualIndex(index.column()), row);
     editor->setGeometry(frame.toAlignedRect());
 }
+
+QRect ZKFileOutlineView::screenRectOfNameCell(qint64 row, QRect *iconRect, QRect *textRect) const
+{
+    if (iconRect)
+        *iconRect = QRect();
+    if (textRect)
+        *textRect = QRect();
+    const int column = m_helper->nameColumnIndex();
+    const QRectF frame = column >= 0 ? frameOfCellAtColumn(column, row) : QRectF();
+    if (frame.isEmpty())
+        return {};
+    const auto toScreen = [this](const QRectF &r) {
+        const QRect aligned = r.toAlignedRect();
+        return r.isEmpty() ? QRect() : QRect(viewport()->mapToGlobal(aligned.topLeft()), aligned.size());
+    };
+    if (iconRect || textRect) {
+        QRectF icon, text;
+        m_helper->rectsForRow(row, column, &icon, &text, false);
+        if (iconRect)
+            *iconRect = toScreen(icon);
+        if (textRect)
+            *textRect = toScreen(text);
+    }
+    return toScreen(frame);
+}

@@ -102,6 +102,9 @@ public:
     QRectF frameOfCellAtColumn(int column, qint64 row) const;
     // The visual column that holds the disclosure triangles.
     int outlineTableColumn() const;
+    // The frame of the name cell of the row and (when asked) its icon and text rectangles, in
+    // global coordinates; empty rectangles for no row.
+    QRect screenRectOfNameCell(qint64 row, QRect *iconRect, QRect *textRect) const;
 
     // ---- Selection (row numbers) ----
     QList<qint64> selectedRowIndexes() const;   // ascending

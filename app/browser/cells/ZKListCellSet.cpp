@@ -59,6 +59,36 @@ ZKTextAttributes ZKListCellSet::textAttributes(const ZKFileServerItem &item, ZKA
     return attributes;
 }
 
+ZKCell *ZKListCellSet::dataCell(ZKFileOutlineView *view, int column, const ZKFileServerItemPtr &item)
+{
+    if (column < 0)
+        return item && item->isGroupHeader() ? &groupCell : nullptr;
+    return cellForColumn(view, column);
+}
+
+void ZKListCellSet::prepareRow(ZKFileOutlineView *view, ZKCell *cell, int column, const QModelIndex &index,
+                               const ZKFileServerItemPtr &item, const Look &groupLook, const Look &columnLook)
+{
+    if (!item || !cell)
+        return;
+    if (column < 0)
+        prepareGroup(view, static_cast<ZKFileTableCell *>(cell), view->rowForIndex(index), item, groupLook);
+    else
+        prepare(view, cell, column, index, item, columnLook);
+}
+
+QString ZKListCellSet::nameToolTip(ZKFileOutlineView *view, const QModelIndex &index, const ZKFileServerItemPtr &item)
+{
+    // Whatever the column: the name when the name column shows it shortened.
+    if (!item || !item->desc() || item->isGroupHeader())
+        return {};
+    const int nameColumn = view->helper()->nameColumnIndex();
+    const qint64 row = view->rowForIndex(index);
+    auto *name = nameColumn < 0 ? nullptr : dynamic_cast<ZKFileTableCell *>(view->preparedCellAtColumn(nameColumn, row));
+    item->setNameBeingDisplayedWithAnEllipsis(name && name->isTextTruncatedInFrame(view->frameOfCellAtColumn(nameColumn, row)));
+    return item->nameBeingDisplayedWithAnEllipsis() ? item->desc()->displayName() : QString();
+}
+
 ZKCell *ZKListCellSet::cellForColumn(ZKFileOutlineView *view, int column)
 {
     if (column < 0)

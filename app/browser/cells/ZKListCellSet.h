@@ -39,6 +39,15 @@ public:
 
     // The cell for a column by its identifier; null for the whole-row column (-1).
     ZKCell *cellForColumn(ZKFileOutlineView *view, int column);
+    // The cell of a row's column, where the whole-row column (-1) is the heading of a group row
+    // (null for any other row).
+    ZKCell *dataCell(ZKFileOutlineView *view, int column, const ZKFileServerItemPtr &item);
+    // Fills the cell dataCell() gave: a group's heading with `groupLook`, a column's cell with
+    // `columnLook`.
+    static void prepareRow(ZKFileOutlineView *view, ZKCell *cell, int column, const QModelIndex &index,
+                           const ZKFileServerItemPtr &item, const Look &groupLook, const Look &columnLook);
+    // The tool tip of a row: the full name when the name column shows it shortened, else none.
+    static QString nameToolTip(ZKFileOutlineView *view, const QModelIndex &index, const ZKFileServerItemPtr &item);
     // Fills `cell` for the item shown at `index` in `column`.
     static void prepare(ZKFileOutlineView *view, ZKCell *cell, int column, const QModelIndex &index,
                         const ZKFileServerItemPtr &item, const Look &look);

@@ -14,7 +14,7 @@
 namespace {
 
 // A results view that shows the list as the server gives it (group headers included).
-struct Results : ZKFindUIAccess {
+struct Results : ZKFindResultsViewProtocol {
     ZKFindWindowController *c = nullptr;
     ZKFileServerItemList shown, selected;
     int reloads = 0;
