@@ -1,7 +1,13 @@
 #include "ZKPreferencesController.h"
 
+#include "QOFileOperationPrefsView.h"
+#include "ZKBrowserPrefsView.h"
 #include "ZKCompressionPrefsView.h"
 #include "ZKContextMenuPrefsView.h"
+#include "ZKGeneralPrefsView.h"
+#include "ZKPreviewPrefsView.h"
+#include "ZKTerminalPrefsView.h"
+#include "ZKTextEditorPrefsView.h"
 #include "ZKKeyboardPrefsView.h"
 #include "ZKUserDefaults.h"
 #include "ZKWindowSaveHelper.h"
@@ -36,9 +42,18 @@ const QStringList &toolbarOrder()
     return order;
 }
 
+// The toolbar panes this framework brings.
+QMap<QString, ZKPreferencesController::ViewFactory> builtInPanes()
+{
+    return {
+        {ZKPreferencesController::kGeneral, [] { return new ZKGeneralPrefsView; }},
+        {ZKPreferencesController::kBrowser, [] { return new ZKBrowserPrefsView; }},
+    };
+}
+
 QMap<QString, ZKPreferencesController::ViewFactory> &paneFactories()
 {
-    static QMap<QString, ZKPreferencesController::ViewFactory> factories;
+    static QMap<QString, ZKPreferencesController::ViewFactory> factories = builtInPanes();
     return factories;
 }
 
@@ -49,6 +64,10 @@ QMap<int, ZKPreferencesController::ViewFactory> builtInFeatures()
         {ZKPreferencesController::Compression, [] { return new ZKCompressionPrefsView; }},
         {ZKPreferencesController::Keyboard, [] { return new ZKKeyboardPrefsView; }},
         {ZKPreferencesController::ContextualMenu, [] { return new ZKContextMenuPrefsView; }},
+        {ZKPreferencesController::FileOperation, [] { return new QOFileOperationPrefsView; }},
+        {ZKPreferencesController::TextEditor, [] { return new ZKTextEditorPrefsView; }},
+        {ZKPreferencesController::Preview, [] { return new ZKPreviewPrefsView; }},
+        {ZKPreferencesController::Terminal, [] { return new ZKTerminalPrefsView; }},
     };
 }
 
@@ -121,7 +140,7 @@ void ZKPreferencesController::setFeatureFactory(int identifier, ViewFactory fact
 
 void ZKPreferencesController::resetFactories()
 {
-    paneFactories().clear();
+    paneFactories() = builtInPanes();
     featureFactories() = builtInFeatures();
 }
 
