@@ -4,6 +4,7 @@
 #include "ZKBrowserPrefsView.h"
 #include "ZKCompressionPrefsView.h"
 #include "ZKContextMenuPrefsView.h"
+#include "ZKFileComparisonPrefsView.h"
 #include "ZKGeneralPrefsView.h"
 #include "ZKPreviewPrefsView.h"
 #include "ZKTerminalPrefsView.h"
@@ -68,6 +69,7 @@ QMap<int, ZKPreferencesController::ViewFactory> builtInFeatures()
         {ZKPreferencesController::TextEditor, [] { return new ZKTextEditorPrefsView; }},
         {ZKPreferencesController::Preview, [] { return new ZKPreviewPrefsView; }},
         {ZKPreferencesController::Terminal, [] { return new ZKTerminalPrefsView; }},
+        {ZKPreferencesController::FileComparison, [] { return new ZKFileComparisonPrefsView; }},
     };
 }
 

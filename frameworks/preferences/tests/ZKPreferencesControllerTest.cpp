@@ -30,7 +30,8 @@ const PerTestReset closedWindowAndFactoryViews([] {
     ZKPreferencesController::setPaneFactory(ZKPreferencesController::kGeneral, {});
     ZKPreferencesController::setPaneFactory(ZKPreferencesController::kBrowser, {});
     for (const int row : {ZKPreferencesController::FileOperation, ZKPreferencesController::TextEditor,
-                          ZKPreferencesController::Preview, ZKPreferencesController::Terminal})
+                          ZKPreferencesController::Preview, ZKPreferencesController::Terminal,
+                          ZKPreferencesController::FileComparison})
         ZKPreferencesController::setFeatureFactory(row, {});
     ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
     for (const QString &key : {ZKPreferencesController::defaultsKey_viewID(), ZKPreferencesController::defaultsKey_selectedIndex(),
