@@ -1,6 +1,7 @@
 #include "ZKPreferencesController.h"
 
 #include "QOFileOperationPrefsView.h"
+#include "QOLabelsPrefsView.h"
 #include "ZKBrowserPrefsView.h"
 #include "ZKCompressionPrefsView.h"
 #include "ZKContextMenuPrefsView.h"
@@ -70,6 +71,7 @@ QMap<int, ZKPreferencesController::ViewFactory> builtInFeatures()
         {ZKPreferencesController::Preview, [] { return new ZKPreviewPrefsView; }},
         {ZKPreferencesController::Terminal, [] { return new ZKTerminalPrefsView; }},
         {ZKPreferencesController::FileComparison, [] { return new ZKFileComparisonPrefsView; }},
+        {ZKPreferencesController::Labels, [] { return new QOLabelsPrefsView; }},
     };
 }
 

@@ -105,7 +105,7 @@ QComboBox *ZKPrefsBinding::popUp(QWidget *parent, const QString &key, const Choi
     return popUp;
 }
 
-QButtonGroup *ZKPrefsBinding::radioGroup(QWidget *parent, const QString &key, const Choices &choices)
+QButtonGroup *ZKPrefsBinding::radioGroup(QWidget *parent, const QString &key, const Choices &choices, const QVariant &otherwise)
 {
     auto *group = new QButtonGroup(parent);
     group->setObjectName(key);
@@ -114,9 +114,9 @@ QButtonGroup *ZKPrefsBinding::radioGroup(QWidget *parent, const QString &key, co
         button->setObjectName(key + QStringLiteral("-") + QString::number(i));
         group->addButton(button, i);
     }
-    auto show = [group, choices](const QVariant &value) {
-        // A value that is none of the choices leaves every button off.
-        const int index = indexOfValue(choices, value);
+    auto show = [group, choices, otherwise](const QVariant &value) {
+        const int found = indexOfValue(choices, value);
+        const int index = found >= 0 ? found : indexOfValue(choices, otherwise);
         group->setExclusive(false);
         for (QAbstractButton *button : group->buttons()) {
             const QSignalBlocker quiet(button);

@@ -31,8 +31,9 @@ public:
     using Choices = QList<std::pair<QString, QVariant>>;
     static QComboBox *popUp(QWidget *parent, const QString &key, const Choices &choices);
     // Radio buttons: each value gets one, in a group named after the key; the buttons are added to
-    // `parent`'s layout by the caller (QButtonGroup::buttons()).
-    static QButtonGroup *radioGroup(QWidget *parent, const QString &key, const Choices &choices);
+    // `parent`'s layout by the caller (QButtonGroup::buttons()). A value that is none of the
+    // choices shows the button of `otherwise` (none when it is none of them either).
+    static QButtonGroup *radioGroup(QWidget *parent, const QString &key, const Choices &choices, const QVariant &otherwise = {});
     // Numeric fields within [minimum, maximum].
     static QSpinBox *integerField(QWidget *parent, const QString &key, int minimum, int maximum);
     static QDoubleSpinBox *doubleField(QWidget *parent, const QString &key, double minimum, double maximum, double step,

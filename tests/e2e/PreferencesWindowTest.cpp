@@ -247,8 +247,8 @@ TEST_F(PreferencesWindow, ANewWindowTakesTheStyleChosenOnTheBrowserPane)
     ASSERT_TRUE(launchOnSandbox());
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+comma")));
     ASSERT_TRUE(waitForPreferences(QStringLiteral("Browser")));
-    // The window manager may leave a window that opens this soon after the launch behind the
-    // browser window: brought forward as a click on it would.
+    // A restarted program brings back its browser window, which may come forward over the
+    // preferences window opened this soon after the launch: brought forward as a click would.
     ASSERT_TRUE(s.activate(preferencesWindow().value(QStringLiteral("id")).toString().toULongLong()));
     ASSERT_TRUE(waitFor([&] { return preferencesWindow().value(QStringLiteral("active")).toBool(); }))
         << QJsonDocument(state()).toJson().toStdString() << s.report();
