@@ -5,12 +5,15 @@
 #include "ZKBrowserPrefsView.h"
 #include "ZKCompressionPrefsView.h"
 #include "ZKContextMenuPrefsView.h"
+#include "ZKDesktopPrefsView.h"
+#include "ZKDropboxPrefsView.h"
 #include "ZKFileComparisonPrefsView.h"
 #include "ZKGeneralPrefsView.h"
 #include "ZKPreviewPrefsView.h"
 #include "ZKTerminalPrefsView.h"
 #include "ZKTextEditorPrefsView.h"
 #include "ZKKeyboardPrefsView.h"
+#include "ZKNetworkPrefsView.h"
 #include "ZKUserDefaults.h"
 #include "ZKWindowSaveHelper.h"
 
@@ -72,6 +75,9 @@ QMap<int, ZKPreferencesController::ViewFactory> builtInFeatures()
         {ZKPreferencesController::Terminal, [] { return new ZKTerminalPrefsView; }},
         {ZKPreferencesController::FileComparison, [] { return new ZKFileComparisonPrefsView; }},
         {ZKPreferencesController::Labels, [] { return new QOLabelsPrefsView; }},
+        {ZKPreferencesController::Network, [] { return new ZKNetworkPrefsView; }},
+        {ZKPreferencesController::Desktop, [] { return new ZKDesktopPrefsView; }},
+        {ZKPreferencesController::Dropbox, [] { return new ZKDropboxPrefsView; }},
     };
 }
 

@@ -143,9 +143,13 @@ TEST(PreferencesCoverage, PlainControlsWriteTheirKeyAndFollowIt)
             const bool shown = box->isChecked();
             defaults.setBool(row.key, !defaults.boolForKey(row.key));
             EXPECT_NE(box->isChecked(), shown) << "an outside change is not shown";
+            // A box its pane disables (nothing to change yet) only shows.
             const bool stored = defaults.boolForKey(row.key);
             box->click();
-            EXPECT_NE(defaults.boolForKey(row.key), stored) << "a click does not write";
+            if (box->isEnabled())
+                EXPECT_NE(defaults.boolForKey(row.key), stored) << "a click does not write";
+            else
+                EXPECT_EQ(defaults.boolForKey(row.key), stored) << "a disabled box writes";
             ++checked;
         } else if (auto *popUp = qobject_cast<QComboBox *>(control)) {
             // Pop-ups of values: items whose data is a number (application and folder pop-ups have

@@ -31,7 +31,9 @@ const PerTestReset closedWindowAndFactoryViews([] {
     ZKPreferencesController::setPaneFactory(ZKPreferencesController::kBrowser, {});
     for (const int row : {ZKPreferencesController::FileOperation, ZKPreferencesController::TextEditor,
                           ZKPreferencesController::Preview, ZKPreferencesController::Terminal,
-                          ZKPreferencesController::FileComparison, ZKPreferencesController::Labels})
+                          ZKPreferencesController::FileComparison, ZKPreferencesController::Labels,
+                          ZKPreferencesController::Network, ZKPreferencesController::Desktop,
+                          ZKPreferencesController::Dropbox})
         ZKPreferencesController::setFeatureFactory(row, {});
     ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
     for (const QString &key : {ZKPreferencesController::defaultsKey_viewID(), ZKPreferencesController::defaultsKey_selectedIndex(),
