@@ -25,11 +25,13 @@ ZKColorWell::ZKColorWell(QWidget *parent) : QPushButton(parent)
     setIconSize(QSize(36, 14));
 }
 
-QColor ZKColorWell::colorForKey(const QString &key)
+QColor ZKColorWell::colorForKey(const QString &key, const std::function<QColor()> &otherwise)
 {
     ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
     if (const std::optional<QColor> stored = ZKColorFromPropertyList(defaults.objectForKey(key)))
         return *stored;
+    if (otherwise)
+        return otherwise();
     return ZKColorFromPropertyList(defaults.registeredDefaults().value(key)).value_or(QColor(Qt::black));
 }
 
@@ -45,11 +47,11 @@ void ZKColorWell::showColor(const QColor &color)
     setIcon(swatch);
 }
 
-ZKColorWell *ZKColorWell::bindToKey(QWidget *parent, const QString &key)
+ZKColorWell *ZKColorWell::bindToKey(QWidget *parent, const QString &key, std::function<QColor()> otherwise)
 {
     auto *well = new ZKColorWell(parent);
     well->setObjectName(key);
-    well->showColor(colorForKey(key));
+    well->showColor(colorForKey(key, otherwise));
     connect(well, &QPushButton::clicked, well, [well, key] {
         std::optional<QColor> chosen;
         if (colorChooser()) {
@@ -62,6 +64,7 @@ ZKColorWell *ZKColorWell::bindToKey(QWidget *parent, const QString &key)
         if (chosen && chosen->isValid())
             ZKUserDefaults::standardUserDefaults().setObject(key, ZKPropertyListFromColor(*chosen));
     });
-    ZKUserDefaults::standardUserDefaults().observeKey(well, key, [well, key](const QVariant &) { well->showColor(colorForKey(key)); });
+    ZKUserDefaults::standardUserDefaults().observeKey(well, key,
+                                                      [well, key, otherwise](const QVariant &) { well->showColor(colorForKey(key, otherwise)); });
     return well;
 }

@@ -17,8 +17,9 @@ public:
     using Chooser = std::function<std::optional<QColor>(QWidget *parent, const QColor &current)>;
     static void setChooser(Chooser chooser);
 
-    static ZKColorWell *bindToKey(QWidget *parent, const QString &key);
-    static QColor colorForKey(const QString &key);
+    // `otherwise` gives the colour shown while the key holds none (default: the factory colour).
+    static ZKColorWell *bindToKey(QWidget *parent, const QString &key, std::function<QColor()> otherwise = {});
+    static QColor colorForKey(const QString &key, const std::function<QColor()> &otherwise = {});
     QColor color() const { return m_color; }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "QOFileOperationPrefsView.h"
 #include "QOLabelsPrefsView.h"
+#include "ZKAppearancePrefsView.h"
 #include "ZKBrowserPrefsView.h"
 #include "ZKCompressionPrefsView.h"
 #include "ZKContextMenuPrefsView.h"
@@ -53,6 +54,7 @@ QMap<QString, ZKPreferencesController::ViewFactory> builtInPanes()
     return {
         {ZKPreferencesController::kGeneral, [] { return new ZKGeneralPrefsView; }},
         {ZKPreferencesController::kBrowser, [] { return new ZKBrowserPrefsView; }},
+        {ZKPreferencesController::kAppearance, [] { return new ZKAppearancePrefsView; }},
     };
 }
 

@@ -29,6 +29,7 @@ const PerTestReset closedWindowAndFactoryViews([] {
     ZKPreferencesController::resetFactories();
     ZKPreferencesController::setPaneFactory(ZKPreferencesController::kGeneral, {});
     ZKPreferencesController::setPaneFactory(ZKPreferencesController::kBrowser, {});
+    ZKPreferencesController::setPaneFactory(ZKPreferencesController::kAppearance, {});
     for (const int row : {ZKPreferencesController::FileOperation, ZKPreferencesController::TextEditor,
                           ZKPreferencesController::Preview, ZKPreferencesController::Terminal,
                           ZKPreferencesController::FileComparison, ZKPreferencesController::Labels,
