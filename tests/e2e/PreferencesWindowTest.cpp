@@ -124,8 +124,8 @@ TEST_F(PreferencesWindow, AShortcutOfOnesOwnWorksAtOnceAndAfterARestart)
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+comma")));
     ASSERT_TRUE(waitForPreferences(QStringLiteral("Features")));
     ASSERT_TRUE(waitFor([&] { return focusedWidgetClass() == QLatin1String("QListWidget"); })) << s.report();
-    // The Keyboard row follows Compression; then into the outline.
-    ASSERT_TRUE(s.key(QStringLiteral("Down")));
+    // The Keyboard row follows Compression and Network; then into the outline.
+    ASSERT_TRUE(s.key(QStringLiteral("Down Down")));
     ASSERT_TRUE(s.key(QStringLiteral("Tab")));
     ASSERT_TRUE(waitFor([&] { return focusedWidgetClass() == QLatin1String("QTreeWidget"); })) << s.report();
     // File, Edit, View: open View, its first command is as Icons.
