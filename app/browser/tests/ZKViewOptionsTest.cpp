@@ -154,3 +154,18 @@ TEST(ZKViewOptions, ThemedControllersTakeTheCustomColourSet)
     defaults.removeObjectForKey(QStringLiteral("ZKViewColorSetBackgroundColor"));
     defaults.removeObjectForKey(QStringLiteral("QOUseSystemColors"));
 }
+
+// A new smart-sort order from the preferences reaches the shown list's settings at once; taken
+// away, the factory order comes back.
+TEST(ZKViewOptions, TheSmartSortOrderReachesTheShownListAtOnce)
+{
+    TestBrowserController vc(1);
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    const QVariantList filesFirst = {QVariantMap{{QStringLiteral("type"), qint64(3)}, {QStringLiteral("enabled"), true}},
+                                     QVariantMap{{QStringLiteral("type"), qint64(2)}, {QStringLiteral("enabled"), true}}};
+    defaults.setObject(QStringLiteral("smartSortOrderArray"), filesFirst);
+    EXPECT_EQ(vc.dataMgr()->serverSettings()->smartSortOrderArray(), filesFirst);
+    EXPECT_LT(vc.dataMgr()->serverSettings()->smartSortRanks()[3], vc.dataMgr()->serverSettings()->smartSortRanks()[2]);
+    defaults.removeObjectForKey(QStringLiteral("smartSortOrderArray"));
+    EXPECT_EQ(vc.dataMgr()->serverSettings()->smartSortOrderArray(), ZKFileServerSettings::defaultSmartSortOrderArray());
+}
