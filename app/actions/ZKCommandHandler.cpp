@@ -3,6 +3,7 @@
 #include "ZKLocalizedString.h"
 #include "ZKLog.h"
 #include "ZKPathUtilities.h"
+#include "ZKPrefNotificationCenter.h"
 #include "ZKRevealParameters.h"
 #include "ZKRevealer.h"
 #include "ZKSimpleAlert.h"
@@ -254,18 +255,25 @@ void ZKCommandHandler::fileMenuAction(const ZKFileDescPtr &desc, bool byKey)
 QString ZKCommandHandler::opendiffToolPath(bool reload)
 {
     QString &cached = cachedDiffTool();
+    if (!s_diffToolLooked) {
+        // A tool chosen in the preferences is taken at once.
+        ZKPrefNotificationCenter::sharedInstance().notifyForDefaults({kZKDiffToolPath});
+        static const ZKObservation preference = ZKNotificationCenter::defaultCenter().addObserver(
+            kZKPreferencesModifiedNotification, nullptr, [](const ZKNotification &n) {
+                if (ZKPrefNotificationCenter::isPreferenceChanged(n, kZKDiffToolPath))
+                    opendiffToolPath(true);
+            });
+    }
     if (!s_diffToolLooked || reload) {
+        // The stored tool while it is there, else the first of the usual ones on PATH.
         const QString pref = ZKUserDefaults::standardUserDefaults().stringForKey(kZKDiffToolPath);
+        cached.clear();
         if (!pref.isEmpty() && ZKPathUtilities::pathOK(pref))
             cached = pref;
-        if (!s_diffToolLooked && cached.isEmpty()) {
-            for (const char *tool : {"meld", "kompare", "kdiff3", "diffuse"}) {
-                const QString found = QStandardPaths::findExecutable(QString::fromLatin1(tool));
-                if (!found.isEmpty()) {
-                    cached = found;
-                    break;
-                }
-            }
+        for (const char *tool : {"meld", "kompare", "kdiff3", "diffuse"}) {
+            if (!cached.isEmpty())
+                break;
+            cached = QStandardPaths::findExecutable(QString::fromLatin1(tool));
         }
         s_diffToolLooked = true;
     }

@@ -11,9 +11,9 @@
 //   that are not UTF-8 are written as their bytes.
 // - Reveal in the system file browser calls org.freedesktop.FileManager1.ShowItems on the session
 //   bus, only while another process owns that name (canRevealInFileManager).
-// - Compare starts "kZKDiffToolPath", else the first of meld, kompare, kdiff3, diffuse on PATH,
-//   detached, with the two paths; a tool that is not an executable file, or a file compared
-//   with a folder, beeps.
+// - Compare starts "kZKDiffToolPath" (a change of it is taken at once) while it is there, else the
+//   first of meld, kompare, kdiff3, diffuse on PATH, detached, with the two paths; a tool that is
+//   not an executable file, or a file compared with a folder, beeps.
 // Main thread.
 
 #include "ZKFileDesc.h"

@@ -8,6 +8,7 @@
 #include "ZKFolderListing.h"
 #include "ZKPerform.h"
 #include "ZKRevealer.h"
+#include "ZKUserDefaults.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -30,6 +31,13 @@ ZKBrowserViewController::ZKBrowserViewController(quint16 browserID, QObject *par
     nc.addObserver(this, ZKLabelColorMgrNotification, nullptr, [this](const ZKNotification &) {
         if (QWidget *v = containingView())
             v->update();
+    });
+    // The order of the smart-sort groups, chosen in the preferences, regroups the shown list at once.
+    ZKUserDefaults::standardUserDefaults().observeKey(this, QStringLiteral("smartSortOrderArray"), [this](const QVariant &) {
+        if (!m_dataMgr)
+            return;
+        const QVariantList order = ZKUserDefaults::standardUserDefaults().arrayForKey(QStringLiteral("smartSortOrderArray"));
+        m_dataMgr->serverSettings()->setSmartSortOrderArray(order.isEmpty() ? ZKFileServerSettings::defaultSmartSortOrderArray() : order);
     });
 }
 

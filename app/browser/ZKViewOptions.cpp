@@ -2,6 +2,8 @@
 
 #include "ZKException.h"
 #include "ZKLog.h"
+#include "ZKUserDefaults.h"
+#include "ZKViewColorSetMgr.h"
 #include "ZKViewOptionsMgr.h"
 
 #include <QObject>
@@ -40,7 +42,10 @@ ZKViewColorSet ZKViewOptions::colorSetForController(const QObject *controller)
 {
     if (!controller)
         ZKLog("NSApplication", "colorSetForController:", QStringLiteral("themeForController is controller is nil"));
-    // The colour-set manager has only the default set so far; a custom set, when it comes, is
-    // chosen here for controllers whose views support themes.
+    // The person's own colours for views that support themes, while the system's are not asked for.
+    const auto *kind = dynamic_cast<const ZKViewOptionsClient *>(controller);
+    const bool themed = kind ? kind->controllerSupportsThemes() : false;
+    if (themed && !ZKUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("QOUseSystemColors")))
+        return ZKViewColorSetMgr::sharedInstance().customSet();
     return ZKViewColorSetMgr::sharedInstance().defaultSet();
 }

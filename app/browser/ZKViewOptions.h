@@ -29,8 +29,8 @@ public:
     std::shared_ptr<ZKCommonViewOptionsModel> viewOptionsWithController(const QObject *controller) const;
     // 1 list, 2 icon, 3 desktop, 4 column, 0 anything else.
     int browserStyleForController(const QObject *controller) const;
-    // The colours the controller draws with: the custom set for controllers that support themes
-    // once there is one, else the default set.
+    // The colours the controller draws with: the custom set (ZKViewColorSetMgr) for controllers
+    // that support themes while "QOUseSystemColors" is off, else the default set.
     static ZKViewColorSet colorSetForController(const QObject *controller);
 
 private:

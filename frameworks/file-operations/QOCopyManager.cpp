@@ -42,6 +42,6 @@ void QOCopyManager::kopyWithActionToken(const ZKActionTokenPtr &token, bool isCo
         const QString title = ZKStringWithFormat(ZKLocalizedString(isCopy ? QStringLiteral("Copying to \"%@\"")
                                                                           : QStringLiteral("Moving to \"%@\"")),
                                                  folder.fileName().isEmpty() ? folder.toLocalFile() : folder.fileName());
-        QOFileOperationRuns::start(token, kQOTaskCopy, p, title, {m_conflict, {}, setUID});
+        QOFileOperationRuns::start(token, kQOTaskCopy, p, title, {m_conflict, {}, setUID, QOFileOperationRuns::errorsAutoResponse()});
     }
 }

@@ -14,7 +14,7 @@ void QODeleteManager::deleteWithActionToken(const ZKActionTokenPtr &token, const
             urls << QUrl::fromLocalFile(d->path());
     QOFileOperationRuns::start(token, kQOTaskDelete,
                                {{kKeyFileURLs, urls}, {QStringLiteral("key_securityLevel"), securityLevel}},
-                               ZKLocalizedString(QStringLiteral("Deleting")), {QOResponseNone, {}, setUID});
+                               ZKLocalizedString(QStringLiteral("Deleting")), {QOResponseNone, {}, setUID, QOFileOperationRuns::errorsAutoResponse()});
 }
 
 void QODeleteManager::deleteMatchingItems(const ZKFileDescPtr &folder, const ZKFileDescList &, const QString &name,
@@ -25,5 +25,6 @@ void QODeleteManager::deleteMatchingItems(const ZKFileDescPtr &folder, const ZKF
     QOFileOperationRuns::start(token, kQOTaskDelete,
                                {{QStringLiteral("key_directoryURL"), QUrl::fromLocalFile(folder->path())},
                                 {kQOMatchNameKey, name}, {kQODisplayOnlyKey, displayOnly}},
-                               ZKStringWithFormat(ZKLocalizedString(QStringLiteral("Deleting \"%@\" items")), name));
+                               ZKStringWithFormat(ZKLocalizedString(QStringLiteral("Deleting \"%@\" items")), name),
+                               {QOResponseNone, {}, false, QOFileOperationRuns::errorsAutoResponse()});
 }

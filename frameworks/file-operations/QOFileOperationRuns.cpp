@@ -8,6 +8,7 @@
 #include "ZKFileWatcher.h"
 #include "ZKLocalizedString.h"
 #include "ZKPerform.h"
+#include "ZKUserDefaults.h"
 
 namespace {
 std::shared_ptr<QOOperationRunner> &slot()
@@ -44,6 +45,20 @@ void setRunner(std::shared_ptr<QOOperationRunner> runner)
 
 QOOperationRunner &runner() { return *slot(); }
 
+std::shared_ptr<QOOperationRunner> currentRunner() { return slot(); }
+
+QOResponse errorsAutoResponse()
+{
+    const QVariant stored = ZKUserDefaults::standardUserDefaults().objectForKey(QStringLiteral("ZKFileOpErrorAutoResponseType"));
+    if (stored.typeId() == QMetaType::QString || stored.typeId() == QMetaType::QByteArray)
+        return QOResponseNone;
+    switch (stored.toLongLong()) {
+    case 1: return QOResponseSkip;
+    case 2: return QOResponseAbort;
+    default: return QOResponseNone;
+    }
+}
+
 quint64 start(const ZKActionTokenPtr &token, const QString &task, const QVariantMap &parameters, const QString &title,
               Options options)
 {
@@ -51,12 +66,16 @@ quint64 start(const ZKActionTokenPtr &token, const QString &task, const QVariant
     auto control = std::make_shared<QOOperationControl>();
     if (options.conflictResponse != QOResponseNone)
         control->setAutoResponse(QOQuestionKind::Conflict, options.conflictResponse);
+    if (options.errorResponse != QOResponseNone)
+        control->setAutoResponse(QOQuestionKind::Error, options.errorResponse);
     const quint64 operationID = QOOperationManager::sharedManager().addOperation(title, control);
     ZKActionGroupNotifier::sharedNotifier().addPlugin(runID, token);
     std::shared_ptr<QOOperationRunner> keep = slot();
     QVariantMap p = parameters;
     if (options.asRoot)
         p.insert(kQORunAsRootKey, true);
+    if (options.errorResponse != QOResponseNone)
+        p.insert(kZKFOPluginErrorsAutoResponse, int(options.errorResponse));
     keep->start(runID, task, p, control,
                 [token, runID, operationID, finished = options.finished, keep](const QVariantMap &done) {
                     QVariantMap result = done;

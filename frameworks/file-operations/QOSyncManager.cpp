@@ -32,5 +32,5 @@ void QOSyncManager::syncURL(const QUrl &leftURL, const QUrl &rightURL, const QLi
                         {kZKFOPluginVerifyCopiedFiles, m_verify}};
     const QString title = ZKStringWithFormat(ZKLocalizedString(QStringLiteral("Synchronizing \"%@\" and \"%@\"")),
                                              nameOf(leftURL), nameOf(rightURL));
-    QOFileOperationRuns::start(token, kQOTaskSync, p, title, {QOResponseNone, {}, setUID});
+    QOFileOperationRuns::start(token, kQOTaskSync, p, title, {QOResponseNone, {}, setUID, QOFileOperationRuns::errorsAutoResponse()});
 }

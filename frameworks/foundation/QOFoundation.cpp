@@ -27,6 +27,8 @@ QFont QOFont::normalFont(const QFont &f)
     QFont n(f);
     n.setWeight(QFont::Normal);
     n.setItalic(false);
+    // A style name ("Bold Italic", as the font dialog gives) would pick the face over the weight.
+    n.setStyleName(QString());
     return n;
 }
 

@@ -1,5 +1,6 @@
 #include "ZKCompressionPrefsView.h"
 
+#include "ZKPrefsBinding.h"
 #include "ZKUserDefaults.h"
 
 #include <QCheckBox>
@@ -33,15 +34,8 @@ ZKCompressionPrefsView::ZKCompressionPrefsView(QWidget *parent)
     form->addRow(tr("Default format:"), m_format);
 
     auto addCheckBox = [&](QLayout *into, const QString &key, const QString &title) {
-        auto *box = new QCheckBox(title, this);
-        box->setObjectName(key);
-        box->setChecked(defaults.boolForKey(key));
         // A click writes; a change of the key from elsewhere only shows.
-        connect(box, &QCheckBox::clicked, this, [key](bool on) { ZKUserDefaults::standardUserDefaults().setBool(key, on); });
-        defaults.observeKey(box, key, [box](const QVariant &value) {
-            const QSignalBlocker quiet(box);
-            box->setChecked(value.toBool());
-        });
+        QCheckBox *box = ZKPrefsBinding::checkBox(this, key, title);
         into->addWidget(box);
         m_checkBoxes << std::pair{key, box};
     };

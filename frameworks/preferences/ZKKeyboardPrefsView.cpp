@@ -3,6 +3,7 @@
 #include "ZKKeyboardLayout.h"
 #include "ZKMenuExtensions.h"
 #include "ZKMenuKeyManager.h"
+#include "ZKPrefsBinding.h"
 #include "ZKSchemeHandlers.h"
 #include "ZKSimpleAlert.h"
 #include "ZKUserDefaults.h"
@@ -101,10 +102,8 @@ ZKKeyboardPrefsView::ZKKeyboardPrefsView(QWidget *parent)
     auto globalKey = [&](const QString &key, const QString &label, const ZKFKeyPrefItem &current, Setter setter) {
         auto *row = new QHBoxLayout;
         const QString enabledKey = key + QStringLiteral("Enabled");
-        auto *enabled = new QCheckBox(tr("On"), this);
-        enabled->setObjectName(enabledKey);
-        enabled->setChecked(ZKUserDefaults::standardUserDefaults().boolForKey(enabledKey));
-        connect(enabled, &QCheckBox::clicked, this, [enabledKey](bool on) { ZKUserDefaults::standardUserDefaults().setBool(enabledKey, on); });
+        // The switch follows its key when it is changed elsewhere.
+        QCheckBox *enabled = ZKPrefsBinding::checkBox(this, enabledKey, tr("On"));
         auto *box = new QComboBox(this);
         box->setObjectName(key);
         const QList<ZKFKeyPrefItem> &items = m_fKeyModel->FKeyMenuContents();

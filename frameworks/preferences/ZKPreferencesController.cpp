@@ -1,8 +1,20 @@
 #include "ZKPreferencesController.h"
 
+#include "QOFileOperationPrefsView.h"
+#include "QOLabelsPrefsView.h"
+#include "ZKAppearancePrefsView.h"
+#include "ZKBrowserPrefsView.h"
 #include "ZKCompressionPrefsView.h"
 #include "ZKContextMenuPrefsView.h"
+#include "ZKDesktopPrefsView.h"
+#include "ZKDropboxPrefsView.h"
+#include "ZKFileComparisonPrefsView.h"
+#include "ZKGeneralPrefsView.h"
+#include "ZKPreviewPrefsView.h"
+#include "ZKTerminalPrefsView.h"
+#include "ZKTextEditorPrefsView.h"
 #include "ZKKeyboardPrefsView.h"
+#include "ZKNetworkPrefsView.h"
 #include "ZKUserDefaults.h"
 #include "ZKWindowSaveHelper.h"
 
@@ -36,9 +48,19 @@ const QStringList &toolbarOrder()
     return order;
 }
 
+// The toolbar panes this framework brings.
+QMap<QString, ZKPreferencesController::ViewFactory> builtInPanes()
+{
+    return {
+        {ZKPreferencesController::kGeneral, [] { return new ZKGeneralPrefsView; }},
+        {ZKPreferencesController::kBrowser, [] { return new ZKBrowserPrefsView; }},
+        {ZKPreferencesController::kAppearance, [] { return new ZKAppearancePrefsView; }},
+    };
+}
+
 QMap<QString, ZKPreferencesController::ViewFactory> &paneFactories()
 {
-    static QMap<QString, ZKPreferencesController::ViewFactory> factories;
+    static QMap<QString, ZKPreferencesController::ViewFactory> factories = builtInPanes();
     return factories;
 }
 
@@ -49,6 +71,15 @@ QMap<int, ZKPreferencesController::ViewFactory> builtInFeatures()
         {ZKPreferencesController::Compression, [] { return new ZKCompressionPrefsView; }},
         {ZKPreferencesController::Keyboard, [] { return new ZKKeyboardPrefsView; }},
         {ZKPreferencesController::ContextualMenu, [] { return new ZKContextMenuPrefsView; }},
+        {ZKPreferencesController::FileOperation, [] { return new QOFileOperationPrefsView; }},
+        {ZKPreferencesController::TextEditor, [] { return new ZKTextEditorPrefsView; }},
+        {ZKPreferencesController::Preview, [] { return new ZKPreviewPrefsView; }},
+        {ZKPreferencesController::Terminal, [] { return new ZKTerminalPrefsView; }},
+        {ZKPreferencesController::FileComparison, [] { return new ZKFileComparisonPrefsView; }},
+        {ZKPreferencesController::Labels, [] { return new QOLabelsPrefsView; }},
+        {ZKPreferencesController::Network, [] { return new ZKNetworkPrefsView; }},
+        {ZKPreferencesController::Desktop, [] { return new ZKDesktopPrefsView; }},
+        {ZKPreferencesController::Dropbox, [] { return new ZKDropboxPrefsView; }},
     };
 }
 
@@ -121,7 +152,7 @@ void ZKPreferencesController::setFeatureFactory(int identifier, ViewFactory fact
 
 void ZKPreferencesController::resetFactories()
 {
-    paneFactories().clear();
+    paneFactories() = builtInPanes();
     featureFactories() = builtInFeatures();
 }
 

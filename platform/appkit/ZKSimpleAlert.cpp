@@ -54,8 +54,15 @@ void showMessageBox(const ZKSimpleAlert::Alert &alert)
 
 void ZKSimpleAlert::Alert::finish(int button, bool suppressed) const
 {
-    if (suppressed && !suppressionKey.isEmpty())
-        ZKUserDefaults::standardUserDefaults().setBool(suppressionKey, true);
+    if (suppressed && !suppressionKey.isEmpty()) {
+        ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+        defaults.setBool(suppressionKey, true);
+        QStringList silenced = defaults.stringArrayForKey(kSilencedKeysKey);
+        if (!silenced.contains(suppressionKey)) {
+            silenced << suppressionKey;
+            defaults.setObject(kSilencedKeysKey, QVariantList(silenced.cbegin(), silenced.cend()));
+        }
+    }
     if (result)
         result(button, suppressed);
 }
@@ -85,4 +92,13 @@ void ZKSimpleAlert::runAlert(const Alert &alert)
 bool ZKSimpleAlert::shouldShowAlert(const QString &suppressionKey)
 {
     return suppressionKey.isEmpty() || !ZKUserDefaults::standardUserDefaults().boolForKey(suppressionKey);
+}
+
+void ZKSimpleAlert::incrementAlertDefaultsKey()
+{
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    for (const QString &key : defaults.stringArrayForKey(kSilencedKeysKey))
+        if (!key.isEmpty())
+            defaults.removeObjectForKey(key);
+    defaults.removeObjectForKey(kSilencedKeysKey);
 }

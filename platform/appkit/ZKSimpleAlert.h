@@ -49,4 +49,8 @@ public:
     static void runAlert(const Alert &alert);
     // NO once the user silenced the alert with its suppression check box.
     static bool shouldShowAlert(const QString &suppressionKey);
+    // Brings back every alert silenced through a suppression check box: their keys are removed.
+    // The keys silenced so far are listed under kSilencedKeysKey.
+    static void incrementAlertDefaultsKey();
+    static inline const QString kSilencedKeysKey = QStringLiteral("ZKSimpleAlertSilencedKeys");
 };

@@ -1,5 +1,8 @@
 #include "ZKViewColorSetMgr.h"
 
+#include "ZKPropertyListValues.h"
+#include "ZKUserDefaults.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -10,4 +13,42 @@ ZKViewColorSet ZKViewColorSetMgr::defaultSet() const
     return ZKViewColorSet{p.color(g, QPalette::Text),          p.color(g, QPalette::WindowText),
                           p.color(g, QPalette::PlaceholderText), p.color(g, QPalette::Base),
                           p.color(g, QPalette::AlternateBase), p.color(g, QPalette::Mid)};
+}
+
+const QStringList &ZKViewColorSetMgr::customKeys()
+{
+    static const QStringList keys = {QStringLiteral("ZKViewColorSetTextColor"),       QStringLiteral("ZKViewColorSetGroupTextColor"),
+                                     QStringLiteral("ZKViewColorSetInfoTextColor"),   QStringLiteral("ZKViewColorSetBackgroundColor"),
+                                     QStringLiteral("ZKViewColorSetAlternatingRowColor"), QStringLiteral("ZKViewColorSetGridColor")};
+    return keys;
+}
+
+ZKViewColorSet ZKViewColorSetMgr::customSet() const
+{
+    ZKViewColorSet set = defaultSet();
+    QColor *members[] = {&set.textColor,       &set.groupTextColor,      &set.infoTextColor,
+                         &set.backgroundColor, &set.alternatingRowColor, &set.gridColor};
+    const ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    for (int i = 0; i < customKeys().size(); ++i)
+        if (const std::optional<QColor> kept = ZKColorFromPropertyList(defaults.objectForKey(customKeys().at(i))))
+            *members[i] = *kept;
+    return set;
+}
+
+QList<std::pair<QString, QColor>> ZKViewColorSetMgr::modelForPreferences() const
+{
+    const ZKViewColorSet set = customSet();
+    const QColor colors[] = {set.textColor,       set.groupTextColor,      set.infoTextColor,
+                             set.backgroundColor, set.alternatingRowColor, set.gridColor};
+    QList<std::pair<QString, QColor>> model;
+    for (int i = 0; i < customKeys().size(); ++i)
+        model.append({customKeys().at(i), colors[i]});
+    return model;
+}
+
+void ZKViewColorSetMgr::restoreDefault()
+{
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    for (const QString &key : customKeys())
+        defaults.removeObjectForKey(key);
 }

@@ -40,7 +40,12 @@ void ZKLabelColorMgr::readShades()
     for (int label = 1; label <= 7; ++label) {
         const QVariantList entry = stored.value(QString::number(label)).toList();
         // A missing entry, or a value that is not a number, means no shading.
-        auto amount = [&](int i) { return i < entry.size() && entry[i].canConvert<double>() ? qBound(-1.0, entry[i].toDouble(), 1.0) : 0.0; };
+        auto amount = [&](int i) {
+            const int type = i < entry.size() ? entry[i].typeId() : QMetaType::UnknownType;
+            const bool number = type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong
+                                || type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Float;
+            return number ? qBound(-1.0, entry[i].toDouble(), 1.0) : 0.0;
+        };
         shades[label - 1] = {amount(0), amount(1)};
     }
     if (shades == m_shades)
@@ -82,6 +87,22 @@ QColor ZKLabelColorMgr::fillColor(int label) const
         return m_colors[label - 1];
     const bool darkSurroundings = QGuiApplication::palette().color(QPalette::Window).lightnessF() < kDarkLightness;
     return shaded(m_colors[label - 1], darkSurroundings ? dark : light);
+}
+
+QMap<int, QColor> ZKLabelColorMgr::lightColors() const
+{
+    QMap<int, QColor> colors;
+    for (int label = 1; label <= 7; ++label)
+        colors.insert(label, shaded(m_colors[label - 1], m_shades[label - 1].first));
+    return colors;
+}
+
+QMap<int, QColor> ZKLabelColorMgr::darkColors() const
+{
+    QMap<int, QColor> colors;
+    for (int label = 1; label <= 7; ++label)
+        colors.insert(label, shaded(m_colors[label - 1], m_shades[label - 1].second));
+    return colors;
 }
 
 QColor ZKLabelColorMgr::borderColor(int label) const

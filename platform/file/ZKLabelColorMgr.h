@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <utility>
@@ -22,6 +23,9 @@ public:
     static ZKLabelColorMgr *sharedInstance();
 
     QColor fillColor(int label) const;    // invalid for 0 and numbers outside 1–7
+    // The colours of labels 1–7 for light and for dark surroundings, each with its shade.
+    QMap<int, QColor> lightColors() const;
+    QMap<int, QColor> darkColors() const;
     QColor borderColor(int label) const;
     QString labelName(int label) const;
     // Label numbers as shown in menus: red, orange, yellow, green, blue, purple, gray.

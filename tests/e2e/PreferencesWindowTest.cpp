@@ -1,6 +1,6 @@
-// Edit > Preferences… in the real program: the window opens on the Features pane, a setting
+// Edit > Preferences… in the real program: the window opens on the pane it showed last, a setting
 // changed there is written at once and is still there after a restart, and the window opens again
-// on the pane it showed.
+// on the pane it showed; a setting changed on the Browser pane shows in the next window at once.
 
 #include "MenuCrawler.h"
 #include "SandboxSession.h"
@@ -47,10 +47,34 @@ protected:
         ZKUserDefaults file(s.path(kSettings));
         return file.hasStoredValue(key) ? file.objectForKey(key) : QVariant();
     }
+    // The window opens on the pane it showed last: this one, before the program starts.
+    ::testing::AssertionResult shownLast(const QString &pane)
+    {
+        ZKUserDefaults file(s.path(kSettings));
+        file.setObject(QStringLiteral("ZKPreferencesController-viewID"), pane);
+        if (!file.synchronize())
+            return ::testing::AssertionFailure() << "the settings file was not written";
+        return ::testing::AssertionSuccess();
+    }
+    // Tab until the focus is on a widget of that class, at most `tabs` times.
+    ::testing::AssertionResult tabTo(const QString &widgetClass, int tabs = 4)
+    {
+        if (!waitFor([&] { return !focusedWidgetClass().isEmpty(); }))
+            return ::testing::AssertionFailure() << "no focus" << s.report();
+        for (int tab = 0; tab < tabs && focusedWidgetClass() != widgetClass; ++tab) {
+            const QString before = focusedWidgetClass();
+            if (!s.key(QStringLiteral("Tab")) || !waitFor([&] { return focusedWidgetClass() != before; }))
+                return ::testing::AssertionFailure() << "Tab left the focus on " << before.toStdString() << s.report();
+        }
+        if (focusedWidgetClass() != widgetClass)
+            return ::testing::AssertionFailure() << "the focus is on " << focusedWidgetClass().toStdString() << s.report();
+        return ::testing::AssertionSuccess();
+    }
 };
 
 TEST_F(PreferencesWindow, OpensFromTheMenuAndKeepsWhatIsChangedThere)
 {
+    ASSERT_TRUE(shownLast(QStringLiteral("Features")));
     ASSERT_TRUE(launchOnSandbox());
     // Edit > Preferences… by its shortcut.
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+comma")));
@@ -95,12 +119,13 @@ TEST_F(PreferencesWindow, OpensFromTheMenuAndKeepsWhatIsChangedThere)
 // the icons at once, and again after a restart.
 TEST_F(PreferencesWindow, AShortcutOfOnesOwnWorksAtOnceAndAfterARestart)
 {
+    ASSERT_TRUE(shownLast(QStringLiteral("Features")));
     ASSERT_TRUE(launchOnSandbox());
     ASSERT_TRUE(s.key(QStringLiteral("ctrl+comma")));
     ASSERT_TRUE(waitForPreferences(QStringLiteral("Features")));
     ASSERT_TRUE(waitFor([&] { return focusedWidgetClass() == QLatin1String("QListWidget"); })) << s.report();
-    // The Keyboard row follows Compression; then into the outline.
-    ASSERT_TRUE(s.key(QStringLiteral("Down")));
+    // The Keyboard row follows Compression and Network; then into the outline.
+    ASSERT_TRUE(s.key(QStringLiteral("Down Down")));
     ASSERT_TRUE(s.key(QStringLiteral("Tab")));
     ASSERT_TRUE(waitFor([&] { return focusedWidgetClass() == QLatin1String("QTreeWidget"); })) << s.report();
     // File, Edit, View: open View, its first command is as Icons.
@@ -203,4 +228,45 @@ TEST_F(PreferencesWindow, AKeptShortcutOnCopyPathCopiesARealPath)
         s.stop();
     }
     EXPECT_EQ(stored(QStringLiteral("ZKMenuKeys")).toMap().size(), 1);
+}
+
+// A fresh home opens the window on General. On the Browser pane the style of new windows goes to
+// Icons: the window opened next shows icons, and the change is in the settings file at once.
+TEST_F(PreferencesWindow, ANewWindowTakesTheStyleChosenOnTheBrowserPane)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_EQ(s.currentView(), QStringLiteral("list view"));
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+comma")));
+    ASSERT_TRUE(waitForPreferences(QStringLiteral("General")));
+    const QString general = preferencesWindow().value(QStringLiteral("id")).toString();
+    ASSERT_TRUE(s.call(kAppPath, kTestInterface, QStringLiteral("CloseWindow"), {general.toULongLong()}).arguments().value(0).toBool());
+    ASSERT_TRUE(waitFor([&] { return preferencesWindow().isEmpty(); })) << s.report();
+
+    s.stop();
+    ASSERT_TRUE(shownLast(QStringLiteral("Browser")));
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+comma")));
+    ASSERT_TRUE(waitForPreferences(QStringLiteral("Browser")));
+    // A restarted program brings back its browser window, which may come forward over the
+    // preferences window opened this soon after the launch: brought forward as a click would.
+    ASSERT_TRUE(s.activate(preferencesWindow().value(QStringLiteral("id")).toString().toULongLong()));
+    ASSERT_TRUE(waitFor([&] { return preferencesWindow().value(QStringLiteral("active")).toBool(); }))
+        << QJsonDocument(state()).toJson().toStdString() << s.report();
+    // The starting-folder pop-up, then the style of new windows: List, Icons, Columns.
+    ASSERT_TRUE(tabTo(QStringLiteral("QComboBox")));
+    ASSERT_TRUE(s.key(QStringLiteral("Tab")));
+    ASSERT_TRUE(waitFor([&] { return focusedWidgetClass() == QLatin1String("QComboBox"); })) << s.report();
+    ASSERT_TRUE(s.key(QStringLiteral("Down")));
+    ASSERT_TRUE(waitFor([&] { return stored(QStringLiteral("kZKNewWindowsViewType")).isValid(); })) << s.report();
+    EXPECT_EQ(stored(QStringLiteral("kZKNewWindowsViewType")).toLongLong(), 2);
+
+    const QString window = preferencesWindow().value(QStringLiteral("id")).toString();
+    ASSERT_TRUE(s.call(kAppPath, kTestInterface, QStringLiteral("CloseWindow"), {window.toULongLong()}).arguments().value(0).toBool());
+    ASSERT_TRUE(waitFor([&] { return preferencesWindow().isEmpty(); })) << s.report();
+    const int before = int(s.browserWindows().size());
+    ASSERT_TRUE(s.call(kAppPath, kTestInterface, QStringLiteral("Perform"), {QStringLiteral("newFileWindowAction:"), 0})
+                    .arguments().value(0).toBool()) << s.report();
+    ASSERT_TRUE(waitFor([&] { return int(s.browserWindows().size()) == before + 1; })) << s.report();
+    EXPECT_TRUE(waitFor([&] { return s.currentView() == QLatin1String("icon view"); })) << s.report();
+    EXPECT_TRUE(s.alive());
 }

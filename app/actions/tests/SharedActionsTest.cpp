@@ -14,12 +14,14 @@
 #include "ZKSharedActionDelegate.h"
 #include "ZKSharedActionHandler.h"
 #include "ZKSimpleAlert.h"
+#include "ZKUserDefaults.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -301,4 +303,36 @@ TEST(Attributes, HiddenFileAndLocked)
     EXPECT_EQ(t.read("f/.hidden"), "other\r\n#junk \xff\nkeep\n");
     const QVariantMap locked = run(kZKFileAttributeLocked, true, a);
     EXPECT_TRUE(locked.value(QStringLiteral("key_authorizationFailed")).toBool());
+}
+
+// Compare takes a tool chosen in the preferences at once: stand-in tools on PATH record what they
+// were started with.
+TEST(CommandHandler, CompareTakesTheChosenToolAtOnce)
+{
+    TestDir d;
+    const QString a = d.file("a.txt", "a"), b = d.file("b.txt", "b");
+    const auto standIn = [&](const QString &name) {
+        const QString path = d.file(QStringLiteral("bin/") + name,
+                                    QStringLiteral("#!/bin/sh\necho \"$@\" > \"%1\"\n").arg(d.abs(name + QStringLiteral(".ran"))).toUtf8());
+        d.setMode(QStringLiteral("bin/") + name, 0755);
+        return path;
+    };
+    const QString meld = standIn(QStringLiteral("meld"));
+    const QString chosen = standIn(QStringLiteral("chosen-diff"));
+    qputenv("PATH", d.abs("bin").toUtf8());
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(kZKDiffToolPath);
+    EXPECT_EQ(ZKCommandHandler::opendiffToolPath(true), meld);
+
+    // Chosen elsewhere (the preferences): the next compare starts it, nothing reloaded by hand.
+    defaults.setObject(kZKDiffToolPath, chosen);
+    EXPECT_EQ(ZKCommandHandler::opendiffToolPath(false), chosen);
+    ASSERT_TRUE(ZKCommandHandler::compareItem(ZKFileDesc::descNoResolve(a), ZKFileDesc::descNoResolve(b)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.exists(QStringLiteral("chosen-diff.ran")); }, 10000));
+    EXPECT_EQ(d.read(QStringLiteral("chosen-diff.ran")).trimmed(), (a + u' ' + b).toUtf8());
+    EXPECT_FALSE(d.exists(QStringLiteral("meld.ran")));
+
+    // Taken away: back to the one on PATH at once.
+    defaults.removeObjectForKey(kZKDiffToolPath);
+    EXPECT_EQ(ZKCommandHandler::opendiffToolPath(false), meld);
 }

@@ -5,6 +5,10 @@
 #include "TestDir.h"
 #include "ZKDirectoryAttributesStore.h"
 #include "ZKException.h"
+#include "ZKPropertyListValues.h"
+#include "ZKUserDefaults.h"
+#include "ZKViewColorSetMgr.h"
+#include "ZKViewOptions.h"
 #include "ZKViewOptionsMgr.h"
 
 #include <gtest/gtest.h>
@@ -122,4 +126,46 @@ TEST(ZKViewOptions, ANewFolderWithItsOwnOptionsWaitsForItsListing)
     ASSERT_TRUE(waitUntil([&] { return vc.pendingViewOptionsModel() == nullptr; }));
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(vc.viewOptionsModel()->sortOrder(), int(ZKAttributeSize));
+}
+
+// Themed views draw with one's own colour set while the system's colours are off; the others, and
+// every view while they are on, with the default set.
+TEST(ZKViewOptions, ThemedControllersTakeTheCustomColourSet)
+{
+    struct Plain : QObject, ZKViewOptionsClient {
+        int viewOptionsStyle() const override { return 1; }
+        bool controllerSupportsThemes() const override { return false; }
+    };
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    const QColor own(12, 34, 56);
+    defaults.setObject(QStringLiteral("ZKViewColorSetBackgroundColor"), ZKPropertyListFromColor(own));
+    const QColor standard = ZKViewColorSetMgr::sharedInstance().defaultSet().backgroundColor;
+    TestBrowserController themed(1, 1);
+    Plain plain;
+    const struct {
+        bool systemColors;
+        const QObject *controller;
+        QColor background;
+    } cases[] = {{false, &themed, own}, {true, &themed, standard}, {false, &plain, standard}, {false, nullptr, standard}};
+    for (const auto &c : cases) {
+        defaults.setBool(QStringLiteral("QOUseSystemColors"), c.systemColors);
+        EXPECT_EQ(ZKViewOptions::colorSetForController(c.controller).backgroundColor, c.background);
+    }
+    defaults.removeObjectForKey(QStringLiteral("ZKViewColorSetBackgroundColor"));
+    defaults.removeObjectForKey(QStringLiteral("QOUseSystemColors"));
+}
+
+// A new smart-sort order from the preferences reaches the shown list's settings at once; taken
+// away, the factory order comes back.
+TEST(ZKViewOptions, TheSmartSortOrderReachesTheShownListAtOnce)
+{
+    TestBrowserController vc(1);
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    const QVariantList filesFirst = {QVariantMap{{QStringLiteral("type"), qint64(3)}, {QStringLiteral("enabled"), true}},
+                                     QVariantMap{{QStringLiteral("type"), qint64(2)}, {QStringLiteral("enabled"), true}}};
+    defaults.setObject(QStringLiteral("smartSortOrderArray"), filesFirst);
+    EXPECT_EQ(vc.dataMgr()->serverSettings()->smartSortOrderArray(), filesFirst);
+    EXPECT_LT(vc.dataMgr()->serverSettings()->smartSortRanks()[3], vc.dataMgr()->serverSettings()->smartSortRanks()[2]);
+    defaults.removeObjectForKey(QStringLiteral("smartSortOrderArray"));
+    EXPECT_EQ(vc.dataMgr()->serverSettings()->smartSortOrderArray(), ZKFileServerSettings::defaultSmartSortOrderArray());
 }

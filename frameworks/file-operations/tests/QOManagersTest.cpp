@@ -12,10 +12,12 @@
 #include "QOTrashManager.h"
 #include "ZKFileWatcher.h"
 #include "ZKPerform.h"
+#include "ZKUserDefaults.h"
 
 #include <QDir>
 #include <QScopeGuard>
 #include <atomic>
+#include <cerrno>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,11 +132,13 @@ TEST(QOCopyManager, TheRunnerIsOneNarrowInterface)
         }
     };
     auto rec = std::make_shared<Recording>();
+    const std::shared_ptr<QOOperationRunner> running = QOFileOperationRuns::currentRunner();
     QOFileOperationRuns::setRunner(rec);
     TokenWaiter w(ZKActionToken::move());
     QOCopyManager::sharedManager().kopyWithActionToken(w.token(), false, {U(QStringLiteral("/x/a"))}, U(QStringLiteral("/y")), false);
     EXPECT_EQ(w.wait(), kActionTokenNotificationName);
-    QOFileOperationRuns::setRunner(nullptr);
+    // The runner of the executable's other tests (a task-process one in one of them) comes back.
+    QOFileOperationRuns::setRunner(running);
     EXPECT_EQ(rec->task, kQOTaskCopy);
     EXPECT_EQ(rec->parameters[kKeyCommandID].toInt(), 0);
     EXPECT_EQ(paths(rec->parameters[kKeyFileURLs]), QStringList{QStringLiteral("/x/a")});
@@ -322,4 +326,91 @@ TEST(QOSyncManager, SynchronisesAndTrashesWhatItReplacesOrDeletes)
     QOSyncManager::sharedManager().syncURL(U(t.abs("L")), U(t.abs("R")), {U(t.abs("L/dir"))}, {U(t.abs("L/dir"))}, {}, {},
                                            false, bad.token());
     EXPECT_EQ(bad.wait(), kActionTokenFailedNotificationName);
+}
+
+TEST(QOFileOperationRuns, ItemErrorsGetTheStandingAnswerWithoutAQuestion)
+{
+    // The answer the person chose for item errors reaches the run's control and the engine's
+    // parameters; names and passwords are still asked; any other stored value asks about errors.
+    class Recording : public QOOperationRunner {
+    public:
+        QVariantMap parameters;
+        std::shared_ptr<QOOperationControl> control;
+        void start(quint64, const QString &, const QVariantMap &p, std::shared_ptr<QOOperationControl> c, Finished done) override
+        {
+            parameters = p;
+            control = std::move(c);
+            ZKPerform::onMainThread([done] { done({{QStringLiteral("key_performedWork"), true}}); });
+        }
+    };
+    const struct {
+        const char *name;
+        QVariant stored;
+        QOResponse expected;   // none: the person is asked
+    } cases[] = {
+        {"skip the item", qint64(1), QOResponseSkip},
+        {"stop the operation", qint64(2), QOResponseAbort},
+        {"no choice", qint64(0), QOResponseNone},
+        {"an unknown number", qint64(7), QOResponseNone},
+        {"text", QStringLiteral("2"), QOResponseNone},
+        {"absent", QVariant(), QOResponseNone},
+    };
+    const struct {
+        const char *name;
+        std::function<void(const ZKActionTokenPtr &)> start;
+    } managers[] = {
+        {"copy", [](const ZKActionTokenPtr &token) {
+             QOCopyManager::sharedManager().kopyWithActionToken(token, true, {U(QStringLiteral("/x/a"))}, U(QStringLiteral("/y")), false);
+         }},
+        {"move", [](const ZKActionTokenPtr &token) {
+             QOCopyManager::sharedManager().kopyWithActionToken(token, false, {U(QStringLiteral("/x/a"))}, U(QStringLiteral("/y")), false);
+         }},
+        {"delete", [](const ZKActionTokenPtr &token) {
+             QODeleteManager::sharedManager().deleteWithActionToken(token, {D(QStringLiteral("/x/a"))}, 0, false);
+         }},
+        {"sync", [](const ZKActionTokenPtr &token) {
+             QOSyncManager::sharedManager().syncURL(U(QStringLiteral("/x")), U(QStringLiteral("/y")), {U(QStringLiteral("/x/a"))},
+                                                    {U(QStringLiteral("/y"))}, {}, {}, false, token);
+         }},
+    };
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    const std::shared_ptr<QOOperationRunner> running = QOFileOperationRuns::currentRunner();
+    const auto restore = qScopeGuard([&] {
+        QOFileOperationRuns::setRunner(running);
+        defaults.removeObjectForKey(QStringLiteral("ZKFileOpErrorAutoResponseType"));
+    });
+    for (const auto &manager : managers)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(manager.name) + ": " + c.name);
+            defaults.setObject(QStringLiteral("ZKFileOpErrorAutoResponseType"), c.stored);
+            auto rec = std::make_shared<Recording>();
+            QOFileOperationRuns::setRunner(rec);
+            TokenWaiter w(ZKActionToken::kopy());
+            manager.start(w.token());
+            w.wait();
+            ASSERT_NE(rec->control, nullptr);
+            if (c.expected == QOResponseNone)
+                EXPECT_FALSE(rec->parameters.contains(kZKFOPluginErrorsAutoResponse));
+            else
+                EXPECT_EQ(rec->parameters.value(kZKFOPluginErrorsAutoResponse).toInt(), int(c.expected));
+
+            int asked = 0;
+            QOOperationControl *control = rec->control.get();
+            control->setAskHandler([&asked, control](quint64 id, const QOQuestion &) {
+                ++asked;
+                control->answer(id, QOAnswer{QOResponseRetry, false, {}});
+            });
+            const QOAnswer error = control->ask({QOQuestionKind::Error, QStringLiteral("/x/a"), {}, EACCES, {},
+                                                 QOResponseRetry | QOResponseSkip | QOResponseAbort});
+            if (c.expected == QOResponseNone) {
+                EXPECT_EQ(asked, 1);
+                EXPECT_EQ(error.response, QOResponseRetry);
+            } else {
+                EXPECT_EQ(asked, 0);
+                EXPECT_EQ(error.response, c.expected);
+            }
+            asked = 0;
+            control->ask({QOQuestionKind::Password, QStringLiteral("/x/a"), {}, 0, {}, QOResponseContinue | QOResponseAbort});
+            EXPECT_EQ(asked, 1) << "a password is still asked";
+        }
 }

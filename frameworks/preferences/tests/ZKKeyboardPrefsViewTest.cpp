@@ -71,6 +71,8 @@ protected:
             GTEST_SKIP() << "xkbcommon has no US layout here (package xkb-data)";
         ZKUserDefaults::standardUserDefaults().setInteger(ZKPreferencesController::defaultsKey_selectedIndex(),
                                                           ZKPreferencesController::Keyboard);
+        ZKUserDefaults::standardUserDefaults().setObject(ZKPreferencesController::defaultsKey_viewID(),
+                                                         ZKPreferencesController::kFeatures);
         window = ZKPreferencesController::show();
         window->finishResize();
         window->activateWindow();

@@ -23,7 +23,19 @@ const PerTestReset closedWindowAndFactoryViews([] {
         open->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The window's workings, with stand-in views where a test gives them: the framework's own
+    // toolbar panes and its settings sub-panes are taken out, leaving Compression, Keyboard and
+    // Contextual Menu (the panes have tests of their own).
     ZKPreferencesController::resetFactories();
+    ZKPreferencesController::setPaneFactory(ZKPreferencesController::kGeneral, {});
+    ZKPreferencesController::setPaneFactory(ZKPreferencesController::kBrowser, {});
+    ZKPreferencesController::setPaneFactory(ZKPreferencesController::kAppearance, {});
+    for (const int row : {ZKPreferencesController::FileOperation, ZKPreferencesController::TextEditor,
+                          ZKPreferencesController::Preview, ZKPreferencesController::Terminal,
+                          ZKPreferencesController::FileComparison, ZKPreferencesController::Labels,
+                          ZKPreferencesController::Network, ZKPreferencesController::Desktop,
+                          ZKPreferencesController::Dropbox})
+        ZKPreferencesController::setFeatureFactory(row, {});
     ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
     for (const QString &key : {ZKPreferencesController::defaultsKey_viewID(), ZKPreferencesController::defaultsKey_selectedIndex(),
                                QStringLiteral("ZKPreferencesController")})

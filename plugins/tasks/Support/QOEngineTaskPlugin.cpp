@@ -1,5 +1,6 @@
 #include "QOEngineTaskPlugin.h"
 
+#include "QOFileOperationKeys.h"
 #include "QOTaskWork.h"
 #include "ZKPluginKeys.h"
 
@@ -43,6 +44,10 @@ void QOEngineTaskPlugin::start()
     const QVariantMap params = parameters();
     if (params.contains(kQOConflictResponseKey))
         m_control->setAutoResponse(QOQuestionKind::Conflict, QOResponse(params.value(kQOConflictResponseKey).toInt()));
+    // Item errors answered without a question: skip the item or stop; nothing else is taken.
+    const int errors = params.value(kZKFOPluginErrorsAutoResponse).toInt();
+    if (errors == QOResponseSkip || errors == QOResponseAbort)
+        m_control->setAutoResponse(QOQuestionKind::Error, QOResponse(errors));
     QObject *mainThread = QCoreApplication::instance();
     const std::shared_ptr<std::atomic<bool>> alive = m_alive;
     m_control->setAskHandler([this, mainThread, alive](quint64 id, const QOQuestion &q) {
