@@ -2,6 +2,8 @@
 
 #include "ZKActionToken.h"
 #include "ZKDesktopOptionsModel.h"
+#include "ZKDirectoryAttributesMgr.h"
+#include "ZKPoint.h"
 #include "ZKViewOptionsMgr.h"
 #include "ZKDragDropUtils.h"
 #include "ZKDragInfo.h"
@@ -102,6 +104,10 @@ void ZKDesktopView::applyOptions(const ZKDesktopOptionsModel &options)
         infoFont.setPointSizeF(infoFont.pointSizeF() * 0.8);
     m_imager.setItemInfoFont(infoFont);
     m_imager.setInfoLineHeight(QOFont::lineHeight(infoFont));
+    m_snapToGrid = options.snapToGrid();
+    m_freeform = !options.keepIconsArranged();
+    if (m_freeform)
+        m_freeformLayout.setAttributesMgr(&ZKDirectoryAttributesMgr::sharedInstance());
     if (options.textColor().isValid())
         m_textColor = options.textColor();
     // The names are drawn in the text colour of the palette.
@@ -112,12 +118,36 @@ void ZKDesktopView::applyOptions(const ZKDesktopOptionsModel &options)
     relayout();
 }
 
+void ZKDesktopView::setScreenFrame(const QRect &frame)
+{
+    m_screenFrame = frame;
+    relayout();
+}
+
+void ZKDesktopView::setKeepIconsArranged(bool arranged)
+{
+    if (m_freeform == !arranged)
+        return;
+    m_freeform = !arranged;
+    if (m_freeform)
+        m_freeformLayout.setAttributesMgr(&ZKDirectoryAttributesMgr::sharedInstance());
+    relayout();
+}
+
 void ZKDesktopView::relayout()
 {
     const QSizeF item = m_imager.itemSize();
-    m_grid.setArea(QRectF(m_area.isValid() ? m_area : rect()));
+    const QRectF area(m_area.isValid() ? m_area : rect());
+    m_grid.setArea(area);
     m_grid.setCellSize(QSizeF(item.width() + 2 * kCellMargin, item.height() + 2 * kCellMargin));
     m_grid.setCount(m_items.size());
+    // Icons are placed, and new places remembered, only once the view covers its screen: a pass
+    // over a window still on its way to its size would remember cells of the wrong screen.
+    if (m_freeform && m_screenFrame.isValid() && size() == m_screenFrame.size()) {
+        m_freeformLayout.setAreas(ZKRectArray::rectArray(area), ZKRectArray::rectArray(QRectF(rect())), QRectF(m_screenFrame));
+        m_freeformLayout.setItemSize(item);
+        m_freeformLayout.paginateItems(m_items);
+    }
     update();
 }
 
@@ -129,28 +159,56 @@ void ZKDesktopView::resizeEvent(QResizeEvent *event)
 
 // ---- Geometry -----------------------------------------------------------------------------------------
 
+QRectF ZKDesktopView::rectForIndex(qsizetype index) const
+{
+    if (!m_freeform)
+        return m_grid.rectForIndex(index);
+    const QRectF place = m_freeformLayout.itemRect(index);
+    return place.isEmpty() ? QRectF() : place.adjusted(-kCellMargin, -kCellMargin, kCellMargin, kCellMargin);
+}
+
+QList<qsizetype> ZKDesktopView::indexesInRect(const QRectF &rect) const
+{
+    if (!m_freeform)
+        return m_grid.indexesInRect(rect);
+    QList<qsizetype> found = m_freeformLayout.itemsIntersectingRect(rect.adjusted(-kCellMargin, -kCellMargin, kCellMargin, kCellMargin));
+    found.removeIf([&](qsizetype i) { return i >= m_items.size(); });
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 QRectF ZKDesktopView::iconRectForIndex(qsizetype index) const
 {
-    if (index < 0 || index >= m_items.size())
+    if (index < 0 || index >= m_items.size() || rectForIndex(index).isEmpty())
         return {};
     QRectF icon;
-    m_imager.rectsForItem(*m_items.at(index), m_grid.rectForIndex(index).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin),
+    m_imager.rectsForItem(*m_items.at(index), rectForIndex(index).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin),
                           &icon, nullptr, nullptr);
     return icon;
 }
 
 QRectF ZKDesktopView::titleRectForIndex(qsizetype index) const
 {
-    if (index < 0 || index >= m_items.size())
+    if (index < 0 || index >= m_items.size() || rectForIndex(index).isEmpty())
         return {};
     QRectF title;
-    m_imager.rectsForItem(*m_items.at(index), m_grid.rectForIndex(index).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin),
+    m_imager.rectsForItem(*m_items.at(index), rectForIndex(index).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin),
                           nullptr, &title, nullptr);
     return title;
 }
 
 qsizetype ZKDesktopView::itemAtPoint(const QPointF &point) const
 {
+    if (m_freeform) {
+        // Icons may overlap: the one drawn last (on top) is hit first.
+        QList<qsizetype> under = m_freeformLayout.itemsIntersectingPoint(point);
+        std::sort(under.begin(), under.end(), std::greater<>());
+        for (qsizetype i : under)
+            if (i < m_items.size()
+                && (titleRectForIndex(i).contains(point) || m_imager.doesPointIntersectIcon(point, iconRectForIndex(i), *m_items.at(i))))
+                return i;
+        return -1;
+    }
     const qsizetype index = m_grid.indexAtPoint(point);
     if (index < 0)
         return -1;
@@ -224,6 +282,43 @@ QList<qsizetype> ZKDesktopView::indexesToExtend(qsizetype first, qsizetype last,
     return added;
 }
 
+qsizetype ZKDesktopView::neighbour(qsizetype index, ZKBlockPaginator::Direction direction) const
+{
+    return m_freeform ? freeformNeighbour(index, direction) : m_grid.neighbour(index, direction);
+}
+
+qsizetype ZKDesktopView::freeformNeighbour(qsizetype index, ZKBlockPaginator::Direction direction) const
+{
+    // The nearest icon whose centre lies that way, a sideways step counting double.
+    const QRectF from = rectForIndex(index);
+    if (from.isEmpty())
+        return -1;
+    const QPointF c = from.center();
+    qsizetype best = -1;
+    double bestScore = 0;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const QRectF r = rectForIndex(i);
+        if (i == index || r.isEmpty())
+            continue;
+        const QPointF d = r.center() - c;
+        double along = 0, across = 0;
+        switch (direction) {
+        case ZKBlockPaginator::Up: along = -d.y(); across = d.x(); break;
+        case ZKBlockPaginator::Down: along = d.y(); across = d.x(); break;
+        case ZKBlockPaginator::Left: along = -d.x(); across = d.y(); break;
+        case ZKBlockPaginator::Right: along = d.x(); across = d.y(); break;
+        }
+        if (along <= 0 || std::abs(across) > along * 2)
+            continue;
+        const double score = along + 2 * std::abs(across);
+        if (best < 0 || score < bestScore) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
 bool ZKDesktopView::moveSelection(int key, bool extend)
 {
     const qsizetype n = m_items.size();
@@ -236,10 +331,10 @@ bool ZKDesktopView::moveSelection(int key, bool extend)
     switch (key) {
     case Qt::Key_End: target = n - 1; break;
     case Qt::Key_Home: target = 0; break;
-    case Qt::Key_Up: target = none ? n - 1 : m_grid.neighbour(first, ZKBlockPaginator::Up); break;
-    case Qt::Key_Down: target = none ? 0 : m_grid.neighbour(last, ZKBlockPaginator::Down); break;
-    case Qt::Key_Right: target = none ? 0 : m_grid.neighbour(last, ZKBlockPaginator::Right); break;
-    case Qt::Key_Left: target = none ? n - 1 : m_grid.neighbour(first, ZKBlockPaginator::Left); break;
+    case Qt::Key_Up: target = none ? n - 1 : neighbour(first, ZKBlockPaginator::Up); break;
+    case Qt::Key_Down: target = none ? 0 : neighbour(last, ZKBlockPaginator::Down); break;
+    case Qt::Key_Right: target = none ? 0 : neighbour(last, ZKBlockPaginator::Right); break;
+    case Qt::Key_Left: target = none ? n - 1 : neighbour(first, ZKBlockPaginator::Left); break;
     default: return false;
     }
     if (target < 0)
@@ -256,10 +351,10 @@ bool ZKDesktopView::moveSelection(int key, bool extend)
 void ZKDesktopView::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    const QList<qsizetype> shown = m_grid.indexesInRect(QRectF(event->rect()));
+    const QList<qsizetype> shown = indexesInRect(QRectF(event->rect()));
     const QPalette &palette = this->palette();
     for (qsizetype i : shown) {
-        const QRectF cell = m_grid.rectForIndex(i).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin);
+        const QRectF cell = rectForIndex(i).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin);
         const bool selected = m_selection.contains(i) || i == m_dropHighlight;
         m_imager.drawItem(&p, *m_items.at(i), cell, selected, false, this, hasFocus(), i == m_renaming);
     }
@@ -317,7 +412,7 @@ void ZKDesktopView::updateBand(const QPointF &to)
     m_band = QRectF(m_pressPoint, to);
     const QRectF band = m_band.normalized();
     QSet<qsizetype> touched;
-    for (qsizetype i : m_grid.indexesInRect(band)) {
+    for (qsizetype i : indexesInRect(band)) {
         const QRectF title = titleRectForIndex(i);
         if (title.intersects(band) || m_imager.doesRectIntersectIcon(band, iconRectForIndex(i), *m_items.at(i)))
             touched.insert(i);
@@ -331,8 +426,8 @@ void ZKDesktopView::updateBand(const QPointF &to)
         Q_EMIT selectionDidChange();
     }
     update(old.united(band).toAlignedRect().adjusted(-2, -2, 2, 2));
-    for (qsizetype i : m_grid.indexesInRect(old.united(band)))
-        update(m_grid.rectForIndex(i).toAlignedRect());
+    for (qsizetype i : indexesInRect(old.united(band)))
+        update(rectForIndex(i).toAlignedRect());
 }
 
 void ZKDesktopView::mouseMoveEvent(QMouseEvent *event)
@@ -474,7 +569,7 @@ void ZKDesktopView::beginRename()
     editor->setObjectName(QStringLiteral("ZKDesktopRenameEditor"));
     editor->setFont(font());
     editor->setText(desc->displayNameForRename());
-    const QRectF cell = m_grid.rectForIndex(index);
+    const QRectF cell = rectForIndex(index);
     const QRectF title = titleRectForIndex(index);
     const int height = editor->sizeHint().height();
     editor->setGeometry(QRect(int(cell.left()), int(title.top()), int(cell.width()), height));
@@ -549,7 +644,11 @@ void ZKDesktopView::startDrag()
             drag->setHotSpot(QPoint(icon.width() / 2, icon.height() / 2));
         }
     }
+    QList<qsizetype> dragged(m_selection.begin(), m_selection.end());
+    std::sort(dragged.begin(), dragged.end());
+    m_dragged = dragged;
     drag->exec(ZKDragDropUtils::sourceDropActions());
+    m_dragged.clear();
 }
 
 QMimeData *ZKDesktopView::mimeDataForSelection(const QPoint &globalStartPoint) const
@@ -563,8 +662,9 @@ QMimeData *ZKDesktopView::mimeDataForSelection(const QPoint &globalStartPoint) c
         if (!desc)
             continue;
         descs.append(desc);
-        const QRectF cell = m_grid.rectForIndex(i);
-        positions->addDesc(desc, mapToGlobal(QPointF(cell.left(), cell.bottom())).toPoint());
+        // The icon's top-left corner, as every map's reader places it.
+        const QRectF cell = rectForIndex(i).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin);
+        positions->addDesc(desc, mapToGlobal(cell.topLeft()).toPoint());
     }
     if (descs.isEmpty())
         return nullptr;
@@ -594,10 +694,10 @@ void ZKDesktopView::setDropHighlight(qsizetype index)
     if (index == m_dropHighlight)
         return;
     if (m_dropHighlight >= 0)
-        update(m_grid.rectForIndex(m_dropHighlight).toAlignedRect());
+        update(rectForIndex(m_dropHighlight).toAlignedRect());
     m_dropHighlight = index;
     if (index >= 0)
-        update(m_grid.rectForIndex(index).toAlignedRect());
+        update(rectForIndex(index).toAlignedRect());
 }
 
 void ZKDesktopView::dragEnterEvent(QDragEnterEvent *event)
@@ -608,8 +708,61 @@ void ZKDesktopView::dragEnterEvent(QDragEnterEvent *event)
     event->accept();
 }
 
+bool ZKDesktopView::isMoveOfOwnIcons(QDropEvent *event) const
+{
+    if (!m_freeform || event->source() != this || m_dragged.isEmpty())
+        return false;
+    // Ctrl copies (as everywhere in the drag layer).
+    if (event->modifiers() & Qt::ControlModifier)
+        return false;
+    // Over the empty desktop or over the dragged icons themselves; a folder's icon takes the drop.
+    const qsizetype over = itemAtPoint(event->position());
+    if (over >= 0 && !m_dragged.contains(over)) {
+        const ZKFileDescPtr desc = m_items.at(over)->desc();
+        if (desc && (desc->isDirectory() || desc->isVolume()))
+            return false;
+    }
+    return true;
+}
+
+void ZKDesktopView::moveDraggedIcons(const QPointF &dropPoint)
+{
+    const QPointF delta = dropPoint - m_pressPoint;
+    QHash<ZKNodeID, QPointF> byNode;
+    QHash<QByteArray, QPointF> byPath;
+    QList<QPair<qsizetype, QRectF>> moved;
+    for (qsizetype i : std::as_const(m_dragged)) {
+        const QRectF place = m_freeformLayout.itemRect(i);
+        if (i >= m_items.size() || place.isEmpty())
+            continue;
+        m_freeformLayout.removeUsedRect(place);
+        moved.append({i, place.translated(delta)});
+    }
+    for (auto &[i, place] : moved) {
+        if (m_snapToGrid)
+            place.moveTopLeft(m_freeformLayout.snapPointToGrid(place.topLeft()));
+        m_freeformLayout.addUsedRect(place);
+        const ZKFileDescPtr desc = m_items.at(i)->desc();
+        if (!desc)
+            continue;
+        const ZKNodeID node = desc->nodeID();
+        if (node.isValid())
+            byNode.insert(node, place.center());
+        else
+            byPath.insert(desc->nativePath(), place.center());
+    }
+    m_freeformLayout.updateDragPositions(byNode, byPath);
+    relayout();
+}
+
 void ZKDesktopView::dragMoveEvent(QDragMoveEvent *event)
 {
+    if (isMoveOfOwnIcons(event)) {
+        setDropHighlight(-1);
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
     const ZKDragInfoPtr info = ZKDragInfo::dragInfo(event->mimeData(), event->possibleActions(), event->modifiers(), event->source());
     qsizetype index = -1;
     ZKFileDescPtr target = info ? dropTargetAt(event->position(), &index) : nullptr;
@@ -638,6 +791,13 @@ void ZKDesktopView::dragLeaveEvent(QDragLeaveEvent *event)
 void ZKDesktopView::dropEvent(QDropEvent *event)
 {
     setDropHighlight(-1);
+    if (isMoveOfOwnIcons(event)) {
+        // The icons move; no file does.
+        moveDraggedIcons(event->position());
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
     const ZKDragInfoPtr info = ZKDragInfo::dragInfo(event->mimeData(), event->possibleActions(), event->modifiers(), event->source());
     qsizetype index = -1;
     ZKFileDescPtr target = info ? dropTargetAt(event->position(), &index) : nullptr;

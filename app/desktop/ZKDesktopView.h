@@ -15,6 +15,12 @@
 // Return opens, F2 renames the single selected icon in place (Return keeps the name, Escape
 // drops it).
 //
+// Layout. With the option "keepIconsArranged" on, the icons stand on the grid in item order
+// (ZKBlockPaginator). Off (the desktop's default), each icon stays where it was put
+// (ZKFreeformPaginator): icons dragged on the desktop land where they are dropped (snapped to a
+// free cell with "snapToGrid"), which moves no file, and every icon's place is remembered per
+// screen across restarts; new icons take the first free cell from the top right.
+//
 // Right-click menu. On icons: Open, Show in Enclosing Folder, Rename, Move to Trash (not for
 // disks). On the empty desktop: New Folder and Open Desktop Folder (in the Desktop folder), Hide
 // Ombrix Desktop.
@@ -23,6 +29,7 @@
 
 #include "ZKBlockPaginator.h"
 #include "ZKFileServerItem.h"
+#include "ZKFreeformPaginator.h"
 #include "ZKIconViewItemImager.h"
 
 #include <QHash>
@@ -56,6 +63,12 @@ public:
     void setLauncherIcons(const QHash<QByteArray, QString> &icons);
     // The folder that takes drops on the empty desktop (none: drops are refused there).
     void setDropFolder(const ZKFileDescPtr &folder) { m_dropFolder = folder; }
+    // The screen's frame in global coordinates: the key under which icon places are remembered.
+    void setScreenFrame(const QRect &frame);
+    // The layout: on the grid in item order, or each icon where it was put.
+    void setKeepIconsArranged(bool arranged);
+    bool keepIconsArranged() const { return !m_freeform; }
+    void setSnapToGrid(bool snap) { m_snapToGrid = snap; }
 
     // ---- Selection ----
     const QSet<qsizetype> &selection() const { return m_selection; }
@@ -67,7 +80,11 @@ public:
 
     // ---- Geometry (view coordinates) ----
     const ZKBlockPaginator &paginator() const { return m_grid; }
-    QRectF rectForIndex(qsizetype index) const { return m_grid.rectForIndex(index); }
+    const ZKFreeformPaginator &freeformLayout() const { return m_freeformLayout; }
+    // The cell an item is drawn in (its place grown by the cell margin); empty for none.
+    QRectF rectForIndex(qsizetype index) const;
+    // The items whose cells meet the rectangle, in index order.
+    QList<qsizetype> indexesInRect(const QRectF &rect) const;
     QRectF iconRectForIndex(qsizetype index) const;
     QRectF titleRectForIndex(qsizetype index) const;
     // The item whose drawn icon or name is under the point; -1 when none is.
@@ -113,6 +130,12 @@ protected:
 private:
     enum class Press { None, Item, Band };
     void relayout();
+    // Moves the dragged icons of this view by the drag's distance (icons that stay in their folder).
+    void moveDraggedIcons(const QPointF &dropPoint);
+    // Whether a drop is a plain move of this view's own icons within the folder they are in.
+    bool isMoveOfOwnIcons(QDropEvent *event) const;
+    qsizetype freeformNeighbour(qsizetype index, ZKBlockPaginator::Direction direction) const;
+    qsizetype neighbour(qsizetype index, ZKBlockPaginator::Direction direction) const;
     void updateBand(const QPointF &to);
     void startDrag();
     // The folder a drop at the point goes into (a folder icon's, else the drop folder); its
@@ -123,6 +146,11 @@ private:
     ZKFileServerItemList m_items;
     QSet<qsizetype> m_selection;
     ZKBlockPaginator m_grid;
+    ZKFreeformPaginator m_freeformLayout;
+    bool m_freeform = false;
+    bool m_snapToGrid = false;
+    QRect m_screenFrame;
+    QList<qsizetype> m_dragged;   // the icons of a drag this view started, while it runs
     ZKIconViewItemImager m_imager;
     QRect m_area;
     QColor m_textColor = Qt::white;

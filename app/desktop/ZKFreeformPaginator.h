@@ -1,0 +1,81 @@
+#pragma once
+// The desktop's freeform layout, used while the desktop option "keepIconsArranged" is off: every
+// icon goes back where it was last put. A layout pass places each item, in this order of sources:
+//   1. where it has just been dropped (the drop's places, by node or path);
+//   2. where the attribute files remember it for this screen, or, as a guess, for another one;
+//   3. where an icon-position map says it belongs (duplicates, copies, files from other programs);
+// as long as that place is well inside the screen and not taken by an item placed before it.
+// The rest go into the next free cells (top right first): ejectable volumes after the other
+// remembered items, leftover volumes before leftover files. A guessed or new place is remembered
+// for this screen.
+//
+// Coordinates are the desktop view's (the screen's top-left corner at the origin, y down); the
+// screen frame (global) is the key positions are remembered under. Before the first pass no item
+// has a place. Main thread only.
+
+#include "ZKFileServerItem.h"
+#include "ZKFreeformFreespaceMgr.h"
+#include "ZKFreeformPagination.h"
+#include "ZKNodeID.h"
+
+#include <QHash>
+#include <functional>
+#include <memory>
+
+class ZKDirectoryAttributesMgr;
+
+class ZKFreeformPaginator {
+public:
+    // The origin (view coordinates) an icon-position map gives a new item, or ZKInvalidPoint.
+    using PositionStore = std::function<QPointF(const ZKFileDescPtr &desc, const QSizeF &itemSize)>;
+
+    // The places are remembered through `attributes` (none: nothing is remembered).
+    explicit ZKFreeformPaginator(ZKDirectoryAttributesMgr *attributes = nullptr) : m_attributes(attributes) {}
+    void setAttributesMgr(ZKDirectoryAttributesMgr *attributes) { m_attributes = attributes; }
+
+    // The usable area and the whole screen in view coordinates, and the screen's global frame.
+    void setAreas(const ZKRectArray &paginationArea, const ZKRectArray &screenArea, const QRectF &screenRect);
+    void setItemSize(const QSizeF &size) { m_itemSize = size; }
+    QSizeF itemSize() const { return m_itemSize; }
+    const QRectF &screenRect() const { return m_screenRect; }
+
+    void paginateItems(const ZKFileServerItemList &items, const PositionStore &store = {});
+
+    // The item's rectangle; empty for an item without a place and before the first pass.
+    QRectF itemRect(qsizetype index) const { return m_pagination ? m_pagination->rectForID(index) : QRectF(); }
+    QList<qsizetype> itemsIntersectingPoint(const QPointF &point) const;
+    QList<qsizetype> itemsIntersectingRect(const QRectF &rect) const;
+
+    // The places of the items of the drop that has just landed (centres in view coordinates), for
+    // the next pass only.
+    void updateDragPositions(const QHash<ZKNodeID, QPointF> &byNode, const QHash<QByteArray, QPointF> &byPath);
+    // The top-left corner to give an icon dropped with its corner at the point: the best free cell
+    // under it, else a free neighbour; the point itself when there is none.
+    QPointF snapPointToGrid(const QPointF &point) const;
+    QRectF findFreeSnappedRectForRect(const QRectF &rect) const;
+    bool itemRectIsWithinScreenArea(const QRectF &rect) const;
+    void addUsedRect(const QRectF &rect);
+    void removeUsedRect(const QRectF &rect);
+    // Remembers a centre (view coordinates) for the item on this screen.
+    void rememberCenter(const QPointF &center, const ZKFileDescPtr &desc);
+
+    // The remembered centre of an item, in view coordinates, or ZKInvalidPoint.
+    QPointF iconCenterPointForDesc(const ZKFileDescPtr &desc, const PositionStore &store, bool *guessed);
+
+    const ZKFreeformFreespaceMgr *freespaceMgr() const { return m_freespace.get(); }
+
+private:
+    void paginateItemIndexes(const QList<qsizetype> &indexes, const ZKFileServerItemList &items, const PositionStore &store,
+                             QList<qsizetype> *outVolumes, QList<qsizetype> *outNonVolumes);
+    void paginateItemIndexesInFreeSpace(const QList<qsizetype> &indexes, const ZKFileServerItemList &items);
+
+    ZKDirectoryAttributesMgr *m_attributes = nullptr;
+    ZKRectArray m_paginationArea;
+    ZKRectArray m_screenArea;
+    QRectF m_screenRect;
+    QSizeF m_itemSize{64, 64};
+    std::unique_ptr<ZKFreeformPagination> m_pagination;
+    std::unique_ptr<ZKFreeformFreespaceMgr> m_freespace;
+    QHash<ZKNodeID, QPointF> m_dragByNode;
+    QHash<QByteArray, QPointF> m_dragByPath;
+};
