@@ -8,7 +8,11 @@
 #include "ZKDragDropUtils.h"
 #include "ZKDragInfo.h"
 #include "ZKDropHandler.h"
+#include "BrowserActions.h"
+#include "QOCopyManager.h"
+#include "QOFileCreation.h"
 #include "ZKFileActions.h"
+#include "ZKNotificationCenter.h"
 #include "ZKIconImager.h"
 #include "ZKIconPositionMap.h"
 #include "ZKIconView.h"
@@ -21,6 +25,7 @@
 #include "ZKRenamer.h"
 #include "QOFoundation.h"
 
+#include <QCursor>
 #include <QDrag>
 #include <QIcon>
 #include <QDropEvent>
@@ -52,6 +57,18 @@ ZKDesktopView::ZKDesktopView(QWidget *parent) : QWidget(parent)
         return ZKIconImageCache::sharedInstance().icon(item, size);
     });
     relayout();
+    // A new item made from a browser showing the Desktop folder goes where the pointer is.
+    ZKNotificationCenter::defaultCenter().addObserver(this, kZKNewItemWillBeCreatedNotification, nullptr, [this](const ZKNotification &n) {
+        const QString path = n.userInfo.value(kZKNewItemNameKey).toString();
+        const ZKFileDescPtr made = ZKFileDesc::descNoResolve(path);
+        const ZKFileDescPtr parent = made->parentDesc();
+        if (!m_freeform || !m_dropFolder || !parent || parent->nativePath() != m_dropFolder->nativePath())
+            return;
+        auto map = ZKIconPositionMap::mapWithoutDrag();
+        map->addName(made->name());
+        map->recordDropPoint(QCursor::pos());
+        m_mapStore->addMap(map);
+    });
 }
 
 // ---- Data and options ---------------------------------------------------------------------------------
@@ -146,7 +163,13 @@ void ZKDesktopView::relayout()
     if (m_freeform && m_screenFrame.isValid() && size() == m_screenFrame.size()) {
         m_freeformLayout.setAreas(ZKRectArray::rectArray(area), ZKRectArray::rectArray(QRectF(rect())), QRectF(m_screenFrame));
         m_freeformLayout.setItemSize(item);
-        m_freeformLayout.paginateItems(m_items);
+        // Items without a remembered place that an icon-position map knows (view coordinates).
+        m_freeformLayout.paginateItems(m_items, [this](const ZKFileDescPtr &desc, const QSizeF &size) {
+            if (m_mapStore->maps().isEmpty())
+                return ZKInvalidPoint;
+            const QPointF global = m_mapStore->originForMatchingItem(desc, size);
+            return global == ZKInvalidPoint ? global : global - QPointF(m_screenFrame.topLeft());
+        });
     }
     update();
 }
@@ -500,15 +523,15 @@ QMenu *ZKDesktopView::contextMenu(bool onItem)
         menu->addSeparator();
         QAction *rename = menu->addAction(tr("Rename"), this, &ZKDesktopView::beginRename);
         rename->setEnabled(descs.size() == 1 && !volumes && !descs.first()->isReadOnly());
+        QAction *duplicate = menu->addAction(tr("Duplicate"), this, &ZKDesktopView::duplicateSelection);
+        duplicate->setEnabled(!descs.isEmpty() && !volumes);
         QAction *trash = menu->addAction(tr("Move to Trash"), this, [descs] { ZKDropHandler().dropInTrash(descs); });
         trash->setEnabled(!descs.isEmpty() && !volumes);
         return menu;
     }
     const ZKFileDescPtr folder = m_dropFolder;
-    menu->addAction(tr("New Folder"), this, [folder] {
-        if (folder)
-            ZKFileActions::newFolder(folder, ZKActionToken::createNewFolder());
-    })->setEnabled(folder != nullptr);
+    const QPoint where = m_menuPoint;
+    menu->addAction(tr("New Folder"), this, [this, where] { newFolderAt(where); })->setEnabled(folder != nullptr);
     menu->addAction(tr("Open Desktop Folder"), this, [folder] {
         if (folder)
             ZKRevealer::revealItem(folder, ZKRevealParameters::params(false), ZKRevealer::behaviorFromUserDefaults());
@@ -530,7 +553,41 @@ void ZKDesktopView::contextMenuEvent(QContextMenuEvent *event)
         selectIndexes({index}, false);
     if (index < 0 && event->reason() == QContextMenuEvent::Mouse)
         clearSelection();
+    m_menuPoint = event->globalPos();
     contextMenu(index >= 0)->popup(event->globalPos());
+}
+
+void ZKDesktopView::duplicateSelection()
+{
+    QList<qsizetype> indexes(m_selection.begin(), m_selection.end());
+    std::sort(indexes.begin(), indexes.end());
+    auto map = ZKIconPositionMap::mapWithoutDrag();
+    QList<QUrl> sources, folders;
+    for (qsizetype i : indexes) {
+        const ZKFileDescPtr desc = i < m_items.size() ? m_items.at(i)->desc() : nullptr;
+        const ZKFileDescPtr parent = desc ? desc->parentDesc() : nullptr;
+        if (!desc || desc->isVolume() || !parent)
+            continue;
+        const QRectF place = rectForIndex(i).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin);
+        map->addDesc(desc, mapToGlobal(place.topLeft()).toPoint());
+        sources << desc->URL();
+        folders << parent->URL();
+    }
+    if (sources.isEmpty())
+        return;
+    m_mapStore->addMap(map);
+    QOCopyManager::sharedManager().kopyWithActionToken(ZKActionToken::duplicate(), true, sources, folders, {}, true, false);
+}
+
+void ZKDesktopView::newFolderAt(const QPoint &globalPoint)
+{
+    if (!m_dropFolder)
+        return;
+    auto map = ZKIconPositionMap::mapWithoutDrag();
+    map->addName(QOFileCreation::untitledFolderName());
+    map->recordDropPoint(globalPoint);
+    m_mapStore->addMap(map);
+    ZKFileActions::newFolder(m_dropFolder, ZKActionToken::createNewFolder());
 }
 
 // ---- Keys and renaming ---------------------------------------------------------------------------------
@@ -810,5 +867,19 @@ void ZKDesktopView::dropEvent(QDropEvent *event)
     }
     // The source learns what was really started: a refused drop is not reported as done.
     const ZKDropResult result = handler.acceptDrop(info, target, window(), false);
+    if (result.operation != ZKDragOperationNone && index < 0 && m_freeform) {
+        // The items arrive later: they go where they were dropped. A map in the drag is read only
+        // when a view of this process started it; another program's files go under the pointer.
+        ZKIconPositionMapPtr map;
+        if (event->source() && event->mimeData()->hasFormat(kZKIconPositionsMimeType))
+            map = ZKIconView::decodeIconPositions(event->mimeData()->data(kZKIconPositionsMimeType));
+        if (!map) {
+            map = ZKIconPositionMap::mapWithoutDrag();
+            for (const ZKFileDescPtr &desc : info->descs())
+                map->addName(desc->name());
+        }
+        map->recordDropPoint(mapToGlobal(event->position()).toPoint());
+        m_mapStore->addMap(map);
+    }
     ZKDragDropUtils::concludeDrop(event, result.operation);
 }

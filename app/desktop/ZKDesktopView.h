@@ -21,8 +21,13 @@
 // free cell with "snapToGrid"), which moves no file, and every icon's place is remembered per
 // screen across restarts; new icons take the first free cell from the top right.
 //
-// Right-click menu. On icons: Open, Show in Enclosing Folder, Rename, Move to Trash (not for
-// disks). On the empty desktop: New Folder and Open Desktop Folder (in the Desktop folder), Hide
+// Items that appear later go where the person put them (ZKIconPositionMap): files dropped from a
+// browser keep their icons' offsets, files from other programs land under the pointer, copies
+// made by a Ctrl-drag at the drop, duplicates 20 right and down of their originals, a new folder
+// where the menu was opened.
+//
+// Right-click menu. On icons: Open, Show in Enclosing Folder, Rename, Duplicate, Move to Trash
+// (not for disks). On the empty desktop: New Folder and Open Desktop Folder (in the Desktop folder), Hide
 // Ombrix Desktop.
 //
 // Main thread only.
@@ -30,6 +35,7 @@
 #include "ZKBlockPaginator.h"
 #include "ZKFileServerItem.h"
 #include "ZKFreeformPaginator.h"
+#include "ZKIconPositionMap.h"
 #include "ZKIconViewItemImager.h"
 
 #include <QHash>
@@ -105,6 +111,12 @@ public:
 
     void beginRename();
     void endRename(bool accept);
+    // Duplicates the selected files in their folder; the copies appear beside their originals.
+    void duplicateSelection();
+    // Makes a new folder in the Desktop folder, its icon centred on the global point.
+    void newFolderAt(const QPoint &globalPoint);
+    // Where items that are on their way are placed.
+    ZKIconPositionMapStore &mapStore() { return *m_mapStore; }
     void openSelection();
     // The right-click menu: for the selection when `onItem`, else for the desktop itself.
     QMenu *contextMenu(bool onItem);
@@ -150,6 +162,8 @@ private:
     bool m_freeform = false;
     bool m_snapToGrid = false;
     QRect m_screenFrame;
+    std::unique_ptr<ZKIconPositionMapStore> m_mapStore = ZKIconPositionMapStore::mapStore();
+    QPoint m_menuPoint;   // where the last right-click menu opened (global)
     QList<qsizetype> m_dragged;   // the icons of a drag this view started, while it runs
     ZKIconViewItemImager m_imager;
     QRect m_area;

@@ -33,49 +33,100 @@ void ZKFreeformPaginator::paginateItems(const ZKFileServerItemList &items, const
 {
     m_freespace = std::make_unique<ZKFreeformFreespaceMgr>(m_paginationArea, m_itemSize);
     m_pagination = std::make_unique<ZKFreeformPagination>(m_screenArea);
-    QList<qsizetype> ejectable, others;
+    // Every item's place and where it comes from, in item order.
+    QList<Candidate> candidates;
+    candidates.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
         const ZKFileDescPtr desc = items.at(i)->desc();
-        (desc && desc->isVolume() && desc->isEjectable() ? ejectable : others).append(i);
+        Candidate c;
+        c.index = i;
+        c.centre = centerAndSource(desc, store, &c.source);
+        c.volume = desc && desc->isVolume();
+        c.ejectable = c.volume && desc->isEjectable();
+        candidates.append(c);
     }
+    m_dragByNode.clear();
+    m_dragByPath.clear();
+    // Places remembered for this screen hold first (ejectable volumes after the rest), and among
+    // them the earlier item keeps a contested place. Then the places just given (a drop, a map:
+    // a duplicate 20 points beside its original) as given, so that they never push an icon out of
+    // its own place; then guesses from other screens, where free.
     QList<qsizetype> leftVolumes, leftOthers;
-    paginateItemIndexes(others, items, store, &leftVolumes, &leftOthers);
-    paginateItemIndexes(ejectable, items, store, &leftVolumes, &leftOthers);
+    auto pass = [&](Source source, int ejectable) {
+        for (const Candidate &c : std::as_const(candidates))
+            if (c.source == source && (ejectable < 0 || c.ejectable == bool(ejectable)))
+                place(c, items, source != Source::Given, &leftVolumes, &leftOthers);
+    };
+    pass(Source::Remembered, 0);
+    pass(Source::Remembered, 1);
+    pass(Source::Given, -1);
+    pass(Source::Guessed, 0);
+    pass(Source::Guessed, 1);
+    for (const Candidate &c : std::as_const(candidates))
+        if (c.source == Source::None)
+            (c.volume ? leftVolumes : leftOthers).append(c.index);
+    std::sort(leftVolumes.begin(), leftVolumes.end());
+    std::sort(leftOthers.begin(), leftOthers.end());
     paginateItemIndexesInFreeSpace(leftVolumes, items);
     paginateItemIndexesInFreeSpace(leftOthers, items);
 }
 
-QPointF ZKFreeformPaginator::iconCenterPointForDesc(const ZKFileDescPtr &desc, const PositionStore &store, bool *guessed)
+QPointF ZKFreeformPaginator::centerAndSource(const ZKFileDescPtr &desc, const PositionStore &store, Source *source)
 {
-    bool guess = false;
+    *source = Source::None;
     QPointF centre = ZKInvalidPoint;
-    if (desc) {
-        if (!m_dragByNode.isEmpty() || !m_dragByPath.isEmpty()) {
-            const ZKNodeID node = desc->nodeID();
-            if (node.isValid() && m_dragByNode.contains(node))
-                centre = m_dragByNode.value(node);
-            else if (m_dragByPath.contains(desc->nativePath()))
-                centre = m_dragByPath.value(desc->nativePath());
-            guess = ZKIsValidPoint(centre);
-        }
-        if (!ZKIsValidPoint(centre) && m_attributes) {
-            centre = m_attributes->iconCenterPointForDesc(desc, m_screenRect, &guess);
-            if (ZKIsValidPoint(centre))
-                centre -= m_screenRect.topLeft();
-        }
-        if (!ZKIsValidPoint(centre) && store) {
-            const QPointF origin = store(desc, m_itemSize);
-            if (ZKIsValidPoint(origin)) {
-                centre = QORectCenter(QRectF(origin, m_itemSize));
-                guess = true;
-            }
+    if (!desc)
+        return centre;
+    if (!m_dragByNode.isEmpty() || !m_dragByPath.isEmpty()) {
+        const ZKNodeID node = desc->nodeID();
+        if (node.isValid() && m_dragByNode.contains(node))
+            centre = m_dragByNode.value(node);
+        else if (m_dragByPath.contains(desc->nativePath()))
+            centre = m_dragByPath.value(desc->nativePath());
+        if (ZKIsValidPoint(centre)) {
+            *source = Source::Given;
+            return centre;
         }
     }
-    if (!ZKIsValidPoint(centre))
-        centre = ZKInvalidPoint;
+    if (m_attributes) {
+        bool guessed = false;
+        centre = m_attributes->iconCenterPointForDesc(desc, m_screenRect, &guessed);
+        if (ZKIsValidPoint(centre)) {
+            *source = guessed ? Source::Guessed : Source::Remembered;
+            return centre - m_screenRect.topLeft();
+        }
+    }
+    if (store) {
+        const QPointF origin = store(desc, m_itemSize);
+        if (ZKIsValidPoint(origin)) {
+            *source = Source::Given;
+            return QORectCenter(QRectF(origin, m_itemSize));
+        }
+    }
+    return ZKInvalidPoint;
+}
+
+QPointF ZKFreeformPaginator::iconCenterPointForDesc(const ZKFileDescPtr &desc, const PositionStore &store, bool *guessed)
+{
+    Source source = Source::None;
+    const QPointF centre = centerAndSource(desc, store, &source);
     if (guessed)
-        *guessed = guess;
-    return centre;
+        *guessed = source == Source::Given || source == Source::Guessed;
+    return source == Source::None ? ZKInvalidPoint : centre;
+}
+
+void ZKFreeformPaginator::place(const Candidate &c, const ZKFileServerItemList &items, bool mustBeFree, QList<qsizetype> *outVolumes,
+                                QList<qsizetype> *outNonVolumes)
+{
+    QRectF rect = ZKIsValidPoint(c.centre) ? m_freespace->rectFromCenterPoint(c.centre) : QRectF();
+    if (rect.isEmpty() || !itemRectIsWithinScreenArea(rect) || (mustBeFree && !m_freespace->isRectFree(rect))) {
+        (c.volume ? outVolumes : outNonVolumes)->append(c.index);
+        return;
+    }
+    m_freespace->addUsedRect(rect);
+    m_pagination->setRectForID(rect, c.index);
+    if (c.source != Source::Remembered)
+        rememberCenter(QORectCenter(rect), items.at(c.index)->desc());
 }
 
 bool ZKFreeformPaginator::itemRectIsWithinScreenArea(const QRectF &rect) const
@@ -83,32 +134,6 @@ bool ZKFreeformPaginator::itemRectIsWithinScreenArea(const QRectF &rect) const
     const QRectF inside = m_screenArea.intersection(rect);
     const double t = std::min(20, int(rect.width() / 3));
     return inside.height() > t && inside.width() > t;
-}
-
-void ZKFreeformPaginator::paginateItemIndexes(const QList<qsizetype> &indexes, const ZKFileServerItemList &items,
-                                              const PositionStore &store, QList<qsizetype> *outVolumes, QList<qsizetype> *outNonVolumes)
-{
-    for (qsizetype i : indexes) {
-        const ZKFileDescPtr desc = items.at(i)->desc();
-        bool guessed = false;
-        const QPointF centre = iconCenterPointForDesc(desc, store, &guessed);
-        QRectF rect;
-        if (ZKIsValidPoint(centre)) {
-            rect = m_freespace->rectFromCenterPoint(centre);
-            if (rect.isEmpty() || !itemRectIsWithinScreenArea(rect) || !m_freespace->isRectFree(rect))
-                rect = QRectF();
-        }
-        if (!rect.isEmpty()) {
-            m_freespace->addUsedRect(rect);
-            m_pagination->setRectForID(rect, i);
-            if (guessed)
-                rememberCenter(QORectCenter(rect), desc);
-            continue;
-        }
-        (desc && desc->isVolume() ? outVolumes : outNonVolumes)->append(i);
-    }
-    m_dragByNode.clear();
-    m_dragByPath.clear();
 }
 
 void ZKFreeformPaginator::paginateItemIndexesInFreeSpace(const QList<qsizetype> &indexes, const ZKFileServerItemList &items)

@@ -1,13 +1,15 @@
 #pragma once
 // The desktop's freeform layout, used while the desktop option "keepIconsArranged" is off: every
-// icon goes back where it was last put. A layout pass places each item, in this order of sources:
+// icon goes back where it was last put. An item's place comes from the first of:
 //   1. where it has just been dropped (the drop's places, by node or path);
 //   2. where the attribute files remember it for this screen, or, as a guess, for another one;
-//   3. where an icon-position map says it belongs (duplicates, copies, files from other programs);
-// as long as that place is well inside the screen and not taken by an item placed before it.
-// The rest go into the next free cells (top right first): ejectable volumes after the other
-// remembered items, leftover volumes before leftover files. A guessed or new place is remembered
-// for this screen.
+//   3. where an icon-position map says it belongs (duplicates, copies, files from other programs).
+// A layout pass places first the items remembered for this screen (ejectable volumes after the
+// rest; a place taken by an earlier item is lost), then the places of a drop or a map as they
+// are given (so a duplicate 20 points beside its original never pushes the original away), then
+// guesses from other screens where free; a place must lie well inside the screen. The rest go into
+// the next free cells (top right first), leftover volumes before leftover files. Every place not
+// remembered for this screen yet is remembered.
 //
 // Coordinates are the desktop view's (the screen's top-left corner at the origin, y down); the
 // screen frame (global) is the key positions are remembered under. Before the first pass no item
@@ -65,8 +67,19 @@ public:
     const ZKFreeformFreespaceMgr *freespaceMgr() const { return m_freespace.get(); }
 
 private:
-    void paginateItemIndexes(const QList<qsizetype> &indexes, const ZKFileServerItemList &items, const PositionStore &store,
-                             QList<qsizetype> *outVolumes, QList<qsizetype> *outNonVolumes);
+    // Where an item's place comes from: remembered for this screen, given by a drop or a map, or
+    // guessed from another screen.
+    enum class Source { None, Remembered, Given, Guessed };
+    struct Candidate {
+        qsizetype index = 0;
+        QPointF centre;
+        Source source = Source::None;
+        bool volume = false;
+        bool ejectable = false;
+    };
+    QPointF centerAndSource(const ZKFileDescPtr &desc, const PositionStore &store, Source *source);
+    void place(const Candidate &c, const ZKFileServerItemList &items, bool mustBeFree, QList<qsizetype> *outVolumes,
+               QList<qsizetype> *outNonVolumes);
     void paginateItemIndexesInFreeSpace(const QList<qsizetype> &indexes, const ZKFileServerItemList &items);
 
     ZKDirectoryAttributesMgr *m_attributes = nullptr;

@@ -514,3 +514,73 @@ TEST_F(Desktop, IconsStayWhereTheyAreDroppedAcrossARestartAndNoFileMoves)
     EXPECT_GT(rectOf(QStringLiteral("new.txt")).right(), screen.width() / 2);
     EXPECT_FALSE(rectOf(QStringLiteral("new.txt")).intersects(notesMoved));
 }
+
+TEST_F(Desktop, ItemsThatArriveLaterGoWhereThePersonPutThem)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("notes.txt")); })) << s.report();
+    const QSize screen = SessionOptions().screen;
+    const QRect browser = s.bounds();
+    ASSERT_GT(browser.left(), 150) << "the fixture needs desktop left of the browser";
+    auto rectOf = [&](const QString &name) { return MenuCrawler::rect(item(name).value(QStringLiteral("rect"))); };
+    auto choose = [&](const QJsonObject &menu, const QString &title) {
+        for (const QJsonValue &v : menu.value(QStringLiteral("items")).toArray()) {
+            const QJsonObject i = v.toObject();
+            if (i.value(QStringLiteral("title")).toString() == title)
+                return i.value(QStringLiteral("enabled")).toBool() && crawler.click(MenuCrawler::rect(i.value(QStringLiteral("rect"))).center());
+        }
+        return false;
+    };
+    auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 3; };
+
+    // Duplicate: the copy 20 right of and 20 below its original.
+    const QRect notes = rectOf(QStringLiteral("notes.txt"));
+    crawler.click(iconCentre(QStringLiteral("notes.txt")), 3);
+    QJsonObject menu = crawler.waitForActiveMenu();
+    ASSERT_FALSE(menu.isEmpty()) << s.report();
+    ASSERT_TRUE(choose(menu, QStringLiteral("Duplicate"))) << s.report();
+    QString copy;
+    ASSERT_TRUE(waitFor([&] {
+        for (const QString &n : names())
+            if (n.startsWith(QLatin1String("notes")) && n != QLatin1String("notes.txt"))
+                copy = n;
+        return !copy.isEmpty();
+    })) << names().join(u',').toStdString();
+    EXPECT_TRUE(near(rectOf(copy).topLeft(), notes.topLeft() + QPoint(20, 20)))
+        << copy.toStdString() << " at " << rectOf(copy).x() << "," << rectOf(copy).y() << ", notes.txt at " << notes.x() << "," << notes.y();
+    EXPECT_EQ(rectOf(QStringLiteral("notes.txt")), notes);
+
+    // New Folder: centred where the menu was opened.
+    const QPoint menuPoint(browser.left() / 2, 200);
+    crawler.click(menuPoint, 3);
+    menu = crawler.waitForActiveMenu();
+    ASSERT_FALSE(menu.isEmpty()) << s.report();
+    ASSERT_TRUE(choose(menu, QStringLiteral("New Folder")));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("untitled folder")); })) << names().join(u',').toStdString();
+    EXPECT_TRUE(near(rectOf(QStringLiteral("untitled folder")).center(), menuPoint))
+        << rectOf(QStringLiteral("untitled folder")).center().x() << "," << rectOf(QStringLiteral("untitled folder")).center().y();
+
+    // A file dragged from another program: under the pointer.
+    Helper helper;
+    helper = s.spawn({QStringLiteral("/usr/bin/python3"), QStringLiteral(E2E_SOURCE_DIR "/gtk-drag.py"), uri(text)}, QStringLiteral("gtk-drag"));
+    QString found;
+    ASSERT_TRUE(waitFor([&] {
+        found.clear();
+        s.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("e2e drag source")}, &found);
+        return !found.trimmed().isEmpty();
+    })) << s.report();
+    const QRect source = s.windowGeometry(found.trimmed().split(QLatin1Char('\n')).first().toULongLong());
+    ASSERT_TRUE(source.isValid());
+    ASSERT_TRUE(waitFor([&] {
+        QFile out(helper.stdoutPath);
+        return out.open(QIODevice::ReadOnly) && out.readAll().contains("ready");
+    })) << "the drag source did not start";
+    const QPoint dropPoint(browser.left() / 2, screen.height() - 160);
+    ASSERT_FALSE(source.contains(dropPoint));
+    ASSERT_TRUE(drag(source.center(), dropPoint));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("a.txt")); })) << names().join(u',').toStdString() << "; " << s.report();
+    EXPECT_TRUE(near(rectOf(QStringLiteral("a.txt")).center(), dropPoint + QPoint(1, 0)))
+        << rectOf(QStringLiteral("a.txt")).center().x() << "," << rectOf(QStringLiteral("a.txt")).center().y();
+    s.stop();
+}

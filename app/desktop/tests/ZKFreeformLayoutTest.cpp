@@ -255,3 +255,17 @@ TEST_F(FreeformPaginator, EveryCellTakenNewIconsShareTheLast)
     EXPECT_EQ(paginator->itemRect(18), QRectF(16, 208, 92, 96));
     EXPECT_EQ(paginator->itemRect(19), QRectF(16, 208, 92, 96));
 }
+
+TEST_F(FreeformPaginator, APlaceFromAMapNeverPushesARememberedIconAway)
+{
+    // "notes 2.txt" sorts before "notes.txt"; its map puts it 20 right and down of the original.
+    const ZKFileServerItemList items{item(QStringLiteral("notes 2.txt")), item(QStringLiteral("notes.txt"))};
+    mgr->setIconCenterPoint(QPointF(300, 150), items.at(1)->desc(), kScreen);
+    paginator->paginateItems(items, [](const ZKFileDescPtr &desc, const QSizeF &size) {
+        return desc->name() == QLatin1String("notes 2.txt") ? QPointF(300 - size.width() / 2 + 20, 150 - size.height() / 2 + 20) : ZKInvalidPoint;
+    });
+    EXPECT_EQ(centre(1), QPointF(300, 150));
+    EXPECT_EQ(centre(0), QPointF(320, 170));
+    // And it is remembered there.
+    EXPECT_EQ(mgr->iconCenterPointForDesc(items.at(0)->desc(), kScreen), QPointF(320, 170));
+}
