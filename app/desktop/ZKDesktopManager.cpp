@@ -5,6 +5,7 @@
 #include "ZKDesktopOptionsModel.h"
 #include "ZKDesktopView.h"
 #include "ZKDesktopWindow.h"
+#include "ZKDirectoryAttributesMgr.h"
 #include "ZKFileServerSettings.h"
 #include "ZKLog.h"
 #include "ZKPerform.h"
@@ -271,6 +272,14 @@ void ZKDesktopManager::installDesktop()
         if (m_screenKeys.contains(key))
             key += QLatin1Char(' ') + screen->name();
         m_screenKeys.append(key);
+        // What each screen left out last time; an item named by some filter is known already.
+        if (!m_filters.contains(key)) {
+            QSet<QByteArray> stored;
+            for (const QString &path : ZKDirectoryAttributesMgr::sharedInstance().filteredFilesForScreenKey(key))
+                stored.insert(path.toUtf8());
+            m_filters.insert(key, stored);
+            m_known.unite(stored);
+        }
     }
     const auto options = ZKViewOptionsMgr::sharedInstance().desktopOptions();
     const ZKFileDescPtr desktopFolder = ZKDefaultDirectory::desktop();
@@ -460,6 +469,14 @@ void ZKDesktopManager::distribute()
             everywhere.intersect(m_filters.value(key));
         if (!everywhere.isEmpty())
             m_filters[keys.first()].subtract(everywhere);
+    }
+    // Kept across restarts, per screen.
+    for (const QString &key : std::as_const(keys)) {
+        QStringList paths;
+        for (const QByteArray &path : m_filters.value(key))
+            paths.append(QString::fromUtf8(path));
+        paths.sort();
+        ZKDirectoryAttributesMgr::sharedInstance().setFilteredFilesForScreenKey(paths, key);
     }
     for (qsizetype i = 0; i < m_windows.size(); ++i) {
         ZKDesktopWindow *window = m_windows.at(i);

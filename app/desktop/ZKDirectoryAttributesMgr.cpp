@@ -135,11 +135,11 @@ void ZKDirectoryAttributesMgr::setIconCenterPoint(const QPointF &center, const Z
     a->setAttributeForKey(d, kIconCenters, item);
 }
 
-QStringList ZKDirectoryAttributesMgr::filteredFilesForScreenRect(const QRectF &screenRect)
+QStringList ZKDirectoryAttributesMgr::filteredFilesForScreenKey(const QString &key)
 {
     ZKDirectoryAttributes *a = attributesForDirectory(nullptr);
     const QVariantMap d = a->attributeForKey(kFilters, ZKDefaultDirectory::computer()).toMap();
-    const QVariant v = d.value(ZKStringFromRect(screenRect));
+    const QVariant v = d.value(key);
     QStringList out;
     if (v.metaType().id() != QMetaType::QVariantList && v.metaType().id() != QMetaType::QStringList)
         return out;
@@ -149,12 +149,11 @@ QStringList ZKDirectoryAttributesMgr::filteredFilesForScreenRect(const QRectF &s
     return out;
 }
 
-void ZKDirectoryAttributesMgr::setFilteredFilesForScreenRect(const QStringList &paths, const QRectF &screenRect)
+void ZKDirectoryAttributesMgr::setFilteredFilesForScreenKey(const QStringList &paths, const QString &key)
 {
     ZKDirectoryAttributes *a = attributesForDirectory(nullptr);
     const ZKFileDescPtr computer = ZKDefaultDirectory::computer();
     QVariantMap d = a->attributeForKey(kFilters, computer).toMap();
-    const QString key = ZKStringFromRect(screenRect);
     if (d.value(key).toStringList() == paths && d.contains(key))
         return;
     d.insert(key, paths);

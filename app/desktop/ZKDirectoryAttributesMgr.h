@@ -14,6 +14,7 @@
 // line says so. Main thread only.
 
 #include "ZKDirectoryAttributes.h"
+#include "ZKPropertyListValues.h"
 #include "ZKSingleton.h"
 
 #include <QHash>
@@ -45,8 +46,15 @@ public:
 
     // The paths the desktop window of the screen with that frame leaves out; an empty list when
     // none are stored for it.
-    QStringList filteredFilesForScreenRect(const QRectF &screenRect);
-    void setFilteredFilesForScreenRect(const QStringList &paths, const QRectF &screenRect);
+    QStringList filteredFilesForScreenRect(const QRectF &screenRect) { return filteredFilesForScreenKey(ZKStringFromRect(screenRect)); }
+    void setFilteredFilesForScreenRect(const QStringList &paths, const QRectF &screenRect)
+    {
+        setFilteredFilesForScreenKey(paths, ZKStringFromRect(screenRect));
+    }
+    // The same by the screen's key (its frame's rectangle string, with the screen's name after it
+    // for a later X screen of the same frame).
+    QStringList filteredFilesForScreenKey(const QString &key);
+    void setFilteredFilesForScreenKey(const QStringList &paths, const QString &key);
 
     // Writes every pending change now.
     void flush();

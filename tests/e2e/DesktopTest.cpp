@@ -422,8 +422,8 @@ TEST_F(Desktop, ItsMenusTrashAnIconAndMakeANewFolder)
     ASSERT_TRUE(choose(menu, QStringLiteral("New Folder")));
     EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral("Bureau/untitled folder")); })) << s.report();
     EXPECT_TRUE(waitFor([&] { return names().contains(QStringLiteral("untitled folder")); })) << names().join(u',').toStdString();
-    // And Hide Ombrix Desktop from there.
-    crawler.click(QPoint(20, SessionOptions().screen.height() - 20), 3);
+    // And Hide Ombrix Desktop from there (elsewhere: the new folder stands where that menu opened).
+    crawler.click(QPoint(20, SessionOptions().screen.height() / 3), 3);
     menu = crawler.waitForActiveMenu();
     ASSERT_FALSE(menu.isEmpty()) << s.report();
     ASSERT_TRUE(choose(menu, QStringLiteral("Hide Ombrix Desktop")));
