@@ -6,6 +6,7 @@
 #include "ZKDesktopView.h"
 #include "ZKDesktopWindow.h"
 #include "ZKDirectoryAttributesMgr.h"
+#include "ZKForeignIconPlaces.h"
 #include "ZKFileServerSettings.h"
 #include "ZKLog.h"
 #include "ZKPerform.h"
@@ -260,6 +261,11 @@ void ZKDesktopManager::installDesktop()
         return;
     }
     m_installed = true;
+    // Until Ombrix keeps places for the Desktop folder, it takes those another file manager kept.
+    const ZKFileDescPtr desktopForImport = ZKDefaultDirectory::desktop();
+    const QString settings = ZKDirectoryAttributesMgr::sharedInstance().settingsFolder();
+    const bool importPlaces = desktopForImport && desktopForImport->isDirectory() && !settings.isEmpty()
+                              && !QFile::exists(settings + QLatin1Char('/') + ZKDirectoryAttributes::fileNameForDirectory(desktopForImport));
     m_screenRects = currentScreenRects();
     QList<QScreen *> screens = QGuiApplication::screens();
     if (QScreen *primary = QGuiApplication::primaryScreen(); primary && screens.removeOne(primary))
@@ -290,6 +296,11 @@ void ZKDesktopManager::installDesktop()
         window->view()->setDropFolder(desktopFolder);
         m_windows.append(window);
     }
+    if (importPlaces && !m_windows.isEmpty())
+        ZKForeignIconPlaces::readAsync(desktopForImport->path(), m_windows.first(), [window = m_windows.first()](const QHash<QString, QPoint> &places) {
+            if (window)
+                window->view()->placeImportedIcons(places);
+        });
     if (xcb_connection_t *c = ZKX11Connection(); c && !m_filterInstalled) {
         // The wallpaper is the root window's property: hear of its changes.
         const xcb_window_t root = ZKX11RootWindow(c);

@@ -87,6 +87,7 @@ void ZKDesktopView::setItems(const ZKFileServerItemList &items)
         if (m_items.at(i)->desc() && selected.contains(m_items.at(i)->desc()->nativePath()))
             m_selection.insert(i);
     m_dropHighlight = -1;
+    applyImportedIcons();
     relayout();
     if (m_selection.size() != selected.size())
         Q_EMIT selectionDidChange();
@@ -577,6 +578,39 @@ void ZKDesktopView::duplicateSelection()
         return;
     m_mapStore->addMap(map);
     QOCopyManager::sharedManager().kopyWithActionToken(ZKActionToken::duplicate(), true, sources, folders, {}, true, false);
+}
+
+void ZKDesktopView::placeImportedIcons(const QHash<QString, QPoint> &topLeftByName)
+{
+    if (!m_freeform || !m_dropFolder)
+        return;
+    m_pendingImports.insert(topLeftByName);
+    if (applyImportedIcons())
+        relayout();
+}
+
+bool ZKDesktopView::applyImportedIcons()
+{
+    if (m_pendingImports.isEmpty() || !m_dropFolder)
+        return false;
+    // Each name once: the icons listed now; the others when they show up.
+    const QSizeF size = m_imager.itemSize();
+    QHash<QByteArray, QPointF> byPath;
+    for (const ZKFileServerItemPtr &item : std::as_const(m_items)) {
+        const ZKFileDescPtr desc = item->desc();
+        const ZKFileDescPtr parent = desc ? desc->parentDesc() : nullptr;
+        if (!parent || parent->nativePath() != m_dropFolder->nativePath())
+            continue;
+        const auto found = m_pendingImports.constFind(desc->name());
+        if (found == m_pendingImports.cend())
+            continue;
+        byPath.insert(desc->nativePath(), QRectF(QPointF(*found), size).center());
+        m_pendingImports.remove(desc->name());
+    }
+    if (byPath.isEmpty())
+        return false;
+    m_freeformLayout.updateImportedPositions(byPath);
+    return true;
 }
 
 void ZKDesktopView::newFolderAt(const QPoint &globalPoint)

@@ -115,6 +115,9 @@ public:
     void duplicateSelection();
     // Makes a new folder in the Desktop folder, its icon centred on the global point.
     void newFolderAt(const QPoint &globalPoint);
+    // Puts the Desktop folder's icons where another file manager kept them (top-left corners in
+    // the view's coordinates, by name), where free.
+    void placeImportedIcons(const QHash<QString, QPoint> &topLeftByName);
     // Where items that are on their way are placed.
     ZKIconPositionMapStore &mapStore() { return *m_mapStore; }
     void openSelection();
@@ -142,6 +145,8 @@ protected:
 private:
     enum class Press { None, Item, Band };
     void relayout();
+    // Hands the imported places of the icons listed now to the next layout pass.
+    bool applyImportedIcons();
     // Moves the dragged icons of this view by the drag's distance (icons that stay in their folder).
     void moveDraggedIcons(const QPointF &dropPoint);
     // Whether a drop is a plain move of this view's own icons within the folder they are in.
@@ -163,7 +168,8 @@ private:
     bool m_snapToGrid = false;
     QRect m_screenFrame;
     std::unique_ptr<ZKIconPositionMapStore> m_mapStore = ZKIconPositionMapStore::mapStore();
-    QPoint m_menuPoint;   // where the last right-click menu opened (global)
+    QPoint m_menuPoint;
+    QHash<QString, QPoint> m_pendingImports;   // another file manager's places, by name   // where the last right-click menu opened (global)
     QList<qsizetype> m_dragged;   // the icons of a drag this view started, while it runs
     ZKIconViewItemImager m_imager;
     QRect m_area;

@@ -47,6 +47,7 @@ void ZKFreeformPaginator::paginateItems(const ZKFileServerItemList &items, const
     }
     m_dragByNode.clear();
     m_dragByPath.clear();
+    m_importByPath.clear();
     // Places remembered for this screen hold first (ejectable volumes after the rest), and among
     // them the earlier item keeps a contested place. Then the places just given (a drop, a map:
     // a duplicate 20 points beside its original) as given, so that they never push an icon out of
@@ -87,6 +88,10 @@ QPointF ZKFreeformPaginator::centerAndSource(const ZKFileDescPtr &desc, const Po
             *source = Source::Given;
             return centre;
         }
+    }
+    if (const auto imported = m_importByPath.constFind(desc->nativePath()); imported != m_importByPath.cend() && ZKIsValidPoint(*imported)) {
+        *source = Source::Guessed;
+        return *imported;
     }
     if (m_attributes) {
         bool guessed = false;

@@ -51,6 +51,9 @@ public:
     // The places of the items of the drop that has just landed (centres in view coordinates), for
     // the next pass only.
     void updateDragPositions(const QHash<ZKNodeID, QPointF> &byNode, const QHash<QByteArray, QPointF> &byPath);
+    // Places another program kept (centres in view coordinates, by path), for the next pass only:
+    // taken like places remembered for another screen, where free.
+    void updateImportedPositions(const QHash<QByteArray, QPointF> &byPath) { m_importByPath = byPath; }
     // The top-left corner to give an icon dropped with its corner at the point: the best free cell
     // under it, else a free neighbour; the point itself when there is none.
     QPointF snapPointToGrid(const QPointF &point) const;
@@ -91,4 +94,5 @@ private:
     std::unique_ptr<ZKFreeformFreespaceMgr> m_freespace;
     QHash<ZKNodeID, QPointF> m_dragByNode;
     QHash<QByteArray, QPointF> m_dragByPath;
+    QHash<QByteArray, QPointF> m_importByPath;
 };
