@@ -31,7 +31,8 @@ void ZKIconPositionMap::append(Position position)
 {
     const qsizetype index = m_positions.size();
     m_byName[position.name].append(index);
-    ++m_sortedNames[position.name];
+    if (m_sortedValid)
+        ++m_sortedNames[position.name];
     ++m_unused;
     m_positions.append(std::move(position));
 }
@@ -83,20 +84,28 @@ QPointF ZKIconPositionMap::originForPosition(qsizetype index, const QSizeF &item
     // Used up either way: a position that cannot be placed places nothing later either.
     p.used = true;
     --m_unused;
-    QList<qsizetype> &same = m_byName[p.name];
-    same.removeOne(index);
-    if (same.isEmpty())
-        m_byName.remove(p.name);
-    if (auto s = m_sortedNames.find(p.name); s != m_sortedNames.end() && --s->second == 0)
-        m_sortedNames.erase(s);
+    if (const auto same = m_byName.find(p.name); same != m_byName.end()) {
+        same->removeOne(index);
+        if (same->isEmpty())
+            m_byName.erase(same);
+    }
+    if (m_sortedValid)
+        if (auto s = m_sortedNames.find(p.name); s != m_sortedNames.end() && --s->second == 0)
+            m_sortedNames.erase(s);
     return ZKIsValidPoint(corner) ? corner : ZKInvalidPoint;
 }
 
 qsizetype ZKIconPositionMap::longestPrefix(const QString &name, qsizetype *index) const
 {
     *index = -1;
-    if (m_sortedNames.empty() || name.isEmpty())
+    if (m_byName.isEmpty() || name.isEmpty())
         return 0;
+    // The sorted list is made when a prefix is first asked for (exact names need only the hash).
+    if (!m_sortedValid) {
+        for (auto it = m_byName.cbegin(); it != m_byName.cend(); ++it)
+            m_sortedNames[it.key()] = it->size();
+        m_sortedValid = true;
+    }
     // The name sharing the longest prefix sits next to where `name` would be sorted in.
     auto at = m_sortedNames.lower_bound(name);
     qsizetype length = 0;

@@ -81,7 +81,9 @@ private:
     QList<Position> m_positions;
     qsizetype m_unused = 0;
     QHash<QString, QList<qsizetype>> m_byName;   // unused positions by name, in order
-    std::map<QString, qsizetype> m_sortedNames;  // names with unused positions, and how many
+    // Names with unused positions and how many, made on the first prefix search and kept since.
+    mutable std::map<QString, qsizetype> m_sortedNames;
+    mutable bool m_sortedValid = false;
 };
 using ZKIconPositionMapPtr = std::shared_ptr<ZKIconPositionMap>;
 
