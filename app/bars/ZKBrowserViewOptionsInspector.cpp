@@ -352,6 +352,9 @@ QWidget *ZKBrowserViewOptionsInspector::makeDesktopPage()
                                               {{tr("Bottom"), 0}, {tr("Right"), 1}}));
     layout->addLayout(form);
     layout->addWidget(check(page, DesktopPage, QStringLiteral("showItemInfo"), tr("Show item info")));
+    // Off, icons stay where they are put; on, they stand on the grid in order.
+    layout->addWidget(check(page, DesktopPage, QStringLiteral("keepIconsArranged"), tr("Keep arranged")));
+    layout->addWidget(check(page, DesktopPage, QStringLiteral("snapToGrid"), tr("Snap to grid")));
     layout->addWidget(check(page, DesktopPage, QStringLiteral("includeFilesAndFolders"), tr("Files and folders")));
     layout->addWidget(check(page, DesktopPage, QStringLiteral("includeHardDisks"), tr("Hard disks")));
     layout->addWidget(check(page, DesktopPage, QStringLiteral("includeRemovableMedia"), tr("Removable media")));

@@ -5,6 +5,8 @@
 #include "ZKDesktopOptionsModel.h"
 #include "ZKDesktopView.h"
 #include "ZKDesktopWindow.h"
+#include "ZKDirectoryAttributesMgr.h"
+#include "ZKForeignIconPlaces.h"
 #include "ZKFileServerSettings.h"
 #include "ZKLog.h"
 #include "ZKPerform.h"
@@ -259,6 +261,11 @@ void ZKDesktopManager::installDesktop()
         return;
     }
     m_installed = true;
+    // Until Ombrix keeps places for the Desktop folder, it takes those another file manager kept.
+    const ZKFileDescPtr desktopForImport = ZKDefaultDirectory::desktop();
+    const QString settings = ZKDirectoryAttributesMgr::sharedInstance().settingsFolder();
+    const bool importPlaces = desktopForImport && desktopForImport->isDirectory() && !settings.isEmpty()
+                              && !QFile::exists(settings + QLatin1Char('/') + ZKDirectoryAttributes::fileNameForDirectory(desktopForImport));
     m_screenRects = currentScreenRects();
     QList<QScreen *> screens = QGuiApplication::screens();
     if (QScreen *primary = QGuiApplication::primaryScreen(); primary && screens.removeOne(primary))
@@ -271,6 +278,14 @@ void ZKDesktopManager::installDesktop()
         if (m_screenKeys.contains(key))
             key += QLatin1Char(' ') + screen->name();
         m_screenKeys.append(key);
+        // What each screen left out last time; an item named by some filter is known already.
+        if (!m_filters.contains(key)) {
+            QSet<QByteArray> stored;
+            for (const QString &path : ZKDirectoryAttributesMgr::sharedInstance().filteredFilesForScreenKey(key))
+                stored.insert(path.toUtf8());
+            m_filters.insert(key, stored);
+            m_known.unite(stored);
+        }
     }
     const auto options = ZKViewOptionsMgr::sharedInstance().desktopOptions();
     const ZKFileDescPtr desktopFolder = ZKDefaultDirectory::desktop();
@@ -281,6 +296,11 @@ void ZKDesktopManager::installDesktop()
         window->view()->setDropFolder(desktopFolder);
         m_windows.append(window);
     }
+    if (importPlaces && !m_windows.isEmpty())
+        ZKForeignIconPlaces::readAsync(desktopForImport->path(), m_windows.first(), [window = m_windows.first()](const QHash<QString, QPoint> &places) {
+            if (window)
+                window->view()->placeImportedIcons(places);
+        });
     if (xcb_connection_t *c = ZKX11Connection(); c && !m_filterInstalled) {
         // The wallpaper is the root window's property: hear of its changes.
         const xcb_window_t root = ZKX11RootWindow(c);
@@ -460,6 +480,14 @@ void ZKDesktopManager::distribute()
             everywhere.intersect(m_filters.value(key));
         if (!everywhere.isEmpty())
             m_filters[keys.first()].subtract(everywhere);
+    }
+    // Kept across restarts, per screen.
+    for (const QString &key : std::as_const(keys)) {
+        QStringList paths;
+        for (const QByteArray &path : m_filters.value(key))
+            paths.append(QString::fromUtf8(path));
+        paths.sort();
+        ZKDirectoryAttributesMgr::sharedInstance().setFilteredFilesForScreenKey(paths, key);
     }
     for (qsizetype i = 0; i < m_windows.size(); ++i) {
         ZKDesktopWindow *window = m_windows.at(i);

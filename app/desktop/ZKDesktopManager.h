@@ -2,8 +2,9 @@
 // The desktop Ombrix draws when the desktop option "showDesktop" is on (Window > Show Ombrix
 // Desktop): one desktop window per screen (ZKDesktopWindow), primary screen first, holding the
 // mounted disks and the contents of the Desktop folder as icons. Each item shows on one screen:
-// every other screen's filter (in memory, keyed by the screen's frame string) names it. Items
-// that no filter names yet go to the first screen.
+// every other screen's filter (keyed by the screen's frame string, kept across restarts in the
+// computer's attribute file, ZKDirectoryAttributesMgr) names it. Items that no filter names yet go
+// to the first screen.
 //
 // Listings are read on workers (ZKFolderListing) and applied here; a newer one wins. The hide
 // flags of the options leave out hard disks (not ejectable, not network), removable media

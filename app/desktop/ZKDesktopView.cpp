@@ -2,11 +2,17 @@
 
 #include "ZKActionToken.h"
 #include "ZKDesktopOptionsModel.h"
+#include "ZKDirectoryAttributesMgr.h"
+#include "ZKPoint.h"
 #include "ZKViewOptionsMgr.h"
 #include "ZKDragDropUtils.h"
 #include "ZKDragInfo.h"
 #include "ZKDropHandler.h"
+#include "BrowserActions.h"
+#include "QOCopyManager.h"
+#include "QOFileCreation.h"
 #include "ZKFileActions.h"
+#include "ZKNotificationCenter.h"
 #include "ZKIconImager.h"
 #include "ZKIconPositionMap.h"
 #include "ZKIconView.h"
@@ -19,6 +25,7 @@
 #include "ZKRenamer.h"
 #include "QOFoundation.h"
 
+#include <QCursor>
 #include <QDrag>
 #include <QIcon>
 #include <QDropEvent>
@@ -50,6 +57,18 @@ ZKDesktopView::ZKDesktopView(QWidget *parent) : QWidget(parent)
         return ZKIconImageCache::sharedInstance().icon(item, size);
     });
     relayout();
+    // A new item made from a browser showing the Desktop folder goes where the pointer is.
+    ZKNotificationCenter::defaultCenter().addObserver(this, kZKNewItemWillBeCreatedNotification, nullptr, [this](const ZKNotification &n) {
+        const QString path = n.userInfo.value(kZKNewItemNameKey).toString();
+        const ZKFileDescPtr made = ZKFileDesc::descNoResolve(path);
+        const ZKFileDescPtr parent = made->parentDesc();
+        if (!m_freeform || !m_dropFolder || !parent || parent->nativePath() != m_dropFolder->nativePath())
+            return;
+        auto map = ZKIconPositionMap::mapWithoutDrag();
+        map->addName(made->name());
+        map->recordDropPoint(QCursor::pos());
+        m_mapStore->addMap(map);
+    });
 }
 
 // ---- Data and options ---------------------------------------------------------------------------------
@@ -68,6 +87,7 @@ void ZKDesktopView::setItems(const ZKFileServerItemList &items)
         if (m_items.at(i)->desc() && selected.contains(m_items.at(i)->desc()->nativePath()))
             m_selection.insert(i);
     m_dropHighlight = -1;
+    applyImportedIcons();
     relayout();
     if (m_selection.size() != selected.size())
         Q_EMIT selectionDidChange();
@@ -102,6 +122,10 @@ void ZKDesktopView::applyOptions(const ZKDesktopOptionsModel &options)
         infoFont.setPointSizeF(infoFont.pointSizeF() * 0.8);
     m_imager.setItemInfoFont(infoFont);
     m_imager.setInfoLineHeight(QOFont::lineHeight(infoFont));
+    m_snapToGrid = options.snapToGrid();
+    m_freeform = !options.keepIconsArranged();
+    if (m_freeform)
+        m_freeformLayout.setAttributesMgr(&ZKDirectoryAttributesMgr::sharedInstance());
     if (options.textColor().isValid())
         m_textColor = options.textColor();
     // The names are drawn in the text colour of the palette.
@@ -112,12 +136,42 @@ void ZKDesktopView::applyOptions(const ZKDesktopOptionsModel &options)
     relayout();
 }
 
+void ZKDesktopView::setScreenFrame(const QRect &frame)
+{
+    m_screenFrame = frame;
+    relayout();
+}
+
+void ZKDesktopView::setKeepIconsArranged(bool arranged)
+{
+    if (m_freeform == !arranged)
+        return;
+    m_freeform = !arranged;
+    if (m_freeform)
+        m_freeformLayout.setAttributesMgr(&ZKDirectoryAttributesMgr::sharedInstance());
+    relayout();
+}
+
 void ZKDesktopView::relayout()
 {
     const QSizeF item = m_imager.itemSize();
-    m_grid.setArea(QRectF(m_area.isValid() ? m_area : rect()));
+    const QRectF area(m_area.isValid() ? m_area : rect());
+    m_grid.setArea(area);
     m_grid.setCellSize(QSizeF(item.width() + 2 * kCellMargin, item.height() + 2 * kCellMargin));
     m_grid.setCount(m_items.size());
+    // Icons are placed, and new places remembered, only once the view covers its screen: a pass
+    // over a window still on its way to its size would remember cells of the wrong screen.
+    if (m_freeform && m_screenFrame.isValid() && size() == m_screenFrame.size()) {
+        m_freeformLayout.setAreas(ZKRectArray::rectArray(area), ZKRectArray::rectArray(QRectF(rect())), QRectF(m_screenFrame));
+        m_freeformLayout.setItemSize(item);
+        // Items without a remembered place that an icon-position map knows (view coordinates).
+        m_freeformLayout.paginateItems(m_items, [this](const ZKFileDescPtr &desc, const QSizeF &size) {
+            if (m_mapStore->maps().isEmpty())
+                return ZKInvalidPoint;
+            const QPointF global = m_mapStore->originForMatchingItem(desc, size);
+            return global == ZKInvalidPoint ? global : global - QPointF(m_screenFrame.topLeft());
+        });
+    }
     update();
 }
 
@@ -129,28 +183,56 @@ void ZKDesktopView::resizeEvent(QResizeEvent *event)
 
 // ---- Geometry -----------------------------------------------------------------------------------------
 
+QRectF ZKDesktopView::rectForIndex(qsizetype index) const
+{
+    if (!m_freeform)
+        return m_grid.rectForIndex(index);
+    const QRectF place = m_freeformLayout.itemRect(index);
+    return place.isEmpty() ? QRectF() : place.adjusted(-kCellMargin, -kCellMargin, kCellMargin, kCellMargin);
+}
+
+QList<qsizetype> ZKDesktopView::indexesInRect(const QRectF &rect) const
+{
+    if (!m_freeform)
+        return m_grid.indexesInRect(rect);
+    QList<qsizetype> found = m_freeformLayout.itemsIntersectingRect(rect.adjusted(-kCellMargin, -kCellMargin, kCellMargin, kCellMargin));
+    found.removeIf([&](qsizetype i) { return i >= m_items.size(); });
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 QRectF ZKDesktopView::iconRectForIndex(qsizetype index) const
 {
-    if (index < 0 || index >= m_items.size())
+    if (index < 0 || index >= m_items.size() || rectForIndex(index).isEmpty())
         return {};
     QRectF icon;
-    m_imager.rectsForItem(*m_items.at(index), m_grid.rectForIndex(index).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin),
+    m_imager.rectsForItem(*m_items.at(index), rectForIndex(index).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin),
                           &icon, nullptr, nullptr);
     return icon;
 }
 
 QRectF ZKDesktopView::titleRectForIndex(qsizetype index) const
 {
-    if (index < 0 || index >= m_items.size())
+    if (index < 0 || index >= m_items.size() || rectForIndex(index).isEmpty())
         return {};
     QRectF title;
-    m_imager.rectsForItem(*m_items.at(index), m_grid.rectForIndex(index).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin),
+    m_imager.rectsForItem(*m_items.at(index), rectForIndex(index).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin),
                           nullptr, &title, nullptr);
     return title;
 }
 
 qsizetype ZKDesktopView::itemAtPoint(const QPointF &point) const
 {
+    if (m_freeform) {
+        // Icons may overlap: the one drawn last (on top) is hit first.
+        QList<qsizetype> under = m_freeformLayout.itemsIntersectingPoint(point);
+        std::sort(under.begin(), under.end(), std::greater<>());
+        for (qsizetype i : under)
+            if (i < m_items.size()
+                && (titleRectForIndex(i).contains(point) || m_imager.doesPointIntersectIcon(point, iconRectForIndex(i), *m_items.at(i))))
+                return i;
+        return -1;
+    }
     const qsizetype index = m_grid.indexAtPoint(point);
     if (index < 0)
         return -1;
@@ -224,6 +306,43 @@ QList<qsizetype> ZKDesktopView::indexesToExtend(qsizetype first, qsizetype last,
     return added;
 }
 
+qsizetype ZKDesktopView::neighbour(qsizetype index, ZKBlockPaginator::Direction direction) const
+{
+    return m_freeform ? freeformNeighbour(index, direction) : m_grid.neighbour(index, direction);
+}
+
+qsizetype ZKDesktopView::freeformNeighbour(qsizetype index, ZKBlockPaginator::Direction direction) const
+{
+    // The nearest icon whose centre lies that way, a sideways step counting double.
+    const QRectF from = rectForIndex(index);
+    if (from.isEmpty())
+        return -1;
+    const QPointF c = from.center();
+    qsizetype best = -1;
+    double bestScore = 0;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const QRectF r = rectForIndex(i);
+        if (i == index || r.isEmpty())
+            continue;
+        const QPointF d = r.center() - c;
+        double along = 0, across = 0;
+        switch (direction) {
+        case ZKBlockPaginator::Up: along = -d.y(); across = d.x(); break;
+        case ZKBlockPaginator::Down: along = d.y(); across = d.x(); break;
+        case ZKBlockPaginator::Left: along = -d.x(); across = d.y(); break;
+        case ZKBlockPaginator::Right: along = d.x(); across = d.y(); break;
+        }
+        if (along <= 0 || std::abs(across) > along * 2)
+            continue;
+        const double score = along + 2 * std::abs(across);
+        if (best < 0 || score < bestScore) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
 bool ZKDesktopView::moveSelection(int key, bool extend)
 {
     const qsizetype n = m_items.size();
@@ -236,10 +355,10 @@ bool ZKDesktopView::moveSelection(int key, bool extend)
     switch (key) {
     case Qt::Key_End: target = n - 1; break;
     case Qt::Key_Home: target = 0; break;
-    case Qt::Key_Up: target = none ? n - 1 : m_grid.neighbour(first, ZKBlockPaginator::Up); break;
-    case Qt::Key_Down: target = none ? 0 : m_grid.neighbour(last, ZKBlockPaginator::Down); break;
-    case Qt::Key_Right: target = none ? 0 : m_grid.neighbour(last, ZKBlockPaginator::Right); break;
-    case Qt::Key_Left: target = none ? n - 1 : m_grid.neighbour(first, ZKBlockPaginator::Left); break;
+    case Qt::Key_Up: target = none ? n - 1 : neighbour(first, ZKBlockPaginator::Up); break;
+    case Qt::Key_Down: target = none ? 0 : neighbour(last, ZKBlockPaginator::Down); break;
+    case Qt::Key_Right: target = none ? 0 : neighbour(last, ZKBlockPaginator::Right); break;
+    case Qt::Key_Left: target = none ? n - 1 : neighbour(first, ZKBlockPaginator::Left); break;
     default: return false;
     }
     if (target < 0)
@@ -256,10 +375,10 @@ bool ZKDesktopView::moveSelection(int key, bool extend)
 void ZKDesktopView::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    const QList<qsizetype> shown = m_grid.indexesInRect(QRectF(event->rect()));
+    const QList<qsizetype> shown = indexesInRect(QRectF(event->rect()));
     const QPalette &palette = this->palette();
     for (qsizetype i : shown) {
-        const QRectF cell = m_grid.rectForIndex(i).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin);
+        const QRectF cell = rectForIndex(i).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin);
         const bool selected = m_selection.contains(i) || i == m_dropHighlight;
         m_imager.drawItem(&p, *m_items.at(i), cell, selected, false, this, hasFocus(), i == m_renaming);
     }
@@ -317,7 +436,7 @@ void ZKDesktopView::updateBand(const QPointF &to)
     m_band = QRectF(m_pressPoint, to);
     const QRectF band = m_band.normalized();
     QSet<qsizetype> touched;
-    for (qsizetype i : m_grid.indexesInRect(band)) {
+    for (qsizetype i : indexesInRect(band)) {
         const QRectF title = titleRectForIndex(i);
         if (title.intersects(band) || m_imager.doesRectIntersectIcon(band, iconRectForIndex(i), *m_items.at(i)))
             touched.insert(i);
@@ -331,8 +450,8 @@ void ZKDesktopView::updateBand(const QPointF &to)
         Q_EMIT selectionDidChange();
     }
     update(old.united(band).toAlignedRect().adjusted(-2, -2, 2, 2));
-    for (qsizetype i : m_grid.indexesInRect(old.united(band)))
-        update(m_grid.rectForIndex(i).toAlignedRect());
+    for (qsizetype i : indexesInRect(old.united(band)))
+        update(rectForIndex(i).toAlignedRect());
 }
 
 void ZKDesktopView::mouseMoveEvent(QMouseEvent *event)
@@ -405,15 +524,15 @@ QMenu *ZKDesktopView::contextMenu(bool onItem)
         menu->addSeparator();
         QAction *rename = menu->addAction(tr("Rename"), this, &ZKDesktopView::beginRename);
         rename->setEnabled(descs.size() == 1 && !volumes && !descs.first()->isReadOnly());
+        QAction *duplicate = menu->addAction(tr("Duplicate"), this, &ZKDesktopView::duplicateSelection);
+        duplicate->setEnabled(!descs.isEmpty() && !volumes);
         QAction *trash = menu->addAction(tr("Move to Trash"), this, [descs] { ZKDropHandler().dropInTrash(descs); });
         trash->setEnabled(!descs.isEmpty() && !volumes);
         return menu;
     }
     const ZKFileDescPtr folder = m_dropFolder;
-    menu->addAction(tr("New Folder"), this, [folder] {
-        if (folder)
-            ZKFileActions::newFolder(folder, ZKActionToken::createNewFolder());
-    })->setEnabled(folder != nullptr);
+    const QPoint where = m_menuPoint;
+    menu->addAction(tr("New Folder"), this, [this, where] { newFolderAt(where); })->setEnabled(folder != nullptr);
     menu->addAction(tr("Open Desktop Folder"), this, [folder] {
         if (folder)
             ZKRevealer::revealItem(folder, ZKRevealParameters::params(false), ZKRevealer::behaviorFromUserDefaults());
@@ -435,7 +554,74 @@ void ZKDesktopView::contextMenuEvent(QContextMenuEvent *event)
         selectIndexes({index}, false);
     if (index < 0 && event->reason() == QContextMenuEvent::Mouse)
         clearSelection();
+    m_menuPoint = event->globalPos();
     contextMenu(index >= 0)->popup(event->globalPos());
+}
+
+void ZKDesktopView::duplicateSelection()
+{
+    QList<qsizetype> indexes(m_selection.begin(), m_selection.end());
+    std::sort(indexes.begin(), indexes.end());
+    auto map = ZKIconPositionMap::mapWithoutDrag();
+    QList<QUrl> sources, folders;
+    for (qsizetype i : indexes) {
+        const ZKFileDescPtr desc = i < m_items.size() ? m_items.at(i)->desc() : nullptr;
+        const ZKFileDescPtr parent = desc ? desc->parentDesc() : nullptr;
+        if (!desc || desc->isVolume() || !parent)
+            continue;
+        const QRectF place = rectForIndex(i).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin);
+        map->addDesc(desc, mapToGlobal(place.topLeft()).toPoint());
+        sources << desc->URL();
+        folders << parent->URL();
+    }
+    if (sources.isEmpty())
+        return;
+    m_mapStore->addMap(map);
+    QOCopyManager::sharedManager().kopyWithActionToken(ZKActionToken::duplicate(), true, sources, folders, {}, true, false);
+}
+
+void ZKDesktopView::placeImportedIcons(const QHash<QString, QPoint> &topLeftByName)
+{
+    if (!m_freeform || !m_dropFolder)
+        return;
+    m_pendingImports.insert(topLeftByName);
+    if (applyImportedIcons())
+        relayout();
+}
+
+bool ZKDesktopView::applyImportedIcons()
+{
+    if (m_pendingImports.isEmpty() || !m_dropFolder)
+        return false;
+    // Each name once: the icons listed now; the others when they show up.
+    const QSizeF size = m_imager.itemSize();
+    QHash<QByteArray, QPointF> byPath;
+    for (const ZKFileServerItemPtr &item : std::as_const(m_items)) {
+        const ZKFileDescPtr desc = item->desc();
+        const ZKFileDescPtr parent = desc ? desc->parentDesc() : nullptr;
+        if (!parent || parent->nativePath() != m_dropFolder->nativePath())
+            continue;
+        const auto found = m_pendingImports.constFind(desc->name());
+        if (found == m_pendingImports.cend())
+            continue;
+        byPath.insert(desc->nativePath(), QRectF(QPointF(*found), size).center());
+        m_pendingImports.remove(desc->name());
+    }
+    if (byPath.isEmpty())
+        return false;
+    m_freeformLayout.updateImportedPositions(byPath);
+    return true;
+}
+
+void ZKDesktopView::newFolderAt(const QPoint &globalPoint)
+{
+    if (!m_dropFolder)
+        return;
+    auto map = ZKIconPositionMap::mapWithoutDrag();
+    map->addName(QOFileCreation::untitledFolderName());
+    map->recordDropPoint(globalPoint);
+    m_mapStore->addMap(map);
+    ZKFileActions::newFolder(m_dropFolder, ZKActionToken::createNewFolder());
 }
 
 // ---- Keys and renaming ---------------------------------------------------------------------------------
@@ -474,7 +660,7 @@ void ZKDesktopView::beginRename()
     editor->setObjectName(QStringLiteral("ZKDesktopRenameEditor"));
     editor->setFont(font());
     editor->setText(desc->displayNameForRename());
-    const QRectF cell = m_grid.rectForIndex(index);
+    const QRectF cell = rectForIndex(index);
     const QRectF title = titleRectForIndex(index);
     const int height = editor->sizeHint().height();
     editor->setGeometry(QRect(int(cell.left()), int(title.top()), int(cell.width()), height));
@@ -549,7 +735,11 @@ void ZKDesktopView::startDrag()
             drag->setHotSpot(QPoint(icon.width() / 2, icon.height() / 2));
         }
     }
+    QList<qsizetype> dragged(m_selection.begin(), m_selection.end());
+    std::sort(dragged.begin(), dragged.end());
+    m_dragged = dragged;
     drag->exec(ZKDragDropUtils::sourceDropActions());
+    m_dragged.clear();
 }
 
 QMimeData *ZKDesktopView::mimeDataForSelection(const QPoint &globalStartPoint) const
@@ -563,8 +753,9 @@ QMimeData *ZKDesktopView::mimeDataForSelection(const QPoint &globalStartPoint) c
         if (!desc)
             continue;
         descs.append(desc);
-        const QRectF cell = m_grid.rectForIndex(i);
-        positions->addDesc(desc, mapToGlobal(QPointF(cell.left(), cell.bottom())).toPoint());
+        // The icon's top-left corner, as every map's reader places it.
+        const QRectF cell = rectForIndex(i).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin);
+        positions->addDesc(desc, mapToGlobal(cell.topLeft()).toPoint());
     }
     if (descs.isEmpty())
         return nullptr;
@@ -594,10 +785,10 @@ void ZKDesktopView::setDropHighlight(qsizetype index)
     if (index == m_dropHighlight)
         return;
     if (m_dropHighlight >= 0)
-        update(m_grid.rectForIndex(m_dropHighlight).toAlignedRect());
+        update(rectForIndex(m_dropHighlight).toAlignedRect());
     m_dropHighlight = index;
     if (index >= 0)
-        update(m_grid.rectForIndex(index).toAlignedRect());
+        update(rectForIndex(index).toAlignedRect());
 }
 
 void ZKDesktopView::dragEnterEvent(QDragEnterEvent *event)
@@ -608,8 +799,61 @@ void ZKDesktopView::dragEnterEvent(QDragEnterEvent *event)
     event->accept();
 }
 
+bool ZKDesktopView::isMoveOfOwnIcons(QDropEvent *event) const
+{
+    if (!m_freeform || event->source() != this || m_dragged.isEmpty())
+        return false;
+    // Ctrl copies (as everywhere in the drag layer).
+    if (event->modifiers() & Qt::ControlModifier)
+        return false;
+    // Over the empty desktop or over the dragged icons themselves; a folder's icon takes the drop.
+    const qsizetype over = itemAtPoint(event->position());
+    if (over >= 0 && !m_dragged.contains(over)) {
+        const ZKFileDescPtr desc = m_items.at(over)->desc();
+        if (desc && (desc->isDirectory() || desc->isVolume()))
+            return false;
+    }
+    return true;
+}
+
+void ZKDesktopView::moveDraggedIcons(const QPointF &dropPoint)
+{
+    const QPointF delta = dropPoint - m_pressPoint;
+    QHash<ZKNodeID, QPointF> byNode;
+    QHash<QByteArray, QPointF> byPath;
+    QList<QPair<qsizetype, QRectF>> moved;
+    for (qsizetype i : std::as_const(m_dragged)) {
+        const QRectF place = m_freeformLayout.itemRect(i);
+        if (i >= m_items.size() || place.isEmpty())
+            continue;
+        m_freeformLayout.removeUsedRect(place);
+        moved.append({i, place.translated(delta)});
+    }
+    for (auto &[i, place] : moved) {
+        if (m_snapToGrid)
+            place.moveTopLeft(m_freeformLayout.snapPointToGrid(place.topLeft()));
+        m_freeformLayout.addUsedRect(place);
+        const ZKFileDescPtr desc = m_items.at(i)->desc();
+        if (!desc)
+            continue;
+        const ZKNodeID node = desc->nodeID();
+        if (node.isValid())
+            byNode.insert(node, place.center());
+        else
+            byPath.insert(desc->nativePath(), place.center());
+    }
+    m_freeformLayout.updateDragPositions(byNode, byPath);
+    relayout();
+}
+
 void ZKDesktopView::dragMoveEvent(QDragMoveEvent *event)
 {
+    if (isMoveOfOwnIcons(event)) {
+        setDropHighlight(-1);
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
     const ZKDragInfoPtr info = ZKDragInfo::dragInfo(event->mimeData(), event->possibleActions(), event->modifiers(), event->source());
     qsizetype index = -1;
     ZKFileDescPtr target = info ? dropTargetAt(event->position(), &index) : nullptr;
@@ -638,6 +882,13 @@ void ZKDesktopView::dragLeaveEvent(QDragLeaveEvent *event)
 void ZKDesktopView::dropEvent(QDropEvent *event)
 {
     setDropHighlight(-1);
+    if (isMoveOfOwnIcons(event)) {
+        // The icons move; no file does.
+        moveDraggedIcons(event->position());
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
     const ZKDragInfoPtr info = ZKDragInfo::dragInfo(event->mimeData(), event->possibleActions(), event->modifiers(), event->source());
     qsizetype index = -1;
     ZKFileDescPtr target = info ? dropTargetAt(event->position(), &index) : nullptr;
@@ -650,5 +901,19 @@ void ZKDesktopView::dropEvent(QDropEvent *event)
     }
     // The source learns what was really started: a refused drop is not reported as done.
     const ZKDropResult result = handler.acceptDrop(info, target, window(), false);
+    if (result.operation != ZKDragOperationNone && index < 0 && m_freeform) {
+        // The items arrive later: they go where they were dropped. A map in the drag is read only
+        // when a view of this process started it; another program's files go under the pointer.
+        ZKIconPositionMapPtr map;
+        if (event->source() && event->mimeData()->hasFormat(kZKIconPositionsMimeType))
+            map = ZKIconView::decodeIconPositions(event->mimeData()->data(kZKIconPositionsMimeType));
+        if (!map) {
+            map = ZKIconPositionMap::mapWithoutDrag();
+            for (const ZKFileDescPtr &desc : info->descs())
+                map->addName(desc->name());
+        }
+        map->recordDropPoint(mapToGlobal(event->position()).toPoint());
+        m_mapStore->addMap(map);
+    }
     ZKDragDropUtils::concludeDrop(event, result.operation);
 }

@@ -15,14 +15,27 @@
 // Return opens, F2 renames the single selected icon in place (Return keeps the name, Escape
 // drops it).
 //
-// Right-click menu. On icons: Open, Show in Enclosing Folder, Rename, Move to Trash (not for
-// disks). On the empty desktop: New Folder and Open Desktop Folder (in the Desktop folder), Hide
+// Layout. With the option "keepIconsArranged" on, the icons stand on the grid in item order
+// (ZKBlockPaginator). Off (the desktop's default), each icon stays where it was put
+// (ZKFreeformPaginator): icons dragged on the desktop land where they are dropped (snapped to a
+// free cell with "snapToGrid"), which moves no file, and every icon's place is remembered per
+// screen across restarts; new icons take the first free cell from the top right.
+//
+// Items that appear later go where the person put them (ZKIconPositionMap): files dropped from a
+// browser keep their icons' offsets, files from other programs land under the pointer, copies
+// made by a Ctrl-drag at the drop, duplicates 20 right and down of their originals, a new folder
+// where the menu was opened.
+//
+// Right-click menu. On icons: Open, Show in Enclosing Folder, Rename, Duplicate, Move to Trash
+// (not for disks). On the empty desktop: New Folder and Open Desktop Folder (in the Desktop folder), Hide
 // Ombrix Desktop.
 //
 // Main thread only.
 
 #include "ZKBlockPaginator.h"
 #include "ZKFileServerItem.h"
+#include "ZKFreeformPaginator.h"
+#include "ZKIconPositionMap.h"
 #include "ZKIconViewItemImager.h"
 
 #include <QHash>
@@ -56,6 +69,12 @@ public:
     void setLauncherIcons(const QHash<QByteArray, QString> &icons);
     // The folder that takes drops on the empty desktop (none: drops are refused there).
     void setDropFolder(const ZKFileDescPtr &folder) { m_dropFolder = folder; }
+    // The screen's frame in global coordinates: the key under which icon places are remembered.
+    void setScreenFrame(const QRect &frame);
+    // The layout: on the grid in item order, or each icon where it was put.
+    void setKeepIconsArranged(bool arranged);
+    bool keepIconsArranged() const { return !m_freeform; }
+    void setSnapToGrid(bool snap) { m_snapToGrid = snap; }
 
     // ---- Selection ----
     const QSet<qsizetype> &selection() const { return m_selection; }
@@ -67,7 +86,11 @@ public:
 
     // ---- Geometry (view coordinates) ----
     const ZKBlockPaginator &paginator() const { return m_grid; }
-    QRectF rectForIndex(qsizetype index) const { return m_grid.rectForIndex(index); }
+    const ZKFreeformPaginator &freeformLayout() const { return m_freeformLayout; }
+    // The cell an item is drawn in (its place grown by the cell margin); empty for none.
+    QRectF rectForIndex(qsizetype index) const;
+    // The items whose cells meet the rectangle, in index order.
+    QList<qsizetype> indexesInRect(const QRectF &rect) const;
     QRectF iconRectForIndex(qsizetype index) const;
     QRectF titleRectForIndex(qsizetype index) const;
     // The item whose drawn icon or name is under the point; -1 when none is.
@@ -88,6 +111,15 @@ public:
 
     void beginRename();
     void endRename(bool accept);
+    // Duplicates the selected files in their folder; the copies appear beside their originals.
+    void duplicateSelection();
+    // Makes a new folder in the Desktop folder, its icon centred on the global point.
+    void newFolderAt(const QPoint &globalPoint);
+    // Puts the Desktop folder's icons where another file manager kept them (top-left corners in
+    // the view's coordinates, by name), where free.
+    void placeImportedIcons(const QHash<QString, QPoint> &topLeftByName);
+    // Where items that are on their way are placed.
+    ZKIconPositionMapStore &mapStore() { return *m_mapStore; }
     void openSelection();
     // The right-click menu: for the selection when `onItem`, else for the desktop itself.
     QMenu *contextMenu(bool onItem);
@@ -113,6 +145,14 @@ protected:
 private:
     enum class Press { None, Item, Band };
     void relayout();
+    // Hands the imported places of the icons listed now to the next layout pass.
+    bool applyImportedIcons();
+    // Moves the dragged icons of this view by the drag's distance (icons that stay in their folder).
+    void moveDraggedIcons(const QPointF &dropPoint);
+    // Whether a drop is a plain move of this view's own icons within the folder they are in.
+    bool isMoveOfOwnIcons(QDropEvent *event) const;
+    qsizetype freeformNeighbour(qsizetype index, ZKBlockPaginator::Direction direction) const;
+    qsizetype neighbour(qsizetype index, ZKBlockPaginator::Direction direction) const;
     void updateBand(const QPointF &to);
     void startDrag();
     // The folder a drop at the point goes into (a folder icon's, else the drop folder); its
@@ -123,6 +163,14 @@ private:
     ZKFileServerItemList m_items;
     QSet<qsizetype> m_selection;
     ZKBlockPaginator m_grid;
+    ZKFreeformPaginator m_freeformLayout;
+    bool m_freeform = false;
+    bool m_snapToGrid = false;
+    QRect m_screenFrame;
+    std::unique_ptr<ZKIconPositionMapStore> m_mapStore = ZKIconPositionMapStore::mapStore();
+    QPoint m_menuPoint;
+    QHash<QString, QPoint> m_pendingImports;   // another file manager's places, by name   // where the last right-click menu opened (global)
+    QList<qsizetype> m_dragged;   // the icons of a drag this view started, while it runs
     ZKIconViewItemImager m_imager;
     QRect m_area;
     QColor m_textColor = Qt::white;

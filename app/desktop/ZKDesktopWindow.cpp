@@ -26,6 +26,7 @@ ZKDesktopWindow::ZKDesktopWindow(QScreen *screen)
     m_view->setGeometry(rect());
     if (screen)
         m_view->setVisibleArea(screen->availableGeometry().translated(-m_frame.topLeft()));
+    m_view->setScreenFrame(m_frame);
     reloadBackground();
 }
 

@@ -1114,9 +1114,9 @@ ZKIconPositionMapPtr ZKIconView::iconPositionMapForSelection(const QPoint &globa
         const ZKFileServerItemPtr &item = m_items.at(i);
         if (!item->desc())
             continue;
-        // The corner under the icon's frame, as the desktop places items by it.
+        // The frame's top-left corner, as the desktop places items by it.
         const QRectF frame = itemFrameAtIndex(i);
-        const QPointF corner = viewportPointForContentPoint(QPointF(frame.x(), frame.y() + frame.height()));
+        const QPointF corner = viewportPointForContentPoint(frame.topLeft());
         map->addDesc(item->desc(), viewport()->mapToGlobal(corner.toPoint()));
     }
     return map;

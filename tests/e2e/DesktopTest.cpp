@@ -12,9 +12,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 #include <iostream>
+#include <sys/stat.h>
 #include <xcb/xcb.h>
 
 using namespace e2e;
@@ -419,11 +422,165 @@ TEST_F(Desktop, ItsMenusTrashAnIconAndMakeANewFolder)
     ASSERT_TRUE(choose(menu, QStringLiteral("New Folder")));
     EXPECT_TRUE(waitFor([&] { return s.exists(QStringLiteral("Bureau/untitled folder")); })) << s.report();
     EXPECT_TRUE(waitFor([&] { return names().contains(QStringLiteral("untitled folder")); })) << names().join(u',').toStdString();
-    // And Hide Ombrix Desktop from there.
-    crawler.click(QPoint(20, SessionOptions().screen.height() - 20), 3);
+    // And Hide Ombrix Desktop from there (elsewhere: the new folder stands where that menu opened).
+    crawler.click(QPoint(20, SessionOptions().screen.height() / 3), 3);
     menu = crawler.waitForActiveMenu();
     ASSERT_FALSE(menu.isEmpty()) << s.report();
     ASSERT_TRUE(choose(menu, QStringLiteral("Hide Ombrix Desktop")));
     EXPECT_TRUE(waitFor([&] { return windows().isEmpty(); })) << s.report();
     EXPECT_TRUE(s.alive());
+}
+
+TEST_F(Desktop, IconsStayWhereTheyAreDroppedAcrossARestartAndNoFileMoves)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("notes.txt")) && names().contains(QStringLiteral("Projects")); }))
+        << s.report();
+    const QSize screen = SessionOptions().screen;
+    auto rectOf = [&](const QString &name) { return MenuCrawler::rect(item(name).value(QStringLiteral("rect"))); };
+    // New icons fill the first free cells from the top right.
+    QRect topRight;
+    for (const QJsonValue &v : firstWindow().value(QStringLiteral("items")).toArray()) {
+        const QRect r = MenuCrawler::rect(v.toObject().value(QStringLiteral("rect")));
+        if (r.right() > topRight.right() || (r.right() == topRight.right() && r.top() < topRight.top()))
+            topRight = r;
+    }
+    EXPECT_GT(topRight.right(), screen.width() - 30) << topRight.right();
+    EXPECT_LT(topRight.top(), 30) << topRight.top();
+
+    struct stat before {};
+    ASSERT_EQ(::stat(s.path(QStringLiteral("Bureau/notes.txt")).toLocal8Bit().constData(), &before), 0);
+    const QRect notesBefore = rectOf(QStringLiteral("notes.txt"));
+    const QRect projectsBefore = rectOf(QStringLiteral("Projects"));
+    QString disk;
+    for (const QJsonValue &v : firstWindow().value(QStringLiteral("items")).toArray())
+        if (v.toObject().value(QStringLiteral("path")).toString() == QLatin1String("/"))
+            disk = v.toObject().value(QStringLiteral("name")).toString();
+    const QRect diskBefore = rectOf(disk);
+
+    // Both selected, then dragged by the first onto the empty left of the screen.
+    ASSERT_TRUE(s.click(iconCentre(QStringLiteral("notes.txt"))));
+    ASSERT_TRUE(s.xdotool({QStringLiteral("keydown"), QStringLiteral("shift")}));
+    s.click(iconCentre(QStringLiteral("Projects")));
+    s.xdotool({QStringLiteral("keyup"), QStringLiteral("shift")});
+    ASSERT_TRUE(waitFor([&] { return selectedNames().size() == 2; })) << selectedNames().join(u',').toStdString();
+    s.xdotool({QStringLiteral("sleep"), QStringLiteral("0.8")});
+    const QPoint from = iconCentre(QStringLiteral("notes.txt"));
+    // Left of the browser window, on the empty desktop.
+    const QRect browser = s.bounds();
+    ASSERT_GT(browser.left(), 150) << "the fixture needs desktop left of the browser";
+    const QPoint to(browser.left() / 2, screen.height() / 2);
+    ASSERT_TRUE(drag(from, to));
+    const QPoint moved = to - from;
+    auto near = [](const QRect &a, const QRect &b) { return (a.topLeft() - b.topLeft()).manhattanLength() <= 4 && a.size() == b.size(); };
+    EXPECT_TRUE(waitFor([&] { return near(rectOf(QStringLiteral("notes.txt")), notesBefore.translated(moved)); }))
+        << "notes.txt at " << rectOf(QStringLiteral("notes.txt")).x() << "," << rectOf(QStringLiteral("notes.txt")).y() << ", was at "
+        << notesBefore.x() << "," << notesBefore.y() << ", moved by " << moved.x() << "," << moved.y() << "; "
+        << s.report();
+    EXPECT_TRUE(near(rectOf(QStringLiteral("Projects")), projectsBefore.translated(moved)));
+    EXPECT_EQ(rectOf(disk), diskBefore);
+    // No file moved or changed: the same node, the same time, the folder still a folder.
+    struct stat after {};
+    ASSERT_EQ(::stat(s.path(QStringLiteral("Bureau/notes.txt")).toLocal8Bit().constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_TRUE(QFileInfo(s.path(QStringLiteral("Bureau/Projects"))).isDir());
+    // Remembered in Ombrix's settings, never in the Desktop folder.
+    QStringList entries = QDir(s.path(QStringLiteral("Bureau"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral(".secret"), QStringLiteral("Projects"), QStringLiteral("notes.txt")}));
+    const QRect notesMoved = rectOf(QStringLiteral("notes.txt")), projectsMoved = rectOf(QStringLiteral("Projects"));
+
+    // Quit right away (the places were written less than half a second ago) and start again.
+    s.stop();
+    const QStringList files = QDir(s.path(QStringLiteral(".local/share/Ombrix/Settings/Desktop"))).entryList(QDir::Files);
+    EXPECT_TRUE(files.contains(QStringLiteral("Computer_DA"))) << files.join(u',').toStdString();
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const QString &f) { return f.startsWith(QLatin1String("Directory_DA_")); }))
+        << files.join(u',').toStdString();
+    ASSERT_TRUE(launchOnSandbox());
+    if (windows().isEmpty())
+        ASSERT_TRUE(toggleDesktop(true));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("notes.txt")) && names().contains(QStringLiteral("Projects")); }))
+        << s.report();
+    EXPECT_TRUE(waitFor([&] { return rectOf(QStringLiteral("notes.txt")) == notesMoved; }))
+        << rectOf(QStringLiteral("notes.txt")).x() << "," << rectOf(QStringLiteral("notes.txt")).y();
+    EXPECT_EQ(rectOf(QStringLiteral("Projects")), projectsMoved);
+    EXPECT_EQ(rectOf(disk), diskBefore);
+    // A file saved to the Desktop folder takes the first free cell, not a moved icon's place.
+    s.file(QStringLiteral("Bureau/new.txt"), "new\n");
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("new.txt")); })) << s.report();
+    EXPECT_GT(rectOf(QStringLiteral("new.txt")).right(), screen.width() / 2);
+    EXPECT_FALSE(rectOf(QStringLiteral("new.txt")).intersects(notesMoved));
+}
+
+TEST_F(Desktop, ItemsThatArriveLaterGoWhereThePersonPutThem)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("notes.txt")); })) << s.report();
+    const QSize screen = SessionOptions().screen;
+    const QRect browser = s.bounds();
+    ASSERT_GT(browser.left(), 150) << "the fixture needs desktop left of the browser";
+    auto rectOf = [&](const QString &name) { return MenuCrawler::rect(item(name).value(QStringLiteral("rect"))); };
+    auto choose = [&](const QJsonObject &menu, const QString &title) {
+        for (const QJsonValue &v : menu.value(QStringLiteral("items")).toArray()) {
+            const QJsonObject i = v.toObject();
+            if (i.value(QStringLiteral("title")).toString() == title)
+                return i.value(QStringLiteral("enabled")).toBool() && crawler.click(MenuCrawler::rect(i.value(QStringLiteral("rect"))).center());
+        }
+        return false;
+    };
+    auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 3; };
+
+    // Duplicate: the copy 20 right of and 20 below its original.
+    const QRect notes = rectOf(QStringLiteral("notes.txt"));
+    crawler.click(iconCentre(QStringLiteral("notes.txt")), 3);
+    QJsonObject menu = crawler.waitForActiveMenu();
+    ASSERT_FALSE(menu.isEmpty()) << s.report();
+    ASSERT_TRUE(choose(menu, QStringLiteral("Duplicate"))) << s.report();
+    QString copy;
+    ASSERT_TRUE(waitFor([&] {
+        for (const QString &n : names())
+            if (n.startsWith(QLatin1String("notes")) && n != QLatin1String("notes.txt"))
+                copy = n;
+        return !copy.isEmpty();
+    })) << names().join(u',').toStdString();
+    EXPECT_TRUE(near(rectOf(copy).topLeft(), notes.topLeft() + QPoint(20, 20)))
+        << copy.toStdString() << " at " << rectOf(copy).x() << "," << rectOf(copy).y() << ", notes.txt at " << notes.x() << "," << notes.y();
+    EXPECT_EQ(rectOf(QStringLiteral("notes.txt")), notes);
+
+    // New Folder: centred where the menu was opened.
+    const QPoint menuPoint(browser.left() / 2, 200);
+    crawler.click(menuPoint, 3);
+    menu = crawler.waitForActiveMenu();
+    ASSERT_FALSE(menu.isEmpty()) << s.report();
+    ASSERT_TRUE(choose(menu, QStringLiteral("New Folder")));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("untitled folder")); })) << names().join(u',').toStdString();
+    EXPECT_TRUE(near(rectOf(QStringLiteral("untitled folder")).center(), menuPoint))
+        << rectOf(QStringLiteral("untitled folder")).center().x() << "," << rectOf(QStringLiteral("untitled folder")).center().y();
+
+    // A file dragged from another program: under the pointer.
+    Helper helper;
+    helper = s.spawn({QStringLiteral("/usr/bin/python3"), QStringLiteral(E2E_SOURCE_DIR "/gtk-drag.py"), uri(text)}, QStringLiteral("gtk-drag"));
+    QString found;
+    ASSERT_TRUE(waitFor([&] {
+        found.clear();
+        s.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("e2e drag source")}, &found);
+        return !found.trimmed().isEmpty();
+    })) << s.report();
+    const QRect source = s.windowGeometry(found.trimmed().split(QLatin1Char('\n')).first().toULongLong());
+    ASSERT_TRUE(source.isValid());
+    ASSERT_TRUE(waitFor([&] {
+        QFile out(helper.stdoutPath);
+        return out.open(QIODevice::ReadOnly) && out.readAll().contains("ready");
+    })) << "the drag source did not start";
+    const QPoint dropPoint(browser.left() / 2, screen.height() - 160);
+    ASSERT_FALSE(source.contains(dropPoint));
+    ASSERT_TRUE(drag(source.center(), dropPoint));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("a.txt")); })) << names().join(u',').toStdString() << "; " << s.report();
+    EXPECT_TRUE(near(rectOf(QStringLiteral("a.txt")).center(), dropPoint + QPoint(1, 0)))
+        << rectOf(QStringLiteral("a.txt")).center().x() << "," << rectOf(QStringLiteral("a.txt")).center().y();
+    s.stop();
 }

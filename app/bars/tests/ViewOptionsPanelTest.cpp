@@ -235,6 +235,9 @@ TEST(ViewOptionsPanel, ControlsWriteIntoTheModelAndFollowIt)
 
     // The desktop's page edits nothing unless the desktop is the target.
     EXPECT_FALSE(panel().controlForKey(Inspector::DesktopPage, QStringLiteral("includeHardDisks"))->isEnabled());
+    // It has the two layout switches of the desktop.
+    for (const char *key : {"keepIconsArranged", "snapToGrid"})
+        EXPECT_TRUE(qobject_cast<QCheckBox *>(panel().controlForKey(Inspector::DesktopPage, QLatin1String(key)))) << key;
 }
 
 TEST(ViewOptionsPanel, TheBackgroundSheetFollowsTheTargetAndEndsWithItsNotification)

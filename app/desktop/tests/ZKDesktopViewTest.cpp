@@ -252,8 +252,10 @@ TEST_F(DesktopView, ADragCarriesItsFilesAndTheirIconsPlaces)
     EXPECT_EQ(map->startPoint(), QPoint(500, 40));
     ASSERT_EQ(map->positions().size(), 2);
     for (int k = 0; k < 2; ++k) {
+        // The icon's top-left corner (inside its cell's margin), as the desktop places by it.
         const QRectF cell = view.rectForIndex(k == 0 ? 1 : 4);
-        EXPECT_EQ(map->positions().at(k).origin, view.mapToGlobal(QPointF(cell.left(), cell.bottom())).toPoint()) << k;
+        const QPointF corner = cell.topLeft() + QPointF(ZKDesktopView::kCellMargin, ZKDesktopView::kCellMargin);
+        EXPECT_EQ(map->positions().at(k).origin, view.mapToGlobal(corner).toPoint()) << k;
         EXPECT_EQ(map->positions().at(k).desc->nativePath(), carried.at(k)->nativePath());
     }
 }

@@ -411,7 +411,8 @@ TEST_F(IconViewTest, ADragCarriesTheFilesAndTheirIconPositions)
     ASSERT_EQ(map->positions().size(), 2);
     const QRectF frame = view->itemFrameAtIndex(indexOf("gamma.txt"));
     EXPECT_EQ(map->positions()[1].desc->path(), d.abs("gamma.txt"));
-    EXPECT_EQ(map->positions()[1].origin, vp()->mapToGlobal(at(QPointF(frame.left(), frame.bottom()))));
+    // The icon's top-left corner, which the desktop places a dropped icon by.
+    EXPECT_EQ(map->positions()[1].origin, vp()->mapToGlobal(at(frame.topLeft())));
     EXPECT_FALSE(image.isNull());
     release(start + QPoint(20, 20));
     // The drag image at both pixel ratios: the same size in points.
