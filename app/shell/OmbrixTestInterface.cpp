@@ -17,6 +17,10 @@
 #include "ZKToolbar.h"
 #include "ZKToolbarItem.h"
 #include "ZKToolbarItemIdentifiers.h"
+#include "ZKDocumentController.h"
+#include "ZKTextDocumentWindow.h"
+#include "ZKTextEditorView.h"
+#include "ZKZoomScrollView.h"
 #include "ZKDesktopManager.h"
 #include "ZKDesktopView.h"
 #include "ZKDesktopWindow.h"
@@ -423,6 +427,25 @@ QJsonArray sizeBrowsersValue()
     return out;
 }
 
+// The text editor's windows: whether they show pages, the page indicator and the zoom.
+QJsonArray textEditorsValue()
+{
+    QJsonArray out;
+    for (ZKTextDocumentWindow *w : ZKDocumentController::sharedDocumentController().documentWindows()) {
+        const ZKTextEditorView *pages = w->textEditorView();
+        out << QJsonObject{{QStringLiteral("id"), QString::number(windowId(w))},
+                           {QStringLiteral("title"), w->windowTitle()},
+                           {QStringLiteral("paged"), w->isWrapToPage()},
+                           {QStringLiteral("pageNumberText"), w->pageNumberText()},
+                           {QStringLiteral("pages"), pages ? qint64(pages->numberOfPages()) : 0},
+                           {QStringLiteral("currentPage"), pages ? pages->currentPage() : -1},
+                           {QStringLiteral("scale"), w->scrollView()->scaleValue()},
+                           {QStringLiteral("pagesRect"), pages ? rectValue(globalRect(pages)) : QJsonArray()},
+                           {QStringLiteral("invisibles"), w->showsInvisibleCharacters()}};
+    }
+    return out;
+}
+
 QJsonObject OmbrixTestInterface::state()
 {
     return QJsonObject{
@@ -435,6 +458,7 @@ QJsonObject OmbrixTestInterface::state()
         {QStringLiteral("modulePanes"), modulePanesValue()},
         {QStringLiteral("modulesShelf"), modulesShelfValue()},
         {QStringLiteral("sizeBrowsers"), sizeBrowsersValue()},
+        {QStringLiteral("textEditors"), textEditorsValue()},
     };
 }
 

@@ -33,7 +33,12 @@
 //                 it is shown ({} otherwise); gotItRect while its help shows;
 //     "sizeBrowsers": [{id, title, done, toolbar: [{identifier, enabled, rect}], columns: [[{name,
 //                 size, calculating, selected, rect}]]}] the size browser windows: whether the walk
-//                 ended, the toolbar's items and each column's rows in the order shown.
+//                 ended, the toolbar's items and each column's rows in the order shown;
+//     "textEditors": [{id, title, paged, pageNumberText, pages, currentPage, scale, pagesRect,
+//                 invisibles}] the text editor's windows: whether the text wraps to the page, the
+//                 page indicator, the page count, the page in the middle of the view (from 0), the
+//                 zoom in percent, where the pages are (all of them, scaled) and whether
+//                 invisible characters are marked.
 //   Perform(s action, i tag) -> b
 //                       what the key equivalent of the item with that action (and tag, when not
 //                       0) does: the item of an open menu, else of the main menu, is validated

@@ -216,7 +216,7 @@ TEST(Paginator, ALongTextIsPagedInSlicesAndOneHugeLineIsBrokenAtThePageWidth)
 TEST(PagedWindow, WrapToPageGoToAndZoom)
 {
     ZKTextDocumentWindow *window = ZKDocumentController::sharedDocumentController().newDocument();
-    window->document()->setString(lines(600));
+    window->document()->setString(lines(600, QStringLiteral("\tline  ")));
     window->textView()->moveCursor(QTextCursor::Start);
     window->setWrapToPage(true);
     window->resize(700, 500);
@@ -252,6 +252,15 @@ TEST(PagedWindow, WrapToPageGoToAndZoom)
     EXPECT_EQ(view->currentPage(), 3);
     window->zoomOut();
     EXPECT_EQ(window->scrollView()->scaleValue(), 150);
+    // The marks show on the pages; a picture of them stays beside the test for a person to look at.
+    window->zoomTo(100);
+    window->gotoPage(QStringLiteral("1"));
+    const QImage plain = window->grab().toImage();
+    window->setShowsInvisibleCharacters(true);
+    const QImage marked = window->grab().toImage();
+    EXPECT_NE(marked, plain);
+    marked.save(QStringLiteral("paged-view-with-marks.png"));
+    window->setShowsInvisibleCharacters(false);
     // Back to the window: no pages, no indicator, and go-to beeps.
     window->setWrapToPage(false);
     EXPECT_EQ(window->textEditorView(), nullptr);
