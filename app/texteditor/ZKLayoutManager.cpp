@@ -16,21 +16,25 @@ bool isControl(QChar c)
     return u <= 0x08 || u == 0x0B || (u >= 0x0E && u <= 0x1F);
 }
 
+// The marks of a line go into two paths, drawn once each: what is filled and what is stroked.
+struct Marks {
+    QPainterPath fill, stroke;
+};
+
 // The return arrow with its left end at (x, y): a head pointing left on the baseline and the
-// bend rising from it, one path, its head filled and all of it stroked.
-void drawReturnArrow(QPainter &painter, double x, double y, double s)
+// bend rising from it, its head filled and all of it stroked.
+void addReturnArrow(Marks &marks, double x, double y, double s)
 {
     QPainterPath head;
     head.moveTo(x + 0.3 * s, y);
     head.lineTo(x + 0.4 * s, y - 0.4 * s);
     head.lineTo(x, y);
     head.closeSubpath();
-    painter.fillPath(head, painter.pen().color());
-    QPainterPath arrow = head;
-    arrow.moveTo(x + 0.3 * s, y);
+    marks.fill.addPath(head);
+    marks.stroke.addPath(head);
+    marks.stroke.moveTo(x + 0.3 * s, y);
     // From under the centre round the right and over the top to the upper left.
-    arrow.arcTo(QRectF(x, y - s, s, s), -90.0, 240.0);
-    painter.strokePath(arrow, painter.pen());
+    marks.stroke.arcTo(QRectF(x, y - s, s, s), -90.0, 240.0);
 }
 } // namespace
 
@@ -48,33 +52,26 @@ void ZKLayoutManager::drawMarks(QPainter &painter, const QString &text, const QT
     const double usedRight = line.x() + line.naturalTextWidth();
     const double baseline = origin.y() + line.y() + line.ascent();
 
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    QPen pen(m_color, 1.0);
-    pen.setJoinStyle(Qt::MiterJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+    Marks marks;
 
     const auto breakMark = [&](double x, double y, QChar c) {
         if (c == QLatin1Char('\n')) {
             const double s = lineBreakMarkSize(usedHeight);
-            drawReturnArrow(painter, x + 0.2 * s, y, s);
+            addReturnArrow(marks, x + 0.2 * s, y, s);
         } else if (c == QLatin1Char('\r')) {
             const double s = lineBreakMarkSize(usedHeight);
             x += 0.3 * s;
             y -= 0.3 * s;
-            drawReturnArrow(painter, x, y, s);
-            painter.drawRect(QRectF(x - 0.3 * s, y + 0.3 * s - 1.6 * s, 1.6 * s, 1.6 * s));
+            addReturnArrow(marks, x, y, s);
+            marks.stroke.addRect(QRectF(x - 0.3 * s, y + 0.3 * s - 1.6 * s, 1.6 * s, 1.6 * s));
         } else {
             const double s = formFeedMarkSize(usedHeight);
             x += 0.2 * s;
-            painter.drawRect(QRectF(x, y - s, s, s));
-            QPainterPath triangle;
-            triangle.moveTo(x + 0.2 * s, y - 0.8 * s);
-            triangle.lineTo(x + 0.8 * s, y - 0.8 * s);
-            triangle.lineTo(x + 0.5 * s, y - 0.2 * s);
-            triangle.closeSubpath();
-            painter.fillPath(triangle, m_color);
+            marks.stroke.addRect(QRectF(x, y - s, s, s));
+            marks.fill.moveTo(x + 0.2 * s, y - 0.8 * s);
+            marks.fill.lineTo(x + 0.8 * s, y - 0.8 * s);
+            marks.fill.lineTo(x + 0.5 * s, y - 0.2 * s);
+            marks.fill.closeSubpath();
         }
     };
 
@@ -95,12 +92,10 @@ void ZKLayoutManager::drawMarks(QPainter &painter, const QString &text, const QT
             breakMark(x, y, c);
         } else if (u == '\t') {
             const double h = tabMarkHeight(y - (origin.y() + usedTop));
-            QPainterPath triangle;
-            triangle.moveTo(x, y);
-            triangle.lineTo(x, y - 0.6 * h);
-            triangle.lineTo(x + 0.2 * h, y - 0.3 * h);
-            triangle.closeSubpath();
-            painter.fillPath(triangle, m_color);
+            marks.fill.moveTo(x, y);
+            marks.fill.lineTo(x, y - 0.6 * h);
+            marks.fill.lineTo(x + 0.2 * h, y - 0.3 * h);
+            marks.fill.closeSubpath();
         } else {
             double w = 0.0;
             if (glyph + 1 < to)
@@ -111,14 +106,12 @@ void ZKLayoutManager::drawMarks(QPainter &painter, const QString &text, const QT
                 w = QFontMetricsF(layout.font()).horizontalAdvance(c);
             if (u == ' ') {
                 const double sx = x + 0.1 * w;
-                QPainterPath triangle;
-                triangle.moveTo(sx, y);
-                triangle.lineTo(sx + 0.8 * w, y);
-                triangle.lineTo(sx + 0.4 * w, y - 0.8 * w);
-                triangle.closeSubpath();
-                painter.strokePath(triangle, pen);
+                marks.stroke.moveTo(sx, y);
+                marks.stroke.lineTo(sx + 0.8 * w, y);
+                marks.stroke.lineTo(sx + 0.4 * w, y - 0.8 * w);
+                marks.stroke.closeSubpath();
             } else {
-                painter.drawRect(QRectF(x + 0.2 * w, y - 0.6 * w, 0.6 * w, 0.6 * w));
+                marks.stroke.addRect(QRectF(x + 0.2 * w, y - 0.6 * w, 0.6 * w, 0.6 * w));
             }
         }
     }
@@ -137,5 +130,17 @@ void ZKLayoutManager::drawMarks(QPainter &painter, const QString &text, const QT
             breakMark(x + lineBreakMarkSize(usedHeight) * 1.8, y, QLatin1Char('\n'));
         }
     }
+    if (marks.fill.isEmpty() && marks.stroke.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPen pen(m_color, 1.0);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    // Marks overlap nowhere but in a return arrow's head, filled and stroked in the one colour.
+    marks.fill.setFillRule(Qt::WindingFill);
+    painter.fillPath(marks.fill, m_color);
+    painter.drawPath(marks.stroke);
     painter.restore();
 }

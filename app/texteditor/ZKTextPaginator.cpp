@@ -4,13 +4,27 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <limits>
 
 ZKTextPaginator::ZKTextPaginator(QTextDocument *text, QObject *parent) : QObject(parent), m_text(text), m_font(text->defaultFont())
 {
     m_slice.setSingleShot(true);
     m_slice.setInterval(0);
     connect(&m_slice, &QTimer::timeout, this, &ZKTextPaginator::runSlice);
-    connect(m_text, &QTextDocument::contentsChange, this, [this](int position, int, int) { pageAgainFrom(position); });
+    // Paging starts again once an edit has ended (the text may be cleared before it is filled,
+    // with a notice only for the first half), from the first place any part of it changed.
+    connect(m_text, &QTextDocument::contentsChange, this, [this](int position, int, int) {
+        m_cachedBlock = -1;
+        m_changedFrom = std::min(m_changedFrom, position);
+    });
+    connect(m_text, &QTextDocument::contentsChanged, this, [this] {
+        // The revision does not move while the document keeps no undo history (a file being
+        // read): the paragraph copied out may be stale whatever its number.
+        m_cachedBlock = -1;
+        const int from = m_changedFrom == std::numeric_limits<int>::max() ? 0 : m_changedFrom;
+        m_changedFrom = std::numeric_limits<int>::max();
+        pageAgainFrom(from);
+    });
     pageAgainFrom(0);
 }
 
@@ -78,7 +92,7 @@ ZKTextPaginator::Piece ZKTextPaginator::pieceAt(const QTextBlock &block, int off
 {
     const int textLength = block.length() - 1;
     Piece piece = makePiece(block, 0);
-    while (piece.start + piece.length <= offset && piece.start + piece.length < textLength)
+    while (piece.length > 0 && piece.start + piece.length <= offset && piece.start + piece.length < textLength)
         piece = makePiece(block, piece.start + piece.length);
     return piece;
 }
@@ -107,7 +121,6 @@ void ZKTextPaginator::layOut(QTextLayout &layout, const Piece &piece) const
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(m_tabStop);
     layout.setTextOption(option);
-    layout.setCacheEnabled(true);
     layout.beginLayout();
     qreal y = 0.0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {

@@ -23,6 +23,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <functional>
+#include <limits>
 
 class QTextDocument;
 class QTextLayout;
@@ -96,6 +97,7 @@ private:
     int m_skipBefore = 0;  // lines of the first piece before this position belong to a page done
     qreal m_top = 0.0;     // of the next line in the page being filled
     QTimer m_slice;
+    int m_changedFrom = std::numeric_limits<int>::max();   // of the edit under way
 
     mutable int m_cachedBlock = -1;
     mutable int m_cachedRevision = -1;

@@ -179,6 +179,29 @@ TEST(Paginator, PagesFollowTheTextAsItGrowsAndShrinks)
     EXPECT_EQ(second.value(0), QStringLiteral("line10"));
 }
 
+TEST(Paginator, FollowsATextReplacedWithoutUndoHistory)
+{
+    // A file being read goes in without undo history, which leaves the document's revision as
+    // it was: the paginator must not take a paragraph's earlier text for its present one.
+    QTextDocument text;
+    text.setUndoRedoEnabled(false);
+    text.setPlainText(QStringLiteral("a"));
+    ZKTextPaginator paginator(&text);
+    paginator.setFont(testFont());
+    paginator.setTextAreaSize(QSizeF(60, 1000));
+    paginator.finishPaging();
+    text.setPlainText(QString(3000, QLatin1Char('x')));
+    paginator.finishPaging();
+    qint64 covered = 0;
+    for (quint64 p = 0; p < paginator.pageCount(); ++p)
+        paginator.forEachLine(p, [&](const QTextLayout &, int, const QTextLine &l, qreal) {
+            covered += l.textLength();
+            return true;
+        });
+    EXPECT_EQ(covered, 3000);
+    EXPECT_GT(paginator.pageCount(), 1u);
+}
+
 TEST(Paginator, ALongTextIsPagedInSlicesAndOneHugeLineIsBrokenAtThePageWidth)
 {
     ZKTextDocument doc;
