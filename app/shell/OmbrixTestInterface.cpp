@@ -20,6 +20,10 @@
 #include "ZKToolbar.h"
 #include "ZKToolbarItem.h"
 #include "ZKToolbarItemIdentifiers.h"
+#include "ZKDocumentController.h"
+#include "ZKTextDocumentWindow.h"
+#include "ZKTextEditorView.h"
+#include "ZKZoomScrollView.h"
 #include "ZKDesktopManager.h"
 #include "ZKFindOutlineView.h"
 #include "ZKIconFindResultsView.h"
@@ -583,6 +587,25 @@ QJsonArray findResultsValue()
     return out;
 }
 
+// The text editor's windows: whether they show pages, the page indicator and the zoom.
+QJsonArray textEditorsValue()
+{
+    QJsonArray out;
+    for (ZKTextDocumentWindow *w : ZKDocumentController::sharedDocumentController().documentWindows()) {
+        const ZKTextEditorView *pages = w->textEditorView();
+        out << QJsonObject{{QStringLiteral("id"), QString::number(windowId(w))},
+                           {QStringLiteral("title"), w->windowTitle()},
+                           {QStringLiteral("paged"), w->isWrapToPage()},
+                           {QStringLiteral("pageNumberText"), w->pageNumberText()},
+                           {QStringLiteral("pages"), pages ? qint64(pages->numberOfPages()) : 0},
+                           {QStringLiteral("currentPage"), pages ? pages->currentPage() : -1},
+                           {QStringLiteral("scale"), w->scrollView()->scaleValue()},
+                           {QStringLiteral("pagesRect"), pages ? rectValue(globalRect(pages)) : QJsonArray()},
+                           {QStringLiteral("invisibles"), w->showsInvisibleCharacters()}};
+    }
+    return out;
+}
+
 bool OmbrixTestInterface::showFindResults(const QString &folder, const QString &name)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
@@ -606,6 +629,7 @@ QJsonObject OmbrixTestInterface::state()
         {QStringLiteral("sizeBrowsers"), sizeBrowsersValue()},
         {QStringLiteral("nearby"), nearbyValue()},
         {QStringLiteral("findResults"), findResultsValue()},
+        {QStringLiteral("textEditors"), textEditorsValue()},
     };
 }
 

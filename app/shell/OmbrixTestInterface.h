@@ -38,6 +38,11 @@
 //                 receivers}] the panes that show the nearby-sharing place: what stands in for the
 //                 tabs there (its text when it is a page, else its caption, its note about the Avahi
 //                 service, empty when none shows, and the receivers' names in order).
+//     "textEditors": [{id, title, paged, pageNumberText, pages, currentPage, scale, pagesRect,
+//                 invisibles}] the text editor's windows: whether the text wraps to the page, the
+//                 page indicator, the page count, the page in the middle of the view (from 0), the
+//                 zoom in percent, where the pages are (all of them, scaled) and whether
+//                 invisible characters are marked.
 //   Perform(s action, i tag) -> b
 //                       what the key equivalent of the item with that action (and tag, when not
 //                       0) does: the item of an open menu, else of the main menu, is validated

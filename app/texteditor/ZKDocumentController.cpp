@@ -102,6 +102,8 @@ ZKTextDocumentWindow *ZKDocumentController::newDocument()
 ZKTextDocumentWindow *ZKDocumentController::documentWithString(const QString &text)
 {
     ZKTextDocumentWindow *window = newDocument();
+    // Text shown for the person to read wraps to the window, whatever new documents do.
+    window->setWrapToPage(false);
     window->document()->setString(text);
     return window;
 }

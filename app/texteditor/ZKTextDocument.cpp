@@ -3,13 +3,18 @@
 #include "ZKAtomicFile.h"
 #include "ZKListingPool.h"
 #include "ZKPerform.h"
+#include "ZKPropertyListValues.h"
+#include "ZKUserDefaults.h"
 
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QPlainTextDocumentLayout>
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,6 +91,34 @@ ZKTextDocument::ZKTextDocument(QObject *parent) : QObject(parent), m_text(new QT
 }
 
 ZKTextDocument::~ZKTextDocument() = default;
+
+QFont ZKTextDocument::editorFont()
+{
+    const QVariant archived = ZKUserDefaults::standardUserDefaults().objectForKey(QStringLiteral("textEditor_font"));
+    if (std::optional<QFont> font = ZKFontFromPropertyList(archived))
+        return *font;
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+}
+
+void ZKTextDocument::setPaperSize(QSizeF size)
+{
+    const auto side = [](double v) { return std::isfinite(v) ? std::clamp(v, kMinimumPaperSide, kMaximumPaperSide) : kMinimumPaperSide; };
+    const QSizeF clamped(side(size.width()), side(size.height()));
+    if (clamped == m_paperSize)
+        return;
+    m_paperSize = clamped;
+    Q_EMIT printInfoChanged();
+}
+
+void ZKTextDocument::setMargins(QMarginsF margins)
+{
+    const auto side = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, kMaximumPaperSide) : 0.0; };
+    const QMarginsF clamped(side(margins.left()), side(margins.top()), side(margins.right()), side(margins.bottom()));
+    if (clamped == m_margins)
+        return;
+    m_margins = clamped;
+    Q_EMIT printInfoChanged();
+}
 
 QString ZKTextDocument::string() const { return m_text->toPlainText(); }
 

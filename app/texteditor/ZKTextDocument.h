@@ -25,8 +25,11 @@
 #include "QOStringEncoding.h"
 #include "ZKTextCodec.h"
 
+#include <QFont>
+#include <QMarginsF>
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QString>
 #include <functional>
 
@@ -49,9 +52,25 @@ public:
     QString displayName() const;
     void setUntitledNumber(int number) { m_untitledNumber = number; }
 
+    // The font the editor shows text in ("textEditor_font", else the system's fixed-pitch font).
+    static QFont editorFont();
+
+    // The paper the document prints on and its margins, in points. New documents print on Letter
+    // paper with margins of half an inch left and right and an inch above and below. A paper size
+    // is kept within what a printer takes (kMinimumPaperSide…kMaximumPaperSide on either side);
+    // negative margins count as none.
+    static constexpr double kMinimumPaperSide = 72.0;      // one inch
+    static constexpr double kMaximumPaperSide = 14400.0;   // 200 inches, the largest page of a PDF
+    QSizeF paperSize() const { return m_paperSize; }
+    void setPaperSize(QSizeF size);
+    QMarginsF margins() const { return m_margins; }
+    void setMargins(QMarginsF margins);
+
     QOStringEncoding encoding() const { return m_encoding; }
     void setEncoding(QOStringEncoding encoding) { m_encoding = encoding; }
     bool hasByteOrderMark() const { return m_byteOrderMark; }
+    // How the file ends its lines ("\n", "\r\n" or "\r"); the text itself holds line feeds.
+    QString lineBreak() const { return m_lineBreak; }
     bool isDocumentEdited() const;
     bool isReading() const { return m_reading; }
     bool isSaving() const { return m_saving; }
@@ -87,8 +106,12 @@ Q_SIGNALS:
     void readFinished(bool ok, const QString &error);
     // The name, the edited state or the read-only state changed.
     void stateChanged();
+    // The paper size or the margins changed.
+    void printInfoChanged();
 
 private:
+    QSizeF m_paperSize{612.0, 792.0};
+    QMarginsF m_margins{36.0, 72.0, 36.0, 72.0};
     QTextDocument *m_text = nullptr;
     QString m_path;
     int m_untitledNumber = 1;

@@ -5,17 +5,29 @@
 #include "ZKPropertyListValues.h"
 #include "ZKSimpleAlert.h"
 #include "ZKTextDocument.h"
+#include "ZKTextEditorView.h"
+#include "ZKTextPaginator.h"
+#include "ZKTextView.h"
 #include "ZKUserDefaults.h"
+#include "ZKZoomScrollView.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <limits>
+#include <algorithm>
 #include <QFileInfo>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QLineEdit>
 #include <QTextDocument>
 #include <QShortcut>
@@ -25,32 +37,65 @@
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 
-namespace {
-QFont editorFont()
-{
-    const QVariant archived = ZKUserDefaults::standardUserDefaults().objectForKey(QStringLiteral("textEditor_font"));
-    if (std::optional<QFont> font = ZKFontFromPropertyList(archived))
-        return *font;
-    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
-}
-} // namespace
-
 ZKTextDocumentWindow::ZKTextDocumentWindow(ZKTextDocument *document, QWidget *parent)
-    : QMainWindow(parent), m_document(document), m_view(new QPlainTextEdit(this))
+    : QMainWindow(parent), m_document(document), m_view(new ZKTextView(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     m_document->setParent(this);
     m_view->setDocument(m_document->textDocument());
-    m_view->setFont(editorFont());
+    m_view->setFont(ZKTextDocument::editorFont());
     m_view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_view->setLayoutManager(&m_layoutManager);
+    m_layoutManager.setLineBreak(m_document->lineBreak() == QLatin1String("\r\n") ? ZKLayoutManager::LineBreak::CarriageReturnLineFeed
+                                 : m_document->lineBreak() == QLatin1String("\r")  ? ZKLayoutManager::LineBreak::CarriageReturn
+                                                                                  : ZKLayoutManager::LineBreak::LineFeed);
+    m_scroll = new ZKZoomScrollView(QStringLiteral("ZKTextDocumentScrollView"), this);
+    m_scroll->setObjectName(QStringLiteral("ZKTextDocumentScrollView"));
+    m_scroll->viewport()->setBackgroundRole(QPalette::Mid);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(m_view);
+    m_stack->addWidget(m_scroll);
+    m_pageNumberText = new QLabel(this);
+    m_pageNumberText->setObjectName(QStringLiteral("pageNumberText"));
+    m_pageNumberText->setContentsMargins(8, 2, 8, 2);
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(m_view, 1);
+    column->addWidget(m_stack, 1);
     buildFindBar();
     column->addWidget(m_findBar);
+    column->addWidget(m_pageNumberText);
     setCentralWidget(central);
+    m_pageNumberTimer.setSingleShot(true);
+    m_pageNumberTimer.setInterval(kPageNumberDelayMsec);
+    connect(&m_pageNumberTimer, &QTimer::timeout, this, &ZKTextDocumentWindow::updatePageNumber);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ZKTextDocumentWindow::scheduleUpdatePageNumber);
+    connect(m_scroll, &ZKZoomScrollView::scaleChanged, this, [this] {
+        if (m_pages)
+            m_pages->updateForNewPageSize();
+        scheduleUpdatePageNumber();
+    });
+    connect(m_document->textDocument(), &QTextDocument::contentsChange, this, [this] {
+        if (m_pages)
+            m_pages->update();
+    });
+    connect(m_view, &ZKTextView::fontChanged, this, [this](const QFont &font) {
+        if (m_paginator)
+            m_paginator->setFont(font);
+        pageTextArea();
+    });
+    connect(m_document, &ZKTextDocument::printInfoChanged, this, [this] {
+        pageTextArea();
+        if (m_pages)
+            m_pages->updateForNewPageSize();
+    });
+    connect(m_document, &ZKTextDocument::readFinished, this, [this] {
+        m_layoutManager.setLineBreak(m_document->lineBreak() == QLatin1String("\r\n") ? ZKLayoutManager::LineBreak::CarriageReturnLineFeed
+                                     : m_document->lineBreak() == QLatin1String("\r")  ? ZKLayoutManager::LineBreak::CarriageReturn
+                                                                                      : ZKLayoutManager::LineBreak::LineFeed);
+    });
+    setWrapToPage(ZKUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("kWrapToPage")));
     resize(720, 640);
     buildMenus();
     qApp->installEventFilter(this);
@@ -70,6 +115,129 @@ ZKTextDocumentWindow::ZKTextDocumentWindow(ZKTextDocument *document, QWidget *pa
 
 ZKTextDocumentWindow::~ZKTextDocumentWindow() = default;
 
+QPlainTextEdit *ZKTextDocumentWindow::textView() const { return m_view; }
+
+void ZKTextDocumentWindow::pageTextArea()
+{
+    if (!m_pages || !m_paginator)
+        return;
+    const QSizeF area = m_pages->documentSizeInPage();
+    m_paginator->setTextAreaSize(QSizeF(std::max(area.width() - 2.0 * ZKTextEditorView::defaultTextPadding(), 1.0), area.height()));
+}
+
+void ZKTextDocumentWindow::setWrapToPage(bool wrap)
+{
+    if (wrap == isWrapToPage())
+        return;
+    const bool focused = m_stack->currentWidget()->hasFocus() || (m_pages && m_pages->hasFocus()) || m_view->hasFocus();
+    if (wrap) {
+        m_paginator = new ZKTextPaginator(m_document->textDocument(), this);
+        m_paginator->setFont(m_view->font());
+        m_paginator->setTabStopDistance(m_view->tabStopDistance());
+        m_pages = new ZKTextEditorView(m_document);
+        m_pages->setObjectName(QStringLiteral("ZKTextEditorView"));
+        m_pages->setLayoutManager(&m_layoutManager);
+        m_scroll->setWidget(m_pages);
+        pageTextArea();
+        m_pages->setPaginator(m_paginator);
+        m_pages->setReadOnly(m_view->isReadOnly());
+        m_pages->setTextCursor(m_view->textCursor());
+        connect(m_paginator, &ZKTextPaginator::pageCountChanged, this, &ZKTextDocumentWindow::scheduleUpdatePageNumber);
+        m_stack->setCurrentWidget(m_scroll);
+        m_pages->gotoPage(m_paginator->pageOfPosition(m_view->textCursor().position()));
+        setFocusProxy(m_pages);
+        if (focused)
+            m_pages->setFocus();
+    } else {
+        m_view->setTextCursor(m_pages->textCursor());
+        m_stack->setCurrentWidget(m_view);
+        setFocusProxy(m_view);
+        delete m_scroll->takeWidget();
+        m_pages = nullptr;
+        delete m_paginator;
+        m_paginator = nullptr;
+        m_view->ensureCursorVisible();
+        if (focused)
+            m_view->setFocus();
+    }
+    updatePageNumber();
+}
+
+QString ZKTextDocumentWindow::pageNumberText() const { return m_pageNumberText->text(); }
+
+void ZKTextDocumentWindow::scheduleUpdatePageNumber()
+{
+    if (!m_pageNumberTimer.isActive())
+        m_pageNumberTimer.start();
+}
+
+void ZKTextDocumentWindow::updatePageNumber()
+{
+    m_pageNumberTimer.stop();
+    if (!m_pages) {
+        m_pageNumberText->clear();
+        m_pageNumberText->hide();
+        return;
+    }
+    const qint64 current = m_pages->currentPage();
+    m_pageNumberText->setText(tr("Page %1 of %2").arg(std::max<qint64>(current, 0) + 1).arg(m_pages->numberOfPages()));
+    m_pageNumberText->show();
+}
+
+bool ZKTextDocumentWindow::gotoPage(const QString &text)
+{
+    // Only a whole number from 1 moves (one past the last page goes to the last page).
+    bool ok = false;
+    const QString typed = text.trimmed();
+    const qulonglong number = typed.toULongLong(&ok);
+    const bool digits = !typed.isEmpty() && std::all_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.isDigit(); });
+    if (!m_pages || !digits || (ok && number == 0) || m_pages->numberOfPages() == 0) {
+        QApplication::beep();
+        return false;
+    }
+    // Digits too many for a number are past the last page too.
+    m_pages->gotoPage(ok ? quint64(number - 1) : std::numeric_limits<quint64>::max());
+    updatePageNumber();
+    return true;
+}
+
+void ZKTextDocumentWindow::zoomIn()
+{
+    if (!m_pages)
+        return QApplication::beep();
+    m_scroll->zoomIn();
+}
+
+void ZKTextDocumentWindow::zoomOut()
+{
+    if (!m_pages)
+        return QApplication::beep();
+    m_scroll->zoomOut();
+}
+
+void ZKTextDocumentWindow::zoomTo(int percent)
+{
+    if (!m_pages)
+        return QApplication::beep();
+    m_scroll->setScaleValue(percent, true);
+}
+
+bool ZKTextDocumentWindow::printDocument(QPrinter *printer)
+{
+    if (m_pages)
+        return m_pages->print(printer);
+    // Wrapped to the window, the document still prints as its pages.
+    ZKTextPaginator paginator(m_document->textDocument());
+    paginator.setFont(m_view->font());
+    paginator.setTabStopDistance(m_view->tabStopDistance());
+    ZKTextEditorView pages(m_document);
+    pages.setPaginator(&paginator);
+    const QSizeF area = pages.documentSizeInPage();
+    paginator.setTextAreaSize(QSizeF(std::max(area.width() - 2.0 * ZKTextEditorView::defaultTextPadding(), 1.0), area.height()));
+    paginator.finishPaging();
+    return pages.print(printer);
+}
+
 void ZKTextDocumentWindow::buildMenus()
 {
     ZKDocumentController &controller = ZKDocumentController::sharedDocumentController();
@@ -88,6 +256,20 @@ void ZKTextDocumentWindow::buildMenus()
     file->addSeparator();
     QAction *reveal = file->addAction(tr("S&how in Folder"), this, [this, &controller] { controller.reveal(m_document->filePath()); });
     reveal->setObjectName(QStringLiteral("showInFolder:"));
+    file->addSeparator();
+    QAction *print = file->addAction(tr("&Print…"), QKeySequence::Print, this, [this] {
+        auto *printer = new QPrinter(QPrinter::HighResolution);
+        auto *panel = new QPrintDialog(printer, this);
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        connect(panel, &QDialog::finished, this, [this, printer](int result) {
+            if (result == QDialog::Accepted && !printDocument(printer))
+                QApplication::beep();
+            delete printer;
+        });
+        panel->open();
+    });
+    print->setObjectName(QStringLiteral("printDocument:"));
+    m_ownKeys << print;
     connect(file, &QMenu::aboutToShow, this, [this, save, revert, reveal, &controller] {
         const bool busy = m_document->isReading() || m_document->isSaving();
         save->setEnabled(!busy);
@@ -145,10 +327,54 @@ void ZKTextDocumentWindow::buildMenus()
     QAction *invisibles = format->addAction(tr("Show &Invisible Characters"), this, [this](bool on) { setShowsInvisibleCharacters(on); });
     invisibles->setObjectName(QStringLiteral("toggleShowInvisibleCharacters:"));
     invisibles->setCheckable(true);
-    connect(format, &QMenu::aboutToShow, this, [this, readOnly, invisibles] {
-        // The item names what it does now.
+    QAction *wrap = format->addAction(tr("&Wrap to Page"), this, [this] { setWrapToPage(!isWrapToPage()); });
+    wrap->setObjectName(QStringLiteral("toggleWrapToPage:"));
+    connect(format, &QMenu::aboutToShow, this, [this, readOnly, invisibles, wrap] {
+        // The items name what they do now.
         readOnly->setText(m_preventEditing ? tr("&Allow Editing") : tr("&Prevent Editing"));
         invisibles->setChecked(showsInvisibleCharacters());
+        wrap->setText(isWrapToPage() ? tr("&Wrap to Window") : tr("&Wrap to Page"));
+    });
+
+    // The zoom and the pages: only while the text wraps to the page.
+    QMenu *view = menuBar()->addMenu(tr("&View"));
+    QAction *zoomInItem = view->addAction(tr("Zoom &In"), QKeySequence::ZoomIn, this, [this] { zoomIn(); });
+    zoomInItem->setObjectName(QStringLiteral("zoomIn:"));
+    QAction *zoomOutItem = view->addAction(tr("Zoom &Out"), QKeySequence::ZoomOut, this, [this] { zoomOut(); });
+    zoomOutItem->setObjectName(QStringLiteral("zoomOut:"));
+    m_ownKeys << zoomInItem << zoomOutItem;
+    QMenu *zoom = view->addMenu(tr("&Zoom"));
+    QList<QAction *> zoomValues;
+    for (int percent : ZKZoomScrollView::zoomValues()) {
+        QAction *item = zoom->addAction(tr("%1%").arg(percent), this, [this, percent] { zoomTo(percent); });
+        item->setObjectName(QStringLiteral("zoomValueAction:"));
+        item->setData(percent);
+        item->setCheckable(true);
+        zoomValues << item;
+    }
+    view->addSeparator();
+    QAction *gotoItem = view->addAction(tr("&Go to Page…"), this, [this] {
+        auto *panel = new QInputDialog(this);
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->setObjectName(QStringLiteral("ZKGotoPagePanel"));
+        panel->setLabelText(tr("Go to page:"));
+        connect(panel, &QInputDialog::textValueSelected, this, [this](const QString &text) { gotoPage(text); });
+        panel->open();
+    });
+    gotoItem->setObjectName(QStringLiteral("gotoPageAction:"));
+    connect(view, &QMenu::aboutToShow, this, [this, zoomInItem, zoomOutItem, zoom, zoomValues, gotoItem] {
+        const bool paged = isWrapToPage();
+        for (QAction *a : {zoomInItem, zoomOutItem, gotoItem})
+            a->setEnabled(paged);
+        zoom->setEnabled(paged);
+        for (QAction *item : zoomValues) {
+            item->setEnabled(paged);
+            item->setChecked(item->data().toInt() == m_scroll->scaleValue());
+        }
+    });
+    connect(view, &QMenu::aboutToHide, this, [zoomInItem, zoomOutItem] {
+        zoomInItem->setEnabled(true);
+        zoomOutItem->setEnabled(true);
     });
 }
 
@@ -239,20 +465,14 @@ void ZKTextDocumentWindow::setPreventsEditing(bool prevent)
     updateState();
 }
 
-bool ZKTextDocumentWindow::showsInvisibleCharacters() const
-{
-    return m_document->textDocument()->defaultTextOption().flags() & QTextOption::ShowTabsAndSpaces;
-}
+bool ZKTextDocumentWindow::showsInvisibleCharacters() const { return m_layoutManager.showsInvisibleCharacters(); }
 
 void ZKTextDocumentWindow::setShowsInvisibleCharacters(bool show)
 {
-    QTextOption option = m_document->textDocument()->defaultTextOption();
-    QTextOption::Flags flags = option.flags() & ~(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators);
-    if (show)
-        flags |= QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators;
-    option.setFlags(flags);
-    m_document->textDocument()->setDefaultTextOption(option);
+    m_layoutManager.setShowsInvisibleCharacters(show);
     m_view->viewport()->update();
+    if (m_pages)
+        m_pages->update();
 }
 
 bool ZKTextDocumentWindow::eventFilter(QObject *watched, QEvent *event)
@@ -283,6 +503,8 @@ void ZKTextDocumentWindow::updateState()
     // Read-only while the file is being read (what shows is not yet the file), and while the
     // person prevents editing.
     m_view->setReadOnly(m_document->isReading() || m_preventEditing);
+    if (m_pages)
+        m_pages->setReadOnly(m_view->isReadOnly());
     setWindowFilePath(m_document->filePath());
     setWindowTitle(m_document->displayName() + QStringLiteral("[*]"));
     setWindowModified(m_document->isDocumentEdited());

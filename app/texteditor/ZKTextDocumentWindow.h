@@ -7,14 +7,24 @@
 // document whose read replaced invalid bytes always saves through it.
 // The window deletes itself when closed. Main thread.
 
+#include "ZKLayoutManager.h"
+
 #include <QMainWindow>
+#include <QTimer>
 #include <functional>
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPrinter;
+class QStackedWidget;
 class ZKTextDocument;
+class ZKTextEditorView;
+class ZKTextPaginator;
+class ZKTextView;
+class ZKZoomScrollView;
 
 class ZKTextDocumentWindow : public QMainWindow {
     Q_OBJECT
@@ -24,7 +34,33 @@ public:
     ~ZKTextDocumentWindow() override;
 
     ZKTextDocument *document() const { return m_document; }
-    QPlainTextEdit *textView() const { return m_view; }
+    QPlainTextEdit *textView() const;
+
+    // Wrap to Page: the text shown as the pages it prints on (Format > Wrap to Page), with
+    // "Page n of m" under it; else wrapped to the window. New windows follow "kWrapToPage".
+    bool isWrapToPage() const { return m_pages != nullptr; }
+    void setWrapToPage(bool wrap);
+    // The paged view while the text wraps to the page, else none.
+    ZKTextEditorView *textEditorView() const { return m_pages; }
+    ZKTextPaginator *paginator() const { return m_paginator; }
+    ZKZoomScrollView *scrollView() const { return m_scroll; }
+    // What the page indicator shows: "Page n of m" while paged, else nothing.
+    QString pageNumberText() const;
+    // Refreshes the page indicator now (it follows scrolling and paging a moment later).
+    void updatePageNumber();
+
+    // Go to page: `text` as typed (a whole number from 1); a number past the last page goes to
+    // the last one. Anything else, and any input while not paged, beeps. Answers whether it moved.
+    bool gotoPage(const QString &text);
+    // Zoom of the pages (only while paged; otherwise a beep).
+    void zoomIn();
+    void zoomOut();
+    // A value of the zoom menu, kept as the default for new windows.
+    void zoomTo(int percent);
+
+    // Prints the pages of the document (also when it wraps to the window); false when printing
+    // could not start.
+    bool printDocument(QPrinter *printer);
 
     // Save: to the document's file, or through the panel for an untitled document or one that
     // must go to a new file. `then` learns whether the document was saved.
@@ -59,9 +95,21 @@ private:
 
     void buildFindBar();
     void showFindBar();
+    void scheduleUpdatePageNumber();
+    void applyFont(const QFont &font);
+    void pageTextArea();
 
     ZKTextDocument *m_document;
-    QPlainTextEdit *m_view;
+    ZKTextView *m_view;
+    ZKLayoutManager m_layoutManager;
+    QStackedWidget *m_stack = nullptr;
+    ZKZoomScrollView *m_scroll = nullptr;
+    ZKTextEditorView *m_pages = nullptr;
+    ZKTextPaginator *m_paginator = nullptr;
+    QLabel *m_pageNumberText = nullptr;
+    QTimer m_pageNumberTimer;
+    // A refresh of the page indicator waits this long after the scroll or paging that asked.
+    static constexpr int kPageNumberDelayMsec = 250;
     QWidget *m_findBar = nullptr;
     QLineEdit *m_findField = nullptr;
     bool m_preventEditing = false;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 using namespace e2e;
 
@@ -179,5 +180,56 @@ TEST_F(TextEditor, PreventEditingKeepsTheTextAndShowInFolderSelectsTheFile)
     ASSERT_TRUE(focusWindow(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("fixed.txt")));
     ASSERT_TRUE(s.menuKeys(QStringLiteral("alt+f h")));
     EXPECT_TRUE(waitFor([&] { return s.selection() == QStringList{path}; })) << s.selection().join(QLatin1Char(',')).toStdString() << "; " << s.report();
+    EXPECT_TRUE(s.alive());
+}
+
+TEST_F(TextEditor, WrapToPageShowsPagesThatGoToAPageAndZoom)
+{
+    QByteArray text;
+    for (int i = 0; i < 300; ++i)
+        text += "\tline " + QByteArray::number(i) + " with  two spaces\n";
+    const QString path = s.file(QStringLiteral("sandbox/long.txt"), text);
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(openWithTextEditor(path));
+    const auto editor = [&] {
+        for (const QJsonValue v : state().value(QStringLiteral("textEditors")).toArray())
+            if (v.toObject().value(QStringLiteral("title")).toString().contains(QStringLiteral("long.txt")))
+                return v.toObject();
+        return QJsonObject();
+    };
+    // Format > Wrap to Page: the pages, with "Page n of m" under them.
+    ASSERT_TRUE(s.key(QStringLiteral("ctrl+Home")));
+    ASSERT_TRUE(s.menuKeys(QStringLiteral("alt+o w")));
+    int pages = 0;
+    ASSERT_TRUE(waitFor([&] {
+        const QJsonObject e = editor();
+        pages = e.value(QStringLiteral("pages")).toInt();
+        return e.value(QStringLiteral("paged")).toBool() && pages > 1 &&
+               e.value(QStringLiteral("pageNumberText")).toString() == QStringLiteral("Page 1 of %1").arg(pages);
+    })) << QJsonDocument(editor()).toJson().constData() << s.report();
+    // View > Go to Page…: page 3.
+    ASSERT_TRUE(s.menuKeys(QStringLiteral("alt+v g")));
+    ASSERT_TRUE(waitFor([&] { return !window(QStringLiteral("QInputDialog")).isEmpty(); })) << "no Go to Page panel; " << s.report();
+    ASSERT_TRUE(waitFor([&] { return state().value(QStringLiteral("focus")).toObject().value(QStringLiteral("widget")).toString() == QLatin1String("QLineEdit"); }))
+        << s.report();
+    ASSERT_TRUE(s.type(QStringLiteral("3")));
+    ASSERT_TRUE(s.key(QStringLiteral("Return")));
+    EXPECT_TRUE(waitFor([&] {
+        const QJsonObject e = editor();
+        return e.value(QStringLiteral("currentPage")).toInt() == 2 && e.value(QStringLiteral("pageNumberText")).toString() == QStringLiteral("Page 3 of %1").arg(pages);
+    })) << QJsonDocument(editor()).toJson().constData() << s.report();
+    // View > Zoom In scales the pages (a quarter wider), and they stay as many.
+    ASSERT_TRUE(focusWindow(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("long.txt")));
+    const int width = editor().value(QStringLiteral("pagesRect")).toArray().at(2).toInt();
+    ASSERT_TRUE(s.menuKeys(QStringLiteral("alt+v i")));
+    EXPECT_TRUE(waitFor([&] {
+        const QJsonObject e = editor();
+        return e.value(QStringLiteral("scale")).toInt() == 125 && e.value(QStringLiteral("pagesRect")).toArray().at(2).toInt() == qRound(width * 1.25) &&
+               e.value(QStringLiteral("pages")).toInt() == pages;
+    })) << QJsonDocument(editor()).toJson().constData() << s.report();
+    // Format > Show Invisible Characters marks the tabs, spaces and line ends on the pages.
+    ASSERT_TRUE(s.menuKeys(QStringLiteral("alt+o i")));
+    EXPECT_TRUE(waitFor([&] { return editor().value(QStringLiteral("invisibles")).toBool(); })) << s.report();
+    s.screenshot(QStringLiteral("paged-with-marks"));
     EXPECT_TRUE(s.alive());
 }

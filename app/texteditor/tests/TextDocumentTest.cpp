@@ -451,10 +451,15 @@ TEST(TextDocument, FormatPreventsEditingAndShowsInvisibleCharacters)
     EXPECT_FALSE(window->textView()->isReadOnly());
 
     EXPECT_FALSE(invisibles->isChecked());
+    window->resize(400, 200);
+    const QImage plain = window->textView()->viewport()->grab().toImage();
     invisibles->trigger();
     EXPECT_TRUE(window->showsInvisibleCharacters());
-    EXPECT_TRUE(window->document()->textDocument()->defaultTextOption().flags() & QTextOption::ShowTabsAndSpaces);
+    // The editor's own marks, in the view wrapped to the window too; Qt's own stay off.
+    EXPECT_FALSE(window->document()->textDocument()->defaultTextOption().flags() & QTextOption::ShowTabsAndSpaces);
+    EXPECT_NE(window->textView()->viewport()->grab().toImage(), plain);
     invisibles->trigger();
+    EXPECT_EQ(window->textView()->viewport()->grab().toImage(), plain);
     Q_EMIT format->aboutToShow();
     EXPECT_FALSE(window->showsInvisibleCharacters());
     EXPECT_FALSE(invisibles->isChecked());
