@@ -69,7 +69,7 @@ ZKChecksumWindowController::ZKChecksumWindowController(ZKChecksumModel *model, Q
     m_table->header()->setSectionResizeMode(NameColumn, QHeaderView::Interactive);
     m_table->header()->setStretchLastSection(true);
     m_table->setColumnWidth(NameColumn, 200);
-    m_table->setColumnWidth(ChecksumColumn, 360);
+    m_table->setColumnWidth(ChecksumColumn, 440);
 
     m_comparison = new QLineEdit;
     m_comparison->setObjectName(QStringLiteral("comparisonChecksum"));
@@ -101,7 +101,7 @@ ZKChecksumWindowController::ZKChecksumWindowController(ZKChecksumModel *model, Q
     layout->addWidget(m_comparison);
     layout->addWidget(m_message);
     layout->addLayout(buttons);
-    resize(680, 360);
+    resize(900, 360);
 
     auto *copyAction = new QAction(tr("Copy"), this);
     copyAction->setShortcut(QKeySequence::Copy);
@@ -157,6 +157,12 @@ void ZKChecksumWindowController::reloadRows()
         items << item;
     }
     m_table->addTopLevelItems(items);
+    // A digest is read whole: its column is as wide as the longest one.
+    if (!items.isEmpty()) {
+        m_table->resizeColumnToContents(ChecksumColumn);
+        m_table->resizeColumnToContents(NameColumn);
+        m_table->setColumnWidth(NameColumn, qBound(120, m_table->columnWidth(NameColumn), 320));
+    }
     for (int i : std::as_const(selected))
         if (QTreeWidgetItem *item = m_table->topLevelItem(i))
             item->setSelected(true);
