@@ -49,6 +49,12 @@ bool isOnRotationalDisk(const QByteArray &nativePath)
     return false;
 }
 
+ZKChecksumModel::ItemDigester &itemDigester()
+{
+    static ZKChecksumModel::ItemDigester digester;
+    return digester;
+}
+
 QString errorText(int error)
 {
     char buf[256];
@@ -93,6 +99,11 @@ ZKChecksumModel *ZKChecksumModel::checksumType(ZKDigester::Type type, int length
     return model;
 }
 
+void ZKChecksumModel::setItemDigester(ItemDigester digester)
+{
+    itemDigester() = std::move(digester);
+}
+
 int ZKChecksumModel::workerCount(const ZKFileDescList &descs)
 {
     if (descs.isEmpty())
@@ -112,7 +123,8 @@ void ZKChecksumModel::start(const ZKFileDescList &descs)
     job->results.resize(size_t(descs.size()));
     m_job = job;
     const QPointer<ZKChecksumModel> self(this);
-    std::thread([job, self] {
+    const ItemDigester digest = itemDigester() ? itemDigester() : ItemDigester(&ZKDigester::digestPath);
+    std::thread([job, self, digest] {
         const int workers = workerCount(job->descs);
         std::atomic<bool> failed{false};
         if (workers > 0) {
@@ -128,8 +140,8 @@ void ZKChecksumModel::start(const ZKFileDescList &descs)
                         const ZKFileDescPtr &desc = job->descs[i];
                         if (!desc)
                             continue;
-                        job->results[size_t(i)] = ZKDigester::digestPath(desc->nativePath(), job->type, job->length,
-                                                                         &job->abandoned, buffer.get(), kReadSize);
+                        job->results[size_t(i)] = digest(desc->nativePath(), job->type, job->length, &job->abandoned,
+                                                         buffer.get(), kReadSize);
                     }
                 } catch (const std::exception &e) {
                     failed = true;

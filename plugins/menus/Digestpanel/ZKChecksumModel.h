@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 class ZKChecksumModel : public QObject {
@@ -69,6 +70,12 @@ public:
 
     // Workers a computation over these items would use.
     static int workerCount(const ZKFileDescList &descs);
+
+    // What digests one item on a worker: ZKDigester::digestPath unless a test puts another in its
+    // place (null: back to it). Set it before a model starts.
+    using ItemDigester = std::function<ZKDigester::Result(const QByteArray &nativePath, ZKDigester::Type type, int length,
+                                                          const std::atomic<bool> *abandon, char *buffer, size_t bufferSize)>;
+    static void setItemDigester(ItemDigester digester);
 
 Q_SIGNALS:
     void processingChanged(bool processing);

@@ -202,3 +202,28 @@ TEST(ZKChecksumModel, ComparisonAfterTheLastEdit)
     }
     ZKSystemSound::sharedInstance().setPlayer({});
 }
+
+// A worker that fails ends the computation as a stop would: the rows done are delivered, none for
+// the item that failed, and processing ends, so the sheet is not left busy.
+TEST(ZKChecksumModel, AFailingWorkerDeliversTheRowsDoneAndEndsProcessing)
+{
+    TestDir t;
+    const QString a = t.file(QStringLiteral("a"), "a");
+    const QString bad = t.file(QStringLiteral("bad"), "bad");
+    const QString c = t.file(QStringLiteral("c"), "c");
+    const QByteArray badPath = QFile::encodeName(bad);
+    ZKChecksumModel::setItemDigester([badPath](const QByteArray &path, ZKDigester::Type type, int length,
+                                               const std::atomic<bool> *abandon, char *buffer, size_t size) {
+        if (path == badPath)
+            throw std::runtime_error("the disk went away");
+        return ZKDigester::digestPath(path, type, length, abandon, buffer, size);
+    });
+    std::unique_ptr<ZKChecksumModel> model(ZKChecksumModel::checksumType(ZKDigester::MD5, 0, descs({a, bad, c})));
+    ZKChecksumModel::setItemDigester({});
+    QSignalSpy delivered(model.get(), &ZKChecksumModel::checksumDictionariesChanged);
+    ASSERT_TRUE(delivered.wait(10000)) << "nothing delivered";
+    EXPECT_FALSE(model->processing());
+    const QStringList names = column(model->checksumDictionaries(), "ZKName");
+    EXPECT_FALSE(names.contains(QStringLiteral("bad")));
+    EXPECT_TRUE(names.isEmpty() || names.first() == QStringLiteral("a")) << names.join(QLatin1Char(',')).toStdString();
+}
