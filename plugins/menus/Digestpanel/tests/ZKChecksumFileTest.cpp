@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +76,8 @@ TEST(ZKChecksumFile, ComparesTheRowsWithSha256sumsFiles)
     ZKFileDescList descs;
     for (const QString &n : names)
         descs << ZKFileDesc::descNoResolve(t.file(QStringLiteral("dl/") + n, n.toUtf8()));
+    t.dir(QStringLiteral("elsewhere"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(t.abs(QStringLiteral("elsewhere/fifo"))).constData(), 0600), 0);
     std::unique_ptr<ZKChecksumModel> model(ZKChecksumModel::checksumType(ZKDigester::SHA2, 256, descs));
     waitForRows(model.get());
     const QColor green = QColor::fromRgbF(0.3f, 0.8f, 0.3f, 1.0f);
@@ -89,6 +93,8 @@ TEST(ZKChecksumFile, ComparesTheRowsWithSha256sumsFiles)
         for (const QByteArray &line : sums.split('\n'))
             if (!line.isEmpty())
                 listed += (options.isEmpty() ? QByteArray(line).replace("  ", "  dl/") : QByteArray(line).replace(" (", " (dl/")) + "\r\n";
+        // A name outside the items is never opened: a FIFO there would hold the reader for good.
+        listed += QByteArray(64, 'a') + "  elsewhere/fifo\n";
         const QString file = t.file(QStringLiteral("SHA256SUMS") + options.join(QString()), listed);
         QSignalSpy read(model.get(), &ZKChecksumModel::checksumFileRead);
         model->compareWithChecksumFile(file);

@@ -9,6 +9,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -153,4 +156,38 @@ TEST(ZKDigestpanel, MenuOpensASheetPerDigest)
     Q_EMIT disabled->menu()->aboutToShow();
     for (QAction *a : disabled->menu()->actions())
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+}
+
+// A checksum file dropped on the sheet is compared as Compare with File… does; the sheet says
+// how many items it lists, or why it was refused.
+TEST(ZKChecksumWindowController, ADroppedChecksumFileIsCompared)
+{
+    TestDir t;
+    const QString a = t.file(QStringLiteral("a"), "a");
+    QPointer<ZKChecksumWindowController> sheet =
+        ZKChecksumWindowController::showChecksumType(ZKDigester::MD5, 0, {ZKFileDesc::descNoResolve(a)}, nullptr);
+    waitForRows(sheet->model());
+    auto *message = sheet->findChild<QLabel *>(QStringLiteral("message"));
+    struct Case {
+        QString file;
+        QString says;
+        QString status;
+    } cases[] = {
+        {t.file(QStringLiteral("MD5SUMS"), md5("a").toLatin1() + "  a\n"), QStringLiteral("1"), QStringLiteral("matches")},
+        {t.file(QStringLiteral("binary"), QByteArray("\0\1\2", 3)), QStringLiteral("not a checksum file"), QString()},
+    };
+    for (const Case &c : cases) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(c.file)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(sheet, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QSignalSpy read(sheet->model(), &ZKChecksumModel::checksumFileRead);
+        QCoreApplication::sendEvent(sheet, &drop);
+        ASSERT_TRUE(read.wait(10000));
+        EXPECT_TRUE(message->text().contains(c.says)) << message->text().toStdString();
+        EXPECT_EQ(column(sheet->model()->checksumDictionaries(), "ZKStatus"), QStringList{c.status});
+    }
+    sheet->closeSheet();
 }
