@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -91,6 +92,12 @@ QList<ZKChecksumFile::Entry> ZKChecksumFile::parse(const QByteArray &contents)
 
 QList<ZKChecksumFile::Entry> ZKChecksumFile::read(const QString &path, QString *error)
 {
+    // Only a plain file: opening a FIFO would wait for a writer.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *error = QCoreApplication::translate("ZKChecksumFile", "The file is not a checksum file.");
+        return {};
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QCoreApplication::translate("ZKChecksumFile", "The checksum file could not be read: %1").arg(file.errorString());

@@ -166,7 +166,10 @@ void ZKChecksumModel::start(const ZKFileDescList &descs)
                 row.insert(QStringLiteral("ZKError"), errorText(r->error));
             rows << row;
         }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, job, rows] {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;   // the program is ending
+        QMetaObject::invokeMethod(app, [self, job, rows] {
             if (self && self->m_job == job)
                 self->deliver(rows);
         }, Qt::QueuedConnection);
@@ -271,7 +274,10 @@ void ZKChecksumModel::compareWithChecksumFile(const QString &path)
                 ? QCoreApplication::translate("ZKChecksumModel", "The file lists no checksums of this kind.")
                 : QCoreApplication::translate("ZKChecksumModel", "The file lists %1 checksums, not these.").arg(suggested);
         }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, error, listed] {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(app, [self, error, listed] {
             if (!self)
                 return;
             self->m_listed = listed;

@@ -59,6 +59,12 @@ TEST(ZKChecksumFile, RefusesBinaryAndHugeFiles)
     error.clear();
     EXPECT_TRUE(ZKChecksumFile::read(huge, &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
+    // A FIFO is refused, not opened (opening it would wait for a writer).
+    const QString fifo = t.abs(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    error.clear();
+    EXPECT_TRUE(ZKChecksumFile::read(fifo, &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
     error = QStringLiteral("stale");
     EXPECT_EQ(ZKChecksumFile::read(t.file(QStringLiteral("ok"), QByteArray(8, 'f') + "  x\r\n"), &error).size(), 1);
     EXPECT_TRUE(error.isEmpty());
