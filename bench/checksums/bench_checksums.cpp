@@ -6,11 +6,13 @@
 //  - MD5: at least 0.95 times the faster of `md5sum` and `openssl dgst -md5`.
 //  - BLAKE2b-512: at least 0.85 times `b2sum`.
 //  - Eight 256 MiB files on the workers (min(4, CPUs)): at most 0.4 times the same files digested
-//    one after another.
+//    one after another. They lie in a folder of their own, on /dev/shm by default: on a disk that
+//    says it is rotational (as many virtual disks do) the sheet reads one file at a time.
 //  - RSS growth per worker while a 2 GiB file is digested: below 16 MiB; the main thread's longest
 //    stall meanwhile: at most 16 ms.
 //
-//   bench_checksums [scratch]   scratch defaults to /tmp/ombrix-bench-checksums
+//   bench_checksums [scratch] [parallel]   defaults /tmp/ombrix-bench-checksums and
+//                                          /dev/shm/ombrix-bench-checksums (removed afterwards)
 
 #include "ZKCPUs.h"
 #include "ZKChecksumModel.h"
@@ -145,9 +147,11 @@ int main(int argc, char **argv)
     std::printf("  %-30s %7.3f s (for comparison)\n", "sha256sum", sha256sum);
 
     // Eight files together on the workers against the same eight one after another.
+    const QString parallel = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/dev/shm/ombrix-bench-checksums");
+    QDir().mkpath(parallel);
     ZKFileDescList eight;
     for (int i = 0; i < 8; ++i)
-        eight << ZKFileDesc::descNoResolve(dataFile(scratch, QStringLiteral("part%1.bin").arg(i), qint64(256) << 20));
+        eight << ZKFileDesc::descNoResolve(dataFile(parallel, QStringLiteral("part%1.bin").arg(i), qint64(256) << 20));
     std::printf("workers for eight files: %d\n", ZKChecksumModel::workerCount(eight));
     const double together = best([&] { return modelSeconds(ZKDigester::SHA2, 256, eight); });
     const double inTurn = best([&] {
@@ -157,6 +161,8 @@ int main(int argc, char **argv)
         return s;
     });
     ratio("eight 256 MiB files together vs one after another", together, inTurn, 0.4);
+    if (argc <= 2)
+        QDir(parallel).removeRecursively();
 
     // Memory and the main thread while a 2 GiB file is digested.
     const QString huge = scratch + QStringLiteral("/two-gib.sparse");
