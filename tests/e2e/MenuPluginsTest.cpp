@@ -5,6 +5,7 @@
 
 #include "MenuCrawler.h"
 #include "SandboxSession.h"
+#include "ZKContextualMenuItemMgr.h"
 #include "ZKPropertyList.h"
 
 #include <QColor>
@@ -199,6 +200,45 @@ TEST_F(MenuPlugins, ChecksumSheetFromThePluginsMenuComparesWithAPastedChecksumAn
     EXPECT_TRUE(waitFor([&] {
         const QString shot = s.screenshot(QStringLiteral("compared"));
         return pixelsNear(shot, rect, green) > 20 && pixelsNear(shot, rect, red) > 20;
+    })) << s.report();
+    EXPECT_TRUE(s.alive());
+}
+
+// A contextual menu configured with the checksum plug-in's identifier shows its item; MD5...
+// there opens the sheet over the clicked selection.
+TEST_F(MenuPlugins, ChecksumItemInAConfiguredContextualMenu)
+{
+    const QString one = s.file(QStringLiteral("sandbox/one.iso"), "first image\n");
+    const QString prefs = s.path(QStringLiteral(".config/Ombrix/com.velnor.Ombrix.plist"));
+    QVariantMap defaults = ZKPropertyList::readFile(prefs).toMap();
+    QVariantList items = ZKContextualMenuItemMgr::factoryContextualMenuItemIDs();
+    items.prepend(QVariantMap{{QStringLiteral("id"), QStringLiteral("com.velnor.Ombrix.Digestpanel")}});
+    defaults.insert(ZKContextualMenuItemMgr::kContextualMenuItemsKey, items);
+    ASSERT_TRUE(ZKPropertyList::writeFile(prefs, defaults, ZKPropertyList::Format::Xml));
+    ASSERT_TRUE(launchOnSandbox());
+
+    MenuCrawler c(s, QStringLiteral("Contextual"));
+    QJsonObject calculate, menu;
+    // The plug-ins are made a moment after start: until then the entry is left out.
+    ASSERT_TRUE(waitFor([&] {
+        c.closeMenus(true);
+        const QPoint at = s.itemPoint(one);
+        if (at.isNull() || !c.click(at, 3))
+            return false;
+        menu = c.waitForActiveMenu();
+        calculate = menuItemTitled(menu, QStringLiteral("Calculate Checksum"));
+        return calculate.value(QStringLiteral("submenu")).toBool();
+    })) << s.report();
+    c.click(MenuCrawler::centre(calculate.value(QStringLiteral("rect"))));
+    const QJsonObject digests = c.waitForActiveMenu(menu);
+    const QJsonObject md5 = menuItemTitled(digests, QStringLiteral("MD5..."));
+    ASSERT_TRUE(md5.value(QStringLiteral("enabled")).toBool()) << s.report();
+    c.click(MenuCrawler::centre(md5.value(QStringLiteral("rect"))));
+    EXPECT_TRUE(waitFor([&] {
+        for (const QJsonValue &w : state().value(QStringLiteral("windows")).toArray())
+            if (w.toObject().value(QStringLiteral("class")).toString() == QLatin1String("ZKChecksumWindowController"))
+                return true;
+        return false;
     })) << s.report();
     EXPECT_TRUE(s.alive());
 }
