@@ -9,12 +9,6 @@ std::shared_ptr<ZKActionGroup> ZKActionGroup::actionGroup(ZKActionTokenPtr token
     return g;
 }
 
-ZKSystemSound &ZKSystemSound::sharedInstance()
-{
-    static ZKSystemSound *s = new ZKSystemSound;
-    return *s;
-}
-
 ZKActionGroupNotifier &ZKActionGroupNotifier::sharedNotifier()
 {
     static ZKActionGroupNotifier *n = new ZKActionGroupNotifier;

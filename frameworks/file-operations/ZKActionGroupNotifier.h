@@ -7,6 +7,7 @@
 // One per process, sharedNotifier(): the file-operation managers register their runs with it.
 
 #include "ZKActionToken.h"
+#include "ZKSystemSound.h"
 
 #include <QHash>
 #include <QSet>
@@ -25,27 +26,6 @@ public:
 private:
     ZKActionTokenPtr m_token;
     QSet<quint64> m_set;
-};
-
-// The completion sounds (1, 2 copy complete; 3 move to trash; 4 empty trash; 5 bezel tick). The
-// player is set by the application (it needs the sound system); without one, nothing plays.
-class ZKSystemSound {
-public:
-    static ZKSystemSound &sharedInstance();
-    enum Sound { CopyComplete, MoveToTrash, EmptyTrash, BezelTick };
-    void setPlayer(std::function<void(Sound)> player) { m_player = std::move(player); }
-    void playCopyCompleteSound() { play(CopyComplete); }
-    void playMoveToTrashSound() { play(MoveToTrash); }
-    void playEmptyTrashSound() { play(EmptyTrash); }
-    void playBezelTickSound() { play(BezelTick); }
-
-private:
-    void play(Sound s)
-    {
-        if (m_player)
-            m_player(s);
-    }
-    std::function<void(Sound)> m_player;
 };
 
 class ZKActionGroupNotifier {

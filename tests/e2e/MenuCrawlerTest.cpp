@@ -241,6 +241,8 @@ protected:
     {
         ASSERT_TRUE(s.launch({sandbox}));
         MenuCrawler c(s, title);
+        if (title == QLatin1String("Window"))
+            ASSERT_TRUE(waitForMenuPlugins(c)) << s.report();
         c.compareTopLevelOpenings = true;
         c.setEffectNotVisible(below(kEffectNotVisible, title + QLatin1Char('/')));
         c.setMayEndTheRun(below(kMayEndTheRun, title + QLatin1Char('/')));
@@ -255,6 +257,24 @@ protected:
             },
             [this](MenuCrawler &crawler) { return restore(crawler); }, below(kNotChosen, title + QLatin1Char('/')), expectedHere);
         report(c);
+    }
+
+    // The menu plug-ins are made a moment after start, and the plug-in that ships with Ombrix then
+    // enables Window > Plug-ins: waits for that, so that every opening of the menu sees the same.
+    bool waitForMenuPlugins(MenuCrawler &c)
+    {
+        const bool ready = waitFor([&] {
+            c.closeMenus(true);
+            for (const QJsonValue &m : c.state().value(QStringLiteral("menuBar")).toArray())
+                if (m.toObject().value(QStringLiteral("title")).toString() == QLatin1String("Window")) {
+                    c.click(MenuCrawler::centre(m.toObject().value(QStringLiteral("rect"))));
+                    const QJsonObject item = menuItemTitled(c.waitForActiveMenu(), QStringLiteral("Plug-ins"));
+                    return item.value(QStringLiteral("enabled")).toBool() && item.value(QStringLiteral("submenu")).toBool();
+                }
+            return false;
+        });
+        c.closeMenus(true);
+        return ready;
     }
 
     // The contextual menu of the view, on the selected file or on the view's empty space below

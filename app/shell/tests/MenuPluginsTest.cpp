@@ -10,6 +10,7 @@
 #include "ZKMenuExtensions.h"
 #include "ZKOmbrixGlobalMenuMgr.h"
 #include "ZKPluginHost.h"
+#include "ZKPluginLoader.h"
 #include "ZKPluginManager.h"
 #include "ZKSimpleAlert.h"
 #include "ZKUserDefaults.h"
@@ -54,7 +55,9 @@ TEST_F(MenuPlugins, TheUsersPluginsFillThePluginsSubmenu)
     install(QStringLiteral("Burn"), QStringLiteral("t.burn"), QStringLiteral("Burn"));
     install(QStringLiteral("Hidden"), QStringLiteral("t.hidden"), QStringLiteral("Hidden"),
             {{QStringLiteral("ZKPluginBundleInfoKey_displayInPluginsMenu"), false}});
-    // The plug-in list of this process, as the loader reads it at start.
+    // The plug-in list of this process, as the loader reads it at start (this folder's only: the
+    // plug-ins that ship with Ombrix left out).
+    ZKPluginLoader::sharedInstance();
     ZKPluginHost::sharedInstance().setPlugins(specs());
     QAction *item = ZKMainMenu::sharedInstance().itemWithTag(ZKMainMenu::kPluginsTag);
     ASSERT_NE(item, nullptr);
@@ -74,6 +77,7 @@ TEST_F(MenuPlugins, TheUsersPluginsFillThePluginsSubmenu)
 
 TEST_F(MenuPlugins, WithoutPluginsThePluginsSubmenuStaysDisabled)
 {
+    ZKPluginLoader::sharedInstance();   // its list at start, then none
     ZKPluginHost::sharedInstance().setPlugins({});
     QAction *item = ZKMainMenu::sharedInstance().itemWithTag(ZKMainMenu::kPluginsTag);
     ASSERT_NE(item, nullptr);

@@ -112,7 +112,11 @@ TEST(ZKPluginLoader, TheUsersBundlesFollowTheBuiltInOnesAndLookupsFindTheFirst)
     host.setPlugins(specs);
     EXPECT_EQ(host.pluginWithIdentifier("x.dup")->type(), kZKModulePluginType);
     EXPECT_EQ(host.modulePlugins().size(), 1);
-    EXPECT_EQ(identifiers(host.menuPlugins()), QStringList{"x.flags"});
+    QStringList builtInMenus;
+    for (const ZKPluginSpecPtr &spec : builtIn)
+        if (spec->type() == kZKMenuPluginType)
+            builtInMenus << spec->bundleIdentifier();
+    EXPECT_EQ(identifiers(host.menuPlugins()), builtInMenus + QStringList{"x.flags"});
     EXPECT_TRUE(host.pluginsOfType("NO_SUCH_TYPE").isEmpty());
 
     LogCapture log;
