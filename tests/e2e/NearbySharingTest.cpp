@@ -6,6 +6,9 @@
 #include "MenuCrawler.h"
 #include "SandboxSession.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 
 using namespace e2e;
