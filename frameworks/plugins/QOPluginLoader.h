@@ -112,6 +112,9 @@ public:
     // Reads the folders again (bundles installed or removed since). Specs handed out before stay
     // valid, and a library once loaded stays loaded.
     void loadPlugins();
+    // The folders read from the next loadPlugins() on (tests: the shared loader without the
+    // program's own modules).
+    void setFolders(const QStringList &folders) { m_folders = folders; }
 
     static QString builtInPluginsPath();
     // The specs of the bundles in one folder, in listing order (hidden entries, entries that are no

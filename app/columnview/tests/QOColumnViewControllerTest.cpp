@@ -61,6 +61,8 @@ protected:
             if (wanted)
                 ASSERT_TRUE(installStandInModule(folder, bundle)) << path.toStdString();
         }
+        // Only these: the program's own modules (the preview among them) stay out.
+        QOPluginLoader::sharedLoader().setFolders({folder});
         QOPluginLoader::sharedLoader().loadPlugins();
     }
     static QTableView *infoTable(QOColumnViewController &c) { return c.infoTableView(); }

@@ -434,7 +434,14 @@ TEST_F(ModulePanes, AnInfoHostsMenuListsOnlyInfoModules)
     QStringList listed;
     for (QAction *a : pane.titleMenu()->actions())
         listed << a->data().toString();
-    EXPECT_EQ(listed, QStringList{kProbe});
+    // The test module and the program's own info modules (the preview), not the terminal.
+    EXPECT_TRUE(listed.contains(kProbe));
+    EXPECT_FALSE(listed.contains(QStringLiteral("com.velnor.Ombrix.Shellpane")));
+    for (const QString &listedModule : listed) {
+        const QOPluginSpecPtr spec = QOPluginLoader::sharedLoader().pluginWithIdentifier(listedModule);
+        ASSERT_TRUE(spec) << listedModule.toStdString();
+        EXPECT_TRUE(spec->infoModulePlugin()) << listedModule.toStdString();
+    }
 }
 
 TEST(ModuleHeader, ImagesAndTitleFollowTheBackgroundsBrightness)

@@ -1,11 +1,17 @@
 #include "QOPDFViewController.h"
 
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <poppler-qt6.h>
+
+namespace {
+const QString kLayoutKeys[] = {QStringLiteral("pdfDisplayMode"), QStringLiteral("autoresizesPDF"),
+                               QStringLiteral("displaysPDFPageBreaks")};
+}
 
 QOPDFViewController::QOPDFViewController(QOModulePluginHost *, std::shared_ptr<QOPreviewSettings> settings)
     : m_settings(std::move(settings))
@@ -20,10 +26,22 @@ QOPDFViewController::QOPDFViewController(QOModulePluginHost *, std::shared_ptr<Q
     m_message->setWordWrap(true);
     m_message->hide();
     layout->addWidget(m_message);
+    for (const QString &key : kLayoutKeys)
+        m_settings->addObserver(this, key);
+}
+
+void QOPDFViewController::observeValueForKeyPath(const QString &, QOManagedObject *, const QVariantMap &, void *)
+{
+    // Laid out again while shown.
+    if (m_desc && m_view && m_view->isVisible())
+        acceptsDesc(m_desc);
 }
 
 QOPDFViewController::~QOPDFViewController()
 {
+    if (m_settings && !m_settings->isDeleted())
+        for (const QString &key : kLayoutKeys)
+            m_settings->removeObserver(this, key);
     m_queue.setStopped(true);
     delete m_view.data();
 }
@@ -43,11 +61,13 @@ bool QOPDFViewController::acceptsDesc(const ZKFileDescPtr &desc)
     if (!desc || desc->isComputer() || !desc->isRegularFile() || !desc->isPDF())
         return false;
     m_settings->setPreviewTag(QOPreviewSettings::PDF);
+    m_desc = desc;
     const qreal ratio = m_view->devicePixelRatioF();
-    const int width = std::max(64, int((pageSize(m_view).width() - 24) * ratio));
+    const int across = m_settings->pdfDisplayMode() >= 2 ? 2 : 1;
+    const int width = m_settings->autoresizesPDF() ? std::max(64, int(((pageSize(m_view).width() - 24) / across - 8) * ratio)) : 0;
     const QString path = desc->path();
     auto result = std::make_shared<Pages>();
-    m_queue.dispatchHandler([path, width, result] { *result = renderPages(path, width); },
+    m_queue.dispatchHandler([path, width, ratio, result] { *result = renderPages(path, width, kPageLimit, ratio); },
                             [this, result, ratio] { install(*result, ratio); }, m_view);
     return true;
 }
@@ -61,7 +81,7 @@ void QOPDFViewController::stopProcessingAndView(bool dropView)
     }
 }
 
-QOPDFViewController::Pages QOPDFViewController::renderPages(const QString &path, int width, int limit)
+QOPDFViewController::Pages QOPDFViewController::renderPages(const QString &path, int width, int limit, qreal ratio)
 {
     Pages out;
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(path);
@@ -83,7 +103,7 @@ QOPDFViewController::Pages QOPDFViewController::renderPages(const QString &path,
         const QSizeF points = page->pageSizeF();
         if (points.width() <= 0)
             continue;
-        const double dpi = std::clamp(72.0 * width / points.width(), 4.0, 600.0);
+        const double dpi = std::clamp(width > 0 ? 72.0 * width / points.width() : 72.0 * ratio, 4.0, 600.0);
         out.images << page->renderToImage(dpi, dpi);
     }
     if (out.pageCount > 0 && out.images.isEmpty())
@@ -109,17 +129,18 @@ void QOPDFViewController::install(const Pages &pages, qreal ratio)
         m_scroll->setWidgetResizable(true);
         m_scroll->setAlignment(Qt::AlignHCenter);
         auto *column = new QWidget;
-        auto *layout = new QVBoxLayout(column);
+        auto *layout = new QGridLayout(column);
         layout->setSpacing(m_settings->displaysPDFPageBreaks() ? 8 : 0);
+        m_pagesAcross = m_settings->pdfDisplayMode() >= 2 ? 2 : 1;
         for (QImage image : pages.images) {
             image.setDevicePixelRatio(ratio);
             auto *label = new QLabel;
             label->setPixmap(QPixmap::fromImage(image));
-            label->setAlignment(Qt::AlignHCenter);
-            layout->addWidget(label);
+            label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            layout->addWidget(label, m_shownPages / m_pagesAcross, m_shownPages % m_pagesAcross);
             ++m_shownPages;
         }
-        layout->addStretch(1);
+        layout->setRowStretch(layout->rowCount(), 1);
         m_scroll->setWidget(column);
         static_cast<QVBoxLayout *>(m_view->layout())->addWidget(m_scroll, 1);
     }

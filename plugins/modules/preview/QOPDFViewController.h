@@ -1,9 +1,12 @@
 #pragma once
 // The PDF previewer: the document's pages (at most kPageLimit of them, rendered off the main thread
-// at the pane's width, with a break between pages when the record asks for it), or why the
-// document cannot be shown (damaged, or locked with a password).
+// at the pane's width, or at their own size when the record does not scale them to fit; one page
+// across, or two in the two-page display modes; with a gap between pages when the record asks for
+// page breaks), or why the document cannot be shown (damaged, or locked with a password). A change
+// of those settings lays the document out again.
 
 #include "QODispatch.h"
+#include "QOManagedObject.h"
 #include "QOPreViewController.h"
 #include "QOPreviewSettings.h"
 
@@ -17,7 +20,7 @@ class QOModulePluginHost;
 #include <QLabel>
 #include <QScrollArea>
 
-class QOPDFViewController : public QOPreViewController {
+class QOPDFViewController : public QOPreViewController, public QOKeyValueObserver {
 public:
     static constexpr int kPageLimit = 8;
 
@@ -26,11 +29,15 @@ public:
         int pageCount = 0;
         QString error;
     };
-    // Renders the first pages of the document at `width` device pixels. Any thread.
-    static Pages renderPages(const QString &path, int width, int limit = kPageLimit);
+    // Renders the first pages of the document at `width` device pixels (0: at 72 dpi times
+    // `ratio`). Any thread.
+    static Pages renderPages(const QString &path, int width, int limit = kPageLimit, qreal ratio = 1);
 
     QOPDFViewController(QOModulePluginHost *host, std::shared_ptr<QOPreviewSettings> settings);
     ~QOPDFViewController() override;
+
+    void observeValueForKeyPath(const QString &keyPath, QOManagedObject *object, const QVariantMap &change,
+                                void *context) override;
 
     QWidget *view() override;
     bool acceptsDesc(const ZKFileDescPtr &desc) override;
@@ -39,6 +46,8 @@ public:
     // What is shown: the pages' count, the rendered pages, the message instead of them.
     int pageCount() const { return m_pageCount; }
     int shownPages() const { return m_shownPages; }
+    // Pages side by side: 2 in the two-page modes, else 1.
+    int pagesAcross() const { return m_pagesAcross; }
     QString message() const;
 
 private:
@@ -51,4 +60,6 @@ private:
     QODispatch m_queue;
     int m_pageCount = 0;
     int m_shownPages = 0;
+    int m_pagesAcross = 1;
+    ZKFileDescPtr m_desc;
 };

@@ -537,3 +537,25 @@ TEST_F(Previewers, AWebArchiveShowsWithItsOwnPicturesAndNothingFetched)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->webViewController()->message().isEmpty(); }));
     EXPECT_EQ(shownPage(), QStringLiteral("QOWebView"));
 }
+
+TEST_F(Previewers, PDFPagesFollowTheDisplayModeAndScaling)
+{
+    show();
+    select({file("doc.pdf", pdfBytes(4))});
+    QOPDFViewController *pdf = pane->pdfViewController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPage() == QStringLiteral("QOPDFView") && pdf->shownPages() == 4; }));
+    EXPECT_EQ(pdf->pagesAcross(), 1);
+    // Two pages across, laid out again at once.
+    pane->settings()->setPdfDisplayMode(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf->pagesAcross() == 2 && pdf->shownPages() == 4; }));
+    pane->settings()->setPdfDisplayMode(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf->pagesAcross() == 1; }));
+    // Not scaled to fit: A6 at its own size (105 mm: about 298 points).
+    pane->settings()->setAutoresizesPDF(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QLabel *l : pdf->view()->findChildren<QLabel *>())
+            if (!l->pixmap().isNull())
+                return std::abs(l->pixmap().deviceIndependentSize().width() - 298) <= 2;
+        return false;
+    }));
+}
