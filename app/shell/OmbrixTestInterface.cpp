@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <QDBusConnection>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -213,10 +214,18 @@ QJsonArray popupsValue()
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || qobject_cast<QMenu *>(w) || w->windowType() != Qt::Popup)
             continue;
+        // Its check boxes as shown (a module's options in a pane's settings popover, say).
+        QJsonArray boxes;
+        for (QCheckBox *box : w->findChildren<QCheckBox *>())
+            if (box->isVisible())
+                boxes << QJsonObject{{QStringLiteral("title"), box->text()},
+                                     {QStringLiteral("checked"), box->isChecked()},
+                                     {QStringLiteral("rect"), rectValue(globalRect(box))}};
         out << QJsonObject{
             {QStringLiteral("id"), QString::number(windowId(w))},
             {QStringLiteral("class"), QString::fromLatin1(w->metaObject()->className())},
             {QStringLiteral("rect"), rectValue(w->frameGeometry())},
+            {QStringLiteral("checkBoxes"), boxes},
         };
     }
     return out;

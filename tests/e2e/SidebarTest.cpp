@@ -48,13 +48,18 @@ protected:
     bool drag(QPoint from, QPoint to)
     {
         auto n = [](int v) { return QString::number(v); };
-        if (!s.xdotool({QStringLiteral("mousemove"), n(from.x()), n(from.y()), QStringLiteral("mousedown"), QStringLiteral("1")}))
+        if (!s.xdotool({QStringLiteral("mousemove"), n(from.x()), n(from.y()), QStringLiteral("sleep"), QStringLiteral("0.2"),
+                        QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.3")}))
             return false;
-        const QPoint mid = (from + to) / 2;
-        for (const QPoint &p : {from + QPoint(6, 3), from + QPoint(20, 8), mid, to - QPoint(4, 0), to, to + QPoint(1, 0)})
-            if (!s.xdotool({QStringLiteral("mousemove"), n(p.x()), n(p.y()), QStringLiteral("sleep"), QStringLiteral("0.15")}))
+        // In steps with pauses, so that the drag starts and its loop follows the pointer on a busy machine.
+        QList<QPoint> steps{from + QPoint(3, 1), from + QPoint(6, 3), from + QPoint(12, 5), from + QPoint(20, 8)};
+        for (int i = 1; i <= 6; ++i)
+            steps << from + QPoint(20, 8) + (to - from - QPoint(20, 8)) * i / 6;
+        steps << to + QPoint(1, 0) << to;
+        for (const QPoint &p : steps)
+            if (!s.xdotool({QStringLiteral("mousemove"), n(p.x()), n(p.y()), QStringLiteral("sleep"), QStringLiteral("0.12")}))
                 return false;
-        return s.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        return s.xdotool({QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mouseup"), QStringLiteral("1")});
     }
     // The GTK drag source (gtk-drag.py) offering one URI; its window on the screen.
     QRect startDragSource(const QString &itemUri, Helper *helper)
@@ -176,9 +181,13 @@ TEST_F(Sidebar, AFolderDroppedAmongTheFavouritesStaysThereAndLeavesWhenDraggedOu
 
     // Dragged out onto the browser: no longer a favourite, here or for the GTK file managers; the
     // folder stays.
-    const QRect alphaRow = MenuCrawler::rect(row(QStringLiteral("alpha")).value(QStringLiteral("rect")));
     const QRect window = s.bounds();
-    ASSERT_TRUE(drag(alphaRow.center(), QPoint(window.right() - 80, window.bottom() - 80)));
+    // A drag that a busy machine did not let start (the press only selected the row) is made again.
+    for (int attempt = 0; attempt < 2 && favourites() != before; ++attempt) {
+        const QRect alphaRow = MenuCrawler::rect(row(QStringLiteral("alpha")).value(QStringLiteral("rect")));
+        ASSERT_TRUE(drag(alphaRow.center(), QPoint(window.right() - 80, window.bottom() - 80)));
+        waitFor([&] { return favourites() == before; }, 3s);
+    }
     EXPECT_TRUE(waitFor([&] { return favourites() == before; })) << favourites().join(QStringLiteral(", ")).toStdString() << "; " << s.report();
     EXPECT_TRUE(waitFor([&] { return !s.read(QStringLiteral(".config/gtk-3.0/bookmarks")).contains(uri(alpha).toUtf8()); }));
     EXPECT_TRUE(QFileInfo(alpha).isDir());
@@ -225,4 +234,42 @@ TEST_F(Sidebar, AGvfsMountIsADeviceWhoseEjectButtonUnmountsIt)
     EXPECT_TRUE(s.alive());
     s.stop();
     s.waitHelper(gvfsd, 1s);
+}
+
+// The sidebar's own settings in its pane's settings popover: unchecking a group hides it in the
+// sidebar, checking it shows it again.
+TEST_F(Sidebar, ItsSettingsShowAndHideGroups)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(waitForRow(QStringLiteral("Red")));
+    MenuCrawler crawler(s, QStringLiteral("sidebar settings"));
+    QJsonObject pane;
+    for (const QJsonValue &v : crawler.state().value(QStringLiteral("modulePanes")).toArray())
+        if (v.toObject().value(QStringLiteral("bundle")).toString() == QLatin1String("com.velnor.Ombrix.Navrail"))
+            pane = v.toObject();
+    const QPoint header = MenuCrawler::centre(pane.value(QStringLiteral("headerRect")));
+    ASSERT_TRUE(s.xdotool({QStringLiteral("mousemove"), QString::number(header.x()), QString::number(header.y())}));
+    ASSERT_TRUE(s.click(MenuCrawler::centre(pane.value(QStringLiteral("settingsRect")))));
+    // The popover's check box of a group.
+    const auto box = [&](const QString &title) {
+        for (const QJsonValue &p : crawler.state().value(QStringLiteral("popups")).toArray())
+            for (const QJsonValue &b : p.toObject().value(QStringLiteral("checkBoxes")).toArray())
+                if (b.toObject().value(QStringLiteral("title")).toString() == title)
+                    return b.toObject();
+        return QJsonObject();
+    };
+    ASSERT_TRUE(waitFor([&] { return !box(QStringLiteral("Tags")).isEmpty(); })) << s.report();
+    EXPECT_TRUE(box(QStringLiteral("Tags")).value(QStringLiteral("checked")).toBool());
+    // A check box takes clicks on its mark and its text only: its mark, at its left end.
+    const auto mark = [&](const QString &title) {
+        const QRect r = MenuCrawler::rect(box(title).value(QStringLiteral("rect")));
+        return QPoint(r.left() + 8, r.center().y());
+    };
+    ASSERT_TRUE(s.click(mark(QStringLiteral("Tags"))));
+    EXPECT_TRUE(waitFor([&] { return !titles().contains(QStringLiteral("Tags")) && !titles().contains(QStringLiteral("Red")); }))
+        << titles().join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(waitFor([&] { return !box(QStringLiteral("Tags")).value(QStringLiteral("checked")).toBool(); })) << s.report();
+    ASSERT_TRUE(s.click(mark(QStringLiteral("Tags"))));
+    EXPECT_TRUE(waitFor([&] { return titles().contains(QStringLiteral("Tags")); })) << titles().join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(s.alive());
 }

@@ -540,3 +540,31 @@ TEST_F(SidebarPane, AFavouriteRenamedByAnotherProgramIsFollowedWhileShown)
         return items.size() == 2 && items.at(1)->isDimmed();
     }, 10000));
 }
+
+#include <QSignalSpy>
+
+TEST_F(SidebarPane, ExpandingGroupsByHandStoresThemAndRebuildsOnceAfterTheLast)
+{
+    open({QStringLiteral("one")});
+    QSignalSpy resets(pane->model(), &QAbstractItemModel::modelReset);
+    QTreeView *tree = pane->outlineView();
+    tree->collapse(pane->model()->groupIndex(QOSidebarGroupTypeFavorites));
+    tree->expand(pane->model()->groupIndex(QOSidebarGroupTypeRecentFolders));
+    tree->collapse(pane->model()->groupIndex(QOSidebarGroupTypeTags));
+    const auto expanded = [&](int type) {
+        for (const QVariant &g : settings->groups())
+            if (g.toMap().value(QOSidebarGroupTypeKey).toInt() == type)
+                return g.toMap().value(QOSidebarGroupExpandedKey).toBool();
+        return false;
+    };
+    EXPECT_FALSE(expanded(QOSidebarGroupTypeFavorites));
+    EXPECT_TRUE(expanded(QOSidebarGroupTypeRecentFolders));
+    EXPECT_FALSE(expanded(QOSidebarGroupTypeTags));
+    // Not under the running expansions: once, after the last.
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resets.count() > 0; }, 5000));
+    QTest::qWait(int(QOSidebarMainViewController::kGroupsReloadDelay.count()) + 100);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_FALSE(tree->isExpanded(pane->model()->groupIndex(QOSidebarGroupTypeFavorites)));
+    EXPECT_TRUE(tree->isExpanded(pane->model()->groupIndex(QOSidebarGroupTypeRecentFolders)));
+}
