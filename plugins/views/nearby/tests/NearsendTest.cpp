@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QProcess>
 #include <QSslCertificate>
+#include <QTcpServer>
 #include <QTest>
 
 #include <archive.h>
@@ -457,6 +458,27 @@ TEST(NearsendWire, DiscoverAnswersDecideNameAndWhetherFilesAreTaken)
                   QCryptographicHash::hash(QSslCertificate(ours.readAll()).toDer(), QCryptographicHash::Sha256).toHex());
         forget(id);
     }
+}
+
+TEST(NearsendWire, AReceiverThatListsBothFamiliesIsReachedOverIPv6)
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHostIPv6))
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    probe.close();
+    Receiver receiver;
+    ASSERT_TRUE(receiver.ready());
+    QOAirDropBrowser &browser = QOAirDropBrowser::sharedBrowser();
+    const QString id = QStringLiteral("both-families");
+    browser.foundService(id, 1, 0, QStringLiteral("local"), false);
+    // The IPv4 address is wrong on purpose: only the IPv6 one can lead to the receiver.
+    browser.resolvedService(id, {{QHostAddress(QStringLiteral("192.0.2.1")), receiver.port()}, {QHostAddress(QHostAddress::LocalHostIPv6), receiver.port()}},
+                            {"pk=" + receiver.pin()});
+    const std::shared_ptr<QOAirDropService> service = browser.serviceWithIdentifier(id);
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->connection()->url().toString(), QStringLiteral("https://[::1]:%1").arg(receiver.port()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser.services().contains(service); }, 15000));
+    forget(id);
 }
 
 TEST(NearsendWire, ReceiversThatCannotBeTrustedOrAnswerBadlyAreNeverListed)
