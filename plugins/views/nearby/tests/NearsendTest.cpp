@@ -24,6 +24,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -775,4 +777,30 @@ TEST(NearsendAvahiPoll, WatchesAndTimeoutsRunOnTheEventLoopAndMayBeFreedFromThei
     api->timeout_free(n);
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+TEST(NearsendView, AContactsOnlyReceiverExplainsItselfWithoutOfferingAnything)
+{
+    Receiver receiver(QStringLiteral("nameless"));
+    ASSERT_TRUE(receiver.ready());
+    QOAirDropViewController controller;
+    controller.resize(600, 400);
+    controller.show();
+    ASSERT_TRUE(announce(QStringLiteral("contacts-info"), receiver));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.receivers().size() == 1; }));
+    QOAirDropServiceView *view = viewOf(controller, QStringLiteral("contacts-info"));
+    ASSERT_TRUE(view && view->infoButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->infoButton()->isVisible(); }));   // once the view has appeared
+    view->infoButton()->click();
+    QLabel *popover = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("nearbyInfoPopover") && w->isVisible())
+                popover = qobject_cast<QLabel *>(w);
+        return popover != nullptr;
+    }));
+    EXPECT_TRUE(popover->text().contains(QStringLiteral("contacts only")));
+    EXPECT_TRUE(popover->findChildren<QAbstractButton *>().isEmpty());   // nothing to switch on here
+    popover->close();
+    forget(QStringLiteral("contacts-info"));
 }
