@@ -149,6 +149,7 @@ SendOutcome send(const std::shared_ptr<QOAirDropService> &service, const QString
     EXPECT_TRUE(service->busy());
     EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
     EXPECT_FALSE(service->busy());
+    QOAirDropService::setFailureHandler([](QOAirDropService *, const QOError &) {});   // outcome goes out of scope
     return outcome;
 }
 
@@ -692,10 +693,14 @@ TEST(NearsendView, ABusyReceiverTurnsItsSpinnerAndTakesNoOtherDrop)
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->imageView()->spinnerIndeterminate(); }));
     EXPECT_EQ(view->imageView()->pictureAlpha(), 0.65);
     EXPECT_FALSE(dragEnterAccepted(view->imageView(), &files));
-    // Leaving the place ends the send: busy comes back.
+    // Leaving the place ends the send: busy comes back, and the failure is shown once.
+    int shown = 0;
+    QOAirDropService::setFailureHandler([&](QOAirDropService *, const QOError &) { ++shown; });
     forget(QStringLiteral("busy"));
     service->connection()->cancel();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !service->busy(); }, 10000));
+    EXPECT_EQ(shown, 1);
+    QOAirDropService::setFailureHandler([](QOAirDropService *, const QOError &) {});
 }
 
 // ---- The Avahi client's event loop --------------------------------------------------------------------
