@@ -37,13 +37,18 @@
 //     "nearby":   [{window, pane, pathBarHeight, view (class), shown, rect, text, caption, note,
 //                 receivers}] the panes that show the nearby-sharing place: what stands in for the
 //                 tabs there (its text when it is a page, else its caption, its note about the Avahi
-//                 service, empty when none shows, and the receivers' names in order).
+//                 service, empty when none shows, the receivers' names in order and their pictures'
+//                 rects as "pictures").
 //   Perform(s action, i tag) -> b
 //                       what the key equivalent of the item with that action (and tag, when not
 //                       0) does: the item of an open menu, else of the main menu, is validated
 //                       against the active window's responder chain and carried out only when it
 //                       validates. Answers whether it acted (false: refused, or no such item).
 //                       The answer comes after the command returned.
+//   NearbyReceiver(s name, s address, q port, s pin) -> b
+//                       a nearby-sharing receiver at that address with that key pin, as DNS-SD would
+//                       report it (the sessions have no Avahi daemon); false without a shown
+//                       nearby-sharing view or with a malformed address.
 //   CloseWindow(t id) -> b
 //                       dismisses a top-level window or pop-up of State's lists as its Cancel or close
 //                       button would (a dialog is rejected); false when there is none.
@@ -76,6 +81,7 @@ public Q_SLOTS:
     QString State(const QDBusMessage &message);
     bool Perform(const QString &action, int tag, const QDBusMessage &message);
     bool CloseWindow(qulonglong id, const QDBusMessage &message);
+    bool NearbyReceiver(const QString &name, const QString &address, ushort port, const QString &pin, const QDBusMessage &message);
 
 private:
     QDBusConnection m_bus;
