@@ -528,7 +528,18 @@ TEST(NearsendWire, ADroppedTreeArrivesWholeOverTheAcceptedAsksConnection)
     d.dir(QStringLiteral("Holiday/day2"));
     d.link(QStringLiteral("Holiday/best"), QStringLiteral("day1/beach.jpg"));
     d.file(QStringLiteral("list.txt"), "a\nb\n");
+    // Progress: -1 while the receiver decides, then the fraction sent, up to 1.
+    QList<double> progress;
+    QObject context;
+    QObject::connect(service.get(), &QOAirDropService::progressChanged, &context, [&](double p) { progress << p; });
     const SendOutcome outcome = send(service, {d.abs(QStringLiteral("Holiday")), d.abs(QStringLiteral("list.txt"))});
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.first(), -1.0);
+    EXPECT_EQ(progress.last(), 1.0);
+    for (qsizetype i = 1; i < progress.size(); ++i) {
+        EXPECT_GE(progress.at(i), 0.0);
+        EXPECT_GE(progress.at(i), progress.at(i - 1)) << "the fraction only grows";
+    }
     EXPECT_TRUE(outcome.delivered) << outcome.error.description().toStdString() << " "
                                    << QJsonDocument(receiver.log().value(2)).toJson().toStdString();
     EXPECT_FALSE(outcome.failureShown);
