@@ -539,6 +539,12 @@ QJsonArray nearbyValue()
                         p.insert(QString::fromLatin1(name), v.toString());
                 if (const QVariant v = view->property("receivers"); v.isValid())
                     p.insert(QStringLiteral("receivers"), QJsonArray::fromStringList(v.toStringList()));
+                if (const QVariant v = view->property("pictures"); v.isValid()) {
+                    QJsonArray pictures;
+                    for (const QVariant &r : v.toList())
+                        pictures << rectValue(r.toRect());
+                    p.insert(QStringLiteral("pictures"), pictures);
+                }
             }
             out << p;
         }
@@ -696,6 +702,22 @@ bool OmbrixTestInterface::ShowFindResults(const QString &folder, const QString &
     if (!OmbrixBusAccess::allowSender(m_bus, message))
         return false;
     return showFindResults(folder, name);
+}
+
+bool OmbrixTestInterface::NearbyReceiver(const QString &name, const QString &address, ushort port, const QString &pin,
+                                         const QDBusMessage &message)
+{
+    if (!OmbrixBusAccess::allowSender(m_bus, message))
+        return false;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        for (QOBrowserViewController *pane : w->findChildren<QOBrowserViewController *>())
+            if (QWidget *view = pane->airDropShown() ? pane->airDropViewController() : nullptr; view && view->isVisible()) {
+                bool taken = false;
+                if (QMetaObject::invokeMethod(view, "announceReceiver", Q_RETURN_ARG(bool, taken), Q_ARG(QString, name),
+                                              Q_ARG(QString, address), Q_ARG(int, int(port)), Q_ARG(QString, pin)))
+                    return taken;
+            }
+    return false;
 }
 
 bool OmbrixTestInterface::CloseWindow(qulonglong id, const QDBusMessage &message)

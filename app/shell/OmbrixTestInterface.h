@@ -37,7 +37,8 @@
 //     "nearby":   [{window, pane, pathBarHeight, view (class), shown, rect, text, caption, note,
 //                 receivers}] the panes that show the nearby-sharing place: what stands in for the
 //                 tabs there (its text when it is a page, else its caption, its note about the Avahi
-//                 service, empty when none shows, and the receivers' names in order).
+//                 service, empty when none shows, the receivers' names in order and their pictures'
+//                 rects as "pictures").
 //     "textEditors": [{id, title, paged, pageNumberText, pages, currentPage, scale, pagesRect,
 //                 invisibles}] the text editor's windows: whether the text wraps to the page, the
 //                 page indicator, the page count, the page in the middle of the view (from 0), the
@@ -57,6 +58,10 @@
 //                       List control, header: [{identifier, rect}] of the list's columns in the order
 //                       shown, rows: [{name ("[title]" for a group), selected, rect}] of the rows or
 //                       icons}]; false for a folder that does not exist.
+//   NearbyReceiver(s name, s address, q port, s pin) -> b
+//                       a nearby-sharing receiver at that address with that key pin, as DNS-SD would
+//                       report it (the sessions have no Avahi daemon); false without a shown
+//                       nearby-sharing view or with a malformed address.
 //   CloseWindow(t id) -> b
 //                       dismisses a top-level window or pop-up of State's lists as its Cancel or close
 //                       button would (a dialog is rejected); false when there is none.
@@ -91,6 +96,7 @@ public Q_SLOTS:
     bool Perform(const QString &action, int tag, const QDBusMessage &message);
     bool CloseWindow(qulonglong id, const QDBusMessage &message);
     bool ShowFindResults(const QString &folder, const QString &name, const QDBusMessage &message);
+    bool NearbyReceiver(const QString &name, const QString &address, ushort port, const QString &pin, const QDBusMessage &message);
 
 private:
     QDBusConnection m_bus;

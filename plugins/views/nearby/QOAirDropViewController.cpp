@@ -3,6 +3,7 @@
 #include "QOAirDropBrowser.h"
 #include "QOAirDropBrowserView.h"
 #include "QOAirDropService.h"
+#include "QOAirDropImageView.h"
 #include "QOAirDropServiceView.h"
 
 #include <QLabel>
@@ -72,6 +73,27 @@ QStringList QOAirDropViewController::receivers() const
         if (view->service())
             out << view->service()->name();
     return out;
+}
+
+QVariantList QOAirDropViewController::pictures() const
+{
+    QVariantList out;
+    for (QOAirDropServiceView *view : m_arranged) {
+        const QWidget *picture = view->imageView();
+        out << QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size());
+    }
+    return out;
+}
+
+bool QOAirDropViewController::announceReceiver(const QString &name, const QString &address, int port, const QString &pin)
+{
+    const QHostAddress host(address);
+    if (name.isEmpty() || host.isNull() || port <= 0 || port > 65535)
+        return false;
+    QOAirDropBrowser &browser = QOAirDropBrowser::sharedBrowser();
+    browser.foundService(name, 0, 0, QStringLiteral("local"), false);
+    browser.resolvedService(name, {{host, quint16(port)}}, {"pk=" + pin.toLatin1()});
+    return true;
 }
 
 void QOAirDropViewController::showEvent(QShowEvent *event)

@@ -6,9 +6,11 @@
 // ones disappear. Without the Avahi service a note says that nearby sharing needs it.
 //
 // For the program's test interface the view answers the properties "caption", "note" (empty
-// unless shown) and "receivers" (the names shown, in order).
+// unless shown), "receivers" (the names shown, in order) and "pictures" (their pictures' places on
+// the screen), and takes a receiver as DNS-SD would report it (announceReceiver).
 
 #include <QStringList>
+#include <QVariantList>
 #include <QWidget>
 
 class QLabel;
@@ -21,6 +23,7 @@ class QOAirDropViewController : public QWidget {
     Q_PROPERTY(QString caption READ caption)
     Q_PROPERTY(QString note READ note)
     Q_PROPERTY(QStringList receivers READ receivers)
+    Q_PROPERTY(QVariantList pictures READ pictures)
 public:
     static constexpr int kUpdateDelay = 350;   // ms
 
@@ -39,6 +42,11 @@ public:
     void updateBrowser();
 
     static QString avahiMissingText();
+
+    QVariantList pictures() const;
+    // A receiver found and resolved at that address, as DNS-SD reports one (the program's test
+    // interface: its sessions have no Avahi daemon of their own).
+    Q_INVOKABLE bool announceReceiver(const QString &name, const QString &address, int port, const QString &pin);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -24,11 +24,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QProcess>
 #include <QSslCertificate>
+#include <QTcpServer>
 #include <QTest>
 
 #include <archive.h>
@@ -146,6 +149,7 @@ SendOutcome send(const std::shared_ptr<QOAirDropService> &service, const QString
     EXPECT_TRUE(service->busy());
     EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
     EXPECT_FALSE(service->busy());
+    QOAirDropService::setFailureHandler([](QOAirDropService *, const QOError &) {});   // outcome goes out of scope
     return outcome;
 }
 
@@ -459,6 +463,27 @@ TEST(NearsendWire, DiscoverAnswersDecideNameAndWhetherFilesAreTaken)
     }
 }
 
+TEST(NearsendWire, AReceiverThatListsBothFamiliesIsReachedOverIPv6)
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHostIPv6))
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    probe.close();
+    Receiver receiver;
+    ASSERT_TRUE(receiver.ready());
+    QOAirDropBrowser &browser = QOAirDropBrowser::sharedBrowser();
+    const QString id = QStringLiteral("both-families");
+    browser.foundService(id, 1, 0, QStringLiteral("local"), false);
+    // The IPv4 address is wrong on purpose: only the IPv6 one can lead to the receiver.
+    browser.resolvedService(id, {{QHostAddress(QStringLiteral("192.0.2.1")), receiver.port()}, {QHostAddress(QHostAddress::LocalHostIPv6), receiver.port()}},
+                            {"pk=" + receiver.pin()});
+    const std::shared_ptr<QOAirDropService> service = browser.serviceWithIdentifier(id);
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->connection()->url().toString(), QStringLiteral("https://[::1]:%1").arg(receiver.port()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser.services().contains(service); }, 15000));
+    forget(id);
+}
+
 TEST(NearsendWire, ReceiversThatCannotBeTrustedOrAnswerBadlyAreNeverListed)
 {
     Receiver impostorKey;   // its key is not the one announced
@@ -503,7 +528,18 @@ TEST(NearsendWire, ADroppedTreeArrivesWholeOverTheAcceptedAsksConnection)
     d.dir(QStringLiteral("Holiday/day2"));
     d.link(QStringLiteral("Holiday/best"), QStringLiteral("day1/beach.jpg"));
     d.file(QStringLiteral("list.txt"), "a\nb\n");
+    // Progress: -1 while the receiver decides, then the fraction sent, up to 1.
+    QList<double> progress;
+    QObject context;
+    QObject::connect(service.get(), &QOAirDropService::progressChanged, &context, [&](double p) { progress << p; });
     const SendOutcome outcome = send(service, {d.abs(QStringLiteral("Holiday")), d.abs(QStringLiteral("list.txt"))});
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.first(), -1.0);
+    EXPECT_EQ(progress.last(), 1.0);
+    for (qsizetype i = 1; i < progress.size(); ++i) {
+        EXPECT_GE(progress.at(i), 0.0);
+        EXPECT_GE(progress.at(i), progress.at(i - 1)) << "the fraction only grows";
+    }
     EXPECT_TRUE(outcome.delivered) << outcome.error.description().toStdString() << " "
                                    << QJsonDocument(receiver.log().value(2)).toJson().toStdString();
     EXPECT_FALSE(outcome.failureShown);
@@ -668,10 +704,14 @@ TEST(NearsendView, ABusyReceiverTurnsItsSpinnerAndTakesNoOtherDrop)
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->imageView()->spinnerIndeterminate(); }));
     EXPECT_EQ(view->imageView()->pictureAlpha(), 0.65);
     EXPECT_FALSE(dragEnterAccepted(view->imageView(), &files));
-    // Leaving the place ends the send: busy comes back.
+    // Leaving the place ends the send: busy comes back, and the failure is shown once.
+    int shown = 0;
+    QOAirDropService::setFailureHandler([&](QOAirDropService *, const QOError &) { ++shown; });
     forget(QStringLiteral("busy"));
     service->connection()->cancel();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !service->busy(); }, 10000));
+    EXPECT_EQ(shown, 1);
+    QOAirDropService::setFailureHandler([](QOAirDropService *, const QOError &) {});
 }
 
 // ---- The Avahi client's event loop --------------------------------------------------------------------
@@ -753,4 +793,30 @@ TEST(NearsendAvahiPoll, WatchesAndTimeoutsRunOnTheEventLoopAndMayBeFreedFromThei
     api->timeout_free(n);
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+TEST(NearsendView, AContactsOnlyReceiverExplainsItselfWithoutOfferingAnything)
+{
+    Receiver receiver(QStringLiteral("nameless"));
+    ASSERT_TRUE(receiver.ready());
+    QOAirDropViewController controller;
+    controller.resize(600, 400);
+    controller.show();
+    ASSERT_TRUE(announce(QStringLiteral("contacts-info"), receiver));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.receivers().size() == 1; }));
+    QOAirDropServiceView *view = viewOf(controller, QStringLiteral("contacts-info"));
+    ASSERT_TRUE(view && view->infoButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->infoButton()->isVisible(); }));   // once the view has appeared
+    view->infoButton()->click();
+    QLabel *popover = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("nearbyInfoPopover") && w->isVisible())
+                popover = qobject_cast<QLabel *>(w);
+        return popover != nullptr;
+    }));
+    EXPECT_TRUE(popover->text().contains(QStringLiteral("contacts only")));
+    EXPECT_TRUE(popover->findChildren<QAbstractButton *>().isEmpty());   // nothing to switch on here
+    popover->close();
+    forget(QStringLiteral("contacts-info"));
 }
