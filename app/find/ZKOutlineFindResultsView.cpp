@@ -18,18 +18,6 @@
 #include <cmath>
 
 namespace {
-// The optional columns in the order in which they are added when turned on together.
-const QStringList &optionalColumnsInResetOrder()
-{
-    static const QStringList ids{
-        QStringLiteral("date"),     QStringLiteral("cdate"),     QStringLiteral("added"),  QStringLiteral("lastOpened"),
-        QStringLiteral("kind"),     QStringLiteral("version"),   QStringLiteral("label"),  QStringLiteral("size"),
-        QStringLiteral("path"),     QStringLiteral("comment"),   QStringLiteral("access"), QStringLiteral("owner"),
-        QStringLiteral("group"),    QStringLiteral("extension"), QStringLiteral("parent"), QStringLiteral("itemInfo"),
-        QStringLiteral("application"), QStringLiteral("tags"),   QStringLiteral("rating")};
-    return ids;
-}
-
 QString keyOf(const ZKFileServerItemPtr &item)
 {
     return item && !item->isGroupHeader() && item->desc() ? item->desc()->dictionaryKey() : QString();
@@ -482,7 +470,7 @@ bool ZKOutlineFindResultsView::resetColumn(const QString &identifier)
 void ZKOutlineFindResultsView::resetColumnsWithPrefs()
 {
     bool changed = false;
-    for (const QString &identifier : optionalColumnsInResetOrder())
+    for (const QString &identifier : ListControllerParams::resetOrder())
         changed = resetColumn(identifier) || changed;
     rearrangeAndResizeColumns();
     if (changed && m_view)
