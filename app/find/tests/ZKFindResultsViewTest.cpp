@@ -365,8 +365,9 @@ TEST_F(FindResults, TheColumnLayoutPlacesColumnsByPositionAndClampsWidths)
         list()->resetColumnsWithPrefs();
         const QString at = c.layout;
         EXPECT_EQ(list()->shownColumns(), c.columns) << at.toStdString() << " → " << list()->shownColumns().join(',').toStdString();
-        if (c.dateShown)
+        if (c.dateShown) {
             EXPECT_TRUE(list()->columnLayoutString().contains(QStringLiteral("date:%1").arg(c.dateWidth))) << at.toStdString();
+        }
     }
     // A new column comes at the right end; hiding every optional one leaves the name.
     options->setColumnLayout(QString());
@@ -418,6 +419,10 @@ TEST_F(FindResults, TheFindWindowTakesOptionsOfItsOwnOnceAndFollowsTheSharedOnes
     // Setting the same model again still announces it.
     view->setViewOptionsModel(list()->viewOptionsModel());
     EXPECT_EQ(posted, 2);
+    // A column chosen in the header's menu goes to the find window's own options too.
+    list()->listViewParams()->columnMenuAction(QStringLiteral("comment"));
+    EXPECT_TRUE(list()->shownColumns().contains(QStringLiteral("comment")));
+    EXPECT_FALSE(ZKViewOptionsMgr::sharedInstance().listOptions()->commentsColumn());
     // A later list of the find window starts with its own options.
     view->switchToViewType(1);
     view->switchToViewType(2);
@@ -434,8 +439,9 @@ TEST(FindResultsDescriptors, BothOrdersAndTheSortNumbersRoundTrip)
         EXPECT_EQ(ZKFileServer::arrangeOrderForSortDescriptors(d) != 0, c.arrange != 0) << c.arrange;
         EXPECT_EQ(ZKFileServer::sortOrderForSortDescriptors(d), c.sort);
         EXPECT_EQ(ZKSortDescriptor::sortAscending(d), c.sortUp);
-        if (c.arrange)
+        if (c.arrange) {
             EXPECT_EQ(ZKSortDescriptor::arrangeAscending(d), c.arrangeUp);
+        }
     }
 }
 
