@@ -91,7 +91,7 @@ void ZKOutlineFindResultsView::setupViews()
     connect(m_model, &QAbstractItemModel::layoutChanged, this, rowsChanged);
 
     ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
-    for (const QString &key : {QStringLiteral("QOUseSystemColors"), QStringLiteral("QOLabelsDisplayMode"),
+    for (const QString &key : {kUseSystemColorsKey, QStringLiteral("QOLabelsDisplayMode"),
                                QStringLiteral("QOLabelColors")}) {
         defaults.observeKey(this, key, [this, key](const QVariant &) {
             const ZKNotification n{key, this, {}};
@@ -646,9 +646,9 @@ void ZKOutlineFindResultsView::applyColors(const ZKNotification *n)
 {
     const auto options = viewOptionsModel();
     QColor background, alternating, grid;
-    if (ZKUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("QOUseSystemColors"))) {
+    if (usesSystemColors()) {
         // The palette's own colours, taken when the person turns them on.
-        if (!(n && n->name == QLatin1String("QOUseSystemColors")))
+        if (!(n && n->name == kUseSystemColorsKey))
             return;
     } else if (options->useDefaultColors()) {
         const ZKViewColorSet set = ZKViewOptions::colorSetForController(this);
@@ -676,7 +676,7 @@ void ZKOutlineFindResultsView::defaultColorsChanged()
         return;
     if (ZKFileServer *server = fileServer())
         server->serverSettings()->setTextColor(ZKViewOptions::colorSetForController(this).textColor);
-    if (!ZKUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("QOUseSystemColors")))
+    if (!usesSystemColors())
         applyColors(nullptr);
     m_view->viewport()->update();
 }

@@ -32,7 +32,8 @@ namespace {
 
 const PerTestReset freshOptions([] {
     emptyViewOptionStores();
-    ZKUserDefaults::standardUserDefaults().removeObjectForKey(ZKFindResultsView::kViewTypeKey);
+    for (const QString &key : {ZKFindResultsView::kViewTypeKey, ZKFindResultView::kUseSystemColorsKey, QStringLiteral("QOLabelColors")})
+        ZKUserDefaults::standardUserDefaults().removeObjectForKey(key);
 });
 
 // The find window's controller as the results views see it: the real search (its own file server)
@@ -427,6 +428,32 @@ TEST_F(FindResults, TheFindWindowTakesOptionsOfItsOwnOnceAndFollowsTheSharedOnes
     view->switchToViewType(1);
     view->switchToViewType(2);
     EXPECT_FALSE(list()->viewOptionsModel()->showInvisibles());
+}
+
+TEST_F(FindResults, WithTheSystemsColoursTheListKeepsThemWhateverTheOptionsSay)
+{
+    show(2);
+    view->switchToDirectoryViewOptions();
+    auto options = list()->viewOptionsModel();
+    options->setUseDefaultColors(false);
+    options->setBackgroundColor(QColor(10, 20, 30));
+    ZKFindOutlineView *o = list()->outlineView();
+    EXPECT_EQ(o->palette().color(QPalette::Base), QColor(10, 20, 30)) << "the options' own colour";
+    ZKUserDefaults::standardUserDefaults().setBool(ZKFindResultView::kUseSystemColorsKey, true);
+    const QColor system = o->palette().color(QPalette::Base);
+    EXPECT_NE(system, QColor(10, 20, 30)) << "turning the system's colours on takes them";
+    struct Change { std::function<void()> make; const char *what; };
+    const Change changes[] = {
+        {[&] { options->setBackgroundColor(QColor(200, 0, 0)); }, "the options' background"},
+        {[&] { options->setGridColor(QColor(0, 200, 0)); }, "the options' grid"},
+        {[&] { ZKUserDefaults::standardUserDefaults().setObject(QStringLiteral("QOLabelColors"), QVariantList{1, 2}); }, "the label colours"},
+    };
+    for (const Change &c : changes) {
+        c.make();
+        EXPECT_EQ(o->palette().color(QPalette::Base), system) << c.what;
+    }
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(ZKFindResultView::kUseSystemColorsKey);
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("QOLabelColors"));
 }
 
 TEST(FindResultsDescriptors, BothOrdersAndTheSortNumbersRoundTrip)
