@@ -1,6 +1,7 @@
 #include "ZKFindResultView.h"
 
 #include "BrowserViewProtocol.h"
+#include "QOUtilities.h"
 #include "ZKBrowserViewController.h"
 #include "ZKDirectoryAttributesStore.h"
 #include "ZKFileServer.h"
@@ -100,6 +101,11 @@ ZKSortDescriptors ZKFindResultView::createSortDescriptors(const ZKCommonViewOpti
 QColor ZKFindResultView::textColorForOptions(const ZKCommonViewOptionsModel &model) const
 {
     return model.useDefaultColors() ? ZKViewOptions::colorSetForController(this).textColor : model.textColor();
+}
+
+bool ZKFindResultView::usesSystemColors()
+{
+    return QOUtilities::runningOnMojave() && ZKUserDefaults::standardUserDefaults().boolForKey(kUseSystemColorsKey);
 }
 
 ZKFileServerSettingsPtr ZKFindResultView::fileServerSettingsFromViewOptions(const ZKCommonViewOptionsModel &model) const

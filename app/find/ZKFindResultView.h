@@ -81,6 +81,10 @@ public:
     ZKFileServerSettingsPtr fileServerSettingsFromViewOptions(const ZKCommonViewOptionsModel &model) const;
     // The text colour the listing draws with under these options.
     QColor textColorForOptions(const ZKCommonViewOptionsModel &model) const;
+    // The person chose the system's colours for the lists ("QOUseSystemColors", where the system
+    // has them), as the browsers' views follow it.
+    static inline const QString kUseSystemColorsKey = QStringLiteral("QOUseSystemColors");
+    static bool usesSystemColors();
 
     // ---- Keys ----
     // Whether the keyboard handler took the key.

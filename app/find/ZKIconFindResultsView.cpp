@@ -11,10 +11,6 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
-namespace {
-const QString kUseSystemColors = QStringLiteral("QOUseSystemColors");
-} // namespace
-
 ZKIconFindResultsView::ZKIconFindResultsView(QWidget *parent) : ZKFindResultView(parent) {}
 
 ZKIconFindResultsView::~ZKIconFindResultsView()
@@ -127,8 +123,8 @@ void ZKIconFindResultsView::setupViews()
         if (findUIAccess())
             findUIAccess()->handleSelectionChanged();
     });
-    ZKUserDefaults::standardUserDefaults().observeKey(this, kUseSystemColors, [this](const QVariant &) {
-        const ZKNotification n{kUseSystemColors, this, {}};
+    ZKUserDefaults::standardUserDefaults().observeKey(this, kUseSystemColorsKey, [this](const QVariant &) {
+        const ZKNotification n{kUseSystemColorsKey, this, {}};
         viewOptionsChanged(&n);
     });
     viewOptionsChanged(nullptr);
@@ -347,10 +343,10 @@ void ZKIconFindResultsView::viewOptionsChanged(const ZKNotification *n)
 void ZKIconFindResultsView::applyColors(const ZKNotification *n)
 {
     const auto options = viewOptionsModel();
-    if (ZKUserDefaults::standardUserDefaults().boolForKey(kUseSystemColors)) {
+    if (usesSystemColors()) {
         // The system's colours are the palette's.
         m_itemInfoColor = m_iconView->palette().color(QPalette::Link);
-        if (n && n->name == kUseSystemColors)
+        if (n && n->name == kUseSystemColorsKey)
             m_iconView->setBackgroundColor(m_iconView->palette().color(QPalette::Base));
     } else if (options->useDefaultColors()) {
         const ZKViewColorSet set = ZKViewOptions::colorSetForController(this);
@@ -366,7 +362,7 @@ void ZKIconFindResultsView::defaultColorsChanged()
 {
     const auto options = std::dynamic_pointer_cast<ZKIconViewOptionsModel>(viewOptionsModel());
     if (!m_iconView || !options || !options->useDefaultColors()
-        || ZKUserDefaults::standardUserDefaults().boolForKey(kUseSystemColors))
+        || usesSystemColors())
         return;
     const ZKViewColorSet set = ZKViewOptions::colorSetForController(this);
     if (ZKFileServer *server = fileServer())

@@ -18,18 +18,6 @@
 #include <cmath>
 
 namespace {
-// The optional columns in the order in which they are added when turned on together.
-const QStringList &optionalColumnsInResetOrder()
-{
-    static const QStringList ids{
-        QStringLiteral("date"),     QStringLiteral("cdate"),     QStringLiteral("added"),  QStringLiteral("lastOpened"),
-        QStringLiteral("kind"),     QStringLiteral("version"),   QStringLiteral("label"),  QStringLiteral("size"),
-        QStringLiteral("path"),     QStringLiteral("comment"),   QStringLiteral("access"), QStringLiteral("owner"),
-        QStringLiteral("group"),    QStringLiteral("extension"), QStringLiteral("parent"), QStringLiteral("itemInfo"),
-        QStringLiteral("application"), QStringLiteral("tags"),   QStringLiteral("rating")};
-    return ids;
-}
-
 QString keyOf(const ZKFileServerItemPtr &item)
 {
     return item && !item->isGroupHeader() && item->desc() ? item->desc()->dictionaryKey() : QString();
@@ -103,7 +91,7 @@ void ZKOutlineFindResultsView::setupViews()
     connect(m_model, &QAbstractItemModel::layoutChanged, this, rowsChanged);
 
     ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
-    for (const QString &key : {QStringLiteral("QOUseSystemColors"), QStringLiteral("QOLabelsDisplayMode"),
+    for (const QString &key : {kUseSystemColorsKey, QStringLiteral("QOLabelsDisplayMode"),
                                QStringLiteral("QOLabelColors")}) {
         defaults.observeKey(this, key, [this, key](const QVariant &) {
             const ZKNotification n{key, this, {}};
@@ -482,7 +470,7 @@ bool ZKOutlineFindResultsView::resetColumn(const QString &identifier)
 void ZKOutlineFindResultsView::resetColumnsWithPrefs()
 {
     bool changed = false;
-    for (const QString &identifier : optionalColumnsInResetOrder())
+    for (const QString &identifier : ListControllerParams::resetOrder())
         changed = resetColumn(identifier) || changed;
     rearrangeAndResizeColumns();
     if (changed && m_view)
@@ -658,9 +646,9 @@ void ZKOutlineFindResultsView::applyColors(const ZKNotification *n)
 {
     const auto options = viewOptionsModel();
     QColor background, alternating, grid;
-    if (ZKUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("QOUseSystemColors"))) {
+    if (usesSystemColors()) {
         // The palette's own colours, taken when the person turns them on.
-        if (!(n && n->name == QLatin1String("QOUseSystemColors")))
+        if (!(n && n->name == kUseSystemColorsKey))
             return;
     } else if (options->useDefaultColors()) {
         const ZKViewColorSet set = ZKViewOptions::colorSetForController(this);
@@ -688,7 +676,7 @@ void ZKOutlineFindResultsView::defaultColorsChanged()
         return;
     if (ZKFileServer *server = fileServer())
         server->serverSettings()->setTextColor(ZKViewOptions::colorSetForController(this).textColor);
-    if (!ZKUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("QOUseSystemColors")))
+    if (!usesSystemColors())
         applyColors(nullptr);
     m_view->viewport()->update();
 }

@@ -32,7 +32,8 @@ namespace {
 
 const PerTestReset freshOptions([] {
     emptyViewOptionStores();
-    ZKUserDefaults::standardUserDefaults().removeObjectForKey(ZKFindResultsView::kViewTypeKey);
+    for (const QString &key : {ZKFindResultsView::kViewTypeKey, ZKFindResultView::kUseSystemColorsKey, QStringLiteral("QOLabelColors")})
+        ZKUserDefaults::standardUserDefaults().removeObjectForKey(key);
 });
 
 // The find window's controller as the results views see it: the real search (its own file server)
@@ -365,8 +366,9 @@ TEST_F(FindResults, TheColumnLayoutPlacesColumnsByPositionAndClampsWidths)
         list()->resetColumnsWithPrefs();
         const QString at = c.layout;
         EXPECT_EQ(list()->shownColumns(), c.columns) << at.toStdString() << " → " << list()->shownColumns().join(',').toStdString();
-        if (c.dateShown)
+        if (c.dateShown) {
             EXPECT_TRUE(list()->columnLayoutString().contains(QStringLiteral("date:%1").arg(c.dateWidth))) << at.toStdString();
+        }
     }
     // A new column comes at the right end; hiding every optional one leaves the name.
     options->setColumnLayout(QString());
@@ -418,10 +420,40 @@ TEST_F(FindResults, TheFindWindowTakesOptionsOfItsOwnOnceAndFollowsTheSharedOnes
     // Setting the same model again still announces it.
     view->setViewOptionsModel(list()->viewOptionsModel());
     EXPECT_EQ(posted, 2);
+    // A column chosen in the header's menu goes to the find window's own options too.
+    list()->listViewParams()->columnMenuAction(QStringLiteral("comment"));
+    EXPECT_TRUE(list()->shownColumns().contains(QStringLiteral("comment")));
+    EXPECT_FALSE(ZKViewOptionsMgr::sharedInstance().listOptions()->commentsColumn());
     // A later list of the find window starts with its own options.
     view->switchToViewType(1);
     view->switchToViewType(2);
     EXPECT_FALSE(list()->viewOptionsModel()->showInvisibles());
+}
+
+TEST_F(FindResults, WithTheSystemsColoursTheListKeepsThemWhateverTheOptionsSay)
+{
+    show(2);
+    view->switchToDirectoryViewOptions();
+    auto options = list()->viewOptionsModel();
+    options->setUseDefaultColors(false);
+    options->setBackgroundColor(QColor(10, 20, 30));
+    ZKFindOutlineView *o = list()->outlineView();
+    EXPECT_EQ(o->palette().color(QPalette::Base), QColor(10, 20, 30)) << "the options' own colour";
+    ZKUserDefaults::standardUserDefaults().setBool(ZKFindResultView::kUseSystemColorsKey, true);
+    const QColor system = o->palette().color(QPalette::Base);
+    EXPECT_NE(system, QColor(10, 20, 30)) << "turning the system's colours on takes them";
+    struct Change { std::function<void()> make; const char *what; };
+    const Change changes[] = {
+        {[&] { options->setBackgroundColor(QColor(200, 0, 0)); }, "the options' background"},
+        {[&] { options->setGridColor(QColor(0, 200, 0)); }, "the options' grid"},
+        {[&] { ZKUserDefaults::standardUserDefaults().setObject(QStringLiteral("QOLabelColors"), QVariantList{1, 2}); }, "the label colours"},
+    };
+    for (const Change &c : changes) {
+        c.make();
+        EXPECT_EQ(o->palette().color(QPalette::Base), system) << c.what;
+    }
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(ZKFindResultView::kUseSystemColorsKey);
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("QOLabelColors"));
 }
 
 TEST(FindResultsDescriptors, BothOrdersAndTheSortNumbersRoundTrip)
@@ -434,8 +466,9 @@ TEST(FindResultsDescriptors, BothOrdersAndTheSortNumbersRoundTrip)
         EXPECT_EQ(ZKFileServer::arrangeOrderForSortDescriptors(d) != 0, c.arrange != 0) << c.arrange;
         EXPECT_EQ(ZKFileServer::sortOrderForSortDescriptors(d), c.sort);
         EXPECT_EQ(ZKSortDescriptor::sortAscending(d), c.sortUp);
-        if (c.arrange)
+        if (c.arrange) {
             EXPECT_EQ(ZKSortDescriptor::arrangeAscending(d), c.arrangeUp);
+        }
     }
 }
 
