@@ -816,13 +816,14 @@ bool ZKDesktopView::isMoveOfOwnIcons(QDropEvent *event) const
     return true;
 }
 
-void ZKDesktopView::moveDraggedIcons(const QPointF &dropPoint)
+void ZKDesktopView::moveIconsBy(const QList<qsizetype> &indexes, const QPointF &delta)
 {
-    const QPointF delta = dropPoint - m_pressPoint;
+    if (!m_freeform)
+        return;
     QHash<ZKNodeID, QPointF> byNode;
     QHash<QByteArray, QPointF> byPath;
     QList<QPair<qsizetype, QRectF>> moved;
-    for (qsizetype i : std::as_const(m_dragged)) {
+    for (qsizetype i : indexes) {
         const QRectF place = m_freeformLayout.itemRect(i);
         if (i >= m_items.size() || place.isEmpty())
             continue;
@@ -884,7 +885,7 @@ void ZKDesktopView::dropEvent(QDropEvent *event)
     setDropHighlight(-1);
     if (isMoveOfOwnIcons(event)) {
         // The icons move; no file does.
-        moveDraggedIcons(event->position());
+        moveIconsBy(m_dragged, event->position() - m_pressPoint);
         event->setDropAction(Qt::MoveAction);
         event->accept();
         return;

@@ -115,6 +115,9 @@ public:
     void duplicateSelection();
     // Makes a new folder in the Desktop folder, its icon centred on the global point.
     void newFolderAt(const QPoint &globalPoint);
+    // Moves icons by a distance (a drag of them within the desktop): they land there, snapped to a
+    // free cell with "snapToGrid", and are remembered; no file moves. Freeform layout only.
+    void moveIconsBy(const QList<qsizetype> &indexes, const QPointF &delta);
     // Puts the Desktop folder's icons where another file manager kept them (top-left corners in
     // the view's coordinates, by name), where free.
     void placeImportedIcons(const QHash<QString, QPoint> &topLeftByName);
@@ -147,8 +150,6 @@ private:
     void relayout();
     // Hands the imported places of the icons listed now to the next layout pass.
     bool applyImportedIcons();
-    // Moves the dragged icons of this view by the drag's distance (icons that stay in their folder).
-    void moveDraggedIcons(const QPointF &dropPoint);
     // Whether a drop is a plain move of this view's own icons within the folder they are in.
     bool isMoveOfOwnIcons(QDropEvent *event) const;
     qsizetype freeformNeighbour(qsizetype index, ZKBlockPaginator::Direction direction) const;
