@@ -338,3 +338,35 @@ TEST_F(FreeformDesktopView, SnappingPutsADroppedIconInTheNearestFreeCellElseBelo
     view.moveIconsBy({2}, place(0).topLeft() - place(2).topLeft() + QPointF(3, 3));
     EXPECT_EQ(place(2).topLeft(), second.topLeft() + QPointF(-(second.width() + 8), 0));
 }
+
+TEST_F(FreeformDesktopView, AnotherProgramsIconPositionsAreIgnoredAndItsFilesGoUnderThePointer)
+{
+    // A drag from outside this process that carries Ombrix's icon positions too: only its files
+    // count, placed under the drop point; its positions (which could say anything) are not read.
+    TestDir elsewhere;
+    const ZKFileDescPtr outside = ZKFileDesc::descNoResolve(elsewhere.file(QStringLiteral("foreign.txt"), "y").toUtf8());
+    QMimeData data;
+    ASSERT_TRUE(ZKDragDropUtils::writeDescs({outside}, &data));
+    auto claimed = ZKIconPositionMap::map(QPoint(0, 0));
+    claimed->addDesc(outside, QPoint(5, 5));
+    data.setData(kZKIconPositionsMimeType, ZKIconView::encodeIconPositions(*claimed));
+    const QPoint point(200, 300);
+    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&view, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&view, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    ASSERT_FALSE(view.mapStore().maps().isEmpty());
+    const ZKIconPositionMapPtr map = view.mapStore().maps().last();
+    ASSERT_EQ(map->positions().size(), 1);
+    EXPECT_FALSE(map->positions().first().hasOrigin);
+    EXPECT_EQ(map->endPoint(), view.mapToGlobal(point));
+    // The copy lands centred on the drop point.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dir.exists(QStringLiteral("Desktop/foreign.txt")); }, 30000));
+    ZKFileServerItemList more = items;
+    more.append(ZKFileServerItem::item(ZKFileDesc::descNoResolve(dir.abs(QStringLiteral("Desktop/foreign.txt")).toUtf8())));
+    view.setItems(more);
+    EXPECT_NEAR(place(4).center().x(), point.x(), 1);
+    EXPECT_NEAR(place(4).center().y(), point.y(), 1);
+}
