@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QMutex>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
@@ -22,21 +23,28 @@ const QString kAttributeMap = QStringLiteral("attributeMap");
 const QString kVersion = QStringLiteral("2");
 
 // The file-system UUID of a volume's device, from the links in /dev/disk/by-uuid; empty when none.
+// Looked up once per mount (a layout pass asks for every disk icon); the clean-up's worker asks too.
 QString volumeUUID(const ZKFileDescPtr &item)
 {
     const auto volume = item->volume();
     if (!volume || !volume->source.startsWith('/'))
         return {};
+    static QMutex lock;
+    static QHash<QPair<quint64, QByteArray>, QString> known;
+    const QPair<quint64, QByteArray> mount(volume->mountID, volume->source);
+    QMutexLocker locked(&lock);
+    if (const auto found = known.constFind(mount); found != known.cend())
+        return *found;
+    QString uuid;
     const QString device = QFileInfo(QString::fromUtf8(volume->source)).canonicalFilePath();
-    if (device.isEmpty())
-        return {};
     QDirIterator it(QStringLiteral("/dev/disk/by-uuid"), QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
+    while (!device.isEmpty() && uuid.isEmpty() && it.hasNext()) {
         it.next();
         if (it.fileInfo().canonicalFilePath() == device)
-            return it.fileName();
+            uuid = it.fileName();
     }
-    return {};
+    known.insert(mount, uuid);
+    return uuid;
 }
 }
 
