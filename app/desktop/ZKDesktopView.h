@@ -150,8 +150,13 @@ private:
     void relayout();
     // Hands the imported places of the icons listed now to the next layout pass.
     bool applyImportedIcons();
-    // Whether a drop is a plain move of this view's own icons within the folder they are in.
+    // Whether a drop is of this view's own icons on the desktop itself (or on themselves); a plain
+    // one moves them (freeform layout), one with Ctrl copies them in their folder.
+    bool isDropOfOwnIcons(QDropEvent *event) const;
     bool isMoveOfOwnIcons(QDropEvent *event) const;
+    bool isCopyOfOwnIcons(QDropEvent *event) const;
+    // Copies the items in their own folders, placed by the map.
+    void duplicate(const QList<qsizetype> &indexes, const ZKIconPositionMapPtr &map);
     qsizetype freeformNeighbour(qsizetype index, ZKBlockPaginator::Direction direction) const;
     qsizetype neighbour(qsizetype index, ZKBlockPaginator::Direction direction) const;
     void updateBand(const QPointF &to);
@@ -184,6 +189,7 @@ private:
     QSet<qsizetype> m_bandStart;
     bool m_bandFlips = false;
     qsizetype m_dropHighlight = -1;
+    qsizetype m_toggleOnRelease = -1;   // a selected icon pressed with Shift or Ctrl
     QPointer<QLineEdit> m_editor;
     qsizetype m_renaming = -1;
 };

@@ -658,3 +658,35 @@ TEST(DesktopScreens, AWiderPrimaryScreenMovesTheIconsWithItsRightEdge)
     });
     qunsetenv("OMBRIX_TEST_INTERFACE");
 }
+
+TEST_F(Desktop, ACtrlDragMakesACopyWhereItIsDropped)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("notes.txt")); })) << s.report();
+    const QRect browser = s.bounds();
+    ASSERT_GT(browser.left(), 150) << "the fixture needs desktop left of the browser";
+    auto rectOf = [&](const QString &name) { return MenuCrawler::rect(item(name).value(QStringLiteral("rect"))); };
+    const QRect notes = rectOf(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(s.click(iconCentre(QStringLiteral("notes.txt"))));
+    s.xdotool({QStringLiteral("sleep"), QStringLiteral("0.8")});
+    const QPoint from = iconCentre(QStringLiteral("notes.txt"));
+    const QPoint to(browser.left() / 2, 400);
+    ASSERT_TRUE(s.xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")}));
+    const bool dragged = drag(from, to);
+    s.xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
+    ASSERT_TRUE(dragged);
+    QString copy;
+    ASSERT_TRUE(waitFor([&] {
+        for (const QString &n : names())
+            if (n.startsWith(QLatin1String("notes")) && n != QLatin1String("notes.txt"))
+                copy = n;
+        return !copy.isEmpty();
+    })) << names().join(u',').toStdString() << "; " << s.report();
+    // The copy where it was dropped (the drag's distance from its original), the original in place.
+    const QPoint moved = to + QPoint(1, 0) - from;
+    EXPECT_LE((rectOf(copy).topLeft() - (notes.topLeft() + moved)).manhattanLength(), 3)
+        << rectOf(copy).x() << "," << rectOf(copy).y() << " for " << (notes.topLeft() + moved).x() << "," << (notes.topLeft() + moved).y();
+    EXPECT_EQ(rectOf(QStringLiteral("notes.txt")), notes);
+    EXPECT_TRUE(s.exists(QStringLiteral("Bureau/notes.txt")));
+}
