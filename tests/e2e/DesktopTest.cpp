@@ -9,12 +9,14 @@
 
 #include "MenuCrawler.h"
 #include "SandboxSession.h"
+#include "ZKPropertyList.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <iostream>
@@ -365,6 +367,28 @@ TEST(DesktopOnTwoScreens, AWindowOnEachAndNewItemsOnTheFirstOnly)
     for (const QJsonValue &v : windows())
         EXPECT_TRUE(v.toObject().value(QStringLiteral("visible")).toBool());
     EXPECT_TRUE(s.alive());
+
+    // Each screen's filter is kept (in the computer's attribute file) and read at the next start.
+    s.stop();
+    const QVariantMap archive = ZKPropertyList::readFile(s.path(QStringLiteral(".local/share/Ombrix/Settings/Desktop/Computer_DA"))).toMap();
+    QVariantMap filters;
+    const QVariantMap attributes = archive.value(QStringLiteral("dict")).toMap().value(QStringLiteral("attributeMap")).toMap();
+    for (const QVariant &a : attributes)
+        if (a.toMap().contains(QStringLiteral("fltr")))
+            filters = a.toMap().value(QStringLiteral("fltr")).toMap();
+    ASSERT_EQ(filters.size(), 2) << QJsonDocument::fromVariant(archive).toJson().toStdString();
+    QStringList second;
+    for (auto it = filters.cbegin(); it != filters.cend(); ++it)
+        if (!it.value().toStringList().isEmpty())
+            second = it.value().toStringList();
+    EXPECT_TRUE(second.contains(s.path(QStringLiteral("Bureau/notes.txt")))) << second.join(u',').toStdString();
+    EXPECT_TRUE(second.contains(s.path(QStringLiteral("Bureau/later.txt")))) << second.join(u',').toStdString();
+    ASSERT_TRUE(s.launch({sandbox}));
+    if (windows().isEmpty())
+        ASSERT_TRUE(crawler.perform(QStringLiteral("showDesktopAction:"), 0));
+    ASSERT_TRUE(waitFor([&] { return windows().size() == 2 && namesOn(0).contains(QStringLiteral("later.txt")); })) << s.report();
+    EXPECT_FALSE(namesOn(1).contains(QStringLiteral("notes.txt")));
+    EXPECT_FALSE(namesOn(1).contains(QStringLiteral("later.txt")));
 }
 
 TEST_F(Desktop, ShowsLaunchersByTheirNameAndBrokenOnesAsFiles)
