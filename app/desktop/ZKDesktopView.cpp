@@ -410,11 +410,12 @@ void ZKDesktopView::mousePressEvent(QMouseEvent *event)
     }
     if (index >= 0) {
         m_press = Press::Item;
-        if (adding) {
-            QSet<qsizetype> next = m_selection;
-            if (!next.remove(index))
-                next.insert(index);
-            m_selection = next;
+        m_toggleOnRelease = -1;
+        if (adding && m_selection.contains(index)) {
+            // Taken out on release unless a drag starts: Ctrl-dragging a selection copies it.
+            m_toggleOnRelease = index;
+        } else if (adding) {
+            m_selection.insert(index);
             update();
             Q_EMIT selectionDidChange();
         } else if (!m_selection.contains(index)) {
@@ -463,6 +464,7 @@ void ZKDesktopView::mouseMoveEvent(QMouseEvent *event)
         updateBand(point);
     } else if (m_press == Press::Item && ZKDragDropUtils::isDragDistance(m_pressPoint, point, kDragSlop)) {
         m_press = Press::None;
+        m_toggleOnRelease = -1;
         startDrag();
     }
 }
@@ -477,7 +479,14 @@ void ZKDesktopView::mouseReleaseEvent(QMouseEvent *event)
         update();
         return;
     }
-    if (m_press == Press::Item && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
+    if (m_press == Press::Item && m_toggleOnRelease >= 0) {
+        QSet<qsizetype> next = m_selection;
+        next.remove(m_toggleOnRelease);
+        m_toggleOnRelease = -1;
+        m_selection = next;
+        update();
+        Q_EMIT selectionDidChange();
+    } else if (m_press == Press::Item && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
         // A plain click on one icon of a selection leaves that icon alone selected.
         const qsizetype index = itemAtPoint(event->position());
         if (index >= 0 && m_selection.size() > 1)
@@ -563,14 +572,22 @@ void ZKDesktopView::duplicateSelection()
     QList<qsizetype> indexes(m_selection.begin(), m_selection.end());
     std::sort(indexes.begin(), indexes.end());
     auto map = ZKIconPositionMap::mapWithoutDrag();
+    for (qsizetype i : indexes)
+        if (const ZKFileDescPtr desc = i < m_items.size() ? m_items.at(i)->desc() : nullptr) {
+            const QRectF place = rectForIndex(i).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin);
+            map->addDesc(desc, mapToGlobal(place.topLeft()).toPoint());
+        }
+    duplicate(indexes, map);
+}
+
+void ZKDesktopView::duplicate(const QList<qsizetype> &indexes, const ZKIconPositionMapPtr &map)
+{
     QList<QUrl> sources, folders;
     for (qsizetype i : indexes) {
         const ZKFileDescPtr desc = i < m_items.size() ? m_items.at(i)->desc() : nullptr;
         const ZKFileDescPtr parent = desc ? desc->parentDesc() : nullptr;
         if (!desc || desc->isVolume() || !parent)
             continue;
-        const QRectF place = rectForIndex(i).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin);
-        map->addDesc(desc, mapToGlobal(place.topLeft()).toPoint());
         sources << desc->URL();
         folders << parent->URL();
     }
@@ -799,12 +816,9 @@ void ZKDesktopView::dragEnterEvent(QDragEnterEvent *event)
     event->accept();
 }
 
-bool ZKDesktopView::isMoveOfOwnIcons(QDropEvent *event) const
+bool ZKDesktopView::isDropOfOwnIcons(QDropEvent *event) const
 {
-    if (!m_freeform || event->source() != this || m_dragged.isEmpty())
-        return false;
-    // Ctrl copies (as everywhere in the drag layer).
-    if (event->modifiers() & Qt::ControlModifier)
+    if (event->source() != this || m_dragged.isEmpty())
         return false;
     // Over the empty desktop or over the dragged icons themselves; a folder's icon takes the drop.
     const qsizetype over = itemAtPoint(event->position());
@@ -816,13 +830,14 @@ bool ZKDesktopView::isMoveOfOwnIcons(QDropEvent *event) const
     return true;
 }
 
-void ZKDesktopView::moveDraggedIcons(const QPointF &dropPoint)
+void ZKDesktopView::moveIconsBy(const QList<qsizetype> &indexes, const QPointF &delta)
 {
-    const QPointF delta = dropPoint - m_pressPoint;
+    if (!m_freeform)
+        return;
     QHash<ZKNodeID, QPointF> byNode;
     QHash<QByteArray, QPointF> byPath;
     QList<QPair<qsizetype, QRectF>> moved;
-    for (qsizetype i : std::as_const(m_dragged)) {
+    for (qsizetype i : indexes) {
         const QRectF place = m_freeformLayout.itemRect(i);
         if (i >= m_items.size() || place.isEmpty())
             continue;
@@ -846,11 +861,22 @@ void ZKDesktopView::moveDraggedIcons(const QPointF &dropPoint)
     relayout();
 }
 
+bool ZKDesktopView::isMoveOfOwnIcons(QDropEvent *event) const
+{
+    // Ctrl copies (as everywhere in the drag layer).
+    return m_freeform && !(event->modifiers() & Qt::ControlModifier) && isDropOfOwnIcons(event);
+}
+
+bool ZKDesktopView::isCopyOfOwnIcons(QDropEvent *event) const
+{
+    return (event->modifiers() & Qt::ControlModifier) && isDropOfOwnIcons(event);
+}
+
 void ZKDesktopView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (isMoveOfOwnIcons(event)) {
+    if (isMoveOfOwnIcons(event) || isCopyOfOwnIcons(event)) {
         setDropHighlight(-1);
-        event->setDropAction(Qt::MoveAction);
+        event->setDropAction(isMoveOfOwnIcons(event) ? Qt::MoveAction : Qt::CopyAction);
         event->accept();
         return;
     }
@@ -884,8 +910,19 @@ void ZKDesktopView::dropEvent(QDropEvent *event)
     setDropHighlight(-1);
     if (isMoveOfOwnIcons(event)) {
         // The icons move; no file does.
-        moveDraggedIcons(event->position());
+        moveIconsBy(m_dragged, event->position() - m_pressPoint);
         event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
+    if (isCopyOfOwnIcons(event)) {
+        // Copies of the dragged icons in their own folder, placed where they were dropped.
+        ZKIconPositionMapPtr map = ZKIconView::decodeIconPositions(event->mimeData()->data(kZKIconPositionsMimeType));
+        if (!map)
+            map = ZKIconPositionMap::mapWithoutDrag();
+        map->recordDropPoint(mapToGlobal(event->position()).toPoint());
+        duplicate(m_dragged, map);
+        event->setDropAction(Qt::CopyAction);
         event->accept();
         return;
     }

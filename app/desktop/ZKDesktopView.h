@@ -115,6 +115,9 @@ public:
     void duplicateSelection();
     // Makes a new folder in the Desktop folder, its icon centred on the global point.
     void newFolderAt(const QPoint &globalPoint);
+    // Moves icons by a distance (a drag of them within the desktop): they land there, snapped to a
+    // free cell with "snapToGrid", and are remembered; no file moves. Freeform layout only.
+    void moveIconsBy(const QList<qsizetype> &indexes, const QPointF &delta);
     // Puts the Desktop folder's icons where another file manager kept them (top-left corners in
     // the view's coordinates, by name), where free.
     void placeImportedIcons(const QHash<QString, QPoint> &topLeftByName);
@@ -147,10 +150,13 @@ private:
     void relayout();
     // Hands the imported places of the icons listed now to the next layout pass.
     bool applyImportedIcons();
-    // Moves the dragged icons of this view by the drag's distance (icons that stay in their folder).
-    void moveDraggedIcons(const QPointF &dropPoint);
-    // Whether a drop is a plain move of this view's own icons within the folder they are in.
+    // Whether a drop is of this view's own icons on the desktop itself (or on themselves); a plain
+    // one moves them (freeform layout), one with Ctrl copies them in their folder.
+    bool isDropOfOwnIcons(QDropEvent *event) const;
     bool isMoveOfOwnIcons(QDropEvent *event) const;
+    bool isCopyOfOwnIcons(QDropEvent *event) const;
+    // Copies the items in their own folders, placed by the map.
+    void duplicate(const QList<qsizetype> &indexes, const ZKIconPositionMapPtr &map);
     qsizetype freeformNeighbour(qsizetype index, ZKBlockPaginator::Direction direction) const;
     qsizetype neighbour(qsizetype index, ZKBlockPaginator::Direction direction) const;
     void updateBand(const QPointF &to);
@@ -183,6 +189,7 @@ private:
     QSet<qsizetype> m_bandStart;
     bool m_bandFlips = false;
     qsizetype m_dropHighlight = -1;
+    qsizetype m_toggleOnRelease = -1;   // a selected icon pressed with Shift or Ctrl
     QPointer<QLineEdit> m_editor;
     qsizetype m_renaming = -1;
 };

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QMutex>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
@@ -22,21 +23,28 @@ const QString kAttributeMap = QStringLiteral("attributeMap");
 const QString kVersion = QStringLiteral("2");
 
 // The file-system UUID of a volume's device, from the links in /dev/disk/by-uuid; empty when none.
+// Looked up once per mount (a layout pass asks for every disk icon); the clean-up's worker asks too.
 QString volumeUUID(const ZKFileDescPtr &item)
 {
     const auto volume = item->volume();
     if (!volume || !volume->source.startsWith('/'))
         return {};
+    static QMutex lock;
+    static QHash<QPair<quint64, QByteArray>, QString> known;
+    const QPair<quint64, QByteArray> mount(volume->mountID, volume->source);
+    QMutexLocker locked(&lock);
+    if (const auto found = known.constFind(mount); found != known.cend())
+        return *found;
+    QString uuid;
     const QString device = QFileInfo(QString::fromUtf8(volume->source)).canonicalFilePath();
-    if (device.isEmpty())
-        return {};
     QDirIterator it(QStringLiteral("/dev/disk/by-uuid"), QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
+    while (!device.isEmpty() && uuid.isEmpty() && it.hasNext()) {
         it.next();
         if (it.fileInfo().canonicalFilePath() == device)
-            return it.fileName();
+            uuid = it.fileName();
     }
-    return {};
+    known.insert(mount, uuid);
+    return uuid;
 }
 }
 
@@ -98,14 +106,25 @@ bool ZKDirectoryAttributes::useGuessMapForDesc(const ZKFileDescPtr &item)
     return item && !item->isComputer() && (item->isVolume() || item->isPackage() || !item->isDirectory());
 }
 
-QVariantMap ZKDirectoryAttributes::map(const QString &name) const
+const QVariantMap &ZKDirectoryAttributes::map(const QString &name) const
 {
-    return m_dict->objectForKey(name).toMap();
+    static const QVariantMap kNone;
+    const QVariantMap &dict = m_dict->dict();
+    const auto it = dict.constFind(name);
+    if (it == dict.cend() || it->metaType() != QMetaType::fromType<QVariantMap>())
+        return kNone;
+    return *static_cast<const QVariantMap *>(it->constData());
 }
 
-void ZKDirectoryAttributes::setMap(const QString &name, const QVariantMap &map)
+QVariantMap &ZKDirectoryAttributes::mutableMap(const QString &name)
 {
-    m_dict->setObjectForKey(map, name);
+    // Changed in place: a copy of a map of thousands of items at every change would make a layout
+    // pass that remembers every icon quadratic.
+    QVariant &value = m_dict->mutableDict()[name];
+    if (value.metaType() != QMetaType::fromType<QVariantMap>())
+        value = QVariantMap();
+    m_dict->markDirty();
+    return *static_cast<QVariantMap *>(value.data());
 }
 
 QString ZKDirectoryAttributes::lookUpMapKey(const ZKFileDescPtr &item, bool create, bool *created)
@@ -116,23 +135,19 @@ QString ZKDirectoryAttributes::lookUpMapKey(const ZKFileDescPtr &item, bool crea
         return {};
     const bool guess = useGuessMapForDesc(item);
     const QString gk = guess ? guessMatchKey(item) : QString();
-    QVariantMap accurate = map(kAccurateMap);
-    QVariantMap attributes = map(kAttributeMap);
     // Values read from the file are checked: a map key is a number in "attributeMap".
     auto known = [&](const QVariant &v) {
         return (v.metaType().id() == QMetaType::LongLong || v.metaType().id() == QMetaType::Int)
-                   && attributes.value(QString::number(v.toLongLong())).metaType().id() == QMetaType::QVariantMap
+                   && map(kAttributeMap).value(QString::number(v.toLongLong())).metaType().id() == QMetaType::QVariantMap
                ? QString::number(v.toLongLong())
                : QString();
     };
-    QString m = known(accurate.value(ak));
+    QString m = known(map(kAccurateMap).value(ak));
     if (!m.isEmpty()) {
         if (guess) {
-            QVariantMap guesses = map(kGuessMap);
-            if (guesses.value(gk).toLongLong() != m.toLongLong() || !guesses.contains(gk)) {
-                guesses.insert(gk, m.toLongLong());
-                setMap(kGuessMap, guesses);
-            }
+            const QVariant stored = map(kGuessMap).value(gk);
+            if (!stored.isValid() || stored.toLongLong() != m.toLongLong())
+                mutableMap(kGuessMap).insert(gk, m.toLongLong());
         }
         return m;
     }
@@ -142,20 +157,15 @@ QString ZKDirectoryAttributes::lookUpMapKey(const ZKFileDescPtr &item, bool crea
     if (guess) {
         const QString g = known(map(kGuessMap).value(gk));
         if (!g.isEmpty())
-            found = attributes.value(g).toMap();
+            found = map(kAttributeMap).value(g).toMap();
     }
-    while (attributes.contains(QString::number(m_nextMapKey)))
+    while (map(kAttributeMap).contains(QString::number(m_nextMapKey)))
         ++m_nextMapKey;
     const qint64 key = m_nextMapKey++;
-    accurate.insert(ak, key);
-    setMap(kAccurateMap, accurate);
-    if (guess) {
-        QVariantMap guesses = map(kGuessMap);
-        guesses.insert(gk, key);
-        setMap(kGuessMap, guesses);
-    }
-    attributes.insert(QString::number(key), found);
-    setMap(kAttributeMap, attributes);
+    mutableMap(kAccurateMap).insert(ak, key);
+    if (guess)
+        mutableMap(kGuessMap).insert(gk, key);
+    mutableMap(kAttributeMap).insert(QString::number(key), found);
     *created = true;
     return QString::number(key);
 }
@@ -192,11 +202,10 @@ void ZKDirectoryAttributes::setAttributeForKey(const QVariant &value, const QStr
     const QString m = lookUpMapKey(item, true, &created);
     if (m.isEmpty())
         return;
-    QVariantMap attributes = map(kAttributeMap);
-    QVariantMap attrs = attributes.value(m).toMap();
-    attrs.insert(key, value);
-    attributes.insert(m, attrs);
-    setMap(kAttributeMap, attributes);
+    QVariant &entry = mutableMap(kAttributeMap)[m];
+    if (entry.metaType() != QMetaType::fromType<QVariantMap>())
+        entry = QVariantMap();
+    static_cast<QVariantMap *>(entry.data())->insert(key, value);
 }
 
 void ZKDirectoryAttributes::cleanDictionaryOfDeadEntries(int minutes)
@@ -265,9 +274,9 @@ void ZKDirectoryAttributes::cleanDeadEntriesNow(std::function<void(int)> done)
                 for (auto it = attributes.begin(); it != attributes.end();)
                     it = live.contains(it.key()) ? std::next(it) : attributes.erase(it);
                 if (removed > 0) {
-                    self->setMap(kAccurateMap, accurate);
-                    self->setMap(kGuessMap, guesses);
-                    self->setMap(kAttributeMap, attributes);
+                    self->mutableMap(kAccurateMap) = accurate;
+                    self->mutableMap(kGuessMap) = guesses;
+                    self->mutableMap(kAttributeMap) = attributes;
                 }
             }
             if (done)

@@ -60,8 +60,10 @@ public:
     static inline std::function<bool()> idleCheck;
 
 private:
-    QVariantMap map(const QString &name) const;
-    void setMap(const QString &name, const QVariantMap &map);
+    // One of the three maps, read in place (empty when missing or of another type).
+    const QVariantMap &map(const QString &name) const;
+    // One of the three maps to change in place (made when missing); marks the file changed.
+    QVariantMap &mutableMap(const QString &name);
     QString lookUpMapKey(const ZKFileDescPtr &item, bool create, bool *created);
     void cleanAfterDelay();
 

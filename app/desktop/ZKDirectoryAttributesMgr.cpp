@@ -85,6 +85,16 @@ ZKDirectoryAttributes *ZKDirectoryAttributesMgr::attributesForItem(const ZKFileD
     return parent ? attributesForDirectory(parent) : nullptr;
 }
 
+QString ZKDirectoryAttributesMgr::screenKey(const QRectF &screenRect)
+{
+    // A layout pass asks for every icon with the same frame: its string is made once.
+    if (screenRect != m_lastScreenRect || m_lastScreenKey.isEmpty()) {
+        m_lastScreenRect = screenRect;
+        m_lastScreenKey = ZKStringFromRect(screenRect);
+    }
+    return m_lastScreenKey;
+}
+
 QPointF ZKDirectoryAttributesMgr::menuBarTopRight()
 {
     if (!m_menuBarSet && m_menuBarTopRight.isNull()) {
@@ -106,7 +116,7 @@ QPointF ZKDirectoryAttributesMgr::iconCenterPointForDesc(const ZKFileDescPtr &it
     const QVariantMap d = a->attributeForKey(kIconCenters, item).toMap();
     if (d.isEmpty())
         return ZKInvalidPoint;
-    QPointF p = pointFromValue(d.value(ZKStringFromRect(screenRect)));
+    QPointF p = pointFromValue(d.value(screenKey(screenRect)));
     if (p == ZKInvalidPoint) {
         for (auto it = d.cbegin(); it != d.cend() && p == ZKInvalidPoint; ++it)
             p = pointFromValue(it.value());
@@ -127,7 +137,7 @@ void ZKDirectoryAttributesMgr::setIconCenterPoint(const QPointF &center, const Z
     if (!a)
         return;
     QVariantMap d = a->attributeForKey(kIconCenters, item).toMap();
-    const QString key = ZKStringFromRect(screenRect);
+    const QString key = screenKey(screenRect);
     const QVariant value = pointValue(center - menuBarTopRight());
     if (d.value(key) == value)
         return;

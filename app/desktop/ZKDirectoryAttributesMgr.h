@@ -63,9 +63,12 @@ private:
     friend ZKSingleton;
     ZKDirectoryAttributesMgr();
     ZKDirectoryAttributes *attributesForItem(const ZKFileDescPtr &item);
+    QString screenKey(const QRectF &screenRect);
 
     QString m_settingsFolder;
     QHash<QString, ZKDirectoryAttributes *> m_attributes;
     QPointF m_menuBarTopRight;
     bool m_menuBarSet = false;
+    QRectF m_lastScreenRect;
+    QString m_lastScreenKey;
 };

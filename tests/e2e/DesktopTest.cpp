@@ -9,12 +9,15 @@
 
 #include "MenuCrawler.h"
 #include "SandboxSession.h"
+#include "ZKPropertyList.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonDocument>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <iostream>
 #include <sys/stat.h>
@@ -364,6 +367,28 @@ TEST(DesktopOnTwoScreens, AWindowOnEachAndNewItemsOnTheFirstOnly)
     for (const QJsonValue &v : windows())
         EXPECT_TRUE(v.toObject().value(QStringLiteral("visible")).toBool());
     EXPECT_TRUE(s.alive());
+
+    // Each screen's filter is kept (in the computer's attribute file) and read at the next start.
+    s.stop();
+    const QVariantMap archive = ZKPropertyList::readFile(s.path(QStringLiteral(".local/share/Ombrix/Settings/Desktop/Computer_DA"))).toMap();
+    QVariantMap filters;
+    const QVariantMap attributes = archive.value(QStringLiteral("dict")).toMap().value(QStringLiteral("attributeMap")).toMap();
+    for (const QVariant &a : attributes)
+        if (a.toMap().contains(QStringLiteral("fltr")))
+            filters = a.toMap().value(QStringLiteral("fltr")).toMap();
+    ASSERT_EQ(filters.size(), 2) << QJsonDocument::fromVariant(archive).toJson().toStdString();
+    QStringList second;
+    for (auto it = filters.cbegin(); it != filters.cend(); ++it)
+        if (!it.value().toStringList().isEmpty())
+            second = it.value().toStringList();
+    EXPECT_TRUE(second.contains(s.path(QStringLiteral("Bureau/notes.txt")))) << second.join(u',').toStdString();
+    EXPECT_TRUE(second.contains(s.path(QStringLiteral("Bureau/later.txt")))) << second.join(u',').toStdString();
+    ASSERT_TRUE(s.launch({sandbox}));
+    if (windows().isEmpty())
+        ASSERT_TRUE(crawler.perform(QStringLiteral("showDesktopAction:"), 0));
+    ASSERT_TRUE(waitFor([&] { return windows().size() == 2 && namesOn(0).contains(QStringLiteral("later.txt")); })) << s.report();
+    EXPECT_FALSE(namesOn(1).contains(QStringLiteral("notes.txt")));
+    EXPECT_FALSE(namesOn(1).contains(QStringLiteral("later.txt")));
 }
 
 TEST_F(Desktop, ShowsLaunchersByTheirNameAndBrokenOnesAsFiles)
@@ -583,4 +608,109 @@ TEST_F(Desktop, ItemsThatArriveLaterGoWhereThePersonPutThem)
     EXPECT_TRUE(near(rectOf(QStringLiteral("a.txt")).center(), dropPoint + QPoint(1, 0)))
         << rectOf(QStringLiteral("a.txt")).center().x() << "," << rectOf(QStringLiteral("a.txt")).center().y();
     s.stop();
+}
+
+// Two runs on one Desktop folder (outside the sessions' homes) and one settings folder, the
+// second on a primary screen 520 points wider, as after a new monitor.
+TEST(DesktopScreens, AWiderPrimaryScreenMovesTheIconsWithItsRightEdge)
+{
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString desk = shared.path() + QStringLiteral("/Desk");
+    ASSERT_TRUE(QDir().mkpath(desk + QStringLiteral("/Projects")));
+    QFile notes(desk + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    const QString kept = shared.path() + QStringLiteral("/settings");
+    qputenv("OMBRIX_TEST_INTERFACE", "1");
+    auto run = [&](const QSize &screen, const std::function<void(E2ESession &, MenuCrawler &, const std::function<QRect(const QString &)> &)> &body) {
+        E2ESession s(SessionOptions{screen});
+        if (!s.missingTool().isEmpty())
+            GTEST_SKIP() << s.error().toStdString();
+        ASSERT_TRUE(s.ready()) << s.error().toStdString();
+        s.file(QStringLiteral(".config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"" + QFile::encodeName(desk) + "\"\n");
+        const QString settings = s.path(QStringLiteral(".local/share/Ombrix/Settings/Desktop"));
+        QDir().mkpath(settings);
+        for (const QString &f : QDir(kept).entryList(QDir::Files))
+            QFile::copy(kept + QLatin1Char('/') + f, settings + QLatin1Char('/') + f);
+        ASSERT_TRUE(s.launch());
+        MenuCrawler crawler(s, QStringLiteral("desktop"));
+        auto items = [&] { return crawler.state().value(QStringLiteral("desktop")).toArray().at(0).toObject().value(QStringLiteral("items")).toArray(); };
+        auto rectOf = [&](const QString &name) {
+            for (const QJsonValue &v : items())
+                if (v.toObject().value(QStringLiteral("name")).toString() == name)
+                    return MenuCrawler::rect(v.toObject().value(QStringLiteral("rect")));
+            return QRect();
+        };
+        ASSERT_TRUE(crawler.perform(QStringLiteral("showDesktopAction:"), 0));
+        ASSERT_TRUE(waitFor([&] { return rectOf(QStringLiteral("notes.txt")).isValid() && rectOf(QStringLiteral("Projects")).isValid(); }))
+            << s.report();
+        body(s, crawler, rectOf);
+        s.stop();
+        QDir().mkpath(kept);
+        for (const QString &f : QDir(settings).entryList(QDir::Files)) {
+            QFile::remove(kept + QLatin1Char('/') + f);
+            QFile::copy(settings + QLatin1Char('/') + f, kept + QLatin1Char('/') + f);
+        }
+    };
+    QRect notesPlace, projectsPlace;
+    run(QSize(1400, 1000), [&](E2ESession &s, MenuCrawler &, const std::function<QRect(const QString &)> &rectOf) {
+        // notes.txt dragged left of the browser window.
+        const QPoint from = rectOf(QStringLiteral("notes.txt")).center();
+        ASSERT_GT(s.bounds().left(), 150) << "the fixture needs desktop left of the browser";
+        const QPoint to(s.bounds().left() / 2, 300);
+        auto n = [](int v) { return QString::number(v); };
+        ASSERT_TRUE(s.click(from));
+        s.xdotool({QStringLiteral("sleep"), QStringLiteral("0.8")});
+        ASSERT_TRUE(s.xdotool({QStringLiteral("mousemove"), n(from.x()), n(from.y()), QStringLiteral("mousedown"), QStringLiteral("1")}));
+        for (const QPoint &p : {from + QPoint(8, 8), from + QPoint(20, 20), (from + to) / 2, to - QPoint(6, 6), to})
+            s.xdotool({QStringLiteral("mousemove"), n(p.x()), n(p.y()), QStringLiteral("sleep"), QStringLiteral("0.15")});
+        s.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        ASSERT_TRUE(waitFor([&] { return rectOf(QStringLiteral("notes.txt")).center().x() < s.bounds().left(); })) << s.report();
+        notesPlace = rectOf(QStringLiteral("notes.txt"));
+        projectsPlace = rectOf(QStringLiteral("Projects"));
+    });
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    run(QSize(1920, 1000), [&](E2ESession &s, MenuCrawler &, const std::function<QRect(const QString &)> &rectOf) {
+        // Both follow the right edge, 520 points further right; places known for the other frame
+        // are taken and kept for this one.
+        EXPECT_TRUE(waitFor([&] { return rectOf(QStringLiteral("notes.txt")) == notesPlace.translated(520, 0); }))
+            << rectOf(QStringLiteral("notes.txt")).x() << "," << rectOf(QStringLiteral("notes.txt")).y() << " from " << notesPlace.x() << ","
+            << notesPlace.y() << "; " << s.report();
+        EXPECT_EQ(rectOf(QStringLiteral("Projects")), projectsPlace.translated(520, 0));
+    });
+    qunsetenv("OMBRIX_TEST_INTERFACE");
+}
+
+TEST_F(Desktop, ACtrlDragMakesACopyWhereItIsDropped)
+{
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(toggleDesktop(true));
+    ASSERT_TRUE(waitFor([&] { return names().contains(QStringLiteral("notes.txt")); })) << s.report();
+    const QRect browser = s.bounds();
+    ASSERT_GT(browser.left(), 150) << "the fixture needs desktop left of the browser";
+    auto rectOf = [&](const QString &name) { return MenuCrawler::rect(item(name).value(QStringLiteral("rect"))); };
+    const QRect notes = rectOf(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(s.click(iconCentre(QStringLiteral("notes.txt"))));
+    s.xdotool({QStringLiteral("sleep"), QStringLiteral("0.8")});
+    const QPoint from = iconCentre(QStringLiteral("notes.txt"));
+    const QPoint to(browser.left() / 2, 400);
+    ASSERT_TRUE(s.xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")}));
+    const bool dragged = drag(from, to);
+    s.xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
+    ASSERT_TRUE(dragged);
+    QString copy;
+    ASSERT_TRUE(waitFor([&] {
+        for (const QString &n : names())
+            if (n.startsWith(QLatin1String("notes")) && n != QLatin1String("notes.txt"))
+                copy = n;
+        return !copy.isEmpty();
+    })) << names().join(u',').toStdString() << "; " << s.report();
+    // The copy where it was dropped (the drag's distance from its original), the original in place.
+    const QPoint moved = to + QPoint(1, 0) - from;
+    EXPECT_LE((rectOf(copy).topLeft() - (notes.topLeft() + moved)).manhattanLength(), 3)
+        << rectOf(copy).x() << "," << rectOf(copy).y() << " for " << (notes.topLeft() + moved).x() << "," << (notes.topLeft() + moved).y();
+    EXPECT_EQ(rectOf(QStringLiteral("notes.txt")), notes);
+    EXPECT_TRUE(s.exists(QStringLiteral("Bureau/notes.txt")));
 }

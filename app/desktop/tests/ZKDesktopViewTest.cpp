@@ -285,3 +285,88 @@ TEST(DesktopOptions, EachHideFlagLeavesOutItsOwnKindOfVolume)
             << c.hardDisks << c.removable << c.network << " / " << c.ejectable << c.isNetwork;
     }
 }
+
+class FreeformDesktopView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 4; ++i)
+            items.append(ZKFileServerItem::item(ZKFileDesc::descNoResolve(dir.file(QStringLiteral("Desktop/f%1").arg(i), "x").toUtf8())));
+        view.resize(800, 600);
+        view.setKeepIconsArranged(false);
+        view.setDropFolder(ZKFileDesc::descNoResolve(dir.abs(QStringLiteral("Desktop")).toUtf8()));
+        view.setScreenFrame(QRect(0, 0, 800, 600));
+        view.setItems(items);
+    }
+    QRectF place(qsizetype i) const
+    {
+        return view.rectForIndex(i).adjusted(ZKDesktopView::kCellMargin, ZKDesktopView::kCellMargin, -ZKDesktopView::kCellMargin,
+                                             -ZKDesktopView::kCellMargin);
+    }
+    TestDir dir;
+    ZKFileServerItemList items;
+    ZKDesktopView view;
+};
+
+TEST_F(FreeformDesktopView, MovedIconsStayAndKeepArrangedLinesThemUpAndBack)
+{
+    const QRectF first = place(0);
+    EXPECT_GT(first.left(), 600);   // top right
+    view.moveIconsBy({0}, QPointF(-500, 300));
+    EXPECT_EQ(place(0), first.translated(-500, 300));
+    // Listed again (a file changed): still there.
+    view.setItems(items);
+    EXPECT_EQ(place(0), first.translated(-500, 300));
+    // Keep arranged: on the grid in order; off again: back where it was put.
+    view.setKeepIconsArranged(true);
+    EXPECT_EQ(view.rectForIndex(0), view.paginator().rectForIndex(0));
+    view.setKeepIconsArranged(false);
+    EXPECT_EQ(place(0), first.translated(-500, 300));
+    // The file itself did not move.
+    EXPECT_TRUE(dir.exists(QStringLiteral("Desktop/f0")));
+}
+
+TEST_F(FreeformDesktopView, SnappingPutsADroppedIconInTheNearestFreeCellElseBelow)
+{
+    view.setSnapToGrid(true);
+    const QRectF second = place(1);   // the cell below the first
+    // A few points off a free cell of the second column: into it.
+    const QRectF third = place(2);
+    view.moveIconsBy({3}, third.topLeft() - place(3).topLeft() + QPointF(-(third.width() + 8) + 7, 5));
+    EXPECT_EQ(place(3).topLeft(), third.topLeft() + QPointF(-(third.width() + 8), 0));
+    // Onto the taken first cell: the free cell below it is taken too (the second icon), so down-left.
+    view.moveIconsBy({2}, place(0).topLeft() - place(2).topLeft() + QPointF(3, 3));
+    EXPECT_EQ(place(2).topLeft(), second.topLeft() + QPointF(-(second.width() + 8), 0));
+}
+
+TEST_F(FreeformDesktopView, AnotherProgramsIconPositionsAreIgnoredAndItsFilesGoUnderThePointer)
+{
+    // A drag from outside this process that carries Ombrix's icon positions too: only its files
+    // count, placed under the drop point; its positions (which could say anything) are not read.
+    TestDir elsewhere;
+    const ZKFileDescPtr outside = ZKFileDesc::descNoResolve(elsewhere.file(QStringLiteral("foreign.txt"), "y").toUtf8());
+    QMimeData data;
+    ASSERT_TRUE(ZKDragDropUtils::writeDescs({outside}, &data));
+    auto claimed = ZKIconPositionMap::map(QPoint(0, 0));
+    claimed->addDesc(outside, QPoint(5, 5));
+    data.setData(kZKIconPositionsMimeType, ZKIconView::encodeIconPositions(*claimed));
+    const QPoint point(200, 300);
+    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&view, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&view, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    ASSERT_FALSE(view.mapStore().maps().isEmpty());
+    const ZKIconPositionMapPtr map = view.mapStore().maps().last();
+    ASSERT_EQ(map->positions().size(), 1);
+    EXPECT_FALSE(map->positions().first().hasOrigin);
+    EXPECT_EQ(map->endPoint(), view.mapToGlobal(point));
+    // The copy lands centred on the drop point.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dir.exists(QStringLiteral("Desktop/foreign.txt")); }, 30000));
+    ZKFileServerItemList more = items;
+    more.append(ZKFileServerItem::item(ZKFileDesc::descNoResolve(dir.abs(QStringLiteral("Desktop/foreign.txt")).toUtf8())));
+    view.setItems(more);
+    EXPECT_NEAR(place(4).center().x(), point.x(), 1);
+    EXPECT_NEAR(place(4).center().y(), point.y(), 1);
+}
