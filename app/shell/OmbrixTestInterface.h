@@ -35,7 +35,8 @@
 //                 size, calculating, selected, rect}]]}] the size browser windows: whether the walk
 //                 ended, the toolbar's items and each column's rows in the order shown;
 //     "textEditors": [{id, title, paged, pageNumberText, pages, currentPage, scale, pagesRect,
-//                 invisibles}] the text editor's windows: whether the text wraps to the page, the
+//                 invisibles, toolbar: [{identifier, enabled, rect}]}] the text editor's windows
+//                 (rect: of the items with a field of their own, while shown): whether the text wraps to the page, the
 //                 page indicator, the page count, the page in the middle of the view (from 0), the
 //                 zoom in percent, where the pages are (all of them, scaled) and whether
 //                 invisible characters are marked.
