@@ -8,9 +8,7 @@
 #include <QLineEdit>
 #include <algorithm>
 
-namespace {
-// The toolbar's image for the identifier, else the theme's icon of that name, else a stand-in.
-QIcon imageFor(const QString &identifier, const QString &themeName)
+QIcon TextToolbarItemCache::imageFor(const QString &identifier, const QString &themeName)
 {
     QIcon icon = ZKToolbarImageCache::sharedInstance().toolBarImage(identifier);
     if (icon.isNull())
@@ -20,6 +18,7 @@ QIcon imageFor(const QString &identifier, const QString &themeName)
     return icon;
 }
 
+namespace {
 // The search field: a small field that sends its action when editing ends with Return.
 constexpr int kFieldWidth = 150;
 constexpr int kGotoFieldWidth = 60;

@@ -32,6 +32,8 @@ public:
     ZKToolbarItem *itemForIdentifier(const QString &identifier, ZKResponder *target) const;
     // The identifiers of the cached items in palette order.
     QStringList allKeys() const;
+    // The toolbar's image for the identifier, else the icon theme's of that name, else a stand-in.
+    static QIcon imageFor(const QString &identifier, const QString &themeName);
 
 private:
     TextToolbarItemCache();

@@ -63,7 +63,7 @@ ZKToolbarItem *ZKTextDocumentToolbar::toolbarItemForItemIdentifier(ZKToolbar *, 
             continue;
         auto *item = new ZKToolbarItem(identifier);
         item->setAllLabels(tr(s.label));
-        item->setImage(QIcon::fromTheme(QString::fromLatin1(s.theme)));
+        item->setImage(TextToolbarItemCache::imageFor(identifier, QString::fromLatin1(s.theme)));
         item->setAction(QString::fromLatin1(s.action));
         item->setStandardMenuForm();
         return item;

@@ -1,6 +1,8 @@
 #pragma once
-// The window of a text document: the text, a find bar under it, and a menu bar of its own with
-// the editor's File, Edit (with Find) and Format commands. Closing a window whose document has unsaved edits asks first (Save, Cancel,
+// The window of a text document: its toolbar (ZKTextDocumentToolbar), the text wrapped to the
+// window (ZKTextView) or to the page (ZKTextEditorView in a ZKZoomScrollView, with the page
+// indicator under it), a find bar, and a menu bar of its own with the editor's File, Edit (with
+// Find), Format and View commands. Closing a window whose document has unsaved edits asks first (Save, Cancel,
 // Don't Save); a save that fails says why in an alert and leaves the document edited.
 //
 // Save As offers a file panel with the encoding to write (ZKEncodingAccessory's choices); a
