@@ -14,6 +14,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
@@ -275,6 +276,15 @@ TEST(PagedWindow, WrapToPageGoToAndZoom)
     EXPECT_EQ(view->currentPage(), 3);
     window->zoomOut();
     EXPECT_EQ(window->scrollView()->scaleValue(), 150);
+    // The View menu checks the zoom value shown.
+    QAction *zoomIn = window->findChild<QAction *>(QStringLiteral("zoomIn:"));
+    ASSERT_TRUE(zoomIn);
+    Q_EMIT qobject_cast<QMenu *>(zoomIn->parent())->aboutToShow();
+    QStringList checked;
+    for (QAction *item : window->findChildren<QAction *>(QStringLiteral("zoomValueAction:")))
+        if (item->isChecked())
+            checked << item->text();
+    EXPECT_EQ(checked, QStringList{QStringLiteral("150%")});
     // The marks show on the pages; a picture of them stays beside the test for a person to look at.
     window->zoomTo(100);
     window->gotoPage(QStringLiteral("1"));
