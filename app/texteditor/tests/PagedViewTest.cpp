@@ -477,7 +477,7 @@ TEST(TextToolbar, DefaultSetPaletteOrderAndOneArrangementForAllWindows)
     ZKUserDefaults::standardUserDefaults().setObject(ZKToolbar::configurationKey(QStringLiteral("TextEditorToolbar")),
                                                      QVariantMap{{QStringLiteral("TB Item Identifiers"), QStringList{QStringLiteral("Bogus"), ZKFindToolbarItemIdentifier}}});
     ZKTextDocumentWindow *third = ZKDocumentController::sharedDocumentController().newDocument();
-    EXPECT_FALSE(third->toolbarController()->toolbar()->itemIdentifiers().contains(QStringLiteral("Bogus")));
+    EXPECT_EQ(third->toolbarController()->toolbar()->itemIdentifiers(), QStringList{ZKFindToolbarItemIdentifier});
     third->closeDiscarding();
 }
 
