@@ -115,8 +115,7 @@ int main(int argc, char **argv)
             if (!paginator.isPaging())
                 QCoreApplication::exit(0);
         });
-        paginator.setFont(QFont());   // pages again from the start, in slices
-        paginator.setFont(tenPointFixed());
+        paginator.setTabStopDistance(81);   // pages again from the start, in slices
         if (paginator.isPaging())
             app.exec();
         const double oursMs = ms(t);
