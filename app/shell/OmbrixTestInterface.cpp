@@ -22,6 +22,7 @@
 #include "ZKToolbarItemIdentifiers.h"
 #include "ZKDocumentController.h"
 #include "ZKTextDocumentWindow.h"
+#include "ZKTextDocumentToolbar.h"
 #include "ZKTextEditorView.h"
 #include "ZKZoomScrollView.h"
 #include "ZKDesktopManager.h"
@@ -608,7 +609,14 @@ QJsonArray textEditorsValue()
     QJsonArray out;
     for (ZKTextDocumentWindow *w : ZKDocumentController::sharedDocumentController().documentWindows()) {
         const ZKTextEditorView *pages = w->textEditorView();
-        out << QJsonObject{{QStringLiteral("id"), QString::number(windowId(w))},
+        QJsonArray toolbar;
+        for (ZKToolbarItem *item : w->toolbarController()->toolbar()->items()) {
+            QWidget *shown = item->hasView() ? item->view() : nullptr;
+            toolbar << QJsonObject{{QStringLiteral("identifier"), item->itemIdentifier()},
+                                   {QStringLiteral("enabled"), item->isEnabled()},
+                                   {QStringLiteral("rect"), item->hasView() && shown && shown->isVisible() ? rectValue(globalRect(shown)) : QJsonArray()}};
+        }
+        out << QJsonObject{{QStringLiteral("toolbar"), toolbar},{QStringLiteral("id"), QString::number(windowId(w))},
                            {QStringLiteral("title"), w->windowTitle()},
                            {QStringLiteral("paged"), w->isWrapToPage()},
                            {QStringLiteral("pageNumberText"), w->pageNumberText()},

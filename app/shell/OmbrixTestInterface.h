@@ -40,7 +40,8 @@
 //                 service, empty when none shows, the receivers' names in order and their pictures'
 //                 rects as "pictures").
 //     "textEditors": [{id, title, paged, pageNumberText, pages, currentPage, scale, pagesRect,
-//                 invisibles}] the text editor's windows: whether the text wraps to the page, the
+//                 invisibles, toolbar: [{identifier, enabled, rect}]}] the text editor's windows
+//                 (rect: of the items with a field of their own, while shown): whether the text wraps to the page, the
 //                 page indicator, the page count, the page in the middle of the view (from 0), the
 //                 zoom in percent, where the pages are (all of them, scaled) and whether
 //                 invisible characters are marked.

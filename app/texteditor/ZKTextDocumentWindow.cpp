@@ -5,6 +5,7 @@
 #include "ZKPropertyListValues.h"
 #include "ZKSimpleAlert.h"
 #include "ZKTextDocument.h"
+#include "ZKTextDocumentToolbar.h"
 #include "ZKTextEditorView.h"
 #include "ZKTextPaginator.h"
 #include "ZKTextView.h"
@@ -95,6 +96,8 @@ ZKTextDocumentWindow::ZKTextDocumentWindow(ZKTextDocument *document, QWidget *pa
                                      : m_document->lineBreak() == QLatin1String("\r")  ? ZKLayoutManager::LineBreak::CarriageReturn
                                                                                       : ZKLayoutManager::LineBreak::LineFeed);
     });
+    registerCommands();
+    m_toolbarController = new ZKTextDocumentToolbar(this);
     setWrapToPage(ZKUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("kWrapToPage")));
     resize(720, 640);
     buildMenus();
@@ -116,6 +119,47 @@ ZKTextDocumentWindow::ZKTextDocumentWindow(ZKTextDocument *document, QWidget *pa
 ZKTextDocumentWindow::~ZKTextDocumentWindow() = default;
 
 QPlainTextEdit *ZKTextDocumentWindow::textView() const { return m_view; }
+
+void ZKTextDocumentWindow::registerCommands()
+{
+    const auto paged = [this](QObject *) { return isWrapToPage(); };
+    m_commands.registerAction(QStringLiteral("performFindPanelAction:"), [this](QObject *) { showFindBar(); });
+    m_commands.registerAction(QStringLiteral("zoomIn:"), [this](QObject *) { zoomIn(); }, paged);
+    m_commands.registerAction(QStringLiteral("zoomOut:"), [this](QObject *) { zoomOut(); }, paged);
+    m_commands.registerAction(QStringLiteral("orderFrontFontPanel:"), [this](QObject *) { showFontPanel(); });
+    m_commands.registerAction(QStringLiteral("printDocument:"), [this](QObject *) { runPrintPanel(); });
+    ZKResponderChain::setWindowDocument(this, &m_commands);
+}
+
+void ZKTextDocumentWindow::showFontPanel()
+{
+    auto *panel = new QFontDialog(m_view->font(), this);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setOption(QFontDialog::DontUseNativeDialog);
+    connect(panel, &QFontDialog::fontSelected, m_view, &QPlainTextEdit::setFont);
+    panel->open();
+}
+
+void ZKTextDocumentWindow::runPrintPanel()
+{
+    auto *printer = new QPrinter(QPrinter::HighResolution);
+    auto *panel = new QPrintDialog(printer, this);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QDialog::finished, this, [this, printer](int result) {
+        if (result == QDialog::Accepted && !printDocument(printer))
+            QApplication::beep();
+        delete printer;
+    });
+    panel->open();
+}
+
+void ZKTextDocumentWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // The toolbar's fields work only in the active window.
+    if (event->type() == QEvent::ActivationChange && m_toolbarController)
+        m_toolbarController->validateItems();
+}
 
 void ZKTextDocumentWindow::pageTextArea()
 {
@@ -161,6 +205,8 @@ void ZKTextDocumentWindow::setWrapToPage(bool wrap)
             m_view->setFocus();
     }
     updatePageNumber();
+    if (m_toolbarController)
+        m_toolbarController->validateItems();
 }
 
 QString ZKTextDocumentWindow::pageNumberText() const { return m_pageNumberText->text(); }
@@ -257,17 +303,7 @@ void ZKTextDocumentWindow::buildMenus()
     QAction *reveal = file->addAction(tr("S&how in Folder"), this, [this, &controller] { controller.reveal(m_document->filePath()); });
     reveal->setObjectName(QStringLiteral("showInFolder:"));
     file->addSeparator();
-    QAction *print = file->addAction(tr("&Print…"), QKeySequence::Print, this, [this] {
-        auto *printer = new QPrinter(QPrinter::HighResolution);
-        auto *panel = new QPrintDialog(printer, this);
-        panel->setAttribute(Qt::WA_DeleteOnClose);
-        connect(panel, &QDialog::finished, this, [this, printer](int result) {
-            if (result == QDialog::Accepted && !printDocument(printer))
-                QApplication::beep();
-            delete printer;
-        });
-        panel->open();
-    });
+    QAction *print = file->addAction(tr("&Print…"), QKeySequence::Print, this, [this] { runPrintPanel(); });
     print->setObjectName(QStringLiteral("printDocument:"));
     m_ownKeys << print;
     connect(file, &QMenu::aboutToShow, this, [this, save, revert, reveal, &controller] {
@@ -314,13 +350,7 @@ void ZKTextDocumentWindow::buildMenus()
               << find->addAction(tr("Jump to Selection"), QKeySequence(Qt::CTRL | Qt::Key_J), this, [this] { m_view->ensureCursorVisible(); });
 
     QMenu *format = menuBar()->addMenu(tr("F&ormat"));
-    m_ownKeys << format->addAction(tr("Font…"), QKeySequence(Qt::CTRL | Qt::Key_T), this, [this] {
-        auto *panel = new QFontDialog(m_view->font(), this);
-        panel->setAttribute(Qt::WA_DeleteOnClose);
-        panel->setOption(QFontDialog::DontUseNativeDialog);
-        connect(panel, &QFontDialog::fontSelected, m_view, &QPlainTextEdit::setFont);
-        panel->open();
-    });
+    m_ownKeys << format->addAction(tr("Font…"), QKeySequence(Qt::CTRL | Qt::Key_T), this, [this] { showFontPanel(); });
     format->addSeparator();
     QAction *readOnly = format->addAction(tr("&Prevent Editing"), this, [this] { setPreventsEditing(!m_preventEditing); });
     readOnly->setObjectName(QStringLiteral("toggleReadOnly:"));
@@ -433,7 +463,8 @@ bool ZKTextDocumentWindow::findNext(bool backwards)
     }
     const QTextDocument::FindFlags flags = backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
     QTextDocument *text = m_document->textDocument();
-    QTextCursor found = text->find(what, m_view->textCursor(), flags);
+    const QTextCursor from = m_pages ? m_pages->textCursor() : m_view->textCursor();
+    QTextCursor found = text->find(what, from, flags);
     if (found.isNull()) {
         // Round the end (or the start) of the text.
         QTextCursor from(text);
@@ -445,6 +476,8 @@ bool ZKTextDocumentWindow::findNext(bool backwards)
         return false;
     }
     m_view->setTextCursor(found);
+    if (m_pages)
+        m_pages->setTextCursor(found);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// The window of a text document: the text, a find bar under it, and a menu bar of its own with
-// the editor's File, Edit (with Find) and Format commands. Closing a window whose document has unsaved edits asks first (Save, Cancel,
+// The window of a text document: its toolbar (ZKTextDocumentToolbar), the text wrapped to the
+// window (ZKTextView) or to the page (ZKTextEditorView in a ZKZoomScrollView, with the page
+// indicator under it), a find bar, and a menu bar of its own with the editor's File, Edit (with
+// Find), Format and View commands. Closing a window whose document has unsaved edits asks first (Save, Cancel,
 // Don't Save); a save that fails says why in an alert and leaves the document edited.
 //
 // Save As offers a file panel with the encoding to write (ZKEncodingAccessory's choices); a
@@ -8,6 +10,7 @@
 // The window deletes itself when closed. Main thread.
 
 #include "ZKLayoutManager.h"
+#include "ZKResponder.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -21,6 +24,7 @@ class QPlainTextEdit;
 class QPrinter;
 class QStackedWidget;
 class ZKTextDocument;
+class ZKTextDocumentToolbar;
 class ZKTextEditorView;
 class ZKTextPaginator;
 class ZKTextView;
@@ -62,6 +66,9 @@ public:
     // could not start.
     bool printDocument(QPrinter *printer);
 
+    // The window's toolbar and its controller.
+    ZKTextDocumentToolbar *toolbarController() const { return m_toolbarController; }
+
     // Save: to the document's file, or through the panel for an untitled document or one that
     // must go to a new file. `then` learns whether the document was saved.
     void saveDocument(std::function<void(bool saved)> then = {});
@@ -85,6 +92,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -98,6 +106,9 @@ private:
     void scheduleUpdatePageNumber();
     void applyFont(const QFont &font);
     void pageTextArea();
+    void registerCommands();
+    void showFontPanel();
+    void runPrintPanel();
 
     ZKTextDocument *m_document;
     ZKTextView *m_view;
@@ -107,6 +118,9 @@ private:
     ZKTextEditorView *m_pages = nullptr;
     ZKTextPaginator *m_paginator = nullptr;
     QLabel *m_pageNumberText = nullptr;
+    // The window's commands for its toolbar items (the window's document in the responder chain).
+    ZKResponder m_commands;
+    ZKTextDocumentToolbar *m_toolbarController = nullptr;
     QTimer m_pageNumberTimer;
     // A refresh of the page indicator waits this long after the scroll or paging that asked.
     static constexpr int kPageNumberDelayMsec = 250;

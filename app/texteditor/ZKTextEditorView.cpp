@@ -347,6 +347,7 @@ void ZKTextEditorView::setTextCursor(const QTextCursor &cursor)
 {
     m_cursor = cursor;
     update();
+    ensureCursorVisible();
 }
 
 int ZKTextEditorView::positionAtPoint(QPointF point) const

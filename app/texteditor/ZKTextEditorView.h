@@ -89,7 +89,8 @@ public:
     QColor marginColor() const { return m_marginColor; }
     void setMarginColor(const QColor &color) { m_marginColor = color; }
 
-    // The text cursor shown and moved in the pages (the editor's own, shared with the other view).
+    // The text cursor shown and moved in the pages (the editor's own, shared with the other
+    // view); setting it scrolls it into view.
     void setTextCursor(const QTextCursor &cursor);
     QTextCursor textCursor() const { return m_cursor; }
     // The text position at the point (view coordinates), -1 for none.

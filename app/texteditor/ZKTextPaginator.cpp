@@ -14,13 +14,13 @@ ZKTextPaginator::ZKTextPaginator(QTextDocument *text, QObject *parent) : QObject
     // Paging starts again once an edit has ended (the text may be cleared before it is filled,
     // with a notice only for the first half), from the first place any part of it changed.
     connect(m_text, &QTextDocument::contentsChange, this, [this](int position, int, int) {
-        m_cachedBlock = -1;
+        m_cachedValid = false;
         m_changedFrom = std::min(m_changedFrom, position);
     });
     connect(m_text, &QTextDocument::contentsChanged, this, [this] {
         // The revision does not move while the document keeps no undo history (a file being
         // read): the paragraph copied out may be stale whatever its number.
-        m_cachedBlock = -1;
+        m_cachedValid = false;
         const int from = m_changedFrom == std::numeric_limits<int>::max() ? 0 : m_changedFrom;
         m_changedFrom = std::numeric_limits<int>::max();
         pageAgainFrom(from);
@@ -70,30 +70,32 @@ quint64 ZKTextPaginator::pageOfPosition(int position) const
 const QString &ZKTextPaginator::blockText(const QTextBlock &block) const
 {
     // A paragraph is asked for piece after piece: its text is copied out of the document once.
-    if (block.blockNumber() != m_cachedBlock || m_text->revision() != m_cachedRevision) {
+    if (!m_cachedValid || block != m_cachedBlock || m_text->revision() != m_cachedRevision) {
         m_cachedText = block.text();
-        m_cachedBlock = block.blockNumber();
+        m_cachedBlock = block;
         m_cachedRevision = m_text->revision();
+        m_cachedValid = true;
     }
     return m_cachedText;
 }
 
-ZKTextPaginator::Piece ZKTextPaginator::makePiece(const QTextBlock &block, int start) const
+ZKTextPaginator::Piece ZKTextPaginator::makePiece(const QTextBlock &block, int start, int blockPosition) const
 {
     const QString &text = blockText(block);
     int length = std::min<int>(kPieceLength, int(text.size()) - start);
     // A piece never parts a surrogate pair.
     if (start + length < text.size() && length > 1 && text.at(start + length - 1).isHighSurrogate())
         --length;
-    return Piece{block, start, length};
+    return Piece{block, start, length, blockPosition};
 }
 
 ZKTextPaginator::Piece ZKTextPaginator::pieceAt(const QTextBlock &block, int offset) const
 {
     const int textLength = block.length() - 1;
-    Piece piece = makePiece(block, 0);
+    const int position = block.position();
+    Piece piece = makePiece(block, 0, position);
     while (piece.length > 0 && piece.start + piece.length <= offset && piece.start + piece.length < textLength)
-        piece = makePiece(block, piece.start + piece.length);
+        piece = makePiece(block, piece.start + piece.length, position);
     return piece;
 }
 
@@ -102,25 +104,29 @@ bool ZKTextPaginator::nextPiece(Piece &piece) const
 {
     const int end = piece.start + piece.length;
     if (end < piece.block.length() - 1) {
-        piece = makePiece(piece.block, end);
+        piece = makePiece(piece.block, end, piece.blockPosition);
         return true;
     }
     const QTextBlock next = piece.block.next();
     if (!next.isValid())
         return false;
-    piece = makePiece(next, 0);
+    piece = makePiece(next, 0, piece.blockPosition + piece.block.length());
     return true;
+}
+
+void ZKTextPaginator::prepare(QTextLayout &layout) const
+{
+    layout.setFont(m_font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(m_tabStop);
+    layout.setTextOption(option);
 }
 
 void ZKTextPaginator::layOut(QTextLayout &layout, const Piece &piece) const
 {
     const QString &text = blockText(piece.block);
     layout.setText(piece.start == 0 && piece.length == text.size() ? text : text.mid(piece.start, piece.length));
-    layout.setFont(m_font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(m_tabStop);
-    layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0.0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -159,10 +165,11 @@ void ZKTextPaginator::runSlice()
     QElapsedTimer clock;
     clock.start();
     QTextLayout layout;
+    prepare(layout);
     bool more = m_next.block.isValid();
     while (more) {
         layOut(layout, m_next);
-        const int pieceStart = m_next.block.position() + m_next.start;
+        const int pieceStart = m_next.blockPosition + m_next.start;
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             const int at = pieceStart + line.textStart();
@@ -217,11 +224,12 @@ void ZKTextPaginator::forEachLine(quint64 page, const LineVisitor &visit) const
         return;
     Piece piece = pieceAt(block, start - block.position());
     QTextLayout layout;
+    prepare(layout);
     qreal top = 0.0;
     bool first = true;
     do {
         layOut(layout, piece);
-        const int pieceStart = piece.block.position() + piece.start;
+        const int pieceStart = piece.blockPosition + piece.start;
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             const int at = pieceStart + line.textStart();

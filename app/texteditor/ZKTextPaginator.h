@@ -73,10 +73,13 @@ private:
         QTextBlock block;
         int start = 0;    // in the block's text
         int length = 0;
+        int blockPosition = 0;   // of the block in the text, carried along rather than asked for
     };
-    Piece makePiece(const QTextBlock &block, int start) const;
+    Piece makePiece(const QTextBlock &block, int start, int blockPosition) const;
     Piece pieceAt(const QTextBlock &block, int offset) const;
     bool nextPiece(Piece &piece) const;
+    // Gives a layout the font and options of the pages; layOut then lays out a piece in it.
+    void prepare(QTextLayout &layout) const;
     void layOut(QTextLayout &layout, const Piece &piece) const;
     const QString &blockText(const QTextBlock &block) const;
 
@@ -99,7 +102,8 @@ private:
     QTimer m_slice;
     int m_changedFrom = std::numeric_limits<int>::max();   // of the edit under way
 
-    mutable int m_cachedBlock = -1;
+    mutable bool m_cachedValid = false;
+    mutable QTextBlock m_cachedBlock;
     mutable int m_cachedRevision = -1;
     mutable QString m_cachedText;
 };

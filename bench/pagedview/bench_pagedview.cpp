@@ -115,8 +115,7 @@ int main(int argc, char **argv)
             if (!paginator.isPaging())
                 QCoreApplication::exit(0);
         });
-        paginator.setFont(QFont());   // pages again from the start, in slices
-        paginator.setFont(tenPointFixed());
+        paginator.setTabStopDistance(81);   // pages again from the start, in slices
         if (paginator.isPaging())
             app.exec();
         const double oursMs = ms(t);
@@ -152,7 +151,7 @@ int main(int argc, char **argv)
                 if (!longestTurn)
                     QCoreApplication::exit(0);
             }
-            if (longestTurn && first >= 0 && !w->document()->isReading() && !w->paginator()->isPaging())
+            if (longestTurn && first >= 0 && !w->document()->isReading() && !(paged && w->paginator()->isPaging()))
                 QCoreApplication::exit(0);
         });
         t.start();
@@ -171,11 +170,12 @@ int main(int argc, char **argv)
         return first;
     };
     std::printf("%d MB file:\n", megabytes);
-    const double windowFirst = firstScreen(false, nullptr);
-    double turn = 0;
+    double windowTurn = 0, turn = 0;
+    const double windowFirst = firstScreen(false, &windowTurn);
     const double pagedFirst = firstScreen(true, &turn);
-    std::printf("first screen: paged %.0f ms, window-wide %.0f ms, ratio %.2f (target <= 1.2); longest turn while paging %.1f ms (target <= 16)\n",
-                pagedFirst, windowFirst, pagedFirst / windowFirst, turn);
+    std::printf("first screen: paged %.0f ms, window-wide %.0f ms, ratio %.2f (target <= 1.2); longest turn while read and paged %.1f ms "
+                "(target <= 16; while read wrapped to the window %.1f ms)\n",
+                pagedFirst, windowFirst, pagedFirst / windowFirst, turn, windowTurn);
 
     // ---- Repaint -------------------------------------------------------------------------------
     {

@@ -218,6 +218,17 @@ TEST_F(TextEditor, WrapToPageShowsPagesThatGoToAPageAndZoom)
         const QJsonObject e = editor();
         return e.value(QStringLiteral("currentPage")).toInt() == 2 && e.value(QStringLiteral("pageNumberText")).toString() == QStringLiteral("Page 3 of %1").arg(pages);
     })) << QJsonDocument(editor()).toJson().constData() << s.report();
+    // The toolbar's go-to field: page 2, and the field is empty again.
+    QJsonArray fieldRect;
+    for (const QJsonValue v : editor().value(QStringLiteral("toolbar")).toArray())
+        if (v.toObject().value(QStringLiteral("identifier")).toString() == QLatin1String("Go to Page"))
+            fieldRect = v.toObject().value(QStringLiteral("rect")).toArray();
+    ASSERT_EQ(fieldRect.size(), 4) << QJsonDocument(editor()).toJson().constData() << s.report();
+    ASSERT_TRUE(s.click(QPoint(fieldRect.at(0).toInt() + fieldRect.at(2).toInt() / 2, fieldRect.at(1).toInt() + fieldRect.at(3).toInt() / 2)));
+    ASSERT_TRUE(s.type(QStringLiteral("2")));
+    ASSERT_TRUE(s.key(QStringLiteral("Return")));
+    EXPECT_TRUE(waitFor([&] { return editor().value(QStringLiteral("currentPage")).toInt() == 1; }))
+        << QJsonDocument(editor()).toJson().constData() << s.report();
     // View > Zoom In scales the pages (a quarter wider), and they stay as many.
     ASSERT_TRUE(focusWindow(QStringLiteral("ZKTextDocumentWindow"), QStringLiteral("long.txt")));
     const int width = editor().value(QStringLiteral("pagesRect")).toArray().at(2).toInt();

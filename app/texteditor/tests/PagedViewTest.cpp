@@ -14,6 +14,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
@@ -275,6 +276,15 @@ TEST(PagedWindow, WrapToPageGoToAndZoom)
     EXPECT_EQ(view->currentPage(), 3);
     window->zoomOut();
     EXPECT_EQ(window->scrollView()->scaleValue(), 150);
+    // The View menu checks the zoom value shown.
+    QAction *zoomIn = window->findChild<QAction *>(QStringLiteral("zoomIn:"));
+    ASSERT_TRUE(zoomIn);
+    Q_EMIT qobject_cast<QMenu *>(zoomIn->parent())->aboutToShow();
+    QStringList checked;
+    for (QAction *item : window->findChildren<QAction *>(QStringLiteral("zoomValueAction:")))
+        if (item->isChecked())
+            checked << item->text();
+    EXPECT_EQ(checked, QStringList{QStringLiteral("150%")});
     // The marks show on the pages; a picture of them stays beside the test for a person to look at.
     window->zoomTo(100);
     window->gotoPage(QStringLiteral("1"));
@@ -417,4 +427,101 @@ TEST(InvisibleMarks, DrawnOnlyWhenShownAndSizedByTheLine)
     const QRect space = marksBox(QStringLiteral(" "), false, manager, font);
     ASSERT_FALSE(space.isNull());
     EXPECT_NEAR(space.width(), 0.8 * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')), 3.0);   // and the stroke
+}
+
+// ---- The toolbar ------------------------------------------------------------------------------
+
+#include "TextToolbarItemCache.h"
+#include "ZKTextDocumentToolbar.h"
+#include "ZKToolbar.h"
+
+#include <QLineEdit>
+
+namespace {
+QLineEdit *toolbarField(ZKTextDocumentWindow *window, const QString &identifier)
+{
+    ZKToolbarItem *item = window->toolbarController()->toolbar()->itemWithIdentifier(identifier);
+    return item ? qobject_cast<QLineEdit *>(item->view()) : nullptr;
+}
+} // namespace
+
+TEST(TextToolbar, DefaultSetPaletteOrderAndOneArrangementForAllWindows)
+{
+    ZKUserDefaults::standardUserDefaults().removeObjectForKey(ZKToolbar::configurationKey(QStringLiteral("TextEditorToolbar")));
+    ZKTextDocumentWindow *first = ZKDocumentController::sharedDocumentController().newDocument();
+    ZKTextDocumentToolbar *controller = first->toolbarController();
+    ZKToolbar *bar = controller->toolbar();
+    EXPECT_EQ(bar->identifier(), QStringLiteral("TextEditorToolbar"));
+    EXPECT_EQ(bar->displayMode(), ZKToolbar::DisplayModeIconOnly);
+    const QStringList defaults{ZKShowFontsToolbarItemIdentifier, ZKShowColorsToolbarItemIdentifier, ZKToolbarSeparatorItemIdentifier,
+                               ZKFindToolbarItemIdentifier, ZKSummarizeTextToolbarItemIdentifier, ZKActivateURLsToolbarItemIdentifier,
+                               ZKSearchToolbarItemIdentifier, ZKSpeechToolbarItemIdentifier, ZKToolbarFlexibleSpaceItemIdentifier,
+                               ZKGotoPageToolbarItemIdentifier, ZKPrintToolbarItemIdentifier};
+    EXPECT_EQ(bar->itemIdentifiers(), defaults);
+    // The palette: the eight cached items by name, then the standard ones.
+    EXPECT_EQ(controller->toolbarAllowedItemIdentifiers(bar),
+              (QStringList{ZKActivateURLsToolbarItemIdentifier, ZKFindToolbarItemIdentifier, ZKGotoPageToolbarItemIdentifier,
+                           ZKSearchToolbarItemIdentifier, ZKSpeechToolbarItemIdentifier, ZKSummarizeTextToolbarItemIdentifier,
+                           ZKZoomInToolbarItemIdentifier, ZKZoomOutToolbarItemIdentifier, ZKToolbarSeparatorItemIdentifier,
+                           ZKToolbarSpaceItemIdentifier, ZKToolbarFlexibleSpaceItemIdentifier, ZKShowColorsToolbarItemIdentifier,
+                           ZKShowFontsToolbarItemIdentifier, ZKPrintToolbarItemIdentifier}));
+    EXPECT_EQ(TextToolbarItemCache::sharedInstance().itemForIdentifier(QStringLiteral("Bogus"), controller), nullptr);
+    // A change in one window's toolbar is every window's, and kept.
+    ZKTextDocumentWindow *second = ZKDocumentController::sharedDocumentController().newDocument();
+    bar->insertItemWithItemIdentifier(ZKZoomInToolbarItemIdentifier, 0);
+    EXPECT_EQ(second->toolbarController()->toolbar()->itemIdentifiers().value(0), ZKZoomInToolbarItemIdentifier);
+    EXPECT_FALSE(ZKUserDefaults::standardUserDefaults().objectForKey(ZKToolbar::configurationKey(QStringLiteral("TextEditorToolbar"))).isNull());
+    first->closeDiscarding();
+    second->closeDiscarding();
+    // A stored arrangement naming items this editor does not know: they are left out.
+    ZKUserDefaults::standardUserDefaults().setObject(ZKToolbar::configurationKey(QStringLiteral("TextEditorToolbar")),
+                                                     QVariantMap{{QStringLiteral("TB Item Identifiers"), QStringList{QStringLiteral("Bogus"), ZKFindToolbarItemIdentifier}}});
+    ZKTextDocumentWindow *third = ZKDocumentController::sharedDocumentController().newDocument();
+    EXPECT_EQ(third->toolbarController()->toolbar()->itemIdentifiers(), QStringList{ZKFindToolbarItemIdentifier});
+    third->closeDiscarding();
+}
+
+TEST(TextToolbar, SearchAndGoToFields)
+{
+    ZKTextDocumentWindow *window = ZKDocumentController::sharedDocumentController().newDocument();
+    window->document()->setString(lines(300) + QStringLiteral("\nNeedle here\n") + lines(300));
+    window->textView()->moveCursor(QTextCursor::Start);
+    window->setWrapToPage(true);
+    window->resize(700, 500);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->paginator()->finishPaging();
+    window->toolbarController()->toolbar()->setItemIdentifiers({});   // the default set
+    window->toolbarController()->validateItems();
+    QLineEdit *search = toolbarField(window, ZKSearchToolbarItemIdentifier);
+    QLineEdit *go = toolbarField(window, ZKGotoPageToolbarItemIdentifier);
+    ASSERT_TRUE(search && go);
+    EXPECT_TRUE(search->isEnabled() && go->isEnabled());
+    // Search: case-insensitive, and the find string of every editor window.
+    search->setText(QStringLiteral("needle"));
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(window->textEditorView()->textCursor().selectedText(), QStringLiteral("Needle"));
+    EXPECT_EQ(ZKDocumentController::sharedDocumentController().findString(), QStringLiteral("needle"));
+    // Go to: page 3 (index 2), the field cleared at once; typing that is no page leaves the page.
+    const struct {
+        const char *typed;
+        qint64 page;
+    } cases[] = {{"3", 2}, {"0", 2}, {"-3", 2}, {"abc", 2}, {"99999999999999999999", qint64(window->textEditorView()->numberOfPages()) - 1}};
+    for (const auto &c : cases) {
+        go->clear();
+        QTest::keyClicks(go, QString::fromLatin1(c.typed));
+        QTest::keyClick(go, Qt::Key_Return);
+        EXPECT_TRUE(go->text().isEmpty()) << c.typed;
+        EXPECT_EQ(window->textEditorView()->currentPage(), c.page) << c.typed;
+    }
+    // The fields work only in the active window.
+    ZKTextDocumentWindow *other = ZKDocumentController::sharedDocumentController().newDocument();
+    other->show();
+    other->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other));
+    EXPECT_FALSE(search->isEnabled());
+    EXPECT_FALSE(go->isEnabled());
+    other->closeDiscarding();
+    window->closeDiscarding();
 }
