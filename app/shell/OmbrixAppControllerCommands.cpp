@@ -20,6 +20,7 @@
 #include "ZKMenuItem.h"
 #include "ZKNextRequestInBrowserMgr.h"
 #include "ZKPerform.h"
+#include "ZKGeneralPrefsView.h"
 #include "ZKPreferencesController.h"
 #include "ZKRevealParameters.h"
 #include "ZKSimpleAlert.h"
@@ -53,6 +54,12 @@
 #include <stdexcept>
 
 namespace {
+// The preferences window; the General pane shows update controls only in a build that names a feed.
+void showPreferences(int panel)
+{
+    ZKGeneralPrefsView::setUpdatesAvailable(!OmbrixBuildConfig::current().updateFeedBase.isEmpty());
+    ZKPreferencesController::show(panel);
+}
 
 const QString kCacheRemoveAllObjectsNotification = QStringLiteral("ZKCasheRemoveAllObjectsNotification");
 
@@ -485,10 +492,8 @@ void OmbrixAppController::registerCommands()
              ZKRevealer::activateAllWindows(true, false);
              ZKApplicationLauncherController::launch();
          }},
-        {QStringLiteral("showPreferencesPanel:"), [](QObject *) { ZKPreferencesController::show(ZKPreferencesController::ShowStoredPanel); }},
-        {QStringLiteral("editContextualMenuAction:"), [](QObject *) {
-             ZKPreferencesController::show(ZKPreferencesController::ShowContextualMenu);
-         }},
+        {QStringLiteral("showPreferencesPanel:"), [](QObject *) { showPreferences(ZKPreferencesController::ShowStoredPanel); }},
+        {QStringLiteral("editContextualMenuAction:"), [](QObject *) { showPreferences(ZKPreferencesController::ShowContextualMenu); }},
         {QStringLiteral("checkForUpdates:"), [](QObject *) {
              ZKSoftwareUpdater::sharedUpdater().checkForUpdates(QGuiApplication::queryKeyboardModifiers());
          }},

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -26,6 +27,8 @@ QOFileOperationPrefsView::QOFileOperationPrefsView(QWidget *parent) : QWidget(pa
                                          {{tr("Skip the item and go on"), qint64(1)}, {tr("Stop the operation"), qint64(2)}});
     for (QAbstractButton *button : m_group->buttons())
         layout->addWidget(button);
+    layout->addWidget(ZKPrefsBinding::checkBox(this, QStringLiteral("FileOperationsWindowHidesPrefKey"),
+                                               tr("Hide the Progress window while Ombrix is in the background")));
     m_info = new QLabel(tr("Ombrix answers errors about single items this way without asking. It still asks "
                            "when a name is taken or a password is needed."),
                         this);

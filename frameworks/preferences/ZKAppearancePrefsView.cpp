@@ -58,6 +58,8 @@ ZKAppearancePrefsView::ZKAppearancePrefsView(QWidget *parent) : QWidget(parent)
     form->addRow(tr("Icon size in vertical grids:"),
                  ZKPrefsBinding::integerField(this, QStringLiteral("ZKGridVerticalLayoutIconSize"), 8, 128));
     layout->addLayout(form);
+    layout->addWidget(ZKPrefsBinding::checkBox(this, QStringLiteral("useCustomWindowGradient"),
+                                               tr("Window headers in the gradient of the Gradient Editor")));
     layout->addWidget(ZKPrefsBinding::checkBox(this, QStringLiteral("DrawBlueBackgroundOnShelf"), tr("Tinted shelf background")));
     layout->addWidget(ZKPrefsBinding::checkBox(this, QStringLiteral("ZKUseSmallFontForContextualMenuPrefKey"),
                                                tr("Small font in contextual menus")));

@@ -94,6 +94,20 @@ ZKBrowserPrefsView::ZKBrowserPrefsView(QWidget *parent) : QWidget(parent)
                                                     tr("A click on an item's icon in a list opens it")));
     panesLayout->addWidget(ZKPrefsBinding::checkBox(panes, QStringLiteral("showIconPreviewsOnNetworkVolumes"),
                                                     tr("Show icon previews on network volumes")));
+    panesLayout->addWidget(ZKPrefsBinding::checkBox(panes, QStringLiteral("kArrowKeysLoopAround"),
+                                                    tr("Up and Down go round at the ends of a list")));
+    panesLayout->addWidget(ZKPrefsBinding::checkBox(panes, QStringLiteral("pathNavigatorBelowBrowser"),
+                                                    tr("Path bar below the list")));
+    panesLayout->addWidget(ZKPrefsBinding::checkBox(panes, QStringLiteral("restoreLocationAfterDrag"),
+                                                    tr("A list keeps its place after a drag out of it")));
+    panesLayout->addWidget(ZKPrefsBinding::checkBox(panes, QStringLiteral("_FXShowPosixPathInTitle"),
+                                                    tr("Full path in the window title")));
+    panesLayout->addWidget(ZKPrefsBinding::invertedCheckBox(panes, QStringLiteral("disableWarnBrowserCloseWithTabs"),
+                                                            tr("Ask before closing a window with several tabs")));
+    panesLayout->addWidget(ZKPrefsBinding::invertedCheckBox(panes, QStringLiteral("_ZKDisableItemSelectionAfterTrashing"),
+                                                            tr("Select the next item after moving one to the Trash")));
+    panesLayout->addWidget(ZKPrefsBinding::invertedCheckBox(panes, QStringLiteral("_ZKDisableSharedFolderBanner"),
+                                                            tr("Show the banner over shared folders")));
     auto *spring = new QHBoxLayout;
     spring->addWidget(ZKPrefsBinding::checkBox(panes, QStringLiteral("kSpringLoadedFolders"),
                                                tr("Spring-loaded folders, after (seconds):")));

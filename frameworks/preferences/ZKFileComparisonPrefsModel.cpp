@@ -34,10 +34,13 @@ QList<ZKFileComparisonPrefsModel::Tool> ZKFileComparisonPrefsModel::tools()
 
 QString ZKFileComparisonPrefsModel::toolInUse()
 {
-    const QString stored = storedTool();
-    if (isTool(stored))
-        return stored;
-    for (const Tool &tool : tools())
+    return toolInUse(tools());
+}
+
+QString ZKFileComparisonPrefsModel::toolInUse(const QList<Tool> &tools)
+{
+    // The stored tool comes first in the list; it is used while it is there.
+    for (const Tool &tool : tools)
         if (tool.available)
             return tool.path;
     return {};

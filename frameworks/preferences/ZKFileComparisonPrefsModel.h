@@ -23,6 +23,7 @@ public:
     // The tool Compare uses: the stored one while it is there, else the first found on PATH; ""
     // when there is none.
     static QString toolInUse();
+    static QString toolInUse(const QList<Tool> &tools);
     static bool isTool(const QString &path);
     // The text shown for a tool path: the path, or "No tool selected".
     static QString transformedValue(const QString &path);

@@ -50,8 +50,9 @@ void ZKFileComparisonPrefsView::buildToolPopUp()
 {
     const QSignalBlocker quiet(m_tool);
     m_tool->clear();
-    const QString inUse = ZKFileComparisonPrefsModel::toolInUse();
-    for (const ZKFileComparisonPrefsModel::Tool &tool : ZKFileComparisonPrefsModel::tools()) {
+    const QList<ZKFileComparisonPrefsModel::Tool> tools = ZKFileComparisonPrefsModel::tools();
+    const QString inUse = ZKFileComparisonPrefsModel::toolInUse(tools);
+    for (const ZKFileComparisonPrefsModel::Tool &tool : tools) {
         m_tool->addItem(QFileInfo(tool.path).fileName(), tool.path);
         if (!tool.available)
             if (auto *model = qobject_cast<QStandardItemModel *>(m_tool->model()))

@@ -263,10 +263,11 @@ void ZKPreferencesController::windowDidLoad()
     if (!m_model->hasRow(index) && !m_model->tableContents().isEmpty())
         index = m_model->tableContents().first()->identifier;
     m_model->setSelectedIndex(index);
-    // A stored pane without a view opens the first pane that has one.
+    // A stored pane without a view (the Finder pane, which this desktop has no use for) opens
+    // General, else Features.
     QString pane = stored;
     if (!m_toolbarItems.contains(pane))
-        pane = kFeatures;
+        pane = m_toolbarItems.contains(kGeneral) ? kGeneral : kFeatures;
     installView(pane);
 }
 

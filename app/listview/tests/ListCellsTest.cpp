@@ -9,6 +9,7 @@
 #include "TestBrowserController.h"
 #include "TestDir.h"
 #include "ZKFileMetadata.h"
+#include "ZKLabelColorMgr.h"
 #include "ZKFileOutlineModel.h"
 #include "ZKListViewOptionsModel.h"
 #include "ZKTokenFieldEditor.h"
@@ -531,4 +532,42 @@ TEST_F(ListCells, ACommaEndsATagInTheEditor)
     QTest::keyClick(editor->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return editor->tokens().size() == 6; }, 5000));
     EXPECT_EQ(editor->tokens().mid(4), (QStringList{"x", "y"}));
+}
+
+// A labelled row repaints in its label's new shade as soon as the shade is changed (in the
+// preferences' Labels pane, or anywhere that writes "QOLabelColors").
+TEST_F(ListCells, ALabelledRowRepaintsInItsNewShade)
+{
+    const QString path = d.file("doc.txt", "x");
+    if (!xattrsWork(path))
+        GTEST_SKIP() << "this file system keeps no user extended attributes";
+    const int red = int(QOTags::labelNames().indexOf(QStringLiteral("Red"))) + 1;
+    ASSERT_EQ(::lsetxattr(QFile::encodeName(path).constData(), ZKFileMetadata::kLabelsAttr,
+                          QByteArray::number(red).constData(), size_t(QByteArray::number(red).size()), 0),
+              0);
+    ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(QStringLiteral("QOLabelColors"));
+    show();
+    ASSERT_TRUE(openShowing("doc.txt"));
+    ZKLabelColorMgr *labels = ZKLabelColorMgr::sharedInstance();
+    const QColor before = labels->fillColor(red);
+    // How many pixels of the row have a colour.
+    const auto pixelsOf = [&](const QColor &colour) {
+        const QImage image = view->viewport()->grab().toImage();
+        const QRect row = view->rectOfRow(0).toAlignedRect().intersected(view->viewport()->rect());
+        int count = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x)
+                count += image.pixelColor(QPoint(x, y) * image.devicePixelRatio()).rgb() == colour.rgb();
+        return count;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pixelsOf(before) > 20; }, 5000)) << "the row shows no label plate";
+
+    // The red label darkened half way, for light and dark surroundings alike.
+    defaults.setObject(QStringLiteral("QOLabelColors"), QVariantMap{{QString::number(red), QVariantList{-0.5, -0.5}}});
+    const QColor after = labels->fillColor(red);
+    ASSERT_NE(after.rgb(), before.rgb());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pixelsOf(after) > 20 && pixelsOf(before) == 0; }, 5000))
+        << pixelsOf(after) << " in the new shade, " << pixelsOf(before) << " in the old one";
+    defaults.removeObjectForKey(QStringLiteral("QOLabelColors"));
 }

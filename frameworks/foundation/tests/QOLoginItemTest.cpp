@@ -1,4 +1,5 @@
 #include "QOLoginItem.h"
+#include "DesktopFileValidation.h"
 #include "TestDir.h"
 
 #include <QDBusConnection>
@@ -17,16 +18,6 @@ QString entryValue(const QString &key)
     return QSettings(QOLoginItem::entryPath(), QSettings::IniFormat).value(QStringLiteral("Desktop Entry/") + key).toString();
 }
 
-// desktop-file-validate's verdict: empty when the entry is sound.
-QString validation(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("desktop-file-validate"), {path});
-    if (!p.waitForFinished(30000))
-        return QStringLiteral("desktop-file-validate did not run");
-    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-}
-
 } // namespace
 
 TEST(QOLoginItem, TurningItOnWritesASoundAutostartEntryAndOffRemovesOrHidesIt)
@@ -38,7 +29,7 @@ TEST(QOLoginItem, TurningItOnWritesASoundAutostartEntryAndOffRemovesOrHidesIt)
 
     ASSERT_TRUE(QOLoginItem::setEnabled(true));
     EXPECT_TRUE(QOLoginItem::isEnabled());
-    EXPECT_EQ(validation(QOLoginItem::entryPath()), QString());
+    EXPECT_EQ(desktopFileValidation(QOLoginItem::entryPath()), QString());
     // a path with a space is quoted for the desktop
     QFile entry(QOLoginItem::entryPath());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
@@ -54,7 +45,7 @@ TEST(QOLoginItem, TurningItOnWritesASoundAutostartEntryAndOffRemovesOrHidesIt)
     EXPECT_TRUE(QOLoginItem::isEnabled());
     ASSERT_TRUE(QOLoginItem::setEnabled(false));
     EXPECT_EQ(entryValue(QStringLiteral("Hidden")), QStringLiteral("true"));
-    EXPECT_EQ(validation(QOLoginItem::entryPath()), QString());
+    EXPECT_EQ(desktopFileValidation(QOLoginItem::entryPath()), QString());
     EXPECT_FALSE(QOLoginItem::isEnabled());
     ASSERT_TRUE(QOLoginItem::setEnabled(true));
     EXPECT_TRUE(entryValue(QStringLiteral("Hidden")).isEmpty());

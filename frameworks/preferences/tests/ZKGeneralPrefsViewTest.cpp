@@ -5,6 +5,7 @@
 #include "ZKGeneralPrefsView.h"
 #include "PerTestReset.h"
 #include "QOLoginItem.h"
+#include "DesktopFileValidation.h"
 #include "TestDir.h"
 #include "Unprivileged.h"
 #include "ZKLaunchServices.h"
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -32,16 +32,6 @@ const PerTestReset generalPaneState([] {
     ZKSimpleAlert::setPresenter({});
     ZKLaunchServices::invalidate();
 });
-
-// desktop-file-validate's verdict on a file: empty when it is sound.
-QString validation(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("desktop-file-validate"), {path});
-    if (!p.waitForFinished(30000))
-        return QStringLiteral("desktop-file-validate did not run");
-    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-}
 
 QString entry(const QString &name, const QString &extra)
 {
@@ -103,7 +93,7 @@ TEST(ZKGeneralPrefsView, LoginBoxTurnsTheAutostartEntryOnAndOff)
     box->click();
     EXPECT_TRUE(QOLoginItem::isEnabled());
     EXPECT_TRUE(defaults.boolForKey(kQOLaunchAtLogin));
-    EXPECT_EQ(validation(QOLoginItem::entryPath()), QString());
+    EXPECT_EQ(desktopFileValidation(QOLoginItem::entryPath()), QString());
 
     box->click();
     EXPECT_FALSE(QOLoginItem::isEnabled());

@@ -90,6 +90,7 @@ TEST(ZKPreferencesController, OpensOnTheStoredPaneAndRow)
         {"an unknown pane opens General", QStringLiteral("Sharing"), 3, true, ZKPreferencesController::kGeneral, 3},
         {"a pane as a number", 2, 0, true, ZKPreferencesController::kGeneral, 0},
         {"a known pane without a view", QStringLiteral("Finder"), 0, false, ZKPreferencesController::kFeatures, 0},
+        {"a stored Finder pane opens General", QStringLiteral("Finder"), 0, true, ZKPreferencesController::kGeneral, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
