@@ -1,6 +1,7 @@
 #include "ColumnBrowser.h"
 #include "IconBrowser.h"
 #include "OmbrixAppController.h"
+#include "ZKSystemSound.h"
 #include "ZKPaneBars.h"
 #include "ZKLaunchFailureObserver.h"
 #include "OmbrixProcess.h"
@@ -113,6 +114,8 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Ombrix"));
     QApplication::setApplicationVersion(QStringLiteral(OMBRIX_VERSION));
     QGuiApplication::setDesktopFileName(kOmbrixDesktopFileName);
+    // Finished copies, trash and checks sound through the desktop's sound theme.
+    ZKSystemSound::sharedInstance().setPlayer(ZKSystemSound::soundThemePlayer());
 
     OmbrixAppController controller;
     QStringList arguments = QApplication::arguments().mid(1);

@@ -4,6 +4,7 @@
 // plays (the freedesktop sound event "complete"). The player is set by the application (it needs
 // the sound system); without one, nothing plays. Main thread only.
 
+#include <QString>
 #include <functional>
 
 class ZKSystemSound {
@@ -16,6 +17,12 @@ public:
     void playEmptyTrashSound() { play(EmptyTrash); }
     void playBezelTickSound() { play(BezelTick); }
     void playCompleteSound() { play(Complete); }
+
+    // The event of the freedesktop sound theme each sound plays.
+    static QString eventName(Sound s);
+    // The desktop's player: the sound theme's event through libcanberra's canberra-gtk-play, started
+    // on its own so that nothing waits for the sound; where that program is missing, nothing plays.
+    static std::function<void(Sound)> soundThemePlayer();
 
 private:
     void play(Sound s)
