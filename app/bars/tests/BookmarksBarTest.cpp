@@ -8,6 +8,7 @@
 #include "ZKBookmarksBarItemMgr.h"
 #include "ZKBookmarksContainerView.h"
 #include "ZKDefaultDirectory.h"
+#include "ZKFileWatcher.h"
 #include "ZKUserDefaults.h"
 
 #include <QDir>
@@ -172,6 +173,9 @@ TEST_F(Bookmarks, ARenameElsewhereRefreshesTheBarsOfTwoWindows)
     one.resize(800, 30);
     two.resize(800, 30);
     ASSERT_EQ(buttonTexts(one.bookmarksBar()), (QStringList{"Other", "Projects"}));
+    // The bookmarks are watched from a set-up thread, and a rename before the kernel watches their
+    // folder is not reported; on a busy machine the set-up can come after the rename.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZKFileWatcher::sharedInstance().hasKernelWatch(QFile::encodeName(d.path())); }, 10000));
     ASSERT_EQ(QProcess::execute(QStringLiteral("mv"), {d.abs(QStringLiteral("Projects")), d.abs(QStringLiteral("Work"))}), 0);
     const QStringList expected{"Other", "Work"};
     EXPECT_TRUE(QTest::qWaitFor([&] { return buttonTexts(one.bookmarksBar()) == expected; }, 5000)) << buttonTexts(one.bookmarksBar()).join(',').toStdString();
