@@ -6,6 +6,9 @@
 #include "QOToolRuns.h"
 #include "ZKMenuPluginInstance.h"
 #include "ZKPluginManager.h"
+#include "ZKDragDropUtils.h"
+#include "ZKDragInfo.h"
+#include "ZKDropHandler.h"
 #include "ZKFileActions.h"
 #include "ZKLocalizedString.h"
 #include "ZKLog.h"
@@ -345,4 +348,27 @@ void QOPluginHost::sendBrowserEventOfType(unsigned type, quint16 browserID)
     for (QOModulePluginWrapper *wrapper : modules)
         if (m_modules.contains(wrapper))
             wrapper->browserEventOfType(type, browserID, browserID == current);
+}
+
+Qt::DropAction QOPluginHost::validateFileDrop(const QMimeData *data, Qt::DropActions allowed, Qt::KeyboardModifiers modifiers,
+                                              const ZKFileDescPtr &target)
+{
+    if (!data || !target)
+        return Qt::IgnoreAction;
+    if (!m_dropHandler)
+        m_dropHandler = ZKDropHandler::dropHandler();
+    return ZKDragDropUtils::dropActionForOperation(
+        m_dropHandler->validateDrop(ZKDragInfo::dragInfo(data, allowed, modifiers), target, false));
+}
+
+Qt::DropAction QOPluginHost::acceptFileDrop(const QMimeData *data, Qt::DropActions allowed, Qt::KeyboardModifiers modifiers,
+                                            const ZKFileDescPtr &target, QWidget *window)
+{
+    if (!data || !target)
+        return Qt::IgnoreAction;
+    if (!m_dropHandler)
+        m_dropHandler = ZKDropHandler::dropHandler();
+    const ZKDropResult result = m_dropHandler->acceptDrop(ZKDragInfo::dragInfo(data, allowed, modifiers), target,
+                                                          window ? window : this->window(), false);
+    return ZKDragDropUtils::dropActionForOperation(result.operation);
 }

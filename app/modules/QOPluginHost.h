@@ -41,6 +41,8 @@ public:
     virtual ~QOInspectorDocument() = default;
 };
 
+class ZKDropHandler;
+
 class QOPluginHost : public QObject, public QOModulePluginHost, public ZKFileListMonitorDelegate {
     Q_OBJECT
     Q_PROPERTY(QWidget *window READ window CONSTANT)
@@ -92,6 +94,10 @@ public:
     void renameItem(const ZKFileDescPtr &item, const QString &name) override;
     // The items of a module row's context menu, made by the maker the application installed
     // (QOModuleContextMenu); none without one.
+    Qt::DropAction validateFileDrop(const QMimeData *data, Qt::DropActions allowed, Qt::KeyboardModifiers modifiers,
+                                    const ZKFileDescPtr &target) override;
+    Qt::DropAction acceptFileDrop(const QMimeData *data, Qt::DropActions allowed, Qt::KeyboardModifiers modifiers,
+                                  const ZKFileDescPtr &target, QWidget *window) override;
     QList<QAction *> contextualMenuItemsForItem(const QOModuleItem &row) override;
     using ContextualMenuMaker = std::function<QList<QAction *>(QOPluginHost &host, const QOModuleItem &row)>;
     static void setContextualMenuMaker(ContextualMenuMaker maker);
@@ -117,6 +123,8 @@ public:
     static unsigned eventBitsForBrowserStateEvent(qint64 event);
 
 private:
+    // The drop handler keeps its last answer for the same drag over the same item.
+    std::shared_ptr<ZKDropHandler> m_dropHandler;
     void observe();
     void browserStateChanged(const ZKNotification &notification);
     void keyWindowChanged();

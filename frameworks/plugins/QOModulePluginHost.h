@@ -19,6 +19,7 @@
 #include <QVariant>
 
 class QAction;
+class QMimeData;
 class QObject;
 class QWidget;
 
@@ -54,6 +55,20 @@ public:
     virtual void setValue(const QVariant &value, int attributeID, const ZKFileDescList &items) {}
     virtual void renameItem(const ZKFileDescPtr &item, const QString &name) {}
     virtual void applyAttributesToItem(const ZKFileDescPtr &item) {}
+    // Files dropped on an item a module shows (a folder or a volume), taken as the browser's own
+    // views take them: the action a drop of `data` on `target` would perform (Qt::IgnoreAction:
+    // none), and carrying the drop out (the action started; Qt::IgnoreAction when refused). The
+    // actions and keys are the drag event's; the work runs on after the call.
+    virtual Qt::DropAction validateFileDrop(const QMimeData *data, Qt::DropActions allowed, Qt::KeyboardModifiers modifiers,
+                                            const ZKFileDescPtr &target)
+    {
+        return Qt::IgnoreAction;
+    }
+    virtual Qt::DropAction acceptFileDrop(const QMimeData *data, Qt::DropActions allowed, Qt::KeyboardModifiers modifiers,
+                                          const ZKFileDescPtr &target, QWidget *window)
+    {
+        return Qt::IgnoreAction;
+    }
     // Runs a command-line tool; its result goes to the target's runTool_result. The run's
     // identifier, 0 when none started.
     virtual qint64 runTool(const QString &toolPath, const QString &directory, const QStringList &arguments, QObject *target,

@@ -194,6 +194,37 @@ TEST_F(Sidebar, AFolderDroppedAmongTheFavouritesStaysThereAndLeavesWhenDraggedOu
     EXPECT_TRUE(s.alive());
 }
 
+TEST_F(Sidebar, AFileDroppedOnAFolderRowGoesIntoThatFolder)
+{
+    s.dir(QStringLiteral("Documents"));
+    const QString downloads = s.dir(QStringLiteral("Downloads"));
+    ASSERT_TRUE(launchOnSandbox());
+    ASSERT_TRUE(waitForRow(QStringLiteral("Downloads")));
+    const QStringList before = favourites();
+
+    // A GTK file manager's drag of a file, let go on the middle of the Downloads row.
+    Helper source;
+    const QRect handle = startDragSource(uri(text), &source);
+    ASSERT_TRUE(handle.isValid()) << "the drag source did not show";
+    auto output = [&] {
+        QFile f(source.stdoutPath);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return output().contains(QLatin1String("ready")); })) << "the drag source did not start";
+    const QRect row = MenuCrawler::rect(this->row(QStringLiteral("Downloads")).value(QStringLiteral("rect")));
+    ASSERT_TRUE(drag(handle.center(), row.center()));
+    // The file lands in the folder, with what it held; the favourites stay as they were.
+    const QString landed = downloads + QStringLiteral("/a.txt");
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(landed); })) << output().toStdString() << "; " << s.report();
+    EXPECT_TRUE(waitFor([&] { return output().contains(QLatin1String("action ")); })) << output().toStdString();
+    EXPECT_FALSE(output().contains(QLatin1String("action none"))) << output().toStdString();
+    QFile f(landed);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("alpha text\n"));
+    EXPECT_EQ(favourites(), before);
+    EXPECT_TRUE(s.alive());
+}
+
 // A GVfs mount (an archive, as a share would be) among the devices; its eject button unmounts it.
 TEST_F(Sidebar, AGvfsMountIsADeviceWhoseEjectButtonUnmountsIt)
 {

@@ -780,7 +780,8 @@ QList<QUrl> fileURLs(const QMimeData *data)
 }
 } // namespace
 
-Qt::DropAction QOSidebarMainViewController::validateDrop(const QMimeData *data, bool fromHere, QOSidebarDropPlace &place) const
+Qt::DropAction QOSidebarMainViewController::validateDrop(const QMimeData *data, bool fromHere, QOSidebarDropPlace &place,
+                                                         Qt::DropActions allowed, Qt::KeyboardModifiers modifiers) const
 {
     if (!data)
         return Qt::IgnoreAction;
@@ -814,6 +815,9 @@ Qt::DropAction QOSidebarMainViewController::validateDrop(const QMimeData *data, 
     if (urls.isEmpty() || group < 0)
         return Qt::IgnoreAction;
     const bool onRow = place.child < 0 && place.parent.parent().isValid();
+    if (onRow && m_host)
+        if (auto *row = dynamic_cast<const QOSidebarDescItem *>(m_model->itemAt(place.parent).get()); row && row->desc())
+            return m_host->validateFileDrop(data, allowed, modifiers, row->desc());
     switch (group) {
     case QOSidebarGroupTypeTags: {
         // On a tag row, or between tags onto the row below the gap.
@@ -841,7 +845,8 @@ Qt::DropAction QOSidebarMainViewController::validateDrop(const QMimeData *data, 
     }
 }
 
-bool QOSidebarMainViewController::acceptDrop(const QMimeData *data, bool fromHere, const QOSidebarDropPlace &place)
+bool QOSidebarMainViewController::acceptDrop(const QMimeData *data, bool fromHere, const QOSidebarDropPlace &place,
+                                             Qt::DropActions allowed, Qt::KeyboardModifiers modifiers)
 {
     if (!data || !m_settings)
         return false;
@@ -877,6 +882,8 @@ bool QOSidebarMainViewController::acceptDrop(const QMimeData *data, bool fromHer
     if (urls.isEmpty())
         return false;
     if (place.child < 0) {
+        if (auto *row = dynamic_cast<const QOSidebarDescItem *>(m_model->itemAt(place.parent).get()); row && row->desc())
+            return m_host && m_host->acceptFileDrop(data, allowed, modifiers, row->desc(), window()) != Qt::IgnoreAction;
         auto *tag = dynamic_cast<const QOSidebarTagItem *>(m_model->itemAt(place.parent).get());
         return tag && tagFiles(urls, tag->tag());
     }

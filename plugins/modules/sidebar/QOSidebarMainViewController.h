@@ -82,8 +82,14 @@ public:
     QMimeData *dragData(const QModelIndex &index) const;
     // What a drop at the place would do (none to refuse); the place may move to the row that
     // takes it. `fromHere`: the drag started in this sidebar.
-    Qt::DropAction validateDrop(const QMimeData *data, bool fromHere, QOSidebarDropPlace &place) const;
-    bool acceptDrop(const QMimeData *data, bool fromHere, const QOSidebarDropPlace &place);
+    // Files dropped on a folder or volume row go into it through the host, with the drag's actions
+    // and keys; elsewhere they name favourites, devices or tags.
+    Qt::DropAction validateDrop(const QMimeData *data, bool fromHere, QOSidebarDropPlace &place,
+                                Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+                                Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
+    bool acceptDrop(const QMimeData *data, bool fromHere, const QOSidebarDropPlace &place,
+                    Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Whether a drag resting on the row opens its place: a folder's row (no search, no server).
     bool springLoadable(const QModelIndex &index) const;
     // Opens the row's place in the browser the sidebar follows and selects the row.

@@ -100,7 +100,7 @@ Qt::DropAction offered(Qt::DropAction action, const QDropEvent *event)
 void QOSidebarOutlineView::dragEnterEvent(QDragEnterEvent *event)
 {
     QOSidebarDropPlace place = proposedPlace(event->position().toPoint());
-    const Qt::DropAction action = offered(m_controller->validateDrop(event->mimeData(), event->source() == this, place), event);
+    const Qt::DropAction action = offered(m_controller->validateDrop(event->mimeData(), event->source() == this, place, event->possibleActions(), event->modifiers()), event);
     event->setDropAction(action);
     event->setAccepted(true);  // the place may change as it moves
     showPlace(place, action != Qt::IgnoreAction);
@@ -111,7 +111,7 @@ void QOSidebarOutlineView::dragMoveEvent(QDragMoveEvent *event)
     QOSidebarDropPlace place = proposedPlace(event->position().toPoint());
     if (event->source() != this)
         springLoad(indexAt(event->position().toPoint()), mapToGlobal(event->position().toPoint()));
-    const Qt::DropAction action = offered(m_controller->validateDrop(event->mimeData(), event->source() == this, place), event);
+    const Qt::DropAction action = offered(m_controller->validateDrop(event->mimeData(), event->source() == this, place, event->possibleActions(), event->modifiers()), event);
     if (action == Qt::IgnoreAction) {
         event->ignore();
     } else {
@@ -133,11 +133,11 @@ void QOSidebarOutlineView::dropEvent(QDropEvent *event)
 {
     QOSidebarDropPlace place = proposedPlace(event->position().toPoint());
     const bool fromHere = event->source() == this;
-    const Qt::DropAction action = offered(m_controller->validateDrop(event->mimeData(), fromHere, place), event);
+    const Qt::DropAction action = offered(m_controller->validateDrop(event->mimeData(), fromHere, place, event->possibleActions(), event->modifiers()), event);
     springLoad({}, {});
     m_springLoaded->forgetSpringLoadedMousePosition();
     showPlace({}, false);
-    if (action == Qt::IgnoreAction || !m_controller->acceptDrop(event->mimeData(), fromHere, place)) {
+    if (action == Qt::IgnoreAction || !m_controller->acceptDrop(event->mimeData(), fromHere, place, event->possibleActions(), event->modifiers())) {
         event->ignore();
         return;
     }

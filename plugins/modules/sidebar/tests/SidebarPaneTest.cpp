@@ -49,6 +49,23 @@ public:
     {
         searches << std::pair{predicate, browserID};
     }
+    // Files dropped on rows: the targets asked about and those dropped into, with the drag's keys.
+    Qt::DropAction fileDropAnswer = Qt::MoveAction;
+    QStringList fileDropsAsked, fileDropsTaken;
+    Qt::KeyboardModifiers fileDropKeys;
+    Qt::DropAction validateFileDrop(const QMimeData *, Qt::DropActions, Qt::KeyboardModifiers modifiers,
+                                    const ZKFileDescPtr &target) override
+    {
+        fileDropsAsked << target->path();
+        fileDropKeys = modifiers;
+        return fileDropAnswer;
+    }
+    Qt::DropAction acceptFileDrop(const QMimeData *, Qt::DropActions, Qt::KeyboardModifiers, const ZKFileDescPtr &target,
+                                  QWidget *) override
+    {
+        fileDropsTaken << target->path();
+        return fileDropAnswer;
+    }
     QList<std::pair<QVariant, ZKFileDescList>> tagWrites;
     void setValue(const QVariant &value, int attributeID, const ZKFileDescList &items) override
     {
@@ -272,6 +289,33 @@ TEST_F(SidebarPane, FoldersDroppedBetweenFavouritesStayThereAndNotOnTheGroupRow)
     // Into a group that lists no files (recent documents, shared): refused.
     QOSidebarDropPlace recent{pane->model()->groupIndex(QOSidebarGroupTypeRecentDocuments), 0};
     EXPECT_EQ(pane->validateDrop(data.get(), false, recent), Qt::IgnoreAction);
+}
+
+TEST_F(SidebarPane, FilesDroppedOnAFolderRowGoIntoItThroughTheHost)
+{
+    open({QStringLiteral("one"), QStringLiteral("two")});
+    const auto data = files({d.file(QStringLiteral("loose.txt"), "x")});
+    const QModelIndex two = row(QOSidebarGroupTypeFavorites, QStringLiteral("two"));
+    ASSERT_TRUE(two.isValid());
+    // On the row: the host decides, for that row's folder and with the drag's keys, and the
+    // favourites stay as they were.
+    QOSidebarDropPlace onRow{two, -1};
+    EXPECT_EQ(pane->validateDrop(data.get(), false, onRow, Qt::CopyAction | Qt::MoveAction, Qt::ControlModifier), Qt::MoveAction);
+    EXPECT_EQ(host.fileDropsAsked, QStringList{d.abs(QStringLiteral("two"))});
+    EXPECT_EQ(host.fileDropKeys, Qt::ControlModifier);
+    ASSERT_TRUE(pane->acceptDrop(data.get(), false, onRow));
+    EXPECT_EQ(host.fileDropsTaken, QStringList{d.abs(QStringLiteral("two"))});
+    // A drop the host refuses is refused, on the row and at its release.
+    host.fileDropAnswer = Qt::IgnoreAction;
+    EXPECT_EQ(pane->validateDrop(data.get(), false, onRow), Qt::IgnoreAction);
+    EXPECT_FALSE(pane->acceptDrop(data.get(), false, onRow));
+    pane->waitForUpdates();
+    EXPECT_EQ(rows(QOSidebarGroupTypeFavorites), (QStringList{"one", "two"}));
+    // Between rows the files still become favourites, and the host is not asked.
+    const qsizetype asked = host.fileDropsAsked.size();
+    QOSidebarDropPlace gap{pane->model()->groupIndex(QOSidebarGroupTypeFavorites), 2};
+    EXPECT_NE(pane->validateDrop(data.get(), false, gap), Qt::IgnoreAction);
+    EXPECT_EQ(host.fileDropsAsked.size(), asked);
 }
 
 TEST_F(SidebarPane, RowsMoveWithinTheirGroupAndLeaveWhenDraggedOut)
