@@ -17,7 +17,9 @@
 #include "ZKVolume.h"
 #include "ZKVolumeUnmounter.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QCursor>
 #include <QEventLoop>
 #include <QHeaderView>
@@ -645,6 +647,31 @@ void QOSidebarMainViewController::reveal(const QModelIndex &index)
 
 QList<QAction *> QOSidebarMainViewController::contextualMenuItems(const QModelIndex &index) const
 {
+    // The recent groups' rows list their items, as the Go menu's recent submenus do: choosing one
+    // opens it in the browser the sidebar follows.
+    if (index.isValid() && !index.parent().isValid()) {
+        const int group = m_model->groupTypeAt(index);
+        if (group != QOSidebarGroupTypeRecentDocuments && group != QOSidebarGroupTypeRecentFolders)
+            return {};
+        QList<QAction *> items;
+        QPointer<const QOSidebarMainViewController> self(this);
+        for (const QOSidebarItemPtr &row : m_model->items(group)) {
+            auto *desc = dynamic_cast<const QOSidebarDescItem *>(row.get());
+            if (!desc || !desc->desc())
+                continue;
+            auto *item = new QAction(QIcon::fromTheme(row->iconName()), row->name());
+            QObject::connect(item, &QAction::triggered, item, [self, target = desc->desc()] {
+                if (self && self->m_host)
+                    self->m_host->openItems({target}, self->window(), self->m_browserID);
+            });
+            items << item;
+        }
+        if (items.isEmpty()) {
+            items << new QAction(tr("No Items"));
+            items.last()->setEnabled(false);
+        }
+        return items;
+    }
     // A file's row gets the host's commands for it; a search, a tag, a server or a group nothing.
     auto *desc = dynamic_cast<const QOSidebarDescItem *>(m_model->itemAt(index).get());
     if (!m_host || !desc || !desc->desc() || desc->search() || m_model->groupTypeAt(index) == QOSidebarGroupTypeSearches)

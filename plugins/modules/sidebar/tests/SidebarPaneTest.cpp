@@ -539,6 +539,29 @@ TEST(SidebarMenus, AFileRowGetsTheHostsCommandsAndASearchNone)
     EXPECT_EQ(host.asked.size(), 1);
 }
 
+TEST_F(SidebarPane, TheRecentGroupsMenusListTheirItemsAndOpenTheChosenOne)
+{
+    QOFileHistoryMgr::sharedInstance().addRecentDocument(ZKFileDesc::descNoResolve(d.file(QStringLiteral("letter.txt"), "l")));
+    QOFileHistoryMgr::sharedInstance().waitForWrites();
+    open({QStringLiteral("one")});
+    ASSERT_EQ(rows(QOSidebarGroupTypeRecentDocuments), (QStringList{"letter.txt"}));
+    pane->updateSelectionWithBrowserID(3);
+    QList<QAction *> items = pane->contextualMenuItems(pane->model()->groupIndex(QOSidebarGroupTypeRecentDocuments));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("letter.txt"));
+    items[0]->trigger();
+    ASSERT_EQ(host.opened.size(), 1);
+    EXPECT_EQ(host.opened[0].first.value(0)->path(), d.abs(QStringLiteral("letter.txt")));
+    EXPECT_EQ(host.opened[0].second, 3);
+    qDeleteAll(items);
+    // A recent group with nothing in it says so; other groups' rows give no menu.
+    items = pane->contextualMenuItems(pane->model()->groupIndex(QOSidebarGroupTypeRecentFolders));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_FALSE(items[0]->isEnabled());
+    qDeleteAll(items);
+    EXPECT_TRUE(pane->contextualMenuItems(pane->model()->groupIndex(QOSidebarGroupTypeFavorites)).isEmpty());
+}
+
 TEST_F(SidebarPane, ADragRestingOnAFolderRowOpensItInTheBrowser)
 {
     open({QStringLiteral("here"), QStringLiteral("gone")});
