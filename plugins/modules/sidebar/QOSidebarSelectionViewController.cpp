@@ -1,4 +1,6 @@
 #include "QOSidebarSelectionViewController.h"
+#include "ZKDefaultDirectory.h"
+#include "ZKAlias.h"
 
 #include "QOSidebarItem.h"
 #include "QOSidebarSettings.h"
@@ -70,7 +72,9 @@ void QOSidebarSelectionViewController::update()
     QList<std::pair<QString, bool>> entries;
     switch (m_type) {
     case Favorites:
+        // The nearby-sharing place; the cloud drive has no place on this system.
         m_heading->setText(tr("Show in Favorites"));
+        entries << std::pair{tr("Nearby Sharing"), nearbyFavoriteIndex(m_settings->favorites()) >= 0};
         break;
     case Devices:
         m_heading->setText(tr("Devices"));
@@ -107,8 +111,29 @@ QList<std::pair<QString, bool>> QOSidebarSelectionViewController::rows() const
     return out;
 }
 
+qsizetype QOSidebarSelectionViewController::nearbyFavoriteIndex(const QVariantList &favorites)
+{
+    // By the recorded path, without reading the disk; the last that names the place wins.
+    const QByteArray place = QFile::encodeName(ZKDefaultDirectory::airDropPath());
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < favorites.size(); ++i)
+        if (const ZKAliasPtr alias = ZKAlias::fromPropertyList(favorites.at(i)); alias && alias->path() == place)
+            found = i;
+    return found;
+}
+
 void QOSidebarSelectionViewController::toggle(int index)
 {
+    if (m_type == Favorites && index == 0) {
+        const QVariantList favorites = m_settings->favorites();
+        if (const qsizetype at = nearbyFavoriteIndex(favorites); at >= 0) {
+            m_settings->removeBookmark(favorites.at(at), QOSidebarGroupTypeFavorites);
+        } else if (const ZKFileDescPtr place = ZKDefaultDirectory::airDrop(); place && place->isDirectory()) {
+            if (const ZKAliasPtr alias = ZKAlias::aliasWithDesc(place))
+                m_settings->insertBookmarks({alias->propertyList()}, 0, QOSidebarGroupTypeFavorites);
+        }
+        return;
+    }
     if (m_type == Devices) {
         const ZKFileDescList shown = m_settings->devices(), hidden = m_settings->hiddenDevices();
         if (index < shown.size())

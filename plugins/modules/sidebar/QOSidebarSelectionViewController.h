@@ -1,12 +1,13 @@
 #pragma once
 // The sidebar's list of check boxes for choosing which devices (1) or which searches (2) the
 // sidebar shows, opened beside a button of its settings pane as a popup. Every click changes the
-// settings record at once; the list follows the record while it is open. Kind 0 (the cloud drive
-// and a nearby-sharing place among the favourites) has nothing to show on this system.
+// settings record at once; the list follows the record while it is open. Kind 0 has the
+// nearby-sharing place among the favourites (the cloud drive has no place on this system).
 
 #include "QOManagedObject.h"
 
 #include <QFrame>
+#include <QVariantList>
 
 #include <memory>
 
@@ -29,6 +30,8 @@ public:
     QList<std::pair<QString, bool>> rows() const;
     // Clicks the row at `index` of the list as shown (as the user would).
     void toggle(int index);
+    // The position among `favorites` of the one that is the nearby-sharing place (-1: none).
+    static qsizetype nearbyFavoriteIndex(const QVariantList &favorites);
 
     void observeValueForKeyPath(const QString &keyPath, QOManagedObject *object, const QVariantMap &change, void *context) override;
 

@@ -120,7 +120,7 @@ QVariantList QOSidebarSettings::defaultFavorites()
             out << alias->propertyList();
         }
     };
-    for (const ZKFileDescPtr &place : {ZKDefaultDirectory::applications(), ZKDefaultDirectory::home(), ZKDefaultDirectory::desktop(),
+    for (const ZKFileDescPtr &place : {ZKDefaultDirectory::airDrop(), ZKDefaultDirectory::applications(), ZKDefaultDirectory::home(), ZKDefaultDirectory::desktop(),
                                        ZKDefaultDirectory::documents(), ZKDefaultDirectory::downloads(), ZKDefaultDirectory::music(),
                                        ZKDefaultDirectory::pictures(), ZKDefaultDirectory::movies()})
         add(place);

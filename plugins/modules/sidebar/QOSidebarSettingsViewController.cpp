@@ -39,6 +39,9 @@ QOSidebarSettingsViewController::QOSidebarSettingsViewController(std::shared_ptr
     layout->addWidget(groups);
 
     auto *lists = new QHBoxLayout;
+    auto *favorites = new QPushButton(tr("Favorites…"), this);
+    connect(favorites, &QPushButton::clicked, this, [this, favorites] { showSelection(0, favorites); });
+    lists->addWidget(favorites);
     auto *devices = new QPushButton(tr("Devices…"), this);
     auto *searches = new QPushButton(tr("Searches…"), this);
     connect(devices, &QPushButton::clicked, this, [this, devices] { showSelection(1, devices); });

@@ -127,8 +127,12 @@ TEST(SidebarGtkBookmarks, DefaultFavouritesAreThePlacesThenTheSharedFoldersEachO
                                                 + "\"><title>Work</title></bookmark></xbel>");
     QStringList listed;
     for (const QVariant &b : QOSidebarSettings::defaultFavorites())
-        listed << QFile::decodeName(ZKAlias::fromPropertyList(b)->path()).mid(home.size());
-    // Music and Pictures do not exist here; Movies is the Videos folder.
+        listed << QFile::decodeName(ZKAlias::fromPropertyList(b)->path());
+    // The nearby-sharing place first; Music and Pictures do not exist here; Movies is the Videos folder.
+    ASSERT_FALSE(listed.isEmpty());
+    EXPECT_EQ(listed.takeFirst(), ZKDefaultDirectory::airDropPath());
+    for (QString &path : listed)
+        path = path.mid(home.size());
     EXPECT_EQ(listed, (QStringList{"", "/Desktop", "/Documents", "/Downloads", "/Videos", "/Work", "/Kde"}));
 }
 

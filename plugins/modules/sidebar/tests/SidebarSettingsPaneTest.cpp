@@ -98,6 +98,28 @@ TEST(SidebarSettingsPane, TheDevicesListHidesAndShowsDevices)
     EXPECT_EQ(list.selectionType(), QOSidebarSelectionViewController::Devices);
 }
 
+TEST(SidebarSettingsPane, TheFavoritesListTakesTheNearbySharingPlaceOutAndBackFirst)
+{
+    const auto settings = QOSidebarSettings::create();
+    const qsizetype count = settings->favorites().size();
+    // A fresh sidebar lists the place among its favourites.
+    ASSERT_GE(QOSidebarSelectionViewController::nearbyFavoriteIndex(settings->favorites()), 0);
+    QOSidebarSelectionViewController list(settings);
+    list.setSelectionType(QOSidebarSelectionViewController::Favorites);
+    ASSERT_EQ(list.rows(), (QList<std::pair<QString, bool>>{{QStringLiteral("Nearby Sharing"), true}}));
+    list.toggle(0);
+    settle();
+    EXPECT_EQ(QOSidebarSelectionViewController::nearbyFavoriteIndex(settings->favorites()), -1);
+    EXPECT_EQ(settings->favorites().size(), count - 1);
+    EXPECT_EQ(list.rows(), (QList<std::pair<QString, bool>>{{QStringLiteral("Nearby Sharing"), false}}));
+    // Checked again, it comes back as the first favourite.
+    list.toggle(0);
+    settle();
+    EXPECT_EQ(QOSidebarSelectionViewController::nearbyFavoriteIndex(settings->favorites()), 0);
+    EXPECT_EQ(settings->favorites().size(), count);
+    EXPECT_EQ(list.rows(), (QList<std::pair<QString, bool>>{{QStringLiteral("Nearby Sharing"), true}}));
+}
+
 TEST(SidebarSettingsPane, TheSearchesListMovesSearchesOutAndBackToTheEnd)
 {
     const auto settings = QOSidebarSettings::create();
