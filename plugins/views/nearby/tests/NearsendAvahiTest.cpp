@@ -1,7 +1,7 @@
 // Discovery through a real Avahi daemon: a private one, on a system bus of its own, in a network
 // namespace of its own whose only interface is loopback, so nothing leaves the machine and a
-// daemon the machine runs is not disturbed. The outer case (needs root for the namespace) runs the
-// inner one in that namespace; the inner one starts the bus, the daemon, a test receiver and its
+// daemon the machine runs is not disturbed. The outer case runs the inner one in that namespace,
+// made with a user namespace of its own so that no root is needed (as root or as anyone else); the inner one starts the bus, the daemon, a test receiver and its
 // announcement, and checks what the browser finds against avahi-browse.
 
 #include "QOAirDropBrowser.h"
@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 namespace {
 
@@ -60,22 +59,26 @@ struct Child {
 
 TEST(NearsendAvahi, ReceiversAreFoundThroughAPrivateAvahiDaemon)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "a private Avahi daemon needs a network namespace of its own, which needs root";
     if (const QString tool = missingTool(); !tool.isEmpty())
         GTEST_SKIP() << "the machine lacks " << tool.toStdString();
     TestDir d;
-    // Loopback up and multicast-capable, and a /run of our own (the daemon keeps its pid there).
+    // Loopback up and multicast-capable, and a /run of our own (the daemon keeps its pid there). The
+    // daemon hands its run folder to its own user, whom the user namespace does not map: inside the
+    // mount namespace that user is made root, the one user mapped.
     const QString self = QCoreApplication::applicationFilePath();
     const QString script = QStringLiteral(
         "set -e; mount -t tmpfs tmpfs /run; mkdir -p /run/avahi-daemon; ip link set lo up; ip link set lo multicast on; "
+        "sed 's/^avahi:x:[0-9]*:[0-9]*:/avahi:x:0:0:/' /etc/passwd > \"$1/passwd\"; "
+        "sed 's/^avahi:x:[0-9]*:/avahi:x:0:/' /etc/group > \"$1/group\"; "
+        "mount --bind \"$1/passwd\" /etc/passwd; mount --bind \"$1/group\" /etc/group; "
         "exec \"$0\" --gtest_also_run_disabled_tests --gtest_filter=NearsendAvahi.DISABLED_Inside");
     QProcess inner;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(kInsideVariable), d.path());
     inner.setProcessEnvironment(env);
     inner.setProcessChannelMode(QProcess::MergedChannels);
-    inner.start(QStringLiteral("unshare"), {QStringLiteral("--net"), QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"), script, self});
+    inner.start(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--net"),
+                                            QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"), script, self, d.path()});
     ASSERT_TRUE(inner.waitForFinished(120000));
     const QByteArray output = inner.readAll();
     EXPECT_EQ(inner.exitCode(), 0) << output.toStdString();
