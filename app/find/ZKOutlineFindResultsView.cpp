@@ -525,15 +525,15 @@ QStringList ZKOutlineFindResultsView::shownColumns() const
 
 QString ZKOutlineFindResultsView::columnLayoutString() const
 {
-    QStringList entries;
     if (!m_view)
         return {};
+    QList<ZKColumnLayoutEntry> columns;
     const QHeaderView *header = m_view->header();
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
-        entries.append(QStringLiteral("%1:%2").arg(m_model->columnIdentifiers().value(logical)).arg(header->sectionSize(logical)));
+        columns.append({m_model->columnIdentifiers().value(logical), header->sectionSize(logical)});
     }
-    return entries.join(QLatin1Char('/'));
+    return ::columnLayoutString(columns);
 }
 
 void ZKOutlineFindResultsView::columnsChanged()
