@@ -2,7 +2,6 @@
 
 #include "ListView.h"
 #include "ListViewController.h"
-#include "QOFoundation.h"
 #include "ZKDragDropUtils.h"
 #include "ZKFileServer.h"
 #include "ZKFindOutlineView.h"
@@ -15,7 +14,6 @@
 #include <QMimeData>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 QString keyOf(const ZKFileServerItemPtr &item)
@@ -552,8 +550,7 @@ void ZKOutlineFindResultsView::resetTableLineHeight()
     const auto options = viewOptionsModel();
     if (!options || !m_view)
         return;
-    const double line = QOFont::lineHeight(QOFont::boldFont(options->font()));
-    const int height = kRowHeightPadding + int(std::ceil(qMax(line, double(options->iconSize()))));
+    const int height = ListAppearance::rowHeightForOptions(*options);
     if (height != m_view->rowHeight())
         m_view->setRowHeight(height);
 }

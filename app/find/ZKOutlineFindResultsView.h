@@ -21,6 +21,7 @@
 // 1.7 times that, drawn across the row, never selectable.
 // Main thread only.
 
+#include "ListAppearance.h"
 #include "ListControllerParams.h"
 #include "ListOutlineModel.h"
 #include "ZKCachedSelection.h"
@@ -40,10 +41,8 @@ class ZKOutlineFindResultsView : public ZKFindResultView,
                                  public ListControllerParamsController {
     Q_OBJECT
 public:
-    // A group header row is this much taller than the others.
-    static constexpr double kGroupRowHeightFactor = 1.7;
-    // Added to the larger of the bold line height and the icon size.
-    static constexpr int kRowHeightPadding = 2;
+    // A group header row is as much taller than the others as in a browser's list.
+    static constexpr double kGroupRowHeightFactor = ListAppearance::kGroupRowHeightFactor;
     // Indentation of the rows while the results are arranged into groups.
     static constexpr int kArrangedIndentation = 20;
 

@@ -95,14 +95,19 @@ void ListAppearance::setListColors(const QColor &background, const QColor &alter
     view->setGridColor(grid);
 }
 
+int ListAppearance::rowHeightForOptions(const ZKCommonViewOptionsModel &options)
+{
+    const double line = QOFont::lineHeight(QOFont::boldFont(options.font()));
+    return kRowHeightPadding + int(std::ceil(qMax(line, double(options.iconSize()))));
+}
+
 void ListAppearance::resetTableLineHeight()
 {
     const auto options = m_controller.viewOptionsModel();
     ListView *view = m_controller.listView();
     if (!options || !view)
         return;
-    const double line = QOFont::lineHeight(QOFont::boldFont(options->font()));
-    const int height = kRowHeightPadding + int(std::ceil(qMax(line, double(options->iconSize()))));
+    const int height = rowHeightForOptions(*options);
     // Rows are laid out again only when the height changes.
     if (height != view->rowHeight())
         view->setRowHeight(height);

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 class ListViewController;
+class ZKCommonViewOptionsModel;
 struct ZKNotification;
 
 class ListAppearance {
@@ -36,6 +37,8 @@ public:
     // The default colours again, when the options use them (the palette changed).
     void applyDefaultColors();
     // Row height: 2 points more than the larger of the bold font's line height and the icon size.
+    static int rowHeightForOptions(const ZKCommonViewOptionsModel &options);
+    // Gives the view's rows that height.
     void resetTableLineHeight();
     // Whether the listing is arranged into groups (no disclosure triangles then).
     bool isArrangedInGroups() const;
