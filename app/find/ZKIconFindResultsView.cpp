@@ -258,19 +258,7 @@ void ZKIconFindResultsView::itemsNeedRefresh(const ZKFileServerItemList &)
 
 QRect ZKIconFindResultsView::screenRectForIndex(qsizetype index, QRect *iconRect, QRect *textRect) const
 {
-    QRectF icon, text;
-    if (!m_iconView || !m_iconView->getRectsForItemAtIndex(index, &icon, &text, nullptr))
-        return {};
-    const auto toScreen = [this](const QRectF &r) {
-        const QRect aligned = r.toAlignedRect();
-        const QPointF viewport = m_iconView->viewportPointForContentPoint(aligned.topLeft());
-        return QRect(m_iconView->viewport()->mapToGlobal(viewport.toPoint()), aligned.size());
-    };
-    if (iconRect)
-        *iconRect = toScreen(icon);
-    if (textRect)
-        *textRect = toScreen(text);
-    return toScreen(m_iconView->itemFrameAtIndex(index));
+    return m_iconView ? m_iconView->screenRectOfItem(index, iconRect, textRect) : QRect();
 }
 
 // ---- Keys, clicks, drags ----

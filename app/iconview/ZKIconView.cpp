@@ -255,6 +255,24 @@ bool ZKIconView::getRectsForItemAtIndex(qsizetype index, QRectF *iconRect, QRect
     return true;
 }
 
+QRect ZKIconView::screenRectOfItem(qsizetype index, QRect *iconRect, QRect *textRect) const
+{
+    QRectF icon, text;
+    if (!getRectsForItemAtIndex(index, &icon, &text, nullptr))
+        return {};
+    const auto toScreen = [this](const QRectF &r) {
+        if (r.isEmpty())
+            return QRect();
+        const QRect aligned = QRectF(viewportPointForContentPoint(r.topLeft()), r.size()).toAlignedRect();
+        return QRect(viewport()->mapToGlobal(aligned.topLeft()), aligned.size());
+    };
+    if (iconRect)
+        *iconRect = toScreen(icon);
+    if (textRect)
+        *textRect = toScreen(text);
+    return toScreen(itemFrameAtIndex(index));
+}
+
 qsizetype ZKIconView::indexOfItemAtPoint(const QPointF &point) const
 {
     const Section *s = sectionAtY(point.y());

@@ -109,6 +109,9 @@ public:
     // ---- Geometry (content coordinates: y grows downward from the top of the contents) ----
     QRectF itemFrameAtIndex(qsizetype index) const;
     bool getRectsForItemAtIndex(qsizetype index, QRectF *iconRect, QRectF *textRect, QRectF *infoRect) const;
+    // The item's frame on the screen and, through the pointers given, its icon's and text's (an
+    // empty part as an empty rectangle); an empty frame, the pointers untouched, for no such item.
+    QRect screenRectOfItem(qsizetype index, QRect *iconRect, QRect *textRect) const;
     // The item whose frame contains the point; kNotFound for none.
     qsizetype indexOfItemAtPoint(const QPointF &point) const;
     // As above, and whether the drawn icon or the name was hit.

@@ -230,23 +230,7 @@ QRect ZKIconViewController::rectForVisibleIndex(qsizetype index, QRect *iconRect
         *iconRect = QRect();
     if (textRect)
         *textRect = QRect();
-    if (!m_view)
-        return {};
-    const QRectF frame = m_view->itemFrameAtIndex(index);
-    QRectF icon, text;
-    if (!m_view->getRectsForItemAtIndex(index, &icon, &text, nullptr))
-        return frame.toAlignedRect();
-    const auto toScreen = [this](const QRectF &r) {
-        if (r.isEmpty())
-            return QRect();
-        const QRect aligned = QRectF(m_view->viewportPointForContentPoint(r.topLeft()), r.size()).toAlignedRect();
-        return QRect(m_view->viewport()->mapToGlobal(aligned.topLeft()), aligned.size());
-    };
-    if (iconRect)
-        *iconRect = toScreen(icon);
-    if (textRect)
-        *textRect = toScreen(text);
-    return toScreen(frame);
+    return m_view ? m_view->screenRectOfItem(index, iconRect, textRect) : QRect();
 }
 
 // ---- Listing updates --------------------------------------------------------------------------------
