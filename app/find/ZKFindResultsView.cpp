@@ -43,6 +43,8 @@ void ZKFindResultsView::switchToViewType(int type, bool save)
     const int shown = type == kIconViewType ? kIconViewType : kListViewType;
     if (shown == currentViewType())
         return;
+    // The new form starts with nothing selected.
+    const bool hadSelection = m_view && m_view->numberOfSelectedItems() > 0;
     if (m_view) {
         layout()->removeWidget(m_view);
         delete m_view.data();
@@ -58,6 +60,8 @@ void ZKFindResultsView::switchToViewType(int type, bool save)
     // The new form shows the results there are, without waiting for the next delivery.
     if (m_access)
         view->reloadData();
+    if (m_access && hadSelection)
+        m_access->handleSelectionChanged();
     if (save)
         ZKUserDefaults::standardUserDefaults().setInteger(kViewTypeKey, type);
     ZKNotificationCenter::defaultCenter().post(ZKBrowserStyleChangedNotificationName, window());

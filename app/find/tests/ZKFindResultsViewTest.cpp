@@ -193,7 +193,14 @@ TEST_F(FindResults, AFormSwitchedToShowsTheResultsThereAre)
     show(2);
     ASSERT_TRUE(find(QStringLiteral("sw-")));
     ASSERT_EQ(view->numberOfItemsIgnoringGroups(), 3);
+    // The selection stays with the form it was made in: the window hears that none is left, so
+    // its count of selected items does not go on naming the old one.
+    list()->outlineView()->selectRowIndexes({1}, false);
+    ASSERT_EQ(view->numberOfSelectedItems(), 1);
+    const int changesBefore = s.selectionChanges;
     view->switchToViewType(ZKFindResultsView::kIconViewType);
+    EXPECT_EQ(view->numberOfSelectedItems(), 0);
+    EXPECT_GT(s.selectionChanges, changesBefore) << "the window still counts the list's selection";
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->iconResults()->fileItems().size() == 3; }, 5000));
     view->switchToViewType(ZKFindResultsView::kListViewType);
     EXPECT_EQ(list()->outlineView()->numberOfRows(), 3);
