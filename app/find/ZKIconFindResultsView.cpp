@@ -205,6 +205,9 @@ void ZKIconFindResultsView::applyPass(Grouping grouping, QHash<QString, qsizetyp
         if (!selection.isEmpty())
             m_iconView->setSelectionIndexes(selection, false);
         ++m_reloadsApplied;
+        // The window counts the results and the selection again: the grid holds other ones now.
+        if (findUIAccess())
+            findUIAccess()->handleSelectionChanged();
     }
     m_updating = false;
     if (m_needsUpdate)

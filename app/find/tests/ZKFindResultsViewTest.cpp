@@ -201,7 +201,11 @@ TEST_F(FindResults, AFormSwitchedToShowsTheResultsThereAre)
     view->switchToViewType(ZKFindResultsView::kIconViewType);
     EXPECT_EQ(view->numberOfSelectedItems(), 0);
     EXPECT_GT(s.selectionChanges, changesBefore) << "the window still counts the list's selection";
+    // The icons come a moment later; the window then counts them, not the empty grid it was
+    // first shown.
+    const int changesAtSwitch = s.selectionChanges;
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->iconResults()->fileItems().size() == 3; }, 5000));
+    EXPECT_GT(s.selectionChanges, changesAtSwitch) << "the window still counts no icons";
     view->switchToViewType(ZKFindResultsView::kListViewType);
     EXPECT_EQ(list()->outlineView()->numberOfRows(), 3);
 }
