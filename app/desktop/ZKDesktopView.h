@@ -174,8 +174,8 @@ private:
     bool m_snapToGrid = false;
     QRect m_screenFrame;
     std::unique_ptr<ZKIconPositionMapStore> m_mapStore = ZKIconPositionMapStore::mapStore();
-    QPoint m_menuPoint;
-    QHash<QString, QPoint> m_pendingImports;   // another file manager's places, by name   // where the last right-click menu opened (global)
+    QPoint m_menuPoint;                        // where the last right-click menu opened (global)
+    QHash<QString, QPoint> m_pendingImports;   // another file manager's places, by name
     QList<qsizetype> m_dragged;   // the icons of a drag this view started, while it runs
     ZKIconViewItemImager m_imager;
     QRect m_area;
