@@ -86,7 +86,6 @@ public:
 
     // ---- Geometry (view coordinates) ----
     const ZKBlockPaginator &paginator() const { return m_grid; }
-    const ZKFreeformPaginator &freeformLayout() const { return m_freeformLayout; }
     // The cell an item is drawn in (its place grown by the cell margin); empty for none.
     QRectF rectForIndex(qsizetype index) const;
     // The items whose cells meet the rectangle, in index order.
