@@ -86,7 +86,6 @@ public:
 
     // ---- Geometry (view coordinates) ----
     const ZKBlockPaginator &paginator() const { return m_grid; }
-    const ZKFreeformPaginator &freeformLayout() const { return m_freeformLayout; }
     // The cell an item is drawn in (its place grown by the cell margin); empty for none.
     QRectF rectForIndex(qsizetype index) const;
     // The items whose cells meet the rectangle, in index order.
@@ -174,8 +173,8 @@ private:
     bool m_snapToGrid = false;
     QRect m_screenFrame;
     std::unique_ptr<ZKIconPositionMapStore> m_mapStore = ZKIconPositionMapStore::mapStore();
-    QPoint m_menuPoint;
-    QHash<QString, QPoint> m_pendingImports;   // another file manager's places, by name   // where the last right-click menu opened (global)
+    QPoint m_menuPoint;                        // where the last right-click menu opened (global)
+    QHash<QString, QPoint> m_pendingImports;   // another file manager's places, by name
     QList<qsizetype> m_dragged;   // the icons of a drag this view started, while it runs
     ZKIconViewItemImager m_imager;
     QRect m_area;

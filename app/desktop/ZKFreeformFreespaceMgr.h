@@ -28,7 +28,6 @@
 class FreeformSpace {
 public:
     FreeformSpace(const QRectF &rect, const QSizeF &cellSize);
-    static FreeformSpace spaceWithRect(const QRectF &rect, const QSizeF &cellSize) { return FreeformSpace(rect, cellSize); }
 
     const QRectF &rect() const { return m_rect; }
     qsizetype numRects() const { return m_columns * m_rows; }
@@ -41,7 +40,6 @@ public:
     void removeUsedRect(const QRectF &rect);
     // The cell that shares the largest area with the rectangle (the earlier on ties); empty when none does.
     QRectF rectForRect(const QRectF &rect) const;
-    qsizetype usedCount() const { return m_used.size(); }
 
     // A rectangle's core: inset by width / 2.5 left and right and height / 2.5 top and bottom.
     static QRectF core(const QRectF &rect);

@@ -111,15 +111,6 @@ QPointF ZKFreeformPaginator::centerAndSource(const ZKFileDescPtr &desc, const Po
     return ZKInvalidPoint;
 }
 
-QPointF ZKFreeformPaginator::iconCenterPointForDesc(const ZKFileDescPtr &desc, const PositionStore &store, bool *guessed)
-{
-    Source source = Source::None;
-    const QPointF centre = centerAndSource(desc, store, &source);
-    if (guessed)
-        *guessed = source == Source::Given || source == Source::Guessed;
-    return source == Source::None ? ZKInvalidPoint : centre;
-}
-
 void ZKFreeformPaginator::place(const Candidate &c, const ZKFileServerItemList &items, bool mustBeFree, QList<qsizetype> *outVolumes,
                                 QList<qsizetype> *outNonVolumes)
 {

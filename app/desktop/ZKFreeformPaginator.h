@@ -39,7 +39,6 @@ public:
     void setAreas(const ZKRectArray &paginationArea, const ZKRectArray &screenArea, const QRectF &screenRect);
     void setItemSize(const QSizeF &size) { m_itemSize = size; }
     QSizeF itemSize() const { return m_itemSize; }
-    const QRectF &screenRect() const { return m_screenRect; }
 
     void paginateItems(const ZKFileServerItemList &items, const PositionStore &store = {});
 
@@ -63,11 +62,6 @@ public:
     void removeUsedRect(const QRectF &rect);
     // Remembers a centre (view coordinates) for the item on this screen.
     void rememberCenter(const QPointF &center, const ZKFileDescPtr &desc);
-
-    // The remembered centre of an item, in view coordinates, or ZKInvalidPoint.
-    QPointF iconCenterPointForDesc(const ZKFileDescPtr &desc, const PositionStore &store, bool *guessed);
-
-    const ZKFreeformFreespaceMgr *freespaceMgr() const { return m_freespace.get(); }
 
 private:
     // Where an item's place comes from: remembered for this screen, given by a drop or a map, or

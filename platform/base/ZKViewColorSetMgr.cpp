@@ -15,6 +15,13 @@ ZKViewColorSet ZKViewColorSetMgr::defaultSet() const
                           p.color(g, QPalette::AlternateBase), p.color(g, QPalette::Mid)};
 }
 
+namespace {
+// The set's members, in the order of customKeys().
+constexpr QColor ZKViewColorSet::*kMembers[] = {&ZKViewColorSet::textColor,       &ZKViewColorSet::groupTextColor,
+                                                &ZKViewColorSet::infoTextColor,   &ZKViewColorSet::backgroundColor,
+                                                &ZKViewColorSet::alternatingRowColor, &ZKViewColorSet::gridColor};
+}
+
 const QStringList &ZKViewColorSetMgr::customKeys()
 {
     static const QStringList keys = {QStringLiteral("ZKViewColorSetTextColor"),       QStringLiteral("ZKViewColorSetGroupTextColor"),
@@ -26,23 +33,19 @@ const QStringList &ZKViewColorSetMgr::customKeys()
 ZKViewColorSet ZKViewColorSetMgr::customSet() const
 {
     ZKViewColorSet set = defaultSet();
-    QColor *members[] = {&set.textColor,       &set.groupTextColor,      &set.infoTextColor,
-                         &set.backgroundColor, &set.alternatingRowColor, &set.gridColor};
     const ZKUserDefaults &defaults = ZKUserDefaults::standardUserDefaults();
     for (int i = 0; i < customKeys().size(); ++i)
         if (const std::optional<QColor> kept = ZKColorFromPropertyList(defaults.objectForKey(customKeys().at(i))))
-            *members[i] = *kept;
+            set.*kMembers[i] = *kept;
     return set;
 }
 
 QList<std::pair<QString, QColor>> ZKViewColorSetMgr::modelForPreferences() const
 {
     const ZKViewColorSet set = customSet();
-    const QColor colors[] = {set.textColor,       set.groupTextColor,      set.infoTextColor,
-                             set.backgroundColor, set.alternatingRowColor, set.gridColor};
     QList<std::pair<QString, QColor>> model;
     for (int i = 0; i < customKeys().size(); ++i)
-        model.append({customKeys().at(i), colors[i]});
+        model.append({customKeys().at(i), set.*kMembers[i]});
     return model;
 }
 
