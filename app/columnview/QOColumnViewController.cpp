@@ -10,12 +10,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFrame>
 #include <QHideEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTableView>

@@ -20,12 +20,8 @@ QOImageViewController::QOImageViewController(QOModulePluginHost *, std::shared_p
     m_picture = new QLabel(m_view);
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setMinimumSize(1, 1);
-    m_message = new QLabel(m_view);
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    m_message->hide();
     layout->addWidget(m_picture, 1);
-    layout->addWidget(m_message);
+    m_message = addMessageLabel(m_view);
 }
 
 QOImageViewController::~QOImageViewController()
@@ -41,7 +37,7 @@ QWidget *QOImageViewController::view()
 
 QString QOImageViewController::message() const
 {
-    return m_message && !m_message->isHidden() ? m_message->text() : QString();
+    return shownMessage(m_message);
 }
 
 bool QOImageViewController::acceptsDesc(const ZKFileDescPtr &desc)

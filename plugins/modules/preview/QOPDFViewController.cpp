@@ -21,11 +21,7 @@ QOPDFViewController::QOPDFViewController(QOModulePluginHost *, std::shared_ptr<Q
     m_view->setObjectName(QStringLiteral("QOPDFView"));
     auto *layout = new QVBoxLayout(m_view);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_message = new QLabel(m_view);
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    m_message->hide();
-    layout->addWidget(m_message);
+    m_message = addMessageLabel(m_view);
     for (const QString &key : kLayoutKeys)
         m_settings->addObserver(this, key);
 }
@@ -53,7 +49,7 @@ QWidget *QOPDFViewController::view()
 
 QString QOPDFViewController::message() const
 {
-    return m_message && !m_message->isHidden() ? m_message->text() : QString();
+    return shownMessage(m_message);
 }
 
 bool QOPDFViewController::acceptsDesc(const ZKFileDescPtr &desc)

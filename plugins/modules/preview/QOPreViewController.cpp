@@ -1,5 +1,7 @@
 #include "QOPreViewController.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -22,4 +24,19 @@ QSize QOPreViewController::pageSize(const QWidget *page)
     if (!page->isVisible() && page->parentWidget())
         return page->parentWidget()->size();
     return page->size();
+}
+
+QLabel *QOPreViewController::addMessageLabel(QWidget *page)
+{
+    auto *label = new QLabel(page);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->hide();
+    page->layout()->addWidget(label);
+    return label;
+}
+
+QString QOPreViewController::shownMessage(const QLabel *label)
+{
+    return label && !label->isHidden() ? label->text() : QString();
 }

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QTabWidget;
 
 class QOPreViewController {
@@ -25,4 +26,9 @@ protected:
     // The room a page has: its own size once shown, else that of the pane's page area (a page
     // out of sight keeps the size it was made with).
     static QSize pageSize(const QWidget *page);
+    // Adds to the foot of `page`'s layout the label that says why no content is shown (centred,
+    // wrapped, hidden until it has something to say).
+    static QLabel *addMessageLabel(QWidget *page);
+    // What `label` says while it is shown, else nothing.
+    static QString shownMessage(const QLabel *label);
 };

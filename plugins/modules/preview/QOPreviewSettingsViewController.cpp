@@ -248,8 +248,8 @@ void QOPreviewSettingsViewController::observeValueForKeyPath(const QString &keyP
 
 void QOPreviewSettingsViewController::setEncoding(quint32 encoding)
 {
+    // The record tells this view of the change: the menu is made again there.
     m_settings->setTextEncoding(encoding);
-    updateEncodingMenu();
 }
 
 void QOPreviewSettingsViewController::changeDisplayMode(int mode)

@@ -52,16 +52,12 @@ QOWebViewController::QOWebViewController(std::shared_ptr<QOPreviewSettings> sett
     m_view->setObjectName(QStringLiteral("QOWebView"));
     auto *layout = new QVBoxLayout(m_view);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_message = new QLabel(m_view);
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    m_message->hide();
-    layout->addWidget(m_message);
+    m_message = addMessageLabel(m_view);
 }
 
 QString QOWebViewController::message() const
 {
-    return m_message && !m_message->isHidden() ? m_message->text() : QString();
+    return shownMessage(m_message);
 }
 
 bool QOWebViewController::readWebArchive(const QByteArray &data, QString *html, QHash<QUrl, QByteArray> *resources, QUrl *base)
