@@ -20,15 +20,15 @@ struct GFree {
     char *p;
     ~GFree() { g_free(p); }
 };
+} // namespace
 
-QString firstIconName(GIcon *icon)
+QString QOSidebarGvfsMounts::themedIconName(GIcon *icon)
 {
     if (!icon || !G_IS_THEMED_ICON(icon))
         return {};
     const gchar *const *names = g_themed_icon_get_names(G_THEMED_ICON(icon));
     return names && names[0] ? QString::fromUtf8(names[0]) : QString();
 }
-} // namespace
 
 QOSidebarGvfsMounts &QOSidebarGvfsMounts::sharedInstance()
 {
@@ -73,7 +73,7 @@ void QOSidebarGvfsMounts::reload()
             continue;
         GFree name{g_mount_get_name(mount)};
         GUnref<GIcon> icon{g_mount_get_symbolic_icon(mount)};
-        mounts << Mount{QString::fromUtf8(uri.p), QString::fromUtf8(name.p), QByteArray(path.p), firstIconName(icon.p),
+        mounts << Mount{QString::fromUtf8(uri.p), QString::fromUtf8(name.p), QByteArray(path.p), themedIconName(icon.p),
                         bool(g_mount_can_unmount(mount))};
     }
     g_list_free_full(list, g_object_unref);

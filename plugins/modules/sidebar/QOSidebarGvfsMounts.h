@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QString>
 
+typedef struct _GIcon GIcon;
+
 class QOSidebarGvfsMounts : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +29,8 @@ public:
     static QOSidebarGvfsMounts &sharedInstance();
     // Whether GVfs can be reached: a session bus is set.
     static bool sessionBusAvailable();
+    // The first name of a themed icon; empty for any other icon or none.
+    static QString themedIconName(GIcon *icon);
 
     // Starts the monitor (once; nothing without a session bus).
     void start();

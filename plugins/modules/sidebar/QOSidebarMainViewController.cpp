@@ -395,40 +395,27 @@ void QOSidebarMainViewController::updateDevices()
 
 void QOSidebarMainViewController::updateFavorites()
 {
-    const QVariantList bookmarks = m_settings->favorites();
-    const bool color = m_settings->colorIcons();
-    std::weak_ptr<QOSidebarSettings> weak = m_settings;
-    QPointer<QOSidebarMainViewController> self(this);
-    rebuild(QOSidebarGroupTypeFavorites, [bookmarks, color, weak, self] {
-        QList<std::pair<QVariant, QVariant>> stale;
-        QList<QOSidebarItemPtr> rows = favoriteRows(bookmarks, color, &stale);
-        if (!stale.isEmpty()) {
-            // A renamed favourite is recorded at its new place; that change rebuilds the group.
-            QMetaObject::invokeMethod(qApp, [weak, self, stale] {
-                const auto settings = weak.lock();
-                if (!settings || !self)
-                    return;
-                for (const auto &[old, fresh] : stale)
-                    settings->replaceStaleBookmark(old, ZKAlias::fromPropertyList(fresh), QOSidebarGroupTypeFavorites);
-            }, Qt::QueuedConnection);
-        }
-        return rows;
-    }, true);
+    updateBookmarks(QOSidebarGroupTypeFavorites, m_settings->favorites());
 }
 
 void QOSidebarMainViewController::updateSearches()
 {
-    const QVariantList bookmarks = m_settings->searches();
+    updateBookmarks(QOSidebarGroupTypeSearches, m_settings->searches());
+}
+
+void QOSidebarMainViewController::updateBookmarks(int groupType, const QVariantList &bookmarks)
+{
     const bool color = m_settings->colorIcons();
     std::weak_ptr<QOSidebarSettings> weak = m_settings;
-    rebuild(QOSidebarGroupTypeSearches, [bookmarks, color, weak] {
+    rebuild(groupType, [groupType, bookmarks, color, weak] {
         QList<std::pair<QVariant, QVariant>> stale;
         QList<QOSidebarItemPtr> rows = favoriteRows(bookmarks, color, &stale);
         if (!stale.isEmpty()) {
-            QMetaObject::invokeMethod(qApp, [weak, stale] {
+            // A renamed item is recorded at its new place; that change rebuilds the group.
+            QMetaObject::invokeMethod(qApp, [weak, stale, groupType] {
                 if (const auto settings = weak.lock())
                     for (const auto &[old, fresh] : stale)
-                        settings->replaceStaleBookmark(old, ZKAlias::fromPropertyList(fresh), QOSidebarGroupTypeSearches);
+                        settings->replaceStaleBookmark(old, ZKAlias::fromPropertyList(fresh), groupType);
             }, Qt::QueuedConnection);
         }
         return rows;

@@ -126,6 +126,8 @@ private:
     void updateDevices();
     void updateFavorites();
     void updateSearches();
+    // Favourites and searches alike: records resolved on the worker, renamed ones recorded anew.
+    void updateBookmarks(int groupType, const QVariantList &bookmarks);
     void updateShares();
     void updateRecentDocuments();
     void updateRecentFolders();

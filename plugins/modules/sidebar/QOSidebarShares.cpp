@@ -75,12 +75,8 @@ void QOSidebarShares::read()
             if (url.scheme() == QLatin1String("smb") && url.path().size() <= 1)
                 url = smbURLForNetBIOSName(url.host());
             if (isShareAddress(url)) {
-                QString icon;
-                if (GIcon *gicon = g_file_info_get_symbolic_icon(info); gicon && G_IS_THEMED_ICON(gicon)) {
-                    const gchar *const *names = g_themed_icon_get_names(G_THEMED_ICON(gicon));
-                    icon = names && names[0] ? QString::fromUtf8(names[0]) : QString();
-                }
-                servers << Server{QString::fromUtf8(g_file_info_get_display_name(info)), url, icon};
+                servers << Server{QString::fromUtf8(g_file_info_get_display_name(info)), url,
+                                  QOSidebarGvfsMounts::themedIconName(g_file_info_get_symbolic_icon(info))};
             }
             g_object_unref(info);
         }
