@@ -49,16 +49,18 @@ void QOAirDropImageView::setPictureAlpha(qreal alpha)
 void QOAirDropImageView::setSpinnerShown(bool shown)
 {
     m_spinner = shown;
-    if (shown && spinnerIndeterminate())
-        m_turn->start();
-    else
-        m_turn->stop();
-    update();
+    updateSpinner();
 }
 
 void QOAirDropImageView::setSpinnerValue(double fraction)
 {
     m_fraction = fraction > 0 ? fraction : 0;
+    updateSpinner();
+}
+
+void QOAirDropImageView::updateSpinner()
+{
+    // Only a shown, indeterminate spinner turns.
     if (m_spinner && spinnerIndeterminate())
         m_turn->start();
     else

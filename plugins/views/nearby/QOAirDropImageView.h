@@ -40,6 +40,7 @@ protected:
 
 private:
     bool takesDrops() const;
+    void updateSpinner();
 
     std::shared_ptr<QOAirDropService> m_service;
     QImage m_image;

@@ -46,6 +46,14 @@ void QOAirDropServiceView::applyPictureHeight(int height)
         m_infoButton->raise();
 }
 
+void QOAirDropServiceView::applyAnimationStep(int height)
+{
+    applyPictureHeight(height);
+    // The name fades with the picture's growth.
+    if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_textField->graphicsEffect()))
+        fade->setOpacity(double(height) / kPicture);
+}
+
 void QOAirDropServiceView::setService(const std::shared_ptr<QOAirDropService> &service)
 {
     for (const auto &c : std::as_const(m_serviceConnections))
@@ -95,15 +103,9 @@ void QOAirDropServiceView::appear()
     grow->setStartValue(0);
     grow->setEndValue(kPicture);
     grow->setDuration(kAnimation);
-    connect(grow, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        applyPictureHeight(v.toInt());
-        if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_textField->graphicsEffect()))
-            fade->setOpacity(double(v.toInt()) / kPicture);
-    });
+    connect(grow, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { applyAnimationStep(v.toInt()); });
     connect(grow, &QVariantAnimation::finished, this, [this] {
-        applyPictureHeight(kPicture);
-        if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_textField->graphicsEffect()))
-            fade->setOpacity(1);
+        applyAnimationStep(kPicture);
         if (m_infoButton)
             m_infoButton->setVisible(true);
         if (auto *radar = qobject_cast<QOAirDropBrowserView *>(parentWidget()))
@@ -129,11 +131,7 @@ void QOAirDropServiceView::disappear()
     shrink->setStartValue(m_imageView->height());
     shrink->setEndValue(0);
     shrink->setDuration(kAnimation);
-    connect(shrink, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        applyPictureHeight(v.toInt());
-        if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_textField->graphicsEffect()))
-            fade->setOpacity(double(v.toInt()) / kPicture);
-    });
+    connect(shrink, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { applyAnimationStep(v.toInt()); });
     connect(shrink, &QVariantAnimation::finished, this, &QObject::deleteLater);
     shrink->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -45,6 +45,8 @@ public:
 
 private:
     void applyPictureHeight(int height);
+    // One step of appearing or disappearing: the picture at that height, the name faded to match.
+    void applyAnimationStep(int height);
     void busyChanged(bool busy);
     void progressChanged(double progress);
 
@@ -55,6 +57,5 @@ private:
     QWidget *m_container = nullptr;
     bool m_shouldAnimate = false;
     bool m_leaving = false;
-    qreal m_textAlpha = 0;
     QList<QMetaObject::Connection> m_serviceConnections;
 };
