@@ -182,8 +182,8 @@ ZKPreferencesController::ZKPreferencesController()
     setObjectName(QStringLiteral("ZKPreferencesController"));
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("ZKPreferencesContent"));
-    m_content->installEventFilter(this);
     setCentralWidget(m_content);
+    // Sees the content's and the Features view's resizes, and the keys of the sub-panes.
     qApp->installEventFilter(this);
 }
 
@@ -325,7 +325,6 @@ QWidget *ZKPreferencesController::buildFeaturesView()
     m_featuresContainer = new QWidget(view);
     m_featuresContainer->setObjectName(QStringLiteral("featuresContainerView"));
     m_featuresContainer->setGeometry(kFeaturesTableWidth, kFeaturesHeaderHeight, int(m_idealWidth), kMinimumFeaturesHeight - kFeaturesHeaderHeight);
-    view->installEventFilter(this);
     return view;
 }
 
@@ -533,6 +532,9 @@ bool ZKPreferencesController::eventFilter(QObject *watched, QEvent *event)
         else if (watched == m_featuresView)
             layOutFeaturesView();
     }
+    // Every event of the application passes here: only keys of this window go further.
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
     const bool inThisWindow = watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this;
     // A key the sub-pane takes is kept from the shortcuts; its key press follows.
     if (event->type() == QEvent::ShortcutOverride && inThisWindow && keyFilter_intercepts(static_cast<QKeyEvent *>(event))) {

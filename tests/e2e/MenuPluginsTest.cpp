@@ -48,6 +48,22 @@ protected:
             }
         return {};
     }
+    // Waits for the Window menu's Plug-ins item to come enabled with its submenu (the plug-ins are
+    // made a moment after start; until then the placeholder shows disabled) and opens that submenu
+    // with a click; the open submenu, or nothing when the item never came.
+    QJsonObject openPluginsMenu(MenuCrawler &c)
+    {
+        QJsonObject item;
+        if (!waitFor([&] {
+                c.closeMenus(true);
+                item = menuItemTitled(openWindowMenu(c), QStringLiteral("Plug-ins"));
+                return item.value(QStringLiteral("enabled")).toBool() && item.value(QStringLiteral("submenu")).toBool();
+            }))
+            return {};
+        const QJsonObject window = c.waitForActiveMenu();
+        c.click(MenuCrawler::centre(item.value(QStringLiteral("rect"))));
+        return c.waitForActiveMenu(window);
+    }
 };
 
 QStringList titles(const QJsonObject &menu)
@@ -68,16 +84,7 @@ TEST_F(MenuPlugins, ThePluginsSubmenuListsTheUsersBundlesAndAnItemReachesItsPlug
     ASSERT_TRUE(launchOnSandbox());
     ASSERT_TRUE(selectOnly(alpha));
     MenuCrawler c(s, QStringLiteral("Window"));
-    // The plug-ins are made a moment after start: until then the placeholder shows disabled.
-    QJsonObject item;
-    ASSERT_TRUE(waitFor([&] {
-        c.closeMenus(true);
-        item = menuItemTitled(openWindowMenu(c), QStringLiteral("Plug-ins"));
-        return item.value(QStringLiteral("enabled")).toBool() && item.value(QStringLiteral("submenu")).toBool();
-    })) << s.report();
-    const QJsonObject window = c.waitForActiveMenu();
-    c.click(MenuCrawler::centre(item.value(QStringLiteral("rect"))));
-    const QJsonObject plugins = c.waitForActiveMenu(window);
+    const QJsonObject plugins = openPluginsMenu(c);
     ASSERT_FALSE(plugins.isEmpty()) << s.report();
     // Beside the checksum plug-in that ships with Ombrix.
     EXPECT_EQ(titles(plugins), (QStringList{"Burn Probe", "Calculate Checksum", "Zip Probe"}));
@@ -94,15 +101,9 @@ TEST_F(MenuPlugins, RenameOfSeveralItemsReachesTheBatchRenamePluginOnlyWhileItIs
     MenuCrawler c(s, QStringLiteral("File"));
     EXPECT_FALSE(c.perform(QStringLiteral("renameAction:"), 0)) << "no batch-rename plug-in: refused";
     // The Plug-ins submenu holds only the plug-in that ships with Ombrix.
-    QJsonObject item;
-    ASSERT_TRUE(waitFor([&] {
-        c.closeMenus(true);
-        item = menuItemTitled(openWindowMenu(c), QStringLiteral("Plug-ins"));
-        return item.value(QStringLiteral("enabled")).toBool() && item.value(QStringLiteral("submenu")).toBool();
-    })) << s.report();
-    const QJsonObject window = c.waitForActiveMenu();
-    c.click(MenuCrawler::centre(item.value(QStringLiteral("rect"))));
-    EXPECT_EQ(titles(c.waitForActiveMenu(window)), QStringList{"Calculate Checksum"});
+    const QJsonObject shipped = openPluginsMenu(c);
+    ASSERT_FALSE(shipped.isEmpty()) << s.report();
+    EXPECT_EQ(titles(shipped), QStringList{"Calculate Checksum"});
     c.closeMenus(true);
     s.stop();
 
@@ -154,15 +155,8 @@ TEST_F(MenuPlugins, ChecksumSheetFromThePluginsMenuComparesWithAPastedChecksumAn
     ASSERT_TRUE(waitFor([&] { return s.selection().size() == 2; })) << s.report();
 
     MenuCrawler c(s, QStringLiteral("Window"));
-    QJsonObject item;
-    ASSERT_TRUE(waitFor([&] {
-        c.closeMenus(true);
-        item = menuItemTitled(openWindowMenu(c), QStringLiteral("Plug-ins"));
-        return item.value(QStringLiteral("enabled")).toBool() && item.value(QStringLiteral("submenu")).toBool();
-    })) << s.report();
-    const QJsonObject window = c.waitForActiveMenu();
-    c.click(MenuCrawler::centre(item.value(QStringLiteral("rect"))));
-    const QJsonObject plugins = c.waitForActiveMenu(window);
+    const QJsonObject plugins = openPluginsMenu(c);
+    ASSERT_FALSE(plugins.isEmpty()) << s.report();
     const QJsonObject calculate = menuItemTitled(plugins, QStringLiteral("Calculate Checksum"));
     ASSERT_TRUE(calculate.value(QStringLiteral("submenu")).toBool()) << s.report();
     c.click(MenuCrawler::centre(calculate.value(QStringLiteral("rect"))));
