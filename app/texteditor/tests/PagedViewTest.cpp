@@ -515,6 +515,12 @@ TEST(TextToolbar, SearchAndGoToFields)
         EXPECT_TRUE(go->text().isEmpty()) << c.typed;
         EXPECT_EQ(window->textEditorView()->currentPage(), c.page) << c.typed;
     }
+    // Text wrapped to the window has no pages to go to: the go-to field shows disabled, the search field not.
+    window->setWrapToPage(false);
+    EXPECT_FALSE(go->isEnabled());
+    EXPECT_TRUE(search->isEnabled());
+    window->setWrapToPage(true);
+    EXPECT_TRUE(go->isEnabled());
     // The fields work only in the active window.
     ZKTextDocumentWindow *other = ZKDocumentController::sharedDocumentController().newDocument();
     other->show();
