@@ -10,12 +10,10 @@
 
 QIcon TextToolbarItemCache::imageFor(const QString &identifier, const QString &themeName)
 {
-    QIcon icon = ZKToolbarImageCache::sharedInstance().toolBarImage(identifier);
-    if (icon.isNull())
-        icon = QIcon::fromTheme(themeName);
-    if (icon.isNull())
-        icon = QIcon(QPixmap::fromImage(ZKToolbarImageCache::standInImage(identifier, 32)));
-    return icon;
+    // The shared cache draws a stand-in for an identifier it has no icon name for, so the editor's
+    // own name comes first.
+    const QIcon icon = ZKToolbarImageCache::themeIcon({themeName});
+    return icon.isNull() ? ZKToolbarImageCache::sharedInstance().toolBarImage(identifier) : icon;
 }
 
 namespace {

@@ -32,7 +32,8 @@ public:
     ZKToolbarItem *itemForIdentifier(const QString &identifier, ZKResponder *target) const;
     // The identifiers of the cached items in palette order.
     QStringList allKeys() const;
-    // The toolbar's image for the identifier, else the icon theme's of that name, else a stand-in.
+    // The icon theme's image of that name, else the toolbar's image for the identifier (a stand-in
+    // where the theme has none).
     static QIcon imageFor(const QString &identifier, const QString &themeName);
 
 private:

@@ -17,8 +17,9 @@ ZKTextDocumentToolbar::ZKTextDocumentToolbar(ZKTextDocumentWindow *window)
     m_toolbar->setAutosavesConfiguration(true);
     registerAction(QStringLiteral("searchText:"), [this](QObject *sender) { searchText(sender); },
                    [this](QObject *) { return m_window && m_window->isActiveWindow(); });
+    // Pages exist only while the text wraps to the page, as for the View menu's Go to Page.
     registerAction(QStringLiteral("gotoTextFieldAction:"), [this](QObject *sender) { gotoTextFieldAction(sender); },
-                   [this](QObject *) { return m_window && m_window->isActiveWindow(); });
+                   [this](QObject *) { return m_window && m_window->isActiveWindow() && m_window->isWrapToPage(); });
     m_toolbar->setDelegate(this);
     window->addToolBar(m_toolbar);
     connect(m_toolbar, &ZKToolbar::arrangementChanged, this, &ZKTextDocumentToolbar::validateItems);

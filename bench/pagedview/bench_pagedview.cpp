@@ -12,6 +12,7 @@
 // Usage: bench_pagedview [megabytes=100]
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
+#include "TurnWatch.h"
 #include "ZKDocumentController.h"
 #include "ZKTextDocument.h"
 #include "ZKTextDocumentWindow.h"
@@ -31,30 +32,6 @@
 #include <cstdio>
 
 namespace {
-// The longest gap between two turns of the event loop while it runs.
-struct TurnWatch {
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer timer;
-    TurnWatch()
-    {
-        timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-    }
-    void start()
-    {
-        clock.start();
-        last = 0;
-        longest = 0;
-        timer.start();
-    }
-    double longestMs() const { return double(longest) / 1e6; }
-};
-
 QString logText(qint64 bytes)
 {
     QString text;

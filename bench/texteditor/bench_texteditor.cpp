@@ -9,6 +9,7 @@
 // Usage: bench_texteditor [megabytes=100]   (1.8 M lines per 100 MB, as the issue pins)
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
+#include "TurnWatch.h"
 #include "ZKTextDocument.h"
 
 #include <QApplication>
@@ -33,29 +34,6 @@ double residentMB()
     return fields.size() > 1 ? fields[1].toDouble() * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-// The longest gap between two turns of the event loop while it runs.
-struct TurnWatch {
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer timer;
-    TurnWatch()
-    {
-        timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-    }
-    void start()
-    {
-        clock.start();
-        last = 0;
-        longest = 0;
-        timer.start();
-    }
-    double longestMs() const { return double(longest) / 1e6; }
-};
 } // namespace
 
 int main(int argc, char **argv)

@@ -435,6 +435,9 @@ TEST(InvisibleMarks, DrawnOnlyWhenShownAndSizedByTheLine)
 #include "ZKTextDocumentToolbar.h"
 #include "ZKToolbar.h"
 
+#include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QLineEdit>
 
 namespace {
@@ -481,6 +484,32 @@ TEST(TextToolbar, DefaultSetPaletteOrderAndOneArrangementForAllWindows)
     third->closeDiscarding();
 }
 
+TEST(TextToolbar, ButtonsShowTheIconThemesImages)
+{
+    // A theme with one red image, named as the editor names its Zoom In button's.
+    TestDir icons;
+    const QString theme = icons.path() + QStringLiteral("/RedTheme");
+    ASSERT_TRUE(QDir().mkpath(theme + QStringLiteral("/32x32/actions")));
+    QFile index(theme + QStringLiteral("/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=RedTheme\nDirectories=32x32/actions\n\n[32x32/actions]\nSize=32\nType=Fixed\n");
+    index.close();
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(theme + QStringLiteral("/32x32/actions/zoom-in.png")));
+    ZKTextDocumentWindow *window = ZKDocumentController::sharedDocumentController().newDocument();   // the image store set up
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString name = QIcon::themeName();
+    QIcon::setThemeSearchPaths(paths + QStringList{icons.path()});
+    QIcon::setThemeName(QStringLiteral("RedTheme"));
+    const QImage shown = TextToolbarItemCache::imageFor(ZKZoomInToolbarItemIdentifier, QStringLiteral("zoom-in")).pixmap(32).toImage();
+    QIcon::setThemeName(name);
+    QIcon::setThemeSearchPaths(paths);
+    window->closeDiscarding();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixelColor(16, 16), QColor(Qt::red));
+}
+
 TEST(TextToolbar, SearchAndGoToFields)
 {
     ZKTextDocumentWindow *window = ZKDocumentController::sharedDocumentController().newDocument();
@@ -515,6 +544,12 @@ TEST(TextToolbar, SearchAndGoToFields)
         EXPECT_TRUE(go->text().isEmpty()) << c.typed;
         EXPECT_EQ(window->textEditorView()->currentPage(), c.page) << c.typed;
     }
+    // Text wrapped to the window has no pages to go to: the go-to field shows disabled, the search field not.
+    window->setWrapToPage(false);
+    EXPECT_FALSE(go->isEnabled());
+    EXPECT_TRUE(search->isEnabled());
+    window->setWrapToPage(true);
+    EXPECT_TRUE(go->isEnabled());
     // The fields work only in the active window.
     ZKTextDocumentWindow *other = ZKDocumentController::sharedDocumentController().newDocument();
     other->show();
