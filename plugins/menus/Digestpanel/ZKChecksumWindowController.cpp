@@ -3,6 +3,8 @@
 #include "ZKChecksumModel.h"
 
 #include <QAction>
+
+#include <algorithm>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -177,7 +179,12 @@ void ZKChecksumWindowController::updateState()
 
 bool ZKChecksumWindowController::canCopy() const
 {
-    return !m_table->selectedItems().isEmpty();
+    // Rows of items that could not be read have no digest: with only those selected there is
+    // nothing to copy.
+    const QList<QTreeWidgetItem *> selected = m_table->selectedItems();
+    return std::any_of(selected.begin(), selected.end(), [](const QTreeWidgetItem *item) {
+        return !item->data(NameColumn, kChecksumRole).toString().isEmpty();
+    });
 }
 
 QString ZKChecksumWindowController::copyText() const

@@ -35,6 +35,28 @@ QString md5(const QByteArray &data)
 
 // Copy puts the selected digests on the clipboard, one a line, no line feed after the last,
 // leaves out a row without a digest, and is disabled with nothing selected.
+// A row of an item that could not be read has no digest: with only such rows selected, Copy shows
+// disabled.
+TEST(ZKChecksumWindowController, CopyIsDisabledWithOnlyRowsWithoutADigestSelected)
+{
+    TestDir t;
+    const QString a = t.file(QStringLiteral("a"), "a");
+    const QString gone = t.abs(QStringLiteral("gone"));
+    QPointer<ZKChecksumWindowController> sheet = ZKChecksumWindowController::showChecksumType(
+        ZKDigester::MD5, 0, {ZKFileDesc::descNoResolve(a), ZKFileDesc::descNoResolve(gone)}, nullptr);
+    waitForRows(sheet->model());
+    auto *table = sheet->findChild<QTreeWidget *>(QStringLiteral("checksums"));
+    auto *copy = sheet->findChild<QPushButton *>(QStringLiteral("copy"));
+    ASSERT_TRUE(table && copy);
+    ASSERT_EQ(table->topLevelItemCount(), 2);
+    table->topLevelItem(1)->setSelected(true);
+    EXPECT_FALSE(copy->isEnabled());
+    table->topLevelItem(0)->setSelected(true);
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_EQ(sheet->copyText(), md5("a"));
+    sheet->closeSheet();
+}
+
 TEST(ZKChecksumWindowController, CopiesTheSelectedDigests)
 {
     TestDir t;
